@@ -26,8 +26,9 @@ inline FieldSpec date(std::string name) {
 inline FieldSpec logical(std::string name) {
     return {std::move(name), 'L', 1, 0};
 }
+// FoxPro 2.x memo fields hold the memo's block number as 10 ASCII digits.
 inline FieldSpec memo(std::string name) {
-    return {std::move(name), 'M', 4, 0};
+    return {std::move(name), 'M', 10, 0};
 }
 
 // Chosen numeric shapes.

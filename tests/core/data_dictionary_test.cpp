@@ -60,7 +60,7 @@ TEST(DataDictionary, EveryTableIsWritableAsAFoxProTable) {
                     EXPECT_EQ(f.width, 1);
                     break;
                 case 'M':
-                    EXPECT_EQ(f.width, 4);
+                    EXPECT_EQ(f.width, 10);
                     break;
                 default:
                     ADD_FAILURE() << "unknown type";
