@@ -2,15 +2,16 @@
 // What the index layer throws when an index file is damaged or cannot be read or written. The message
 // names the file and, where one is involved, the tag, so an administrator knows what to reindex.
 
-#include <stdexcept>
 #include <string>
+
+#include "platform/xbase/error.h"
 
 namespace xbase {
 
-class IndexError : public std::runtime_error {
+class IndexError : public Error {
 public:
     IndexError(const std::string& file, const std::string& tag, const std::string& problem)
-        : std::runtime_error(file + (tag.empty() ? std::string() : ", tag " + tag) + ": " + problem),
+        : Error(file + (tag.empty() ? std::string() : ", tag " + tag) + ": " + problem),
           file_(file),
           tag_(tag),
           problem_(problem) {}
