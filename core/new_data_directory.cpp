@@ -26,29 +26,35 @@ std::string lower(std::string s) {
     return s;
 }
 
-std::string stemOf(const std::string& fileName) { return fileName.substr(0, fileName.rfind('.')); }
+std::string stemOf(const std::string& fileName) {
+    return fileName.substr(0, fileName.rfind('.'));
+}
 
 // The names (lower case) of what a directory holds.
 std::set<std::string> entriesOf(const fs::path& directory) {
     std::set<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) names.insert(lower(entry.path().filename().string()));
+    for (const auto& entry : fs::directory_iterator(directory))
+        names.insert(lower(entry.path().filename().string()));
     return names;
 }
 
 void checkAdministrator(const Administrator& admin) {
     const QString login = admin.login.trimmed();
-    if (login.isEmpty()) throw NewDataDirectoryError("The administrator's login ID is empty.");
-    if (login != admin.login) throw NewDataDirectoryError("The administrator's login ID has blanks around it.");
+    if (login.isEmpty())
+        throw NewDataDirectoryError("The administrator's login ID is empty.");
+    if (login != admin.login)
+        throw NewDataDirectoryError("The administrator's login ID has blanks around it.");
     const auto width = [](const char* field) { return findField("STAF.DBF", field)->width; };
     if (toWindows1252(login).size() > static_cast<size_t>(width("LOGIN")))
-        throw NewDataDirectoryError("The administrator's login ID is longer than " + std::to_string(width("LOGIN")) +
-                                    " characters.");
+        throw NewDataDirectoryError("The administrator's login ID is longer than " +
+                                    std::to_string(width("LOGIN")) + " characters.");
     if (fromWindows1252(toWindows1252(login)) != login)
         throw NewDataDirectoryError("The administrator's login ID holds characters the tables cannot store.");
-    if (admin.password.isEmpty()) throw NewDataDirectoryError("The administrator's password is empty.");
+    if (admin.password.isEmpty())
+        throw NewDataDirectoryError("The administrator's password is empty.");
     if (toWindows1252(admin.name).size() > static_cast<size_t>(width("NAME")))
-        throw NewDataDirectoryError("The administrator's name is longer than " + std::to_string(width("NAME")) +
-                                    " characters.");
+        throw NewDataDirectoryError("The administrator's name is longer than " +
+                                    std::to_string(width("NAME")) + " characters.");
 }
 
 // Refuses an existing data directory, and any file of the same name as one this would write.
@@ -56,7 +62,8 @@ void checkTarget(const fs::path& directory) {
     std::error_code ec;
     if (fs::exists(directory, ec) && !fs::is_directory(directory, ec))
         throw NewDataDirectoryError(directory.string() + " is not a directory.");
-    if (!fs::exists(directory, ec)) return;
+    if (!fs::exists(directory, ec))
+        return;
     const auto present = entriesOf(directory);
     if (present.count("workstat.dbf"))
         throw NewDataDirectoryError(directory.string() +
@@ -65,7 +72,8 @@ void checkTarget(const fs::path& directory) {
         for (const char* extension : {".dbf", ".fpt", ".cdx"}) {
             const auto name = lower(stemOf(table.fileName)) + extension;
             if (present.count(name))
-                throw NewDataDirectoryError(directory.string() + " already holds " + name + "; nothing was written.");
+                throw NewDataDirectoryError(directory.string() + " already holds " + name +
+                                            "; nothing was written.");
         }
     if (present.count("data") && !fs::is_directory(directory / "data"))
         throw NewDataDirectoryError(directory.string() + " holds a file named data; nothing was written.");
@@ -78,8 +86,8 @@ void addAdministrator(const fs::path& directory, const Administrator& admin) {
         {"LOGIN", toWindows1252(admin.login)},
         {"PASSWORD", hashPassword(admin.password).toStdString()},
     };
-    for (const char* right :
-         {"INVENTORY", "AUDITING", "PURCHASING", "HELPDESK", "TRAINING", "LIBRARY", "REPORTING", "ADMINISTRA"})
+    for (const char* right : {"INVENTORY", "AUDITING", "PURCHASING", "HELPDESK", "TRAINING", "LIBRARY",
+                              "REPORTING", "ADMINISTRA"})
         values.emplace_back(right, "1");
     appendRecord(*staff, values);
 }
@@ -88,7 +96,8 @@ fs::path scratchDirectory(const fs::path& directory) {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
         const auto path = directory / (".vkinit-" + std::to_string(random() % 1000000000u));
-        if (fs::create_directory(path)) return path;
+        if (fs::create_directory(path))
+            return path;
     }
     throw NewDataDirectoryError("No scratch directory could be made in " + directory.string() + ".");
 }
@@ -98,7 +107,8 @@ fs::path scratchDirectory(const fs::path& directory) {
 void moveIntoPlace(const fs::path& scratch, const fs::path& directory) {
     std::vector<fs::path> files, last;
     for (const auto& entry : fs::directory_iterator(scratch))
-        (lower(stemOf(entry.path().filename().string())) == "workstat" ? last : files).push_back(entry.path());
+        (lower(stemOf(entry.path().filename().string())) == "workstat" ? last : files)
+            .push_back(entry.path());
     files.insert(files.end(), last.begin(), last.end());
     std::vector<fs::path> moved;
     try {
@@ -108,7 +118,8 @@ void moveIntoPlace(const fs::path& scratch, const fs::path& directory) {
         }
     } catch (...) {
         std::error_code ignored;
-        for (const auto& file : moved) fs::remove(file, ignored);
+        for (const auto& file : moved)
+            fs::remove(file, ignored);
         throw;
     }
 }
@@ -129,7 +140,8 @@ void appendRecord(xbase::Table& table, const std::vector<std::pair<std::string, 
 
 void createTable(const fs::path& directory, const xbase::TableSpec& spec) {
     auto table = xbase::Table::create((directory / spec.fileName).string(), spec, {}, {.overwrite = true});
-    if (!spec.tags.empty()) xbase::CdxIndexSet::createIndex(*table, spec.tags);
+    if (!spec.tags.empty())
+        xbase::CdxIndexSet::createIndex(*table, spec.tags);
 }
 
 void createDataDirectory(const fs::path& directory, const NewDataDirectoryOptions& options) {
@@ -137,23 +149,27 @@ void createDataDirectory(const fs::path& directory, const NewDataDirectoryOption
     checkTarget(directory);
     std::error_code ec;
     fs::create_directories(directory, ec);
-    if (ec) throw NewDataDirectoryError("Cannot make " + directory.string() + ": " + ec.message());
+    if (ec)
+        throw NewDataDirectoryError("Cannot make " + directory.string() + ": " + ec.message());
 
     const fs::path scratch = scratchDirectory(directory);
     try {
-        for (const auto& spec : dataDictionary()) createTable(scratch, spec);
+        for (const auto& spec : dataDictionary())
+            createTable(scratch, spec);
         for (const auto& record : initialRecords()) {
             auto table = xbase::Table::open((scratch / tableSpec(record.table).fileName).string());
             appendRecord(*table, record.values);
         }
         addAdministrator(scratch, options.administrator);
-        if (options.demo) addDemoRecords(scratch);
+        if (options.demo)
+            addDemoRecords(scratch);
         fs::create_directory(directory / "data");
         moveIntoPlace(scratch, directory);
         fs::remove_all(scratch);
     } catch (const std::exception& e) {
         fs::remove_all(scratch, ec);
-        if (dynamic_cast<const NewDataDirectoryError*>(&e)) throw;
+        if (dynamic_cast<const NewDataDirectoryError*>(&e))
+            throw;
         throw NewDataDirectoryError(std::string("The data directory could not be written: ") + e.what());
     }
 }

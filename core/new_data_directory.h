@@ -20,9 +20,9 @@ class Table;
 namespace core {
 
 struct Administrator {
-    QString login;                     // at most 15 characters, not blank
-    QString password;                  // stored in its one-way form; not empty
-    QString name = "Administrator";    // at most 30 characters
+    QString login;                   // at most 15 characters, not blank
+    QString password;                // stored in its one-way form; not empty
+    QString name = "Administrator";  // at most 30 characters
 };
 
 struct NewDataDirectoryOptions {

@@ -14,7 +14,8 @@ QString SettingsFile::read(const char* section, const char* key, const char* fal
 
 bool SettingsFile::write(const char* section, const char* key, const QString& value) {
     // A line break would start a key or section of its own.
-    if (value.contains('\n') || value.contains('\r')) return false;
+    if (value.contains('\n') || value.contains('\r'))
+        return false;
     // Read again just before writing, so keys another program wrote meanwhile are kept.
     auto file = ini::IniFile::load(path_);
     file.setValue(section, key, value.toStdString());
@@ -23,14 +24,22 @@ bool SettingsFile::write(const char* section, const char* key, const QString& va
     return file.save(path_);
 }
 
-QString SettingsFile::auditDrive() const { return read("AUDIT", "AUDITDRIVE", "A"); }
-bool SettingsFile::setAuditDrive(const QString& drive) { return write("AUDIT", "AUDITDRIVE", drive); }
+QString SettingsFile::auditDrive() const {
+    return read("AUDIT", "AUDITDRIVE", "A");
+}
+bool SettingsFile::setAuditDrive(const QString& drive) {
+    return write("AUDIT", "AUDITDRIVE", drive);
+}
 
-QString SettingsFile::reportDesignerDirectory() const { return read("REPORTS", "CRWDIR", ""); }
+QString SettingsFile::reportDesignerDirectory() const {
+    return read("REPORTS", "CRWDIR", "");
+}
 bool SettingsFile::setReportDesignerDirectory(const QString& directory) {
     return write("REPORTS", "CRWDIR", directory);
 }
 
-QString SettingsFile::setupCode() const { return read("LOGIN", "SETUPCODE", "QZJ"); }
+QString SettingsFile::setupCode() const {
+    return read("LOGIN", "SETUPCODE", "QZJ");
+}
 
 }  // namespace core

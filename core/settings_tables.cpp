@@ -18,10 +18,12 @@ class FirstRecord {
 public:
     FirstRecord(const std::filesystem::path& dataDirectory, const char* fileName) {
         const std::string path = (dataDirectory / fileName).string();
-        if (!xbase::fileExists(path)) return;
+        if (!xbase::fileExists(path))
+            return;
         table_ = xbase::Table::open(path, {.readOnly = true});
         table_->top();
-        if (table_->eof()) table_.reset();
+        if (table_->eof())
+            table_.reset();
     }
 
     QString text(const std::string& field) const {
@@ -38,7 +40,8 @@ public:
     }
     template <size_t N>
     void texts(std::array<QString, N>& out, const std::string& stem, int first = 1) const {
-        for (size_t k = 0; k < N; ++k) out[k] = text(stem + std::to_string(first + static_cast<int>(k)));
+        for (size_t k = 0; k < N; ++k)
+            out[k] = text(stem + std::to_string(first + static_cast<int>(k)));
     }
 
 private:
@@ -54,8 +57,10 @@ bool GeneralSettings::knowledgeBaseButtonShown(int k) const {
 }
 
 NotificationSettings::MailSystem NotificationSettings::mailSystem() const {
-    if (emailType == QLatin1String("VIM / cc:MAIL / NOTES")) return MailSystem::Vim;
-    if (emailType == QLatin1String("Internet / POP3 / SMTP")) return MailSystem::Internet;
+    if (emailType == QLatin1String("VIM / cc:MAIL / NOTES"))
+        return MailSystem::Vim;
+    if (emailType == QLatin1String("Internet / POP3 / SMTP"))
+        return MailSystem::Internet;
     return MailSystem::System;
 }
 

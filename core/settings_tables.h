@@ -11,17 +11,17 @@ namespace core {
 
 // CONFIG.DBF
 struct GeneralSettings {
-    std::array<QString, 4> shipTo;  // SHIPTO1 .. SHIPTO4
-    std::array<QString, 4> billTo;  // BILLTO1 .. BILLTO4
-    QString dateType;               // DATETYPE, kept but unused
-    bool autoFill = false;          // AUTOFILL, kept but unused
-    bool customPO = false;          // CUSTOMPO: print with CustomPO.RPT
-    bool customWO = false;          // CUSTOMWO: print with CustomWO.RPT
-    double poTaxRate = 0;           // PO_TAXRATE, a percentage
-    bool poAutoNum = false;         // PO_AUTONUM
-    bool editWoNum = false;         // EDIT_WONUM
-    bool newLogin = false;          // NEWLOGIN: the set-up code is accepted
-    bool historyLog = false;        // HISTORYLOG
+    std::array<QString, 4> shipTo;                // SHIPTO1 .. SHIPTO4
+    std::array<QString, 4> billTo;                // BILLTO1 .. BILLTO4
+    QString dateType;                             // DATETYPE, kept but unused
+    bool autoFill = false;                        // AUTOFILL, kept but unused
+    bool customPO = false;                        // CUSTOMPO: print with CustomPO.RPT
+    bool customWO = false;                        // CUSTOMWO: print with CustomWO.RPT
+    double poTaxRate = 0;                         // PO_TAXRATE, a percentage
+    bool poAutoNum = false;                       // PO_AUTONUM
+    bool editWoNum = false;                       // EDIT_WONUM
+    bool newLogin = false;                        // NEWLOGIN: the set-up code is accepted
+    bool historyLog = false;                      // HISTORYLOG
     std::array<QString, 3> knowledgeBaseName;     // KBASENAME1 .. 3
     std::array<QString, 3> knowledgeBaseCommand;  // KBASEEXE1 .. 3
     bool poOverdue = false;                       // PO_OVERDUE
@@ -45,7 +45,8 @@ struct NotificationSettings {
 
 // USERFLDS.DBF: the labels of the user-defined fields.
 struct UserFieldCaptions {
-    std::array<QString, 6> item;    // ITEM1 .. ITEM6: MISCTEXT1, MISCTEXT2, MISCDATE1, MISCDATE2, MISCNUM1, MISCINT1
+    std::array<QString, 6>
+        item;  // ITEM1 .. ITEM6: MISCTEXT1, MISCTEXT2, MISCDATE1, MISCDATE2, MISCNUM1, MISCINT1
     std::array<QString, 6> work;    // WORK1 .. WORK6: WORKSTAT ID_1 .. ID_6
     std::array<QString, 6> woText;  // WO_TEXT1 .. WO_TEXT6
     std::array<QString, 2> woDate;  // WO_DATE1, WO_DATE2

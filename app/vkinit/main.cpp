@@ -34,7 +34,8 @@ std::optional<Arguments> parse(int argc, char** argv) {
         const auto next = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
         if (arg == "--login" || arg == "--name" || arg == "--password-file") {
             const char* value = next();
-            if (!value) return std::nullopt;
+            if (!value)
+                return std::nullopt;
             (arg == "--login" ? a.login : arg == "--name" ? a.name : a.passwordFile) = value;
         } else if (arg == "--demo") {
             a.demo = true;
@@ -44,12 +45,14 @@ std::optional<Arguments> parse(int argc, char** argv) {
             return std::nullopt;
         }
     }
-    if (a.directory.empty() || a.login.empty()) return std::nullopt;
+    if (a.directory.empty() || a.login.empty())
+        return std::nullopt;
     return a;
 }
 
 std::string withoutLineEnd(std::string line) {
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
     return line;
 }
 
@@ -70,7 +73,8 @@ std::optional<std::string> readHidden(FILE* tty, const char* prompt) {
     std::fflush(stderr);
     termios saved{};
     const int fd = fileno(tty);
-    if (tcgetattr(fd, &saved) != 0) return std::nullopt;
+    if (tcgetattr(fd, &saved) != 0)
+        return std::nullopt;
     termios quiet = saved;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
     tcsetattr(fd, TCSAFLUSH, &quiet);
@@ -78,21 +82,24 @@ std::optional<std::string> readHidden(FILE* tty, const char* prompt) {
     const bool read = std::fgets(buffer, sizeof buffer, tty) != nullptr;
     tcsetattr(fd, TCSAFLUSH, &saved);
     std::fputs("\n", stderr);
-    if (!read) return std::nullopt;
+    if (!read)
+        return std::nullopt;
     return withoutLineEnd(buffer);
 }
 
 std::optional<std::string> passwordFromTerminal() {
     FILE* tty = std::fopen("/dev/tty", "r+");
     if (!tty || !isatty(fileno(tty))) {
-        if (tty) std::fclose(tty);
+        if (tty)
+            std::fclose(tty);
         std::cerr << "vkinit: no terminal to read the password from; give --password-file FILE\n";
         return std::nullopt;
     }
     auto first = readHidden(tty, "Administrator's password: ");
     auto second = first ? readHidden(tty, "The same password again: ") : std::nullopt;
     std::fclose(tty);
-    if (!first || !second) return std::nullopt;
+    if (!first || !second)
+        return std::nullopt;
     if (*first != *second) {
         std::cerr << "vkinit: the two passwords differ\n";
         return std::nullopt;
@@ -108,8 +115,10 @@ int main(int argc, char** argv) {
         std::cerr << kUsage;
         return 2;
     }
-    const auto password = args->passwordFile.empty() ? passwordFromTerminal() : passwordFromFile(args->passwordFile);
-    if (!password) return 1;
+    const auto password =
+        args->passwordFile.empty() ? passwordFromTerminal() : passwordFromFile(args->passwordFile);
+    if (!password)
+        return 1;
 
     core::NewDataDirectoryOptions options;
     options.administrator.login = QString::fromUtf8(args->login);

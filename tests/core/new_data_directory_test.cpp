@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <set>
@@ -23,7 +24,8 @@ namespace fs = std::filesystem;
 
 std::set<std::string> listing(const fs::path& dir) {
     std::set<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir)) names.insert(e.path().filename().string());
+    for (const auto& e : fs::directory_iterator(dir))
+        names.insert(e.path().filename().string());
     return names;
 }
 
@@ -52,7 +54,8 @@ protected:
 TEST_F(NewDataDirectory, WritesEveryTableWithItsFilesAndTags) {
     core::createDataDirectory(dir(), options());
     EXPECT_TRUE(fs::is_directory(dir() / "data"));
-    for (const auto& name : listing(dir())) EXPECT_EQ(name.rfind(".vkinit", 0), std::string::npos) << name;
+    for (const auto& name : listing(dir()))
+        EXPECT_EQ(name.rfind(".vkinit", 0), std::string::npos) << name;
 
     for (const auto& spec : core::dataDictionary()) {
         SCOPED_TRACE(spec.fileName);
@@ -75,20 +78,26 @@ TEST_F(NewDataDirectory, WritesEveryTableWithItsFilesAndTags) {
         ASSERT_TRUE(fs::exists(table->indexPath()));
         const auto tags = xbase::CdxIndexSet::readTagSpecs(table->indexPath());
         ASSERT_EQ(tags.size(), spec.tags.size());
-        for (size_t i = 0; i < tags.size(); ++i) {
-            EXPECT_EQ(QString::fromStdString(tags[i].name).toUpper(), QString::fromStdString(spec.tags[i].name).toUpper());
-            EXPECT_EQ(tags[i].key, spec.tags[i].key);
-            EXPECT_EQ(tags[i].descending, spec.tags[i].descending) << tags[i].name;
+        // The index file keeps its tag directory in name order.
+        for (const auto& wanted : spec.tags) {
+            const auto found = std::find_if(tags.begin(), tags.end(), [&](const xbase::TagSpec& t) {
+                return QString::fromStdString(t.name).compare(QString::fromStdString(wanted.name),
+                                                              Qt::CaseInsensitive) == 0;
+            });
+            ASSERT_NE(found, tags.end()) << wanted.name;
+            EXPECT_EQ(found->key, wanted.key);
+            EXPECT_EQ(found->descending, wanted.descending) << wanted.name;
             // Every key compiles against its table.
-            EXPECT_NO_THROW(table->compile(spec.tags[i].key)) << spec.tags[i].key;
+            EXPECT_NO_THROW(table->compile(wanted.key)) << wanted.key;
         }
     }
 }
 
 TEST_F(NewDataDirectory, HoldsOnlyTheRecordsANewInstallationNeeds) {
     core::createDataDirectory(dir(), options());
-    const std::set<std::string> oneRecord{"CONFIG.DBF", "NCONFIG.DBF", "USERFLDS.DBF", "AUDITCFG.DBF", "LASTWS.DBF",
-                                          "Last.Dbf",   "LASTPO.DBF",  "WORKSTAT.DBF", "Nodescan.dbf", "STAF.DBF"};
+    const std::set<std::string> oneRecord{"CONFIG.DBF",   "NCONFIG.DBF", "USERFLDS.DBF", "AUDITCFG.DBF",
+                                          "LASTWS.DBF",   "Last.Dbf",    "LASTPO.DBF",   "WORKSTAT.DBF",
+                                          "Nodescan.dbf", "STAF.DBF"};
     for (const auto& spec : core::dataDictionary())
         EXPECT_EQ(openTable(dir(), spec.fileName)->physicalCount(), oneRecord.count(spec.fileName) ? 1u : 0u)
             << spec.fileName;
@@ -110,8 +119,8 @@ TEST_F(NewDataDirectory, HoldsOnlyTheRecordsANewInstallationNeeds) {
     staff->top();
     EXPECT_EQ(staff->getString(staff->requireField("LOGIN")), "ADMIN");
     EXPECT_EQ(staff->getString(staff->requireField("NAME")), "Administrator");
-    for (const char* right :
-         {"INVENTORY", "AUDITING", "PURCHASING", "HELPDESK", "TRAINING", "LIBRARY", "REPORTING", "ADMINISTRA"})
+    for (const char* right : {"INVENTORY", "AUDITING", "PURCHASING", "HELPDESK", "TRAINING", "LIBRARY",
+                              "REPORTING", "ADMINISTRA"})
         EXPECT_EQ(staff->getString(staff->requireField(right)), "1") << right;
     const auto stored = QString::fromStdString(staff->getString(staff->requireField("PASSWORD")));
     EXPECT_TRUE(core::isPasswordHash(stored)) << "never the password itself";
@@ -129,7 +138,8 @@ TEST_F(NewDataDirectory, DemonstrationHasSampleRows) {
 }
 
 TEST_F(NewDataDirectory, RefusesAnExistingDataDirectoryAndWritesNothing) {
-    for (const char* existing : {"workstat.dbf", "WORKSTAT.DBF", "WorkStat.Dbf", "staf.cdx", "Last.dbf", "data"}) {
+    for (const char* existing :
+         {"workstat.dbf", "WORKSTAT.DBF", "WorkStat.Dbf", "staf.cdx", "Last.dbf", "data"}) {
         SCOPED_TRACE(existing);
         fs::remove_all(dir());
         fs::create_directories(dir());
@@ -160,7 +170,8 @@ TEST_F(NewDataDirectory, RefusesAnAdministratorThatCannotBeStored) {
     for (const auto& c : cases) {
         auto o = options();
         o.administrator = {c.login, c.password, c.name};
-        EXPECT_THROW(core::createDataDirectory(dir(), o), core::NewDataDirectoryError) << c.login << "/" << c.name;
+        EXPECT_THROW(core::createDataDirectory(dir(), o), core::NewDataDirectoryError)
+            << c.login << "/" << c.name;
         EXPECT_FALSE(fs::exists(dir())) << "nothing written";
     }
 }
@@ -184,7 +195,8 @@ TEST_F(NewDataDirectory, LoginReplacesAnOlderClearTextPassword) {
     EXPECT_TRUE(core::isPasswordHash(stored));
     EXPECT_TRUE(core::verifyStaffPassword(*other, "oldpass"));
     EXPECT_FALSE(core::verifyStaffPassword(*other, "OLDPAS"));
-    EXPECT_EQ(QString::fromStdString(other->getString(password)), stored) << "the stored form is replaced once";
+    EXPECT_EQ(QString::fromStdString(other->getString(password)), stored)
+        << "the stored form is replaced once";
 
     other->putString(password, "");
     other->flush();

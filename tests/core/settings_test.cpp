@@ -26,10 +26,12 @@ protected:
     }
     fs::path dir() const { return dir_.path().toStdString(); }
     // An empty table of the dictionary, with the given records appended.
-    void write(const char* table, const std::vector<std::vector<std::pair<std::string, std::string>>>& records) {
+    void write(const char* table,
+               const std::vector<std::vector<std::pair<std::string, std::string>>>& records) {
         core::createTable(dir(), core::tableSpec(table));
         auto t = xbase::Table::open((dir() / core::tableSpec(table).fileName).string());
-        for (const auto& r : records) core::appendRecord(*t, r);
+        for (const auto& r : records)
+            core::appendRecord(*t, r);
     }
     QTemporaryDir dir_;
 };
@@ -38,19 +40,22 @@ TEST_F(SettingsTables, MissingTablesAndEmptyTablesGiveTheDefaults) {
     for (bool withEmptyTables : {false, true}) {
         SCOPED_TRACE(withEmptyTables ? "empty tables" : "no tables");
         if (withEmptyTables)
-            for (const char* t : {"CONFIG.DBF", "NCONFIG.DBF", "USERFLDS.DBF", "AUDITCFG.DBF"}) write(t, {});
+            for (const char* t : {"CONFIG.DBF", "NCONFIG.DBF", "USERFLDS.DBF", "AUDITCFG.DBF"})
+                write(t, {});
         const auto general = core::readGeneralSettings(dir());
         EXPECT_FALSE(general.newLogin) << "an empty CONFIG.DBF never opens the set-up login";
         EXPECT_FALSE(general.historyLog);
         EXPECT_FALSE(general.customWO);
         EXPECT_EQ(general.poTaxRate, 0);
         EXPECT_TRUE(general.shipTo[0].isEmpty());
-        for (int k = 0; k < 3; ++k) EXPECT_FALSE(general.knowledgeBaseButtonShown(k));
+        for (int k = 0; k < 3; ++k)
+            EXPECT_FALSE(general.knowledgeBaseButtonShown(k));
         const auto notify = core::readNotificationSettings(dir());
         EXPECT_TRUE(notify.port.isEmpty());
         EXPECT_EQ(notify.mailSystem(), core::NotificationSettings::MailSystem::System);
         EXPECT_TRUE(core::readUserFieldCaptions(dir()).work[4].isEmpty());
-        for (const auto& f : core::readAuditCaptureList(dir()).files) EXPECT_TRUE(f.isEmpty());
+        for (const auto& f : core::readAuditCaptureList(dir()).files)
+            EXPECT_TRUE(f.isEmpty());
     }
 }
 
