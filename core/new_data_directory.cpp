@@ -148,11 +148,12 @@ void createDataDirectory(const fs::path& directory, const NewDataDirectoryOption
     checkAdministrator(options.administrator);
     checkTarget(directory);
     std::error_code ec;
-    fs::create_directories(directory, ec);
+    const bool madeHere = fs::create_directories(directory, ec);
     if (ec)
         throw NewDataDirectoryError("Cannot make " + directory.string() + ": " + ec.message());
 
     const fs::path scratch = scratchDirectory(directory);
+    bool madeData = false;
     try {
         for (const auto& spec : dataDictionary())
             createTable(scratch, spec);
@@ -163,11 +164,15 @@ void createDataDirectory(const fs::path& directory, const NewDataDirectoryOption
         addAdministrator(scratch, options.administrator);
         if (options.demo)
             addDemoRecords(scratch);
-        fs::create_directory(directory / "data");
+        madeData = fs::create_directory(directory / "data");
         moveIntoPlace(scratch, directory);
-        fs::remove_all(scratch);
+        fs::remove_all(scratch, ec);  // empty by now
     } catch (const std::exception& e) {
         fs::remove_all(scratch, ec);
+        if (madeData)
+            fs::remove(directory / "data", ec);
+        if (madeHere)
+            fs::remove(directory, ec);  // only when empty
         if (dynamic_cast<const NewDataDirectoryError*>(&e))
             throw;
         throw NewDataDirectoryError(std::string("The data directory could not be written: ") + e.what());
