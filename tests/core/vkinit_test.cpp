@@ -115,9 +115,6 @@ print(json.dumps(out))
 // vkdb info lists every tag of a table with its key expression.
 TEST_F(Vkinit, VkdbShowsEveryTagWithItsExpression) {
     ASSERT_EQ(vkinit({dir(), "--login", "ADMIN", "--password-file", passwordFile()}).exitCode, 0);
-    const auto staff = run(VKDB_PATH, {"info", dir() + "/STAF.DBF"});
-    if (!staff.out.contains("UPPER(LOGIN)"))
-        GTEST_SKIP() << "this vkdb lists no tags yet: the index commands add them to its info";
     for (const auto& spec : core::dataDictionary()) {
         if (spec.tags.empty())
             continue;
