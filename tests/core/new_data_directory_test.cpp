@@ -203,4 +203,27 @@ TEST_F(NewDataDirectory, LoginReplacesAnOlderClearTextPassword) {
     EXPECT_TRUE(core::verifyStaffPassword(*other, "")) << "an empty password admits the login ID alone";
 }
 
+// A staff record another user holds locked: the login is accepted, the clear text stays until the
+// next login.
+TEST_F(NewDataDirectory, LoginWithALockedStaffRecordKeepsTheClearTextForLater) {
+    core::createDataDirectory(dir(), options());
+    auto editor = openTable(dir(), "STAF.DBF");
+    editor->top();
+    const int password = editor->requireField("PASSWORD");
+    editor->putString(password, "oldpass");
+    editor->flush();
+    ASSERT_TRUE(editor->lockCurrent());
+
+    auto login = openTable(dir(), "STAF.DBF");
+    login->top();
+    EXPECT_TRUE(core::verifyStaffPassword(*login, "oldpass"));
+    login->refresh();
+    EXPECT_EQ(login->getString(password), "oldpass");
+
+    editor->unlockAll();
+    EXPECT_TRUE(core::verifyStaffPassword(*login, "oldpass"));
+    login->refresh();
+    EXPECT_TRUE(core::isPasswordHash(QString::fromStdString(login->getString(password))));
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include "core/settings_file.h"
 #include "core/settings_tables.h"
 #include "core/windows1252.h"
+#include "platform/xbase/error.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 
@@ -93,6 +94,11 @@ TEST_F(SettingsTables, ReadsTheFirstLiveRecord) {
     EXPECT_TRUE(s.knowledgeBaseButtonShown(0));
     EXPECT_FALSE(s.knowledgeBaseButtonShown(1)) << "no command";
     EXPECT_FALSE(s.knowledgeBaseButtonShown(2)) << "no name";
+}
+
+TEST_F(SettingsTables, DamagedTableIsReportedNotRead) {
+    std::ofstream(dir() / "CONFIG.DBF") << "this is not a table";
+    EXPECT_THROW(core::readGeneralSettings(dir()), xbase::Error);
 }
 
 TEST_F(SettingsTables, MailSystemFollowsTheExactChoiceText) {
