@@ -25,6 +25,26 @@ std::string_view stem(std::string_view name) {
 
 }  // namespace
 
+namespace dictionary {
+
+std::vector<FieldSpec> fieldsOf(const TableSpec& table, const std::vector<std::string>& names) {
+    std::vector<FieldSpec> picked;
+    for (const auto& name : names) {
+        bool found = false;
+        for (const auto& field : table.fields)
+            if (field.name == name) {
+                picked.push_back(field);
+                found = true;
+                break;
+            }
+        if (!found)
+            throw std::logic_error(table.fileName + " has no field " + name);
+    }
+    return picked;
+}
+
+}  // namespace dictionary
+
 const std::vector<xbase::TableSpec>& dataDictionary() {
     static const std::vector<xbase::TableSpec> tables = [] {
         std::vector<xbase::TableSpec> all;

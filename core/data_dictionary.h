@@ -41,7 +41,8 @@ struct InitialRecord {
 };
 
 // The one-record settings and next-number tables, the unassigned-equipment workstation and the
-// agents' schedule (one record that schedules nothing).
+// agents' schedule (one record that schedules nothing), in the order they are appended. Rows that
+// ship with the system (catalogues) belong here too, one entry per row.
 const std::vector<InitialRecord>& initialRecords();
 
 }  // namespace core

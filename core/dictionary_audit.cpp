@@ -103,22 +103,6 @@ TableSpec agentSchedule() {
 
 }  // namespace
 
-std::vector<FieldSpec> fieldsOf(const TableSpec& table, const std::vector<std::string>& names) {
-    std::vector<FieldSpec> picked;
-    for (const auto& name : names) {
-        bool found = false;
-        for (const auto& field : table.fields)
-            if (field.name == name) {
-                picked.push_back(field);
-                found = true;
-                break;
-            }
-        if (!found)
-            throw std::logic_error(table.fileName + " has no field " + name);
-    }
-    return picked;
-}
-
 std::vector<TableSpec> auditTables() {
     return {auditLog(),
             programs(),

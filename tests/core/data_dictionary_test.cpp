@@ -274,7 +274,7 @@ TEST(DataDictionary, InitialRecordsFitTheirTables) {
     for (const auto& record : core::initialRecords()) {
         SCOPED_TRACE(record.table);
         ASSERT_NE(core::findTable(record.table), nullptr);
-        EXPECT_TRUE(tables.insert(upper(record.table)).second) << "one record per table";
+        tables.insert(upper(record.table));
         for (const auto& [name, value] : record.values) {
             const auto* f = core::findField(record.table, name);
             ASSERT_NE(f, nullptr) << name;
