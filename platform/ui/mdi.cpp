@@ -11,24 +11,32 @@
 namespace ui {
 namespace {
 
-const char* const kChildMenus = "vkChildMenus";
+// A form's own menus, kept beside it; guarded, because the menus die with the form.
+class ChildMenus : public QObject {
+public:
+    explicit ChildMenus(QObject* form) : QObject(form) { setObjectName(QStringLiteral("vkChildMenus")); }
+    QList<QPair<int, QPointer<QMenu>>> menus;
+};
+
+ChildMenus* childMenus(QWidget* form) {
+    return dynamic_cast<ChildMenus*>(
+        form->findChild<QObject*>(QStringLiteral("vkChildMenus"), Qt::FindDirectChildrenOnly));
+}
 
 QList<GroupedMenu> menusOf(QWidget* form) {
     QList<GroupedMenu> menus;
     if (!form) return menus;
-    const QVariantList stored = form->property(kChildMenus).toList();
-    for (const QVariant& entry : stored) {
-        const QVariantList pair = entry.toList();
-        if (pair.size() != 2) continue;
-        auto* menu = qobject_cast<QMenu*>(pair[1].value<QObject*>());
-        if (menu) menus.append({pair[0].toInt(), menu});
-    }
+    const ChildMenus* own = childMenus(form);
+    if (!own) return menus;
+    for (const auto& [group, menu] : own->menus)
+        if (menu) menus.append({group, menu.data()});
     return menus;
 }
 
 }  // namespace
 
-MdiHost::MdiHost(QMainWindow* window, QMdiArea* area) : QObject(window), window_(window), area_(area) {
+MdiHost::MdiHost(QMainWindow* window, QMdiArea* area)
+    : QObject(window), window_(window), area_(area), menuBar_(window->menuBar()) {
     connect(area_, &QMdiArea::subWindowActivated, this, [this] { mergeMenus(); });
 }
 
@@ -38,9 +46,10 @@ void MdiHost::setMainMenus(const QList<GroupedMenu>& menus) {
 }
 
 void MdiHost::setChildMenus(QWidget* form, const QList<GroupedMenu>& menus) {
-    QVariantList stored;
-    for (const auto& m : menus) stored.append(QVariant(QVariantList{m.group, QVariant::fromValue<QObject*>(m.menu)}));
-    form->setProperty(kChildMenus, stored);
+    ChildMenus* own = childMenus(form);
+    if (!own) own = new ChildMenus(form);
+    own->menus.clear();
+    for (const auto& m : menus) own->menus.append({m.group, QPointer<QMenu>(m.menu)});
 }
 
 QMdiSubWindow* MdiHost::addChild(QWidget* form) {
@@ -134,7 +143,9 @@ QList<QMenu*> MdiHost::mergedMenus() const {
 }
 
 void MdiHost::mergeMenus() {
-    QMenuBar* bar = window_->menuBar();
+    // The bar may be gone already while the main window is being torn down.
+    QMenuBar* bar = menuBar_.data();
+    if (!bar) return;
     for (QAction* action : bar->actions()) bar->removeAction(action);
     for (QMenu* menu : mergedMenus()) bar->addAction(menu->menuAction());
 }

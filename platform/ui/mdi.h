@@ -12,6 +12,7 @@ class QMainWindow;
 class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
+class QMenuBar;
 class QWidget;
 
 namespace ui {
@@ -59,6 +60,7 @@ private:
 
     QMainWindow* window_;
     QMdiArea* area_;
+    QPointer<QMenuBar> menuBar_;
     QList<GroupedMenu> mainMenus_;
 };
 
