@@ -520,7 +520,9 @@ void TTable::writeBuffer() {
 void TTable::post() {
     requireActive();
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+    updateRefused_ = false;
     updateRecord();
+    if (updateRefused_) throw Abort();  // the control has said why
     fire(BeforePost);
     for (const auto& f : fields_) {
         if (f->calculated()) continue;

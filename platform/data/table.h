@@ -113,6 +113,8 @@ public:
     void updateRecord();
     // Posts when editing or inserting.
     void checkBrowseMode();
+    // A control could not hand over its value while the record was being posted: the post stops.
+    void refuseUpdate() { updateRefused_ = true; }
 
     // --- order, keys and ranges (on the active index tag) ---
     QString indexName() const { return indexName_; }
@@ -222,6 +224,7 @@ private:
     bool filtered_ = false;
     QString query_;
     quint32 editRecno_ = 0;
+    bool updateRefused_ = false;
 };
 
 }  // namespace data
