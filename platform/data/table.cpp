@@ -63,6 +63,7 @@ void TTable::expectField(const QString& name, TFieldType type) { expected_.push_
 void TTable::open() {
     if (active()) return;
     fire(BeforeOpen);
+    registerIndexFactory();
     xbase::OpenOptions options;
     options.readOnly = readOnly_;
     options.exclusive = exclusive_;

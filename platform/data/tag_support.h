@@ -33,6 +33,9 @@ public:
     virtual bool hasRange() const = 0;
 };
 
+// Makes tables open their structural index; called before the first table is opened.
+void registerIndexFactory();
+
 // The tag support for a table's cursor, over the engine's structural index.
 std::unique_ptr<TagSupport> makeTagSupport(xbase::Table& table, CodePage page);
 
