@@ -7,7 +7,6 @@
 #include "platform/data/table.h"
 
 namespace ui {
-namespace {
 
 bool changesText(QKeyEvent* event) {
     if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) return true;
@@ -16,15 +15,16 @@ bool changesText(QKeyEvent* event) {
            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
-}  // namespace
-
 // ---------------------------------------------------------------- edit
 
 TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), link_(new FieldDataLink(this)) {
     link_->showValue = [this] {
         data::TField* f = link_->field();
-        setMaxLength(f && f->dataType() == data::TFieldType::ftString && f->size() > 0 ? f->size() : 32767);
-        setText(f ? f->asString() : QString());
+        const int limit = f && f->dataType() == data::TFieldType::ftString && f->size() > 0 ? f->size() : 32767;
+        if (maxLength() != limit) setMaxLength(limit);  // setting it re-sets the text
+        // Only a different value replaces the text, so the user's selection survives a re-read.
+        const QString shown = f ? f->asString() : QString();
+        if (text() != shown) setText(shown);
         setReadOnly(f && (f->readOnly() || f->dataSet()->readOnly()));
     };
     link_->writeValue = [this] { link_->field()->setAsString(text()); };
@@ -59,8 +59,10 @@ TDBText::TDBText(QWidget* parent) : QLabel(parent), link_(new FieldDataLink(this
 TDBMemo::TDBMemo(QWidget* parent) : TMemo(parent), link_(new FieldDataLink(this)) {
     link_->showValue = [this] {
         data::TField* f = link_->field();
+        const QString stored = f ? f->asString() : QString();
+        if (toDisplay(stored) == toPlainText()) return;
         loading_ = true;
-        setMemoText(f ? f->asString() : QString());
+        setMemoText(stored);
         loading_ = false;
     };
     link_->writeValue = [this] { link_->field()->setAsString(memoText()); };
@@ -109,13 +111,12 @@ TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent), link_(new FieldDa
     setInsertPolicy(QComboBox::NoInsert);
     link_->showValue = [this] {
         data::TField* f = link_->field();
-        setCurrentText(f ? f->asString() : QString());
+        const QString shown = f ? f->asString() : QString();
+        if (currentText() != shown) setCurrentText(shown);
     };
     link_->writeValue = [this] { link_->field()->setAsString(currentText()); };
-    connect(lineEdit(), &QLineEdit::textEdited, this, [this] {
-        if (link_->beginChange()) link_->markModified();
-        else if (link_->showValue) link_->showValue();
-    });
+    lineEdit()->installEventFilter(this);
+    connect(lineEdit(), &QLineEdit::textEdited, this, [this] { link_->markModified(); });
     connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
         if (!link_->beginChange()) {
             if (link_->showValue) link_->showValue();
@@ -124,6 +125,14 @@ TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent), link_(new FieldDa
         link_->markModified();
         link_->commit();
     });
+}
+
+bool TDBComboBox::eventFilter(QObject* watched, QEvent* event) {
+    // The data set goes into edit before the key changes the text, as in an edit.
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress &&
+        changesText(static_cast<QKeyEvent*>(event)) && !link_->beginChange())
+        return true;
+    return QComboBox::eventFilter(watched, event);
 }
 
 void TDBComboBox::focusOutEvent(QFocusEvent* event) {

@@ -7,11 +7,16 @@
 #include <QLabel>
 #include <QLineEdit>
 
+class QKeyEvent;
+
 #include "platform/ui/date_edit.h"
 #include "platform/ui/field_link.h"
 #include "platform/ui/memo.h"
 
 namespace ui {
+
+// True for a key press that would change a text control's text.
+bool changesText(QKeyEvent* event);
 
 // Common binding calls of every data-aware control.
 #define VK_DATA_AWARE                                                                             \
@@ -79,6 +84,7 @@ public:
 
 protected:
     void focusOutEvent(QFocusEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 class TDBDateEdit : public TDateEdit {

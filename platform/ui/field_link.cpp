@@ -15,7 +15,6 @@ void FieldDataLink::setDataSource(data::TDataSource* source) {
     if (source_) {
         connect(source_, &data::TDataSource::dataChange, this, [this](data::TField* f) { refresh(f); });
         connect(source_, &data::TDataSource::layoutChange, this, [this] { refresh(nullptr); });
-        connect(source_, &data::TDataSource::stateChange, this, [this] { refresh(nullptr); });
         connect(source_, &data::TDataSource::updateData, this, [this] {
             if (modified_ && !commit() && dataSet()) dataSet()->refuseUpdate();
         });

@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "platform/data/errors.h"
+#include "platform/ui/db_controls.h"
 #include "platform/ui/message_box.h"
 
 namespace ui {
@@ -20,14 +21,13 @@ TDBLookupComboPlus::TDBLookupComboPlus(QWidget* parent)
     setModel(model_);
     link_->showValue = [this] {
         const auto* f = link_->field();
-        setText(f ? f->asString() : QString());
+        const QString shown = f ? f->asString() : QString();
+        if (currentText() != shown) setText(shown);
+        else accepted_ = shown;
     };
     link_->writeValue = [this] { link_->field()->setAsString(currentText()); };
+    lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
-        if (link_->field() && !link_->beginChange()) {
-            if (link_->showValue) link_->showValue();
-            return;
-        }
         if (link_->field()) link_->markModified();
         positionOn(typed);
     });
@@ -203,6 +203,14 @@ bool TDBLookupComboPlus::validate() {
     loading_ = false;
     if (link_->field() && link_->showValue) link_->showValue();
     return false;
+}
+
+bool TDBLookupComboPlus::eventFilter(QObject* watched, QEvent* event) {
+    // A bound box puts the data set into edit before the key changes the text.
+    if (watched == lineEdit() && event->type() == QEvent::KeyPress && link_->field() &&
+        changesText(static_cast<QKeyEvent*>(event)) && !link_->beginChange())
+        return true;
+    return QComboBox::eventFilter(watched, event);
 }
 
 void TDBLookupComboPlus::focusOutEvent(QFocusEvent* event) {
