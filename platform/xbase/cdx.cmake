@@ -4,4 +4,6 @@ vk_library(vk_xbase_cdx SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cdx_node.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdx_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdx_tag.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/cdx_index.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/cdx_index.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cdx_index_set.cpp
+  DEPS vk_xbase)

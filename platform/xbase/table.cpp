@@ -346,17 +346,19 @@ std::unique_ptr<Table> Table::create(std::string_view path, const TableSpec& spe
     DbfHeader h = DbfHeader::fromSpec(spec);
     std::vector<uint8_t> bytes = h.encode();
     bytes.push_back(uint8_t(kEofMark));
-    if (h.hasMemoFields()) {
-        fs::path mp = companionFile(dbf, "FPT");
-        std::error_code ec;
-        if (create.overwrite) fs::remove(mp, ec);
-        MemoFile::create(mp);
-    }
     int fd = io::createFile(dbf.string(), create.overwrite);
     try {
         io::writeAt(fd, 0, std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()), dbf.string());
+        if (h.hasMemoFields()) {
+            fs::path mp = companionFile(dbf, "FPT");
+            std::error_code ec;
+            if (create.overwrite) fs::remove(mp, ec);
+            MemoFile::create(mp);
+        }
     } catch (...) {
         io::closeFile(fd);
+        std::error_code ec;
+        fs::remove(dbf, ec);
         throw;
     }
     io::closeFile(fd);
@@ -844,7 +846,7 @@ void Table::setQuery(std::string_view condition, const BulkControl& control) {
     bool deletedOn = settings().deleted;
     ProgressReporter progress(control, d_->header.recordCount);
     bool completed = TableInternals::scan(*this, 1, d_->header.recordCount, [&](uint32_t r, std::span<const char> bytes) {
-        if ((r & 1023) == 0) {
+        if ((r & 1023) == 1) {
             if (control.cancelled()) return false;
             progress.step(r);
         }

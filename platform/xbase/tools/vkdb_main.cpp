@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "platform/xbase/settings.h"
+#include "platform/xbase/tools/cdx_commands.h"
 #include "platform/xbase/tools/vkdb_commands.h"
 
 int main(int argc, char** argv) {
@@ -11,5 +12,6 @@ int main(int argc, char** argv) {
     xbase::setExact(true);
     xbase::vkdb::CommandSet commands;
     xbase::vkdb::addTableCommands(commands);
+    xbase::vkdb::addIndexCommands(commands);
     return commands.run(argc, argv, std::cout, std::cerr);
 }
