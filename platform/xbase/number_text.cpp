@@ -48,6 +48,10 @@ bool formatNumber(double n, int width, int decimals, char* out) {
     double scale = std::pow(10.0, decimals);
     double scaled = n * scale;
     scaled = std::round(scaled + std::copysign(std::fabs(scaled) * 1e-12, scaled));
+    if (!std::isfinite(scaled)) {
+        std::memset(out, '*', size_t(width));
+        return false;
+    }
     int len = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, scaled / scale);
     if (len < 0 || len > width) {
         std::memset(out, '*', size_t(width));
