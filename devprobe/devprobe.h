@@ -39,8 +39,8 @@ DVP_EXPORT int32_t DvpDrivesOpen(char* errorText, uint32_t* listHandle, uint32_t
  * copied into nameBuffer, at most nameBufferLength - 1 characters, and the buffer is filled with
  * blanks to its full length (no terminating zero). driveType: 0 unknown, 1 no root directory,
  * 2 removable, 3 fixed, 4 remote, 5 CD-ROM, 6 RAM disk. */
-DVP_EXPORT int32_t DvpDrivesGetType(char* errorText, uint32_t listHandle, uint32_t drivePosition, char* nameBuffer,
-                                    int32_t nameBufferLength, uint32_t* driveType);
+DVP_EXPORT int32_t DvpDrivesGetType(char* errorText, uint32_t listHandle, uint32_t drivePosition,
+                                    char* nameBuffer, int32_t nameBufferLength, uint32_t* driveType);
 
 /* 0 ok; 1 unknown handle, system failure or refused argument; -1 position past the list.
  * Byte counts are 64-bit, so large disks are reported whole. */

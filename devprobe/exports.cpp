@@ -31,7 +31,9 @@ std::int32_t guarded(std::int32_t failure, Body body) {
     }
 }
 
-void putU32(unsigned char* out, std::uint32_t value) { std::memcpy(out, &value, sizeof(value)); }
+void putU32(unsigned char* out, std::uint32_t value) {
+    std::memcpy(out, &value, sizeof(value));
+}
 
 }  // namespace
 
@@ -171,7 +173,8 @@ DVP_EXPORT int32_t DvpNetcardGetInfo(char* errorText, const char* cardName, unsi
         }
         std::uint32_t medium = 0;
         if (!card->mediumInUse(medium, error)) {
-            writeErrorText(errorText, "DeviceIoControl(MEDIA_IN_USE) rc=%lu", static_cast<unsigned long>(error));
+            writeErrorText(errorText, "DeviceIoControl(MEDIA_IN_USE) rc=%lu",
+                           static_cast<unsigned long>(error));
             return 1;
         }
         putU32(result, medium);
@@ -188,7 +191,8 @@ DVP_EXPORT int32_t DvpNetcardGetInfo(char* errorText, const char* cardName, unsi
             return 1;
         }
         if (address.size() != 6) {
-            writeErrorText(errorText, "Unexpected address size, bytes=%lu", static_cast<unsigned long>(address.size()));
+            writeErrorText(errorText, "Unexpected address size, bytes=%lu",
+                           static_cast<unsigned long>(address.size()));
             return 1;
         }
         std::memcpy(result + 4, address.data(), 6);

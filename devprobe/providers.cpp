@@ -23,7 +23,9 @@ Providers& installed() {
 
 }  // namespace
 
-Providers providers() { return installed(); }
+Providers providers() {
+    return installed();
+}
 
 void installProviders(const Providers& replacement) {
     const Providers machine = machineProviders();

@@ -17,7 +17,9 @@ std::string firstLine(const fs::path& file) {
     return line;
 }
 
-bool startsWith(const std::string& text, std::string_view prefix) { return text.rfind(prefix, 0) == 0; }
+bool startsWith(const std::string& text, std::string_view prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 }  // namespace
 
@@ -48,14 +50,16 @@ DriveType SysBlock::diskType(const std::string& disk) const {
 
 std::optional<BlockDevice> SysBlock::byNumber(unsigned major, unsigned minor) const {
     std::error_code error;
-    const fs::path link = fs::path(sysRoot_) / "dev" / "block" / (std::to_string(major) + ":" + std::to_string(minor));
+    const fs::path link =
+        fs::path(sysRoot_) / "dev" / "block" / (std::to_string(major) + ":" + std::to_string(minor));
     const fs::path device = fs::canonical(link, error);
     if (error) {
         return std::nullopt;
     }
     BlockDevice block;
     block.node = device.filename().string();
-    block.disk = fs::exists(device / "partition", error) ? device.parent_path().filename().string() : block.node;
+    block.disk =
+        fs::exists(device / "partition", error) ? device.parent_path().filename().string() : block.node;
     block.type = diskType(block.disk);
     return block;
 }

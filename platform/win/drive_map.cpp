@@ -24,7 +24,7 @@ struct Classified {
 
 bool isNetworkFileSystem(const std::string& type) {
     static const std::set<std::string> network = {
-        "nfs",  "nfs4", "cifs",      "smb3",       "smbfs",          "ncpfs",     "afs",
+        "nfs",  "nfs4", "cifs",      "smb3",       "smbfs",          "ncpfs",      "afs",
         "ceph", "9p",   "glusterfs", "fuse.sshfs", "fuse.glusterfs", "fuse.davfs", "davfs"};
     return network.count(type) != 0;
 }
@@ -68,7 +68,9 @@ Classified classify(const MountEntry& mount, const SysBlock& sys) {
     return result;
 }
 
-bool isFloppy(const std::string& disk) { return disk.rfind("fd", 0) == 0; }
+bool isFloppy(const std::string& disk) {
+    return disk.rfind("fd", 0) == 0;
+}
 
 // The mount of each mount point that is in force: a later mount covers an earlier one.
 std::map<std::string, MountEntry> mountsInForce(const std::vector<MountEntry>& mounts) {
@@ -108,7 +110,8 @@ std::vector<PinnedDrive> parsePinnedDrives(std::string_view text) {
         }
         pins.push_back(PinnedDrive{letter, entry.substr(2)});
     }
-    std::sort(pins.begin(), pins.end(), [](const PinnedDrive& a, const PinnedDrive& b) { return a.letter < b.letter; });
+    std::sort(pins.begin(), pins.end(),
+              [](const PinnedDrive& a, const PinnedDrive& b) { return a.letter < b.letter; });
     return pins;
 }
 
@@ -147,7 +150,8 @@ std::vector<MappedDrive> mapMachineDrives(const std::vector<MountEntry>& mounts,
             mountOfDisk.emplace(c.disk, point);
             continue;
         }
-        if (mount.major != 0 && c.type != DriveType::RamDisk && !devicesTaken.insert({mount.major, mount.minor}).second) {
+        if (mount.major != 0 && c.type != DriveType::RamDisk &&
+            !devicesTaken.insert({mount.major, mount.minor}).second) {
             continue;  // the same file system again, under another name
         }
         local.push_back(MappedDrive{0, point, c.type, c.device});
@@ -197,8 +201,8 @@ std::vector<MappedDrive> mapMachineDrives(const std::vector<MountEntry>& mounts,
     return drives;
 }
 
-std::vector<MappedDrive> mapPinnedDrives(const std::vector<PinnedDrive>& pins, const std::vector<MountEntry>& mounts,
-                                         const SysBlock& sys) {
+std::vector<MappedDrive> mapPinnedDrives(const std::vector<PinnedDrive>& pins,
+                                         const std::vector<MountEntry>& mounts, const SysBlock& sys) {
     const auto byPoint = mountsInForce(mounts);
     std::vector<MappedDrive> drives;
     for (const auto& pin : pins) {

@@ -34,7 +34,7 @@ std::vector<MappedDrive> mapMachineDrives(const std::vector<MountEntry>& mounts,
 
 // Each pinned path takes its type from the mount that holds it; a path that is not a directory is a
 // drive without a root directory.
-std::vector<MappedDrive> mapPinnedDrives(const std::vector<PinnedDrive>& pins, const std::vector<MountEntry>& mounts,
-                                         const SysBlock& sys);
+std::vector<MappedDrive> mapPinnedDrives(const std::vector<PinnedDrive>& pins,
+                                         const std::vector<MountEntry>& mounts, const SysBlock& sys);
 
 }  // namespace win

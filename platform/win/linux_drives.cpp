@@ -8,8 +8,8 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <cstring>
+#include <fstream>
 #include <iterator>
 
 namespace win {
@@ -98,15 +98,15 @@ bool LinuxDrives::currentMap(std::vector<MappedDrive>& drives, std::uint32_t& er
     const bool readable = readWholeFile(paths_.mountInfo, text, readError);
     const SysBlock sys(paths_.sysRoot);
 
-    std::optional<std::string> pinned = pinnedMap_;
-    if (!pinned) {
-        if (const char* value = std::getenv("VK_DRIVES"); value != nullptr && *value != '\0') {
-            pinned = value;
-        }
+    std::string pinned;
+    if (pinnedMap_) {
+        pinned = *pinnedMap_;
+    } else if (const char* value = std::getenv("VK_DRIVES"); value != nullptr) {
+        pinned = value;
     }
-    if (pinned) {
+    if (!pinned.empty()) {
         // A pinned map stands even without a mount table; its types then default to fixed.
-        drives = mapPinnedDrives(parsePinnedDrives(*pinned), parseMountInfo(text), sys);
+        drives = mapPinnedDrives(parsePinnedDrives(pinned), parseMountInfo(text), sys);
         return true;
     }
     if (!readable) {

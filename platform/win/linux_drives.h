@@ -19,7 +19,8 @@ struct SystemPaths {
 
 class LinuxDrives : public Drives {
 public:
-    // Without a pinned map the VK_DRIVES environment variable is read at each listing.
+    // Without a pinned map the VK_DRIVES environment variable is read at each listing; an empty map
+    // (or variable) leaves the machine's own letters.
     explicit LinuxDrives(SystemPaths paths = {}, std::optional<std::string> pinnedMap = std::nullopt);
 
     bool rootNames(std::vector<std::string>& roots, std::uint32_t& error) override;

@@ -43,7 +43,8 @@ bool readNumber(const fs::path& file, unsigned long& value) {
 
 class LinuxCard : public CardDevice {
 public:
-    LinuxCard(fs::path dir, std::string name, int socket) : dir_(std::move(dir)), name_(std::move(name)), socket_(socket) {}
+    LinuxCard(fs::path dir, std::string name, int socket)
+        : dir_(std::move(dir)), name_(std::move(name)), socket_(socket) {}
     ~LinuxCard() override { close(socket_); }
     LinuxCard(const LinuxCard&) = delete;
     LinuxCard& operator=(const LinuxCard&) = delete;

@@ -36,8 +36,8 @@ bool parseDeviceNumber(std::string_view text, unsigned& major, unsigned& minor) 
     const auto* begin = text.data();
     const auto majorResult = std::from_chars(begin, begin + colon, major);
     const auto minorResult = std::from_chars(begin + colon + 1, begin + text.size(), minor);
-    return majorResult.ec == std::errc() && majorResult.ptr == begin + colon && minorResult.ec == std::errc() &&
-           minorResult.ptr == begin + text.size();
+    return majorResult.ec == std::errc() && majorResult.ptr == begin + colon &&
+           minorResult.ec == std::errc() && minorResult.ptr == begin + text.size();
 }
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace win {
 
 // Medium codes as callers store them.
 namespace medium {
-inline constexpr std::uint32_t Ethernet = 0;  // 802.3
+inline constexpr std::uint32_t Ethernet = 0;   // 802.3
 inline constexpr std::uint32_t TokenRing = 1;  // 802.5
 inline constexpr std::uint32_t Fddi = 2;
 inline constexpr std::uint32_t Wan = 3;

@@ -79,9 +79,12 @@ bool parseHardwareAddress(const std::string& text, std::vector<std::uint8_t>& by
         return true;
     }
     auto hex = [](char c) -> int {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
         return -1;
     };
     // Pairs of hexadecimal digits joined by colons: "xx", "xx:xx", ...

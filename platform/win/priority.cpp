@@ -41,7 +41,9 @@ bool LinuxPriority::setThreadPriority(const ThreadPriority& priority) {
     return pthread_setschedparam(pthread_self(), priority.policy, &param) == 0;
 }
 
-int LinuxPriority::highestProcessPriority() { return -20; }
+int LinuxPriority::highestProcessPriority() {
+    return -20;
+}
 
 ThreadPriority LinuxPriority::highestThreadPriority() {
     return ThreadPriority{SCHED_FIFO, sched_get_priority_max(SCHED_FIFO)};
@@ -50,7 +52,8 @@ ThreadPriority LinuxPriority::highestThreadPriority() {
 std::uint32_t MonotonicTicks::tickCount() {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const auto ms = static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
+    const auto ms =
+        static_cast<std::uint64_t>(now.tv_sec) * 1000u + static_cast<std::uint64_t>(now.tv_nsec) / 1000000u;
     return static_cast<std::uint32_t>(ms);
 }
 

@@ -48,8 +48,26 @@ protected:
         ticks.processAtReading.clear();
         ticks.threadAtReading.clear();
         drives.drives = {
-            {"A:\\", win::DriveType::Removable, true, {}, 0, true, 0, true, 0, {win::media::F3_1Pt44_512, win::media::F3_720_512}},
-            {"C:\\", win::DriveType::Fixed, true, {5000ull * GiB, 1234ull * GiB + 17}, 0, true, 0, true, 0, {win::media::FixedMedia}},
+            {"A:\\",
+             win::DriveType::Removable,
+             true,
+             {},
+             0,
+             true,
+             0,
+             true,
+             0,
+             {win::media::F3_1Pt44_512, win::media::F3_720_512}},
+            {"C:\\",
+             win::DriveType::Fixed,
+             true,
+             {5000ull * GiB, 1234ull * GiB + 17},
+             0,
+             true,
+             0,
+             true,
+             0,
+             {win::media::FixedMedia}},
             {"D:\\", win::DriveType::CdRom, false, {}, 123, true, 0, true, 0, {}},
             {"N:\\", win::DriveType::Remote, true, {4096, 0}, 0, false, 15, true, 0, {}},
         };
@@ -165,7 +183,12 @@ TEST_F(DevprobeFakes, DriveListFailuresWriteTheirTexts) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"system failure", [](FakeDrives& d) { d.listWorks = false; d.listError = 5; }, "GetLogicalDriveStrings rc=5"},
+        {"system failure",
+         [](FakeDrives& d) {
+             d.listWorks = false;
+             d.listError = 5;
+         },
+         "GetLogicalDriveStrings rc=5"},
         {"no drives", [](FakeDrives& d) { d.drives.clear(); }, "GetLogicalDriveStrings rc=0"},
         {"names need 1024 characters",
          [](FakeDrives& d) {
@@ -223,8 +246,10 @@ TEST_F(DevprobeFakes, SpaceIsReportedWholeBeyondFourGigabytes) {
 
 TEST_F(DevprobeFakes, MediaTypesAndTheirFailures) {
     drives.drives.push_back({"E:\\", win::DriveType::Removable, true, {}, 0, true, 0, false, 21, {}});
-    drives.drives.push_back({"F:\\" + std::string(93, 'x'), win::DriveType::Removable, true, {}, 0, true, 0, true, 0, {11}});
-    drives.drives.push_back({"G:\\" + std::string(92, 'x'), win::DriveType::Removable, true, {}, 0, true, 0, true, 0, {11}});
+    drives.drives.push_back(
+        {"F:\\" + std::string(93, 'x'), win::DriveType::Removable, true, {}, 0, true, 0, true, 0, {11}});
+    drives.drives.push_back(
+        {"G:\\" + std::string(92, 'x'), win::DriveType::Removable, true, {}, 0, true, 0, true, 0, {11}});
     const std::uint32_t handle = openList();
 
     std::uint32_t type = 0;
@@ -292,8 +317,10 @@ class NetcardFakes : public DevprobeFakes {
 protected:
     void SetUp() override {
         DevprobeFakes::SetUp();
-        cards.cards["eth0"] = FakeCard{true, 0, true, 0, 0, true, 0, true, 0, {0x00, 0xA0, 0x24, 0x1B, 0x2C, 0x3D}};
-        cards.cards["tr0"] = FakeCard{true, 0, true, 1, 0, true, 0, true, 0, {0x10, 0x00, 0x5A, 0x00, 0x00, 0xFE}};
+        cards.cards["eth0"] =
+            FakeCard{true, 0, true, 0, 0, true, 0, true, 0, {0x00, 0xA0, 0x24, 0x1B, 0x2C, 0x3D}};
+        cards.cards["tr0"] =
+            FakeCard{true, 0, true, 1, 0, true, 0, true, 0, {0x10, 0x00, 0x5A, 0x00, 0x00, 0xFE}};
     }
 
     // Result buffer with room to spare, filled with 0xCC.
@@ -328,7 +355,7 @@ TEST_F(NetcardFakes, OtherMediumWritesOnlyTheMedium) {
     ErrorText error;
     auto bytes = result();
     ASSERT_EQ(dvp.netcardGetInfo(error.data(), "lo", bytes.data()), 0);
-    const std::array<unsigned char, 16> expected = {17, 0, 0, 0, 0xCC, 0xCC, 0xCC, 0xCC,
+    const std::array<unsigned char, 16> expected = {17,   0,    0,    0,    0xCC, 0xCC, 0xCC, 0xCC,
                                                     0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC, 0xCC};
     EXPECT_EQ(bytes, expected);
     EXPECT_TRUE(error.isUntouched());
@@ -342,12 +369,37 @@ TEST_F(NetcardFakes, EachFailingStepWritesItsTextAndClosesTheCard) {
         bool mediumWritten;
     };
     const std::vector<Case> cases = {
-        {"open", [](FakeCard& c) { c.opens = false; c.openError = 19; }, "CreateFile rc=19", false},
-        {"medium", [](FakeCard& c) { c.mediumWorks = false; c.mediumError = 95; }, "DeviceIoControl(MEDIA_IN_USE) rc=95", false},
-        {"test", [](FakeCard& c) { c.statisticsWork = false; c.statisticsError = 5; }, "DeviceIoControl(TEST) rc=5", true},
-        {"address", [](FakeCard& c) { c.addressWorks = false; c.addressError = 61; }, "DeviceIoControl(ADDRESS) rc=61", true},
-        {"short address", [](FakeCard& c) { c.address = {1, 2, 3, 4}; }, "Unexpected address size, bytes=4", true},
-        {"long address", [](FakeCard& c) { c.address.assign(20, 7); }, "Unexpected address size, bytes=20", true},
+        {"open",
+         [](FakeCard& c) {
+             c.opens = false;
+             c.openError = 19;
+         },
+         "CreateFile rc=19", false},
+        {"medium",
+         [](FakeCard& c) {
+             c.mediumWorks = false;
+             c.mediumError = 95;
+         },
+         "DeviceIoControl(MEDIA_IN_USE) rc=95", false},
+        {"test",
+         [](FakeCard& c) {
+             c.statisticsWork = false;
+             c.statisticsError = 5;
+         },
+         "DeviceIoControl(TEST) rc=5", true},
+        {"address",
+         [](FakeCard& c) {
+             c.addressWorks = false;
+             c.addressError = 61;
+         },
+         "DeviceIoControl(ADDRESS) rc=61", true},
+        {"short address",
+         [](FakeCard& c) {
+             c.address = {1, 2, 3, 4};
+         },
+         "Unexpected address size, bytes=4", true},
+        {"long address", [](FakeCard& c) { c.address.assign(20, 7); }, "Unexpected address size, bytes=20",
+         true},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -358,15 +410,16 @@ TEST_F(NetcardFakes, EachFailingStepWritesItsTextAndClosesTheCard) {
         EXPECT_EQ(dvp.netcardGetInfo(error.data(), "eth0", bytes.data()), 1) << c.what;
         EXPECT_EQ(error.text(), errorTextOf(c.message)) << c.what;
         EXPECT_EQ(bytes[0], c.mediumWritten ? 3 : 0xCC) << c.what;
-        EXPECT_TRUE(std::all_of(bytes.begin() + 4, bytes.end(), [](unsigned char b) { return b == 0xCC; })) << c.what;
+        EXPECT_TRUE(std::all_of(bytes.begin() + 4, bytes.end(), [](unsigned char b) { return b == 0xCC; }))
+            << c.what;
         EXPECT_EQ(cards.openCards, 0) << c.what;
     }
 }
 
 TEST_F(NetcardFakes, NamesThatAreNotPlainInterfaceNamesAreRefusedUnopened) {
     const std::string longName(16, 'e');
-    for (const char* name : {"", ".", "..", "../../etc", "eth0/../lo", "eth0:1", "eth 0", "eth0\n",
-                             longName.c_str()}) {
+    for (const char* name :
+         {"", ".", "..", "../../etc", "eth0/../lo", "eth0:1", "eth 0", "eth0\n", longName.c_str()}) {
         ErrorText error;
         auto bytes = result();
         EXPECT_EQ(dvp.netcardGetInfo(error.data(), name, bytes.data()), 1) << name;
@@ -415,7 +468,8 @@ TEST_F(AdapterFakes, AdapterResultIsKindThenAddressByteByByte) {
         netbios.resets.clear();
         ASSERT_EQ(dvp.getAdapterStatus(error.data(), c.position, bytes.data()), 0);
         EXPECT_EQ(bytes, c.expected);
-        EXPECT_EQ(netbios.resets, std::vector<std::uint8_t>{c.lana}) << "reset on the adapter at that position";
+        EXPECT_EQ(netbios.resets, std::vector<std::uint8_t>{c.lana})
+            << "reset on the adapter at that position";
         EXPECT_TRUE(error.isUntouched());
     }
 }
@@ -443,7 +497,8 @@ TEST_F(AdapterFakes, FailuresAndPositionsPastTheList) {
         std::array<unsigned char, 12> bytes;
         bytes.fill(0xCC);
         EXPECT_EQ(dvp.getAdapterStatus(error.data(), c.position, bytes.data()), c.result) << c.what;
-        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b == 0xCC; })) << c.what;
+        EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(), [](unsigned char b) { return b == 0xCC; }))
+            << c.what;
         if (c.message.empty()) {
             EXPECT_TRUE(error.isUntouched()) << c.what;
         } else {

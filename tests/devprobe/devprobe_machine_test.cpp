@@ -80,7 +80,8 @@ TEST_F(DevprobeMachine, ListsThisMachinesDrivesInLetterOrder) {
     bool sawC = false;
     for (const auto& drive : drives) {
         ASSERT_EQ(drive.root.size(), 3u) << drive.root;
-        EXPECT_TRUE(drive.root[0] >= 'A' && drive.root[0] <= 'Z' && drive.root.substr(1) == ":\\") << drive.root;
+        EXPECT_TRUE(drive.root[0] >= 'A' && drive.root[0] <= 'Z' && drive.root.substr(1) == ":\\")
+            << drive.root;
         EXPECT_GT(drive.root[0], previous);
         previous = drive.root[0];
         EXPECT_LE(drive.type, 6u);

@@ -66,7 +66,9 @@ public:
 private:
     class Device : public win::DriveDevice {
     public:
-        Device(FakeDrives& owner, const FakeDrive& drive) : owner_(owner), drive_(drive) { ++owner_.openDevices; }
+        Device(FakeDrives& owner, const FakeDrive& drive) : owner_(owner), drive_(drive) {
+            ++owner_.openDevices;
+        }
         ~Device() override { --owner_.openDevices; }
         bool mediaTypes(std::vector<std::uint32_t>& types, std::uint32_t& error) override {
             if (!drive_.mediaWorks) {
@@ -135,7 +137,8 @@ private:
             error = card_.statisticsError;
             return card_.statisticsWork;
         }
-        bool permanentAddress(std::uint32_t, std::vector<std::uint8_t>& address, std::uint32_t& error) override {
+        bool permanentAddress(std::uint32_t, std::vector<std::uint8_t>& address,
+                              std::uint32_t& error) override {
             address = card_.address;
             error = card_.addressError;
             return card_.addressWorks;

@@ -45,4 +45,6 @@ const DevprobeLibrary& testLibrary() {
     return library;
 }
 
-std::string errorTextOf(const std::string& message) { return message + std::string(256 - message.size(), ' '); }
+std::string errorTextOf(const std::string& message) {
+    return message + std::string(256 - message.size(), ' ');
+}
