@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include "platform/report/dbf_row_source.h"
 #include "platform/report/preview_window.h"
 #include "platform/report/renderer.h"
 #include "platform/report/report_definition.h"
@@ -25,8 +26,11 @@ struct TCrpe::PrinterChoice {
 
 namespace {
 
+// The tables of the report file's directory, through the xBase engine.
 TCrpe::RowSourceFactory& defaultFactory() {
-    static TCrpe::RowSourceFactory factory;
+    static TCrpe::RowSourceFactory factory = [](const QString& directory) -> std::unique_ptr<RowSource> {
+        return std::make_unique<DbfRowSource>(directory);
+    };
     return factory;
 }
 
