@@ -100,6 +100,7 @@ private:
         text(QRectF(left_, y, width_ / 3, lineHeight_), formatValue(Value::ofDate(r_.printDate), {}), small, Align::Left);
         text(QRectF(left_ + width_ * 2 / 3, y, width_ / 3, lineHeight_), QStringLiteral("Page "), small, Align::Right,
              DrawItem::PageField::PageNumber);
+        y += lineHeight_ + 2;
         text(QRectF(left_, y, width_, lineHeight(title)), r_.title, title, Align::Center);
         y += lineHeight(title) + 4;
         for (const QString& s : r_.headerLines) {

@@ -36,6 +36,8 @@ QFont toQFont(const FontSpec& spec) {
     f.setPointSizeF(spec.size);
     f.setBold(spec.bold);
     f.setItalic(spec.italic);
+    // No ligatures: a printed "fi" must stay two letters for anyone who searches or copies the PDF.
+    f.setStyleStrategy(QFont::PreferNoShaping);
     return f;
 }
 
