@@ -38,7 +38,7 @@ public:
     QString ReportTitle;                // empty: the title stored in the report
     QStringList SelectionFormula;       // its lines make one formula; applies with the report's own
     QStringList GroupSelectionFormula;  // likewise
-    bool UserPrinterSetup = false;
+    bool UserPrinterSetup = false;      // printing asks for the printer first; Cancel prints nothing
     // Where printed pages go as PDF when no printer is set up. Empty: the report's title + ".pdf" in
     // the directory named by VK_PDF_DIR, else the user's documents folder.
     QString OutputFile;

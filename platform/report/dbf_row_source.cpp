@@ -18,7 +18,8 @@ class DbfReader : public TableReader {
 public:
     explicit DbfReader(std::unique_ptr<xbase::Table> table) : table_(std::move(table)) {
         for (const auto& f : table_->fields())
-            fields_.push_back({QString::fromStdString(f.name), f.type == 'F' ? 'N' : f.type, f.width, f.decimals});
+            fields_.push_back(
+                {QString::fromStdString(f.name), f.type == 'F' ? 'N' : f.type, f.width, f.decimals});
     }
     const std::vector<FieldInfo>& fields() const override { return fields_; }
 
@@ -35,7 +36,8 @@ public:
             return !table_->eof();
         } catch (const xbase::Error& e) {
             throw Error(QStringLiteral("Table %1 could not be read: %2")
-                            .arg(QString::fromStdString(table_->path().filename().string()), QString::fromStdString(e.what())));
+                            .arg(QString::fromStdString(table_->path().filename().string()),
+                                 QString::fromStdString(e.what())));
         }
     }
 
@@ -58,7 +60,8 @@ public:
             }
         } catch (const xbase::Error& e) {
             throw Error(QStringLiteral("Table %1 could not be read: %2")
-                            .arg(QString::fromStdString(table_->path().filename().string()), QString::fromStdString(e.what())));
+                            .arg(QString::fromStdString(table_->path().filename().string()),
+                                 QString::fromStdString(e.what())));
         }
     }
 
@@ -87,7 +90,8 @@ std::unique_ptr<TableReader> DbfRowSource::openTable(const QString& fileName) {
         options.readOnly = true;
         return std::make_unique<DbfReader>(xbase::Table::open(path.toStdString(), options));
     } catch (const xbase::Error& e) {
-        throw Error(QStringLiteral("Table %1 could not be opened: %2").arg(fileName, QString::fromStdString(e.what())));
+        throw Error(QStringLiteral("Table %1 could not be opened: %2")
+                        .arg(fileName, QString::fromStdString(e.what())));
     }
 }
 

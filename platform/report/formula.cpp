@@ -68,7 +68,8 @@ public:
                 t.kind = Token::Kind::String;
                 ++i_;
                 for (;;) {
-                    if (i_ >= s_.size()) fail(s_, t.pos, QStringLiteral("the string has no closing %1").arg(c));
+                    if (i_ >= s_.size())
+                        fail(s_, t.pos, QStringLiteral("the string has no closing %1").arg(c));
                     if (s_.at(i_) == c) {
                         if (i_ + 1 < s_.size() && s_.at(i_ + 1) == c) {
                             t.text += c;
@@ -82,7 +83,8 @@ public:
                 }
             } else if (c == QLatin1Char('{')) {
                 qsizetype close = s_.indexOf(QLatin1Char('}'), i_);
-                if (close < 0) fail(s_, t.pos, QStringLiteral("the field name has no closing }"));
+                if (close < 0)
+                    fail(s_, t.pos, QStringLiteral("the field name has no closing }"));
                 t.kind = Token::Kind::Field;
                 t.text = s_.mid(i_ + 1, close - i_ - 1).trimmed();
                 i_ = close + 1;
@@ -96,7 +98,8 @@ public:
                 static const char* const two[] = {"<>", "<=", ">="};
                 t.kind = Token::Kind::Symbol;
                 for (const char* sym : two)
-                    if (s_.mid(i_, 2) == QLatin1String(sym)) t.text = QLatin1String(sym);
+                    if (s_.mid(i_, 2) == QLatin1String(sym))
+                        t.text = QLatin1String(sym);
                 if (t.text.isEmpty()) {
                     if (!QStringLiteral("+-*/=<>(),").contains(c))
                         fail(s_, t.pos, QStringLiteral("the character %1 is not allowed here").arg(c));
@@ -115,11 +118,13 @@ private:
 
 class Parser {
 public:
-    Parser(const QString& text, FormulaScope& scope) : text_(text), scope_(scope), tokens_(Lexer(text).tokens()) {}
+    Parser(const QString& text, FormulaScope& scope)
+        : text_(text), scope_(scope), tokens_(Lexer(text).tokens()) {}
 
     NodePtr parseAll() {
         NodePtr n = expression();
-        if (peek().kind != Token::Kind::End) fail(text_, peek().pos, QStringLiteral("unexpected %1").arg(describe(peek())));
+        if (peek().kind != Token::Kind::End)
+            fail(text_, peek().pos, QStringLiteral("unexpected %1").arg(describe(peek())));
         return n;
     }
 
@@ -130,7 +135,8 @@ private:
         return peek().kind == Token::Kind::Symbol && peek().text == QLatin1String(s);
     }
     bool isWord(const char* w) const {
-        return peek().kind == Token::Kind::Ident && peek().text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
+        return peek().kind == Token::Kind::Ident &&
+               peek().text.compare(QLatin1String(w), Qt::CaseInsensitive) == 0;
     }
     static QString describe(const Token& t) {
         switch (t.kind) {
@@ -146,12 +152,14 @@ private:
     }
     void expectSymbol(const char* s) {
         if (!isSymbol(s))
-            fail(text_, peek().pos, QStringLiteral("expected %1 but found %2").arg(QLatin1String(s), describe(peek())));
+            fail(text_, peek().pos,
+                 QStringLiteral("expected %1 but found %2").arg(QLatin1String(s), describe(peek())));
         take();
     }
     void expectWord(const char* w) {
         if (!isWord(w))
-            fail(text_, peek().pos, QStringLiteral("expected %1 but found %2").arg(QLatin1String(w), describe(peek())));
+            fail(text_, peek().pos,
+                 QStringLiteral("expected %1 but found %2").arg(QLatin1String(w), describe(peek())));
         take();
     }
 
@@ -163,7 +171,8 @@ private:
     }
     void requireType(const Node& n, ValueType t, const QString& context) {
         if (n.type != t)
-            fail(text_, n.pos, QStringLiteral("%1 needs %2, not %3").arg(context, typeName(t), typeName(n.type)));
+            fail(text_, n.pos,
+                 QStringLiteral("%1 needs %2, not %3").arg(context, typeName(t), typeName(n.type)));
     }
 
     NodePtr expression() {
@@ -222,12 +231,15 @@ private:
         static const std::pair<const char*, Op> ops[] = {{"=", Op::Eq},  {"<>", Op::Ne}, {"<", Op::Lt},
                                                          {"<=", Op::Le}, {">", Op::Gt},  {">=", Op::Ge}};
         for (const auto& [sym, op] : ops) {
-            if (!isSymbol(sym)) continue;
+            if (!isSymbol(sym))
+                continue;
             auto n = make(Node::Kind::Binary, take().pos);
             n->op = op;
             NodePtr rhs = additive();
             if (lhs->type != rhs->type)
-                fail(text_, n->pos, QStringLiteral("cannot compare %1 with %2").arg(typeName(lhs->type), typeName(rhs->type)));
+                fail(text_, n->pos,
+                     QStringLiteral("cannot compare %1 with %2")
+                         .arg(typeName(lhs->type), typeName(rhs->type)));
             if (lhs->type == ValueType::Boolean && op != Op::Eq && op != Op::Ne)
                 fail(text_, n->pos, QStringLiteral("Boolean values can only be tested for = and <>"));
             n->type = ValueType::Boolean;
@@ -269,9 +281,10 @@ private:
             else if (b->op == Op::Sub && l == VT::Date && r == VT::Date)
                 b->type = VT::Number;
             else
-                fail(text_, b->pos, QStringLiteral("cannot %1 %2 and %3")
-                                        .arg(b->op == Op::Add ? QStringLiteral("add") : QStringLiteral("subtract"),
-                                             typeName(l), typeName(r)));
+                fail(text_, b->pos,
+                     QStringLiteral("cannot %1 %2 and %3")
+                         .arg(b->op == Op::Add ? QStringLiteral("add") : QStringLiteral("subtract"),
+                              typeName(l), typeName(r)));
             b->args.push_back(std::move(n));
             b->args.push_back(std::move(rhs));
             n = std::move(b);
@@ -332,11 +345,13 @@ private:
                 if (t.text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0 ||
                     t.text.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0) {
                     auto n = make(Node::Kind::Literal, t.pos);
-                    n->literal = Value::ofBoolean(t.text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
+                    n->literal =
+                        Value::ofBoolean(t.text.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0);
                     n->type = ValueType::Boolean;
                     return n;
                 }
-                if (isSymbol("(")) return call(t);
+                if (isSymbol("("))
+                    return call(t);
                 break;
             case Token::Kind::End:
                 break;
@@ -347,17 +362,20 @@ private:
         if (t.text.startsWith(QLatin1Char('@'))) {
             const QString name = t.text.mid(1).trimmed();
             auto b = scope_.formulaField(name);
-            if (!b) fail(text_, t.pos, QStringLiteral("the report has no formula @%1").arg(name));
+            if (!b)
+                fail(text_, t.pos, QStringLiteral("the report has no formula @%1").arg(name));
             auto n = make(Node::Kind::FormulaField, t.pos);
             n->slot = b->index;
             n->type = b->type;
             return n;
         }
         const qsizetype dot = t.text.indexOf(QLatin1Char('.'));
-        if (dot <= 0) fail(text_, t.pos, QStringLiteral("{%1} is not of the form {Table.Field}").arg(t.text));
+        if (dot <= 0)
+            fail(text_, t.pos, QStringLiteral("{%1} is not of the form {Table.Field}").arg(t.text));
         const QString alias = t.text.left(dot).trimmed(), field = t.text.mid(dot + 1).trimmed();
         auto b = scope_.field(alias, field);
-        if (!b) fail(text_, t.pos, QStringLiteral("the field {%1} is not known").arg(t.text));
+        if (!b)
+            fail(text_, t.pos, QStringLiteral("the field {%1} is not known").arg(t.text));
         auto n = make(Node::Kind::Field, t.pos);
         n->slot = b->index;
         n->type = b->type;
@@ -365,8 +383,9 @@ private:
     }
     NodePtr call(const Token& name) {
         static const std::tuple<const char*, Fn, int, int> fns[] = {
-            {"Date", Fn::Date, 3, 3},         {"Round", Fn::Round, 1, 2},         {"Trim", Fn::Trim, 1, 1},
-            {"UpperCase", Fn::UpperCase, 1, 1}, {"LowerCase", Fn::LowerCase, 1, 1}, {"ToText", Fn::ToText, 1, 2},
+            {"Date", Fn::Date, 3, 3},           {"Round", Fn::Round, 1, 2},
+            {"Trim", Fn::Trim, 1, 1},           {"UpperCase", Fn::UpperCase, 1, 1},
+            {"LowerCase", Fn::LowerCase, 1, 1}, {"ToText", Fn::ToText, 1, 2},
             {"IsNull", Fn::IsNull, 1, 1}};
         auto n = make(Node::Kind::Call, name.pos);
         int minArgs = -1, maxArgs = -1;
@@ -376,7 +395,8 @@ private:
                 minArgs = lo;
                 maxArgs = hi;
             }
-        if (minArgs < 0) fail(text_, name.pos, QStringLiteral("there is no function %1").arg(name.text));
+        if (minArgs < 0)
+            fail(text_, name.pos, QStringLiteral("there is no function %1").arg(name.text));
         expectSymbol("(");
         if (!isSymbol(")")) {
             n->args.push_back(expression());
@@ -388,8 +408,11 @@ private:
         expectSymbol(")");
         const int count = int(n->args.size());
         if (count < minArgs || count > maxArgs)
-            fail(text_, name.pos, QStringLiteral("%1 takes %2 arguments").arg(name.text,
-                 minArgs == maxArgs ? QString::number(minArgs) : QStringLiteral("%1 or %2").arg(minArgs).arg(maxArgs)));
+            fail(text_, name.pos,
+                 QStringLiteral("%1 takes %2 arguments")
+                     .arg(name.text, minArgs == maxArgs
+                                         ? QString::number(minArgs)
+                                         : QStringLiteral("%1 or %2").arg(minArgs).arg(maxArgs)));
         const auto arg = [&](int i, ValueType t) { requireType(*n->args[size_t(i)], t, name.text); };
         switch (n->fn) {
             case Fn::Date:
@@ -400,7 +423,8 @@ private:
                 break;
             case Fn::Round:
                 arg(0, ValueType::Number);
-                if (count == 2) arg(1, ValueType::Number);
+                if (count == 2)
+                    arg(1, ValueType::Number);
                 n->type = ValueType::Number;
                 break;
             case Fn::Trim:
@@ -410,7 +434,8 @@ private:
                 n->type = ValueType::String;
                 break;
             case Fn::ToText:
-                if (count == 2) arg(1, ValueType::Number);
+                if (count == 2)
+                    arg(1, ValueType::Number);
                 n->type = ValueType::String;
                 break;
             case Fn::IsNull:
@@ -423,8 +448,10 @@ private:
     // Date (0, 0, 0) is the empty date.
     void foldDate(Node& n) {
         for (const auto& a : n.args)
-            if (a->kind != Node::Kind::Literal) return;
-        const double y = n.args[0]->literal.number, m = n.args[1]->literal.number, d = n.args[2]->literal.number;
+            if (a->kind != Node::Kind::Literal)
+                return;
+        const double y = n.args[0]->literal.number, m = n.args[1]->literal.number,
+                     d = n.args[2]->literal.number;
         QDate date;
         if (y != 0 || m != 0 || d != 0) {
             date = QDate(int(y), int(m), int(d));
@@ -451,7 +478,8 @@ QString withoutTrailingBlanks(const QString& s) {
 
 // -2 when the two cannot be ordered (a null or an empty date on either side).
 int order(const Value& a, const Value& b) {
-    if (a.isNull() || b.isNull() || a.isEmptyDate() || b.isEmptyDate()) return -2;
+    if (a.isNull() || b.isNull() || a.isEmptyDate() || b.isEmptyDate())
+        return -2;
     switch (a.type) {
         case ValueType::Number:
             return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
@@ -470,24 +498,31 @@ int order(const Value& a, const Value& b) {
 }
 
 QString numberText(double n, int decimals = -1) {
-    if (decimals >= 0) return QString::number(n, 'f', decimals);
+    if (decimals >= 0)
+        return QString::number(n, 'f', decimals);
     QString s = QString::number(n, 'f', 10);
     if (s.contains(QLatin1Char('.'))) {
         while (s.endsWith(QLatin1Char('0')))
             s.chop(1);
-        if (s.endsWith(QLatin1Char('.'))) s.chop(1);
+        if (s.endsWith(QLatin1Char('.')))
+            s.chop(1);
     }
-    if (s == QLatin1String("-0")) s = QStringLiteral("0");
+    if (s == QLatin1String("-0"))
+        s = QStringLiteral("0");
     return s;
 }
 
 Value eval(const Node& n, const FormulaRow& row, const QString& text);
 
-bool truth(const Value& v) { return v.type == ValueType::Boolean && v.boolean; }
+bool truth(const Value& v) {
+    return v.type == ValueType::Boolean && v.boolean;
+}
 
 Value evalBinary(const Node& n, const FormulaRow& row, const QString& text) {
-    if (n.op == Op::And) return Value::ofBoolean(truth(eval(*n.args[0], row, text)) && truth(eval(*n.args[1], row, text)));
-    if (n.op == Op::Or) return Value::ofBoolean(truth(eval(*n.args[0], row, text)) || truth(eval(*n.args[1], row, text)));
+    if (n.op == Op::And)
+        return Value::ofBoolean(truth(eval(*n.args[0], row, text)) && truth(eval(*n.args[1], row, text)));
+    if (n.op == Op::Or)
+        return Value::ofBoolean(truth(eval(*n.args[0], row, text)) || truth(eval(*n.args[1], row, text)));
     const Value a = eval(*n.args[0], row, text), b = eval(*n.args[1], row, text);
     switch (n.op) {
         case Op::Eq:
@@ -497,7 +532,8 @@ Value evalBinary(const Node& n, const FormulaRow& row, const QString& text) {
         case Op::Gt:
         case Op::Ge: {
             const int c = order(a, b);
-            if (c == -2) return Value::ofBoolean(false);
+            if (c == -2)
+                return Value::ofBoolean(false);
             switch (n.op) {
                 case Op::Eq:
                     return Value::ofBoolean(c == 0);
@@ -516,12 +552,15 @@ Value evalBinary(const Node& n, const FormulaRow& row, const QString& text) {
         default:
             break;
     }
-    if (a.isNull() || b.isNull()) return {};
-    if (a.type == ValueType::String) return Value::ofString(a.text + b.text);
+    if (a.isNull() || b.isNull())
+        return {};
+    if (a.type == ValueType::String)
+        return Value::ofString(a.text + b.text);
     if (a.type == ValueType::Date) {
         if (!a.date.isValid() || (b.type == ValueType::Date && !b.date.isValid()))
             return b.type == ValueType::Date ? Value{} : Value::ofDate({});
-        if (b.type == ValueType::Date) return Value::ofNumber(double(b.date.daysTo(a.date)));
+        if (b.type == ValueType::Date)
+            return Value::ofNumber(double(b.date.daysTo(a.date)));
         const qint64 days = qint64(std::llround(b.number));
         return Value::ofDate(a.date.addDays(n.op == Op::Add ? days : -days));
     }
@@ -533,7 +572,8 @@ Value evalBinary(const Node& n, const FormulaRow& row, const QString& text) {
         case Op::Mul:
             return Value::ofNumber(a.number * b.number);
         case Op::Div:
-            if (b.number == 0) fail(text, n.pos, QStringLiteral("division by zero"));
+            if (b.number == 0)
+                fail(text, n.pos, QStringLiteral("division by zero"));
             return Value::ofNumber(a.number / b.number);
         default:
             return {};
@@ -569,13 +609,19 @@ Value evalCall(const Node& n, const FormulaRow& row, const QString& text) {
             break;
     }
     for (const auto& v : a)
-        if (v.isNull()) return {};
+        if (v.isNull())
+            return {};
     switch (n.fn) {
         case Fn::Date: {
-            if (a[0].number == 0 && a[1].number == 0 && a[2].number == 0) return Value::ofDate({});
+            if (a[0].number == 0 && a[1].number == 0 && a[2].number == 0)
+                return Value::ofDate({});
             QDate d(int(a[0].number), int(a[1].number), int(a[2].number));
             if (!d.isValid())
-                fail(text, n.pos, QStringLiteral("Date (%1, %2, %3) is not a date").arg(a[0].number).arg(a[1].number).arg(a[2].number));
+                fail(text, n.pos,
+                     QStringLiteral("Date (%1, %2, %3) is not a date")
+                         .arg(a[0].number)
+                         .arg(a[1].number)
+                         .arg(a[2].number));
             return Value::ofDate(d);
         }
         case Fn::Round: {
@@ -605,7 +651,8 @@ Value eval(const Node& n, const FormulaRow& row, const QString& text) {
             return row.formulaField(n.slot);
         case Node::Kind::Unary: {
             const Value v = eval(*n.args[0], row, text);
-            if (n.op == Op::Not) return v.isNull() ? Value::ofBoolean(false) : Value::ofBoolean(!truth(v));
+            if (n.op == Op::Not)
+                return v.isNull() ? Value::ofBoolean(false) : Value::ofBoolean(!truth(v));
             return v.isNull() ? v : Value::ofNumber(-v.number);
         }
         case Node::Kind::Binary:
@@ -617,7 +664,8 @@ Value eval(const Node& n, const FormulaRow& row, const QString& text) {
             return Value::ofBoolean(lo != -2 && hi != -2 && lo >= 0 && hi <= 0);
         }
         case Node::Kind::If:
-            return truth(eval(*n.args[0], row, text)) ? eval(*n.args[1], row, text) : eval(*n.args[2], row, text);
+            return truth(eval(*n.args[0], row, text)) ? eval(*n.args[1], row, text)
+                                                      : eval(*n.args[2], row, text);
         case Node::Kind::Call:
             return evalCall(n, row, text);
     }
@@ -625,7 +673,8 @@ Value eval(const Node& n, const FormulaRow& row, const QString& text) {
 }
 
 void collect(const Node& n, Node::Kind kind, std::vector<int>& out) {
-    if (n.kind == kind) out.push_back(n.slot);
+    if (n.kind == kind)
+        out.push_back(n.slot);
     for (const auto& a : n.args)
         collect(*a, kind, out);
 }
@@ -642,34 +691,44 @@ Formula& Formula::operator=(Formula&&) noexcept = default;
 Formula Formula::compile(const QString& text, FormulaScope& scope) {
     Formula f;
     f.text_ = text;
-    if (text.trimmed().isEmpty()) return f;
+    if (text.trimmed().isEmpty())
+        return f;
     Parser parser(text, scope);
     f.root_ = parser.parseAll();
     return f;
 }
 
-ValueType Formula::type() const { return root_ ? root_->type : ValueType::Null; }
+ValueType Formula::type() const {
+    return root_ ? root_->type : ValueType::Null;
+}
 
 std::vector<int> Formula::fieldSlots() const {
     std::vector<int> out;
-    if (root_) collect(*root_, Node::Kind::Field, out);
+    if (root_)
+        collect(*root_, Node::Kind::Field, out);
     return out;
 }
 
 std::vector<int> Formula::formulaFieldSlots() const {
     std::vector<int> out;
-    if (root_) collect(*root_, Node::Kind::FormulaField, out);
+    if (root_)
+        collect(*root_, Node::Kind::FormulaField, out);
     return out;
 }
 
-Value Formula::evaluate(const FormulaRow& row) const { return root_ ? eval(*root_, row, text_) : Value{}; }
+Value Formula::evaluate(const FormulaRow& row) const {
+    return root_ ? eval(*root_, row, text_) : Value{};
+}
 
-bool Formula::holds(const FormulaRow& row) const { return truth(evaluate(row)); }
+bool Formula::holds(const FormulaRow& row) const {
+    return truth(evaluate(row));
+}
 
 QString formulaLiteral(const Value& value) {
     switch (value.type) {
         case ValueType::Number:
-            if (!std::isfinite(value.number)) throw std::invalid_argument("a formula has no literal for this number");
+            if (!std::isfinite(value.number))
+                throw std::invalid_argument("a formula has no literal for this number");
             return numberText(value.number);
         case ValueType::String: {
             QString s = value.text;
@@ -677,8 +736,12 @@ QString formulaLiteral(const Value& value) {
             return QLatin1Char('"') + s + QLatin1Char('"');
         }
         case ValueType::Date:
-            if (!value.date.isValid()) return QStringLiteral("Date (0, 0, 0)");
-            return QStringLiteral("Date (%1, %2, %3)").arg(value.date.year()).arg(value.date.month()).arg(value.date.day());
+            if (!value.date.isValid())
+                return QStringLiteral("Date (0, 0, 0)");
+            return QStringLiteral("Date (%1, %2, %3)")
+                .arg(value.date.year())
+                .arg(value.date.month())
+                .arg(value.date.day());
         case ValueType::Boolean:
             return value.boolean ? QStringLiteral("True") : QStringLiteral("False");
         case ValueType::Null:

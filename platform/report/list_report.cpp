@@ -38,19 +38,21 @@ public:
                 lines = std::max(lines, cells.back().size());
             }
             const double height = double(lines) * lineHeight_;
-            if (cursor_ + height > bottom_ && cursor_ > bodyTop_ + 0.01) startPage();
+            if (cursor_ + height > bottom_ && cursor_ > bodyTop_ + 0.01)
+                startPage();
             double x = left_;
             for (size_t c = 0; c < cells.size(); ++c) {
                 for (qsizetype k = 0; k < cells[c].size(); ++k)
-                    text(QRectF(x, cursor_ + double(k) * lineHeight_, widths_[c] - 4, lineHeight_), cells[c][k],
-                         r_.font, r_.columns[c].align);
+                    text(QRectF(x, cursor_ + double(k) * lineHeight_, widths_[c] - 4, lineHeight_),
+                         cells[c][k], r_.font, r_.columns[c].align);
                 x += widths_[c];
             }
             cursor_ += height;
         }
         if (!r_.summaryLines.isEmpty()) {
             const double height = double(r_.summaryLines.size()) * lineHeight_ + 8;
-            if (cursor_ + 6 + height > bottom_) startPage();
+            if (cursor_ + 6 + height > bottom_)
+                startPage();
             cursor_ += 6;
             box(QRectF(left_, cursor_, width_, height));
             for (qsizetype k = 0; k < r_.summaryLines.size(); ++k)
@@ -97,9 +99,10 @@ private:
         FontSpec title = r_.font;
         title.size = r_.font.size + 5;
         title.bold = true;
-        text(QRectF(left_, y, width_ / 3, lineHeight_), formatValue(Value::ofDate(r_.printDate), {}), small, Align::Left);
-        text(QRectF(left_ + width_ * 2 / 3, y, width_ / 3, lineHeight_), QStringLiteral("Page "), small, Align::Right,
-             DrawItem::PageField::PageNumber);
+        text(QRectF(left_, y, width_ / 3, lineHeight_), formatValue(Value::ofDate(r_.printDate), {}), small,
+             Align::Left);
+        text(QRectF(left_ + width_ * 2 / 3, y, width_ / 3, lineHeight_), QStringLiteral("Page "), small,
+             Align::Right, DrawItem::PageField::PageNumber);
         y += lineHeight_ + 2;
         text(QRectF(left_, y, width_, lineHeight(title)), r_.title, title, Align::Center);
         y += lineHeight(title) + 4;
@@ -112,7 +115,8 @@ private:
         y += 2;
         double x = left_;
         for (size_t c = 0; c < widths_.size(); ++c) {
-            text(QRectF(x, y, widths_[c] - 4, lineHeight_), r_.columns[c].heading, bold(r_.font), r_.columns[c].align);
+            text(QRectF(x, y, widths_[c] - 4, lineHeight_), r_.columns[c].heading, bold(r_.font),
+                 r_.columns[c].align);
             x += widths_[c];
         }
         y += lineHeight_ + 2;
@@ -128,7 +132,9 @@ private:
 
 }  // namespace
 
-PageModel layoutListReport(const ListReport& report) { return ListLayout(report).run(); }
+PageModel layoutListReport(const ListReport& report) {
+    return ListLayout(report).run();
+}
 
 PreviewWindow* previewListReport(const ListReport& report, QWidget* owner) {
     auto* preview = new PreviewWindow(layoutListReport(report), owner);

@@ -39,7 +39,8 @@ public:
     const std::vector<FieldInfo>& fields() const override { return table_.fields; }
     bool next() override {
         while (++pos_ < table_.records.size())
-            if (!table_.records[pos_].first) return true;
+            if (!table_.records[pos_].first)
+                return true;
         return false;
     }
     Value value(int fieldIndex) override { return table_.records.at(pos_).second.at(size_t(fieldIndex)); }
@@ -54,7 +55,8 @@ private:
 
 MemoryRowSource::Table& MemoryRowSource::table(const QString& fileName) {
     auto it = tables_.find(fileName.toUpper());
-    if (it == tables_.end()) throw Error(QStringLiteral("Table %1 not found").arg(fileName));
+    if (it == tables_.end())
+        throw Error(QStringLiteral("Table %1 not found").arg(fileName));
     return it->second;
 }
 
@@ -71,7 +73,8 @@ void MemoryRowSource::addRecord(const QString& fileName, const QVariantMap& valu
         size_t i = 0;
         while (i < t.fields.size() && t.fields[i].name.compare(it.key(), Qt::CaseInsensitive) != 0)
             ++i;
-        if (i == t.fields.size()) throw Error(QStringLiteral("No field %1 in %2").arg(it.key(), fileName));
+        if (i == t.fields.size())
+            throw Error(QStringLiteral("No field %1 in %2").arg(it.key(), fileName));
         row[i] = convert(t.fields[i], it.value());
     }
     t.records.emplace_back(deleted, std::move(row));

@@ -64,7 +64,8 @@ QStringList wrapText(const FontSpec& font, const QString& text, double width) {
                 line = candidate;
                 continue;
             }
-            if (!line.isEmpty()) out << line;
+            if (!line.isEmpty())
+                out << line;
             line.clear();
             // A word wider than the line is cut where it no longer fits.
             while (metrics.horizontalAdvance(word) > width && word.size() > 1) {

@@ -15,7 +15,8 @@
 
 namespace report {
 
-PreviewWindow::PreviewWindow(PageModel model, QWidget* owner) : QWidget(owner, Qt::Window), model_(std::move(model)) {
+PreviewWindow::PreviewWindow(PageModel model, QWidget* owner)
+    : QWidget(owner, Qt::Window), model_(std::move(model)) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(model_.title);
     const auto button = [this](const QString& text, const QString& tip) {
@@ -37,7 +38,8 @@ PreviewWindow::PreviewWindow(PageModel model, QWidget* owner) : QWidget(owner, Q
     zoomBox_->setCurrentIndex(2);
 
     auto* bar = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{first_, previous_, pageLabel_, next_, last_, zoomBox_, print_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{first_, previous_, pageLabel_, next_, last_, zoomBox_, print_})
         bar->addWidget(w);
     bar->addStretch();
     bar->addWidget(close_);
@@ -73,7 +75,8 @@ void PreviewWindow::showPage(int index) {
 void PreviewWindow::setZoom(double zoom) {
     zoom_ = std::clamp(zoom, 0.25, 4.0);
     const int i = zoomBox_->findData(zoom_);
-    if (i >= 0 && i != zoomBox_->currentIndex()) zoomBox_->setCurrentIndex(i);
+    if (i >= 0 && i != zoomBox_->currentIndex())
+        zoomBox_->setCurrentIndex(i);
     refresh();
 }
 
@@ -81,7 +84,8 @@ bool PreviewWindow::print() {
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, std::max(pageCount(), 1));
-    if (dialog.exec() != QDialog::Accepted) return false;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
     QString error;
     if (!printPages(model_, printer, &error)) {
         ui::showError(error, {}, this);
@@ -114,7 +118,8 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
 
 void PreviewWindow::refresh() {
     const int count = pageCount();
-    pageLabel_->setText(count ? QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(count) : QStringLiteral("No pages"));
+    pageLabel_->setText(count ? QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(count)
+                              : QStringLiteral("No pages"));
     first_->setEnabled(page_ > 0);
     previous_->setEnabled(page_ > 0);
     next_->setEnabled(page_ + 1 < count);

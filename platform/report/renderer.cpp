@@ -21,18 +21,23 @@ Qt::Alignment qtAlign(Align a) {
     }
 }
 
-QRectF scaled(const QRectF& r, double k) { return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k); }
+QRectF scaled(const QRectF& r, double k) {
+    return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+}
 
-bool paintAll(QPaintDevice& device, const PageModel& model, const std::function<bool()>& newPage, QString* error) {
+bool paintAll(QPaintDevice& device, const PageModel& model, const std::function<bool()>& newPage,
+              QString* error) {
     QPainter painter;
     if (!painter.begin(&device)) {
-        if (error) *error = QStringLiteral("The output could not be started.");
+        if (error)
+            *error = QStringLiteral("The output could not be started.");
         return false;
     }
     const double k = device.logicalDpiX() / 72.0;
     for (size_t i = 0; i < model.pages.size(); ++i) {
         if (i > 0 && !newPage()) {
-            if (error) *error = QStringLiteral("A new page could not be started.");
+            if (error)
+                *error = QStringLiteral("A new page could not be started.");
             painter.end();
             return false;
         }
@@ -54,7 +59,8 @@ void paintPage(QPainter& painter, const PageModel& model, int index, double k) {
             case DrawItem::Kind::Text:
                 painter.setFont(toQFont(item.font));
                 painter.setPen(Qt::black);
-                painter.drawText(scaled(item.rect, k), int(qtAlign(item.align) | Qt::AlignTop | Qt::TextSingleLine),
+                painter.drawText(scaled(item.rect, k),
+                                 int(qtAlign(item.align) | Qt::AlignTop | Qt::TextSingleLine),
                                  itemText(item, index, count));
                 break;
             case DrawItem::Kind::Line:
@@ -86,7 +92,8 @@ QImage renderPageImage(const PageModel& model, int index, double zoom) {
 bool writePdf(const PageModel& model, const QString& path, QString* error) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        if (error) *error = QStringLiteral("File %1 could not be written: %2").arg(path, file.errorString());
+        if (error)
+            *error = QStringLiteral("File %1 could not be written: %2").arg(path, file.errorString());
         return false;
     }
     {
@@ -94,14 +101,17 @@ bool writePdf(const PageModel& model, const QString& path, QString* error) {
         writer.setTitle(model.title);
         writer.setCreator(QStringLiteral("Velkor"));
         writer.setResolution(600);
-        writer.setPageLayout(QPageLayout(QPageSize(model.size, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
-        if (!paintAll(writer, model, [&] { return writer.newPage(); }, error)) {
+        writer.setPageLayout(
+            QPageLayout(QPageSize(model.size, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+        if (!paintAll(
+                writer, model, [&] { return writer.newPage(); }, error)) {
             file.cancelWriting();
             return false;
         }
     }
     if (!file.commit()) {
-        if (error) *error = QStringLiteral("File %1 could not be written: %2").arg(path, file.errorString());
+        if (error)
+            *error = QStringLiteral("File %1 could not be written: %2").arg(path, file.errorString());
         return false;
     }
     return true;
@@ -109,9 +119,11 @@ bool writePdf(const PageModel& model, const QString& path, QString* error) {
 
 bool printPages(const PageModel& model, QPrinter& printer, QString* error) {
     printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(model.size, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+    printer.setPageLayout(
+        QPageLayout(QPageSize(model.size, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
     printer.setDocName(model.title);
-    return paintAll(printer, model, [&] { return printer.newPage(); }, error);
+    return paintAll(
+        printer, model, [&] { return printer.newPage(); }, error);
 }
 
 }  // namespace report

@@ -35,7 +35,8 @@ constexpr Names<SpecialField> kSpecials[] = {{SpecialField::Title, "title"},
                                              {SpecialField::PrintDate, "printDate"},
                                              {SpecialField::PageNumber, "pageNumber"},
                                              {SpecialField::PageNofM, "pageNofM"}};
-constexpr Names<Align> kAligns[] = {{Align::Left, "left"}, {Align::Center, "center"}, {Align::Right, "right"}};
+constexpr Names<Align> kAligns[] = {
+    {Align::Left, "left"}, {Align::Center, "center"}, {Align::Right, "right"}};
 
 class Reader {
 public:
@@ -48,51 +49,67 @@ public:
     template <typename E, size_t N>
     E pick(const QJsonObject& o, const char* key, const Names<E> (&names)[N], E fallback) const {
         const QJsonValue v = o.value(QLatin1String(key));
-        if (v.isUndefined()) return fallback;
+        if (v.isUndefined())
+            return fallback;
         for (const auto& n : names)
-            if (v.toString() == QLatin1String(n.name)) return n.value;
+            if (v.toString() == QLatin1String(n.name))
+                return n.value;
         fail(QStringLiteral("\"%1\" has the unknown value \"%2\"").arg(QLatin1String(key), v.toString()));
     }
     double number(const QJsonObject& o, const char* key, double fallback, double lo, double hi) const {
         const QJsonValue v = o.value(QLatin1String(key));
-        if (v.isUndefined()) return fallback;
+        if (v.isUndefined())
+            return fallback;
         if (!v.isDouble() || !std::isfinite(v.toDouble()) || v.toDouble() < lo || v.toDouble() > hi)
-            fail(QStringLiteral("\"%1\" must be a number from %2 to %3").arg(QLatin1String(key)).arg(lo).arg(hi));
+            fail(QStringLiteral("\"%1\" must be a number from %2 to %3")
+                     .arg(QLatin1String(key))
+                     .arg(lo)
+                     .arg(hi));
         return v.toDouble();
     }
     QString string(const QJsonObject& o, const char* key) const {
         const QJsonValue v = o.value(QLatin1String(key));
-        if (v.isUndefined()) return {};
-        if (!v.isString()) fail(QStringLiteral("\"%1\" must be a text").arg(QLatin1String(key)));
+        if (v.isUndefined())
+            return {};
+        if (!v.isString())
+            fail(QStringLiteral("\"%1\" must be a text").arg(QLatin1String(key)));
         return v.toString();
     }
     bool boolean(const QJsonObject& o, const char* key) const {
         const QJsonValue v = o.value(QLatin1String(key));
-        if (v.isUndefined()) return false;
-        if (!v.isBool()) fail(QStringLiteral("\"%1\" must be true or false").arg(QLatin1String(key)));
+        if (v.isUndefined())
+            return false;
+        if (!v.isBool())
+            fail(QStringLiteral("\"%1\" must be true or false").arg(QLatin1String(key)));
         return v.toBool();
     }
     QJsonObject object(const QJsonObject& o, const char* key) const {
         const QJsonValue v = o.value(QLatin1String(key));
-        if (v.isUndefined()) return {};
-        if (!v.isObject()) fail(QStringLiteral("\"%1\" must be an object").arg(QLatin1String(key)));
+        if (v.isUndefined())
+            return {};
+        if (!v.isObject())
+            fail(QStringLiteral("\"%1\" must be an object").arg(QLatin1String(key)));
         return v.toObject();
     }
     QJsonArray array(const QJsonObject& o, const char* key) const {
         const QJsonValue v = o.value(QLatin1String(key));
-        if (v.isUndefined()) return {};
-        if (!v.isArray()) fail(QStringLiteral("\"%1\" must be a list").arg(QLatin1String(key)));
+        if (v.isUndefined())
+            return {};
+        if (!v.isArray())
+            fail(QStringLiteral("\"%1\" must be a list").arg(QLatin1String(key)));
         return v.toArray();
     }
     QJsonObject element(const QJsonValue& v, const char* list) const {
-        if (!v.isObject()) fail(QStringLiteral("an entry of \"%1\" is not an object").arg(QLatin1String(list)));
+        if (!v.isObject())
+            fail(QStringLiteral("an entry of \"%1\" is not an object").arg(QLatin1String(list)));
         return v.toObject();
     }
 
     FontSpec font(const QJsonObject& o) const {
         FontSpec f;
         const QString family = string(o, "family");
-        if (!family.isEmpty()) f.family = family;
+        if (!family.isEmpty())
+            f.family = family;
         f.size = number(o, "size", f.size, 1, 144);
         f.bold = boolean(o, "bold");
         f.italic = boolean(o, "italic");
@@ -101,7 +118,8 @@ public:
 
     ReportObject reportObject(const QJsonObject& o) const {
         ReportObject r;
-        if (!o.contains(QLatin1String("type"))) fail(QStringLiteral("an object has no \"type\""));
+        if (!o.contains(QLatin1String("type")))
+            fail(QStringLiteral("an object has no \"type\""));
         r.kind = pick(o, "type", kKinds, ObjectKind::Text);
         const bool isLine = r.kind == ObjectKind::Line;
         r.rect = QRectF(number(o, "x", 0, 0, kMaxCoordinate), number(o, "y", 0, 0, kMaxCoordinate),
@@ -119,7 +137,8 @@ public:
         const bool needsFormula =
             r.kind == ObjectKind::Field || r.kind == ObjectKind::Memo || r.kind == ObjectKind::Summary;
         if (needsFormula && r.formula.trimmed().isEmpty())
-            fail(QStringLiteral("a %1 object has no \"formula\"").arg(o.value(QLatin1String("type")).toString()));
+            fail(QStringLiteral("a %1 object has no \"formula\"")
+                     .arg(o.value(QLatin1String("type")).toString()));
         return r;
     }
 
@@ -137,7 +156,8 @@ public:
     Area area(const QJsonObject& parent, const char* key) const {
         const QJsonValue v = parent.value(QLatin1String(key));
         Area a;
-        if (v.isUndefined()) return a;
+        if (v.isUndefined())
+            return a;
         if (v.isObject()) {
             a.push_back(section(v.toObject()));
         } else if (v.isArray()) {
@@ -154,7 +174,8 @@ public:
         d.title = string(root, "title");
         const QJsonObject page = object(root, "page");
         const QString size = string(page, "size");
-        if (!size.isEmpty()) d.page.size = size;
+        if (!size.isEmpty())
+            d.page.size = size;
         if (d.page.size != QLatin1String("Letter") && d.page.size != QLatin1String("Legal") &&
             d.page.size != QLatin1String("A4"))
             fail(QStringLiteral("the paper size \"%1\" is not known").arg(d.page.size));
@@ -165,21 +186,26 @@ public:
         d.page.marginBottom = number(page, "marginBottom", 36, 0, 300);
         for (const QJsonValue& v : array(root, "tables")) {
             const QJsonObject t = element(v, "tables");
-            TableRef ref{string(t, "alias"), string(t, "file"), string(t, "linkFrom"), string(t, "linkField")};
-            if (ref.alias.isEmpty() || ref.file.isEmpty()) fail(QStringLiteral("a table needs an alias and a file"));
+            TableRef ref{string(t, "alias"), string(t, "file"), string(t, "linkFrom"),
+                         string(t, "linkField")};
+            if (ref.alias.isEmpty() || ref.file.isEmpty())
+                fail(QStringLiteral("a table needs an alias and a file"));
             if (ref.file.contains(QLatin1Char('/')) || ref.file.contains(QLatin1Char('\\')))
                 fail(QStringLiteral("the table file \"%1\" must be a plain file name").arg(ref.file));
-            if (d.tables.empty() != ref.linkFrom.isEmpty() || ref.linkFrom.isEmpty() != ref.linkField.isEmpty())
+            if (d.tables.empty() != ref.linkFrom.isEmpty() ||
+                ref.linkFrom.isEmpty() != ref.linkField.isEmpty())
                 fail(QStringLiteral("every table after the first needs a link, the first none"));
             d.tables.push_back(ref);
         }
-        if (d.tables.empty()) fail(QStringLiteral("it names no table"));
+        if (d.tables.empty())
+            fail(QStringLiteral("it names no table"));
         d.recordSelection = string(root, "recordSelection");
         d.groupSelection = string(root, "groupSelection");
         for (const QJsonValue& v : array(root, "formulas")) {
             const QJsonObject f = element(v, "formulas");
             d.formulas.push_back({string(f, "name"), string(f, "text")});
-            if (d.formulas.back().name.isEmpty()) fail(QStringLiteral("a formula has no name"));
+            if (d.formulas.back().name.isEmpty())
+                fail(QStringLiteral("a formula has no name"));
         }
         for (const QJsonValue& v : array(root, "sort")) {
             const QJsonObject s = element(v, "sort");
@@ -188,7 +214,8 @@ public:
         for (const QJsonValue& v : array(root, "groups")) {
             const QJsonObject g = element(v, "groups");
             d.groups.push_back({string(g, "formula"), area(g, "header"), area(g, "footer")});
-            if (d.groups.back().formula.trimmed().isEmpty()) fail(QStringLiteral("a group has no formula"));
+            if (d.groups.back().formula.trimmed().isEmpty())
+                fail(QStringLiteral("a group has no formula"));
         }
         const QJsonObject sections = object(root, "sections");
         d.reportHeader = area(sections, "reportHeader");
@@ -206,17 +233,21 @@ private:
 template <typename E, size_t N>
 QString nameOf(E value, const Names<E> (&names)[N]) {
     for (const auto& n : names)
-        if (n.value == value) return QLatin1String(n.name);
+        if (n.value == value)
+            return QLatin1String(n.name);
     return {};
 }
 
 QJsonObject toJson(const FontSpec& f) {
     QJsonObject o;
     const FontSpec defaults;
-    if (f.family != defaults.family) o[QStringLiteral("family")] = f.family;
+    if (f.family != defaults.family)
+        o[QStringLiteral("family")] = f.family;
     o[QStringLiteral("size")] = f.size;
-    if (f.bold) o[QStringLiteral("bold")] = true;
-    if (f.italic) o[QStringLiteral("italic")] = true;
+    if (f.bold)
+        o[QStringLiteral("bold")] = true;
+    if (f.italic)
+        o[QStringLiteral("italic")] = true;
     return o;
 }
 
@@ -240,14 +271,17 @@ QJsonObject toJson(const ReportObject& r) {
             break;
         case ObjectKind::Summary:
             o[QStringLiteral("op")] = nameOf(r.op, kOps);
-            if (r.overReport) o[QStringLiteral("scope")] = QStringLiteral("report");
+            if (r.overReport)
+                o[QStringLiteral("scope")] = QStringLiteral("report");
             [[fallthrough]];
         default:
             o[QStringLiteral("formula")] = r.formula;
             break;
     }
-    if (!r.format.isEmpty()) o[QStringLiteral("format")] = r.format;
-    if (r.align != Align::Left) o[QStringLiteral("align")] = nameOf(r.align, kAligns);
+    if (!r.format.isEmpty())
+        o[QStringLiteral("format")] = r.format;
+    if (r.align != Align::Left)
+        o[QStringLiteral("align")] = nameOf(r.align, kAligns);
     o[QStringLiteral("font")] = toJson(r.font);
     return o;
 }
@@ -255,8 +289,10 @@ QJsonObject toJson(const ReportObject& r) {
 QJsonObject toJson(const Section& s) {
     QJsonObject o;
     o[QStringLiteral("height")] = s.height;
-    if (s.newPageAfter) o[QStringLiteral("newPageAfter")] = true;
-    if (s.suppress) o[QStringLiteral("suppress")] = true;
+    if (s.newPageAfter)
+        o[QStringLiteral("newPageAfter")] = true;
+    if (s.suppress)
+        o[QStringLiteral("suppress")] = true;
     QJsonArray objects;
     for (const auto& r : s.objects)
         objects.append(toJson(r));
@@ -282,8 +318,10 @@ double areaHeight(const Area& area) {
 
 QSizeF PageSetup::pointSize() const {
     QSizeF s(612, 792);
-    if (size == QLatin1String("Legal")) s = QSizeF(612, 1008);
-    if (size == QLatin1String("A4")) s = QSizeF(595.276, 841.89);
+    if (size == QLatin1String("Legal"))
+        s = QSizeF(612, 1008);
+    if (size == QLatin1String("A4"))
+        s = QSizeF(595.276, 841.89);
     return landscape ? s.transposed() : s;
 }
 
@@ -292,21 +330,27 @@ ReportDefinition parseReportDefinition(const QByteArray& bytes, const QString& f
     const qsizetype eol = bytes.indexOf('\n');
     const QByteArray first = bytes.left(eol < 0 ? bytes.size() : eol).trimmed();
     if (first != signature)
-        throw Error(QStringLiteral("%1 is not a report file of this program (it may come from an older version "
-                                   "or another program).").arg(fileName));
+        throw Error(
+            QStringLiteral("%1 is not a report file of this program (it may come from an older version "
+                           "or another program).")
+                .arg(fileName));
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes.mid(eol + 1), &error);
     Reader reader(fileName);
-    if (doc.isNull()) reader.fail(error.errorString() + QStringLiteral(" at offset %1").arg(error.offset));
-    if (!doc.isObject()) reader.fail(QStringLiteral("it holds no report"));
+    if (doc.isNull())
+        reader.fail(error.errorString() + QStringLiteral(" at offset %1").arg(error.offset));
+    if (!doc.isObject())
+        reader.fail(QStringLiteral("it holds no report"));
     return reader.definition(doc.object());
 }
 
 ReportDefinition readReportDefinition(const QString& path) {
     QFile file(path);
     const QString name = QFileInfo(path).fileName();
-    if (!file.open(QIODevice::ReadOnly)) throw Error(QStringLiteral("File %1 could not be opened: %2").arg(path, file.errorString()));
-    if (file.size() > kMaxFileSize) throw Error(QStringLiteral("%1 is too large to be a report file.").arg(name));
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("File %1 could not be opened: %2").arg(path, file.errorString()));
+    if (file.size() > kMaxFileSize)
+        throw Error(QStringLiteral("%1 is too large to be a report file.").arg(name));
     return parseReportDefinition(file.readAll(), name);
 }
 
@@ -315,7 +359,8 @@ QByteArray serializeReportDefinition(const ReportDefinition& d) {
     root[QStringLiteral("title")] = d.title;
     QJsonObject page;
     page[QStringLiteral("size")] = d.page.size;
-    page[QStringLiteral("orientation")] = d.page.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait");
+    page[QStringLiteral("orientation")] =
+        d.page.landscape ? QStringLiteral("landscape") : QStringLiteral("portrait");
     page[QStringLiteral("marginLeft")] = d.page.marginLeft;
     page[QStringLiteral("marginTop")] = d.page.marginTop;
     page[QStringLiteral("marginRight")] = d.page.marginRight;
@@ -341,7 +386,8 @@ QByteArray serializeReportDefinition(const ReportDefinition& d) {
     root[QStringLiteral("formulas")] = formulas;
     QJsonArray sort;
     for (const auto& s : d.sort)
-        sort.append(QJsonObject{{QStringLiteral("formula"), s.formula}, {QStringLiteral("descending"), s.descending}});
+        sort.append(QJsonObject{{QStringLiteral("formula"), s.formula},
+                                {QStringLiteral("descending"), s.descending}});
     root[QStringLiteral("sort")] = sort;
     QJsonArray groups;
     for (const auto& g : d.groups)
@@ -361,7 +407,8 @@ QByteArray serializeReportDefinition(const ReportDefinition& d) {
 
 void writeReportDefinition(const ReportDefinition& definition, const QString& path) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(serializeReportDefinition(definition)) < 0 || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(serializeReportDefinition(definition)) < 0 ||
+        !file.commit())
         throw Error(QStringLiteral("File %1 could not be written: %2").arg(path, file.errorString()));
 }
 

@@ -30,10 +30,10 @@ enum class Align { Left, Center, Right };
 
 struct ReportObject {
     ObjectKind kind = ObjectKind::Text;
-    QRectF rect;     // a line runs from the top left to the bottom right corner
-    QString text;    // Text: the text shown
-    QString formula; // Field, Memo, Summary: what is shown, e.g. "{Tasks.WO_NUM}" or "{@Extended}"
-    QString format;  // numbers "#,##0.00", dates "mm/dd/yyyy", Booleans "Yes/No"; empty: the default
+    QRectF rect;      // a line runs from the top left to the bottom right corner
+    QString text;     // Text: the text shown
+    QString formula;  // Field, Memo, Summary: what is shown, e.g. "{Tasks.WO_NUM}" or "{@Extended}"
+    QString format;   // numbers "#,##0.00", dates "mm/dd/yyyy", Booleans "Yes/No"; empty: the default
     Align align = Align::Left;
     FontSpec font;
     SummaryOp op = SummaryOp::Sum;

@@ -45,8 +45,9 @@ public:
             const qsizetype dot = t.ref.linkFrom.indexOf(QLatin1Char('.'));
             const auto from = field(t.ref.linkFrom.left(dot), t.ref.linkFrom.mid(dot + 1));
             if (dot < 0 || !from || slotList[size_t(from->index)].table >= int(i))
-                throw Error(QStringLiteral("The table %1 is linked to %2, which is not a field of a table before it.")
-                                .arg(t.ref.alias, t.ref.linkFrom));
+                throw Error(
+                    QStringLiteral("The table %1 is linked to %2, which is not a field of a table before it.")
+                        .arg(t.ref.alias, t.ref.linkFrom));
             t.linkFromSlot = from->index;
             t.linkFieldIndex = t.reader->fieldIndex(t.ref.linkField);
             if (t.linkFieldIndex < 0)
@@ -60,12 +61,15 @@ public:
 
     std::optional<Binding> field(const QString& alias, const QString& name) override {
         for (size_t t = 0; t < tables.size(); ++t) {
-            if (tables[t].ref.alias.compare(alias, Qt::CaseInsensitive) != 0) continue;
+            if (tables[t].ref.alias.compare(alias, Qt::CaseInsensitive) != 0)
+                continue;
             const int f = tables[t].reader->fieldIndex(name);
-            if (f < 0) return std::nullopt;
+            if (f < 0)
+                return std::nullopt;
             const ValueType type = valueTypeOf(tables[t].reader->fields()[size_t(f)].type);
             for (size_t s = 0; s < slotList.size(); ++s)
-                if (slotList[s].table == int(t) && slotList[s].field == f) return Binding{int(s), type};
+                if (slotList[s].table == int(t) && slotList[s].field == f)
+                    return Binding{int(s), type};
             slotList.push_back({int(t), f});
             return Binding{int(slotList.size() - 1), type};
         }
@@ -74,11 +78,14 @@ public:
 
     std::optional<Binding> formulaField(const QString& name) override {
         for (size_t i = 0; i < def.formulas.size(); ++i) {
-            if (def.formulas[i].name.compare(name, Qt::CaseInsensitive) != 0) continue;
-            if (state[i] == 1) throw Error(QStringLiteral("The formula @%1 depends on itself.").arg(def.formulas[i].name));
+            if (def.formulas[i].name.compare(name, Qt::CaseInsensitive) != 0)
+                continue;
+            if (state[i] == 1)
+                throw Error(QStringLiteral("The formula @%1 depends on itself.").arg(def.formulas[i].name));
             if (state[i] == 0) {
                 state[i] = 1;
-                formulas[i] = compile(def.formulas[i].text, QStringLiteral("Formula @%1").arg(def.formulas[i].name));
+                formulas[i] =
+                    compile(def.formulas[i].text, QStringLiteral("Formula @%1").arg(def.formulas[i].name));
                 if (formulas[i].isEmpty())
                     throw Error(QStringLiteral("The formula @%1 is empty.").arg(def.formulas[i].name));
                 state[i] = 2;
@@ -99,7 +106,8 @@ public:
     Formula compileSelection(const QString& text, const QString& where) {
         Formula f = compile(text, where);
         if (!f.isEmpty() && f.type() != ValueType::Boolean)
-            throw Error(QStringLiteral("%1 gives %2 where True or False is needed:\n%3").arg(where, typeName(f.type()), text));
+            throw Error(QStringLiteral("%1 gives %2 where True or False is needed:\n%3")
+                            .arg(where, typeName(f.type()), text));
         return f;
     }
 
@@ -156,12 +164,14 @@ std::vector<Row> loadRows(Compiled& c, const std::vector<const Formula*>& select
     std::vector<const Formula*> early, late;
     std::set<int> earlySlots;
     for (const Formula* f : selections) {
-        if (f->isEmpty()) continue;
+        if (f->isEmpty())
+            continue;
         const std::set<int> used = c.slotsOf(*f);
         const bool primaryOnly =
             std::all_of(used.begin(), used.end(), [&](int s) { return c.slotList[size_t(s)].table == 0; });
         (primaryOnly ? early : late).push_back(f);
-        if (primaryOnly) earlySlots.insert(used.begin(), used.end());
+        if (primaryOnly)
+            earlySlots.insert(used.begin(), used.end());
     }
 
     std::vector<Row> rows;
@@ -171,9 +181,11 @@ std::vector<Row> loadRows(Compiled& c, const std::vector<const Formula*>& select
         for (int s : earlySlots)
             row.values[size_t(s)] = primary.value(c.slotList[size_t(s)].field);
         const RowContext ctx(c, &row);
-        if (!std::all_of(early.begin(), early.end(), [&](const Formula* f) { return f->holds(ctx); })) continue;
+        if (!std::all_of(early.begin(), early.end(), [&](const Formula* f) { return f->holds(ctx); }))
+            continue;
         for (size_t s = 0; s < slotCount; ++s)
-            if (c.slotList[s].table == 0 && !earlySlots.count(int(s))) row.values[s] = primary.value(c.slotList[s].field);
+            if (c.slotList[s].table == 0 && !earlySlots.count(int(s)))
+                row.values[s] = primary.value(c.slotList[s].field);
         rows.push_back(std::move(row));
     }
 
@@ -182,10 +194,12 @@ std::vector<Row> loadRows(Compiled& c, const std::vector<const Formula*>& select
         std::unordered_map<QString, std::vector<std::vector<std::pair<size_t, Value>>>> byKey;
         while (table.reader->next()) {
             const auto key = linkKey(table.reader->value(table.linkFieldIndex));
-            if (!key) continue;
+            if (!key)
+                continue;
             std::vector<std::pair<size_t, Value>> values;
             for (size_t s = 0; s < slotCount; ++s)
-                if (c.slotList[s].table == int(t)) values.emplace_back(s, table.reader->value(c.slotList[s].field));
+                if (c.slotList[s].table == int(t))
+                    values.emplace_back(s, table.reader->value(c.slotList[s].field));
             byKey[*key].push_back(std::move(values));
         }
         std::vector<Row> joined;
@@ -254,10 +268,12 @@ public:
         placeArea(def_.reportHeader, rows_.empty() ? -1 : 0, -1, false, true);
         for (int i = 0; i <= last; ++i) {
             for (int g = 0; g < groups; ++g)
-                if (groupStart_[size_t(g)][size_t(i)] == i) placeArea(def_.groups[size_t(g)].header, i, g, false);
+                if (groupStart_[size_t(g)][size_t(i)] == i)
+                    placeArea(def_.groups[size_t(g)].header, i, g, false);
             placeArea(def_.details, i, innermost, i == last);
             for (int g = groups - 1; g >= 0; --g)
-                if (groupEnd_[size_t(g)][size_t(i)] == i + 1) placeArea(def_.groups[size_t(g)].footer, i, g, i == last);
+                if (groupEnd_[size_t(g)][size_t(i)] == i + 1)
+                    placeArea(def_.groups[size_t(g)].footer, i, g, i == last);
         }
         breakPending_ = false;
         placeArea(def_.reportFooter, last, -1, true);
@@ -267,7 +283,8 @@ public:
 
 private:
     void compileObject(const ReportObject& o, const QString& where) {
-        if (o.kind != ObjectKind::Field && o.kind != ObjectKind::Memo && o.kind != ObjectKind::Summary) return;
+        if (o.kind != ObjectKind::Field && o.kind != ObjectKind::Memo && o.kind != ObjectKind::Summary)
+            return;
         CompiledObject co;
         co.formula = c_.compile(o.formula, where);
         if (o.kind == ObjectKind::Summary && (o.op == SummaryOp::Sum || o.op == SummaryOp::Average) &&
@@ -276,12 +293,13 @@ private:
         // A bare field prints with its own decimals.
         const QString t = o.formula.trimmed();
         const auto slotsUsed = co.formula.fieldSlots();
-        if (t.startsWith(QLatin1Char('{')) && t.endsWith(QLatin1Char('}')) && t.count(QLatin1Char('{')) == 1 &&
-            slotsUsed.size() == 1) {
+        if (t.startsWith(QLatin1Char('{')) && t.endsWith(QLatin1Char('}')) &&
+            t.count(QLatin1Char('{')) == 1 && slotsUsed.size() == 1) {
             const Slot& s = c_.slotList[size_t(slotsUsed[0])];
             co.defaultDecimals = c_.tables[size_t(s.table)].reader->fields()[size_t(s.field)].decimals;
         }
-        if (o.kind == ObjectKind::Summary && o.op == SummaryOp::Count) co.defaultDecimals = 0;
+        if (o.kind == ObjectKind::Summary && o.op == SummaryOp::Count)
+            co.defaultDecimals = 0;
         objects_[&o] = std::move(co);
     }
 
@@ -303,8 +321,10 @@ private:
         std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
             for (size_t k = 0; k < keys.size(); ++k) {
                 int cmp = compareForSort(keyValues[a][k], keyValues[b][k]);
-                if (k >= groupCount && def_.sort[k - groupCount].descending) cmp = -cmp;
-                if (cmp != 0) return cmp < 0;
+                if (k >= groupCount && def_.sort[k - groupCount].descending)
+                    cmp = -cmp;
+                if (cmp != 0)
+                    return cmp < 0;
             }
             return false;
         });
@@ -326,13 +346,15 @@ private:
                 bool changed = i == 0;
                 for (size_t k = 0; k <= g && !changed; ++k)
                     changed = !sameValue(sortedKeys[size_t(i)][k], sortedKeys[size_t(i - 1)][k]);
-                if (changed) start = i;
+                if (changed)
+                    start = i;
                 groupStart_[g][size_t(i)] = start;
             }
             int end = n;
             for (int i = n - 1; i >= 0; --i) {
                 groupEnd_[g][size_t(i)] = end;
-                if (groupStart_[g][size_t(i)] == i) end = i;
+                if (groupStart_[g][size_t(i)] == i)
+                    end = i;
             }
         }
     }
@@ -350,11 +372,14 @@ private:
         Value best;
         for (int i = begin; i < end; ++i) {
             const Value v = f.evaluate(RowContext(c_, &rows_[size_t(i)]));
-            if (v.isNull() || v.isEmptyDate()) continue;
+            if (v.isNull() || v.isEmptyDate())
+                continue;
             ++count;
-            if (v.type == ValueType::Number) sum += v.number;
+            if (v.type == ValueType::Number)
+                sum += v.number;
             const int cmp = best.isNull() ? 0 : compareForSort(v, best);
-            if (best.isNull() || (o.op == SummaryOp::Minimum && cmp < 0) || (o.op == SummaryOp::Maximum && cmp > 0))
+            if (best.isNull() || (o.op == SummaryOp::Minimum && cmp < 0) ||
+                (o.op == SummaryOp::Maximum && cmp > 0))
                 best = v;
         }
         switch (o.op) {
@@ -397,8 +422,9 @@ private:
                     break;
                 case ObjectKind::Field: {
                     const CompiledObject& co = objects_.at(&o);
-                    page.items.push_back(
-                        textItem(o, top, singleLine(formatValue(co.formula.evaluate(ctx), o.format, co.defaultDecimals))));
+                    page.items.push_back(textItem(
+                        o, top,
+                        singleLine(formatValue(co.formula.evaluate(ctx), o.format, co.defaultDecimals))));
                     break;
                 }
                 case ObjectKind::Memo:
@@ -406,7 +432,8 @@ private:
                         // In a section that cannot grow, a memo shows the lines that fit its box.
                         const double lh = lineHeight(o.font);
                         const QStringList lines = memoLines(o, row);
-                        for (qsizetype k = 0; k < lines.size() && (k + 1) * lh <= std::max(o.rect.height(), lh); ++k) {
+                        for (qsizetype k = 0;
+                             k < lines.size() && (k + 1) * lh <= std::max(o.rect.height(), lh); ++k) {
                             DrawItem item = textItem(o, top + double(k) * lh, lines[k]);
                             item.rect.setHeight(lh);
                             page.items.push_back(item);
@@ -415,8 +442,9 @@ private:
                     break;
                 case ObjectKind::Summary: {
                     const CompiledObject& co = objects_.at(&o);
-                    page.items.push_back(textItem(o, top, formatValue(summary(o, co.formula, row, level), o.format,
-                                                                      co.defaultDecimals)));
+                    page.items.push_back(textItem(
+                        o, top,
+                        formatValue(summary(o, co.formula, row, level), o.format, co.defaultDecimals)));
                     break;
                 }
                 case ObjectKind::Special: {
@@ -457,10 +485,13 @@ private:
     }
 
     double bodyTop() const { return def_.page.marginTop + areaHeight(def_.pageHeader); }
-    double bodyBottom() const { return model_.size.height() - def_.page.marginBottom - areaHeight(def_.pageFooter); }
+    double bodyBottom() const {
+        return model_.size.height() - def_.page.marginBottom - areaHeight(def_.pageFooter);
+    }
 
     void newPage(int row, bool first = false) {
-        if (!first) finishPage();
+        if (!first)
+            finishPage();
         model_.pages.emplace_back();
         cursor_ = def_.page.marginTop;
         pageTop_ = cursor_;
@@ -473,7 +504,8 @@ private:
 
     void placePageHeader(int row) {
         for (const Section& s : def_.pageHeader) {
-            if (s.suppress) continue;
+            if (s.suppress)
+                continue;
             emitFixed(s, cursor_, row, -1, true);
             cursor_ += s.height;
         }
@@ -487,7 +519,8 @@ private:
         }
         double top = bodyBottom();
         for (const Section& s : def_.pageFooter) {
-            if (s.suppress) continue;
+            if (s.suppress)
+                continue;
             emitFixed(s, top, lastRow_, -1, true);
             top += s.height;
         }
@@ -499,9 +532,11 @@ private:
     void placeArea(const Area& area, int row, int level, bool finalRow, bool reportHeader = false) {
         for (size_t k = 0; k < area.size(); ++k) {
             const Section& s = area[k];
-            if (s.suppress) continue;
+            if (s.suppress)
+                continue;
             place(s, row, level, reportHeader);
-            if (s.newPageAfter && (!finalRow || k + 1 < area.size())) breakPending_ = true;
+            if (s.newPageAfter && (!finalRow || k + 1 < area.size()))
+                breakPending_ = true;
         }
     }
 
@@ -524,9 +559,11 @@ private:
         std::vector<Grow> grows;
         double full = s.height;
         for (const ReportObject& o : s.objects) {
-            if (o.kind != ObjectKind::Memo) continue;
+            if (o.kind != ObjectKind::Memo)
+                continue;
             Grow g{&o, memoLines(o, row), lineHeight(o.font)};
-            full = std::max(full, o.rect.y() + std::max(o.rect.height(), double(g.lines.size()) * g.lineHeight));
+            full =
+                std::max(full, o.rect.y() + std::max(o.rect.height(), double(g.lines.size()) * g.lineHeight));
             grows.push_back(std::move(g));
         }
         const bool atTop = cursor_ <= pageTop_ + 0.01;
@@ -545,7 +582,8 @@ private:
             const double avail = bodyBottom() - cursor_;
             double used = first ? std::min(s.height, avail) : 0;
             bool more = false;
-            if (first) emitFixed(s, cursor_, row, level, false);
+            if (first)
+                emitFixed(s, cursor_, row, level, false);
             for (Grow& g : grows) {
                 const double top = first ? g.object->rect.y() : 0;
                 qsizetype fit = qsizetype(std::floor((avail - top) / g.lineHeight + 1e-9));
@@ -556,14 +594,15 @@ private:
                 more = more || g.next < g.lines.size();
             }
             cursor_ += used;
-            if (!more) break;
+            if (!more)
+                break;
             newPage(row);
             first = false;
         }
     }
 
-    void emitLines(const ReportObject* o, const QStringList& lines, qsizetype from, qsizetype count, double top,
-                   double lh) {
+    void emitLines(const ReportObject* o, const QStringList& lines, qsizetype from, qsizetype count,
+                   double top, double lh) {
         for (qsizetype k = 0; k < count; ++k) {
             DrawItem item = textItem(*o, 0, lines[from + k]);
             item.rect = QRectF(o->rect.x() + def_.page.marginLeft, top + double(k) * lh, o->rect.width(), lh);
@@ -588,12 +627,14 @@ private:
 }  // namespace
 
 PageModel runReport(const ReportDefinition& definition, RowSource& source, const RunOptions& options) {
-    if (definition.tables.empty()) throw Error(QStringLiteral("The report names no table."));
+    if (definition.tables.empty())
+        throw Error(QStringLiteral("The report names no table."));
     Compiled compiled(definition, source);
     // Group selections hold for the records of the groups they keep; a group selection over record
     // fields (such as a date range) is therefore tested on each record.
     const Formula selections[] = {
-        compiled.compileSelection(definition.recordSelection, QStringLiteral("The report's record selection")),
+        compiled.compileSelection(definition.recordSelection,
+                                  QStringLiteral("The report's record selection")),
         compiled.compileSelection(options.selection, QStringLiteral("Selection formula")),
         compiled.compileSelection(definition.groupSelection, QStringLiteral("The report's group selection")),
         compiled.compileSelection(options.groupSelection, QStringLiteral("Group selection formula")),

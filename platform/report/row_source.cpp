@@ -22,7 +22,8 @@ ValueType valueTypeOf(char fieldType) {
 int TableReader::fieldIndex(const QString& name) const {
     const auto& list = fields();
     for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].name.compare(name, Qt::CaseInsensitive) == 0) return int(i);
+        if (list[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
     return -1;
 }
 

@@ -8,10 +8,13 @@
 
 namespace report {
 
-QStringList shippedReportNames() { return {QStringLiteral("WO.RPT"), QStringLiteral("PO.RPT")}; }
+QStringList shippedReportNames() {
+    return {QStringLiteral("WO.RPT"), QStringLiteral("PO.RPT")};
+}
 
 QByteArray shippedReport(const QString& name) {
-    if (!shippedReportNames().contains(name)) return {};
+    if (!shippedReportNames().contains(name))
+        return {};
     QFile file(QStringLiteral(":/report/shipped/") + name);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -21,7 +24,8 @@ void writeShippedReports(const QString& directory) {
         const QByteArray bytes = shippedReport(name);
         const QString path = QDir(directory).absoluteFilePath(name);
         QSaveFile file(path);
-        if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        if (bytes.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() ||
+            !file.commit())
             throw Error(QStringLiteral("File %1 could not be written: %2").arg(path, file.errorString()));
     }
 }

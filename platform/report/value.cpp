@@ -26,7 +26,8 @@ bool Value::isEmpty() const {
 }
 
 bool sameValue(const Value& a, const Value& b) {
-    if (a.type != b.type) return false;
+    if (a.type != b.type)
+        return false;
     switch (a.type) {
         case ValueType::Null:
             return true;
@@ -43,15 +44,18 @@ bool sameValue(const Value& a, const Value& b) {
 }
 
 int compareForSort(const Value& a, const Value& b) {
-    if (a.isNull() || b.isNull()) return int(!a.isNull()) - int(!b.isNull());
-    if (a.type != b.type) return int(a.type) - int(b.type);
+    if (a.isNull() || b.isNull())
+        return int(!a.isNull()) - int(!b.isNull());
+    if (a.type != b.type)
+        return int(a.type) - int(b.type);
     switch (a.type) {
         case ValueType::Number:
             return a.number < b.number ? -1 : (a.number > b.number ? 1 : 0);
         case ValueType::String:
             return withoutTrailingBlanks(a.text).compare(withoutTrailingBlanks(b.text), Qt::CaseInsensitive);
         case ValueType::Date:
-            if (!a.date.isValid() || !b.date.isValid()) return int(a.date.isValid()) - int(b.date.isValid());
+            if (!a.date.isValid() || !b.date.isValid())
+                return int(a.date.isValid()) - int(b.date.isValid());
             return a.date < b.date ? -1 : (a.date > b.date ? 1 : 0);
         case ValueType::Boolean:
             return int(a.boolean) - int(b.boolean);

@@ -9,13 +9,15 @@ namespace {
 QString formatNumber(double n, const QString& format, int defaultDecimals) {
     if (format.isEmpty()) {
         int decimals = defaultDecimals;
-        if (decimals < 0) decimals = n == std::floor(n) ? 0 : 2;
+        if (decimals < 0)
+            decimals = n == std::floor(n) ? 0 : 2;
         QString s = QString::number(n, 'f', decimals);
         return s.startsWith(QLatin1Char('-')) && s.toDouble() == 0 ? s.mid(1) : s;
     }
     const qsizetype first = format.indexOf(QRegularExpression(QStringLiteral("[#0]")));
     const qsizetype last = format.lastIndexOf(QRegularExpression(QStringLiteral("[#0]")));
-    if (first < 0) return format;
+    if (first < 0)
+        return format;
     const QString prefix = format.left(first), suffix = format.mid(last + 1);
     const QString body = format.mid(first, last - first + 1);
     const qsizetype dot = body.indexOf(QLatin1Char('.'));
@@ -32,8 +34,10 @@ QString formatNumber(double n, const QString& format, int defaultDecimals) {
 }
 
 QString formatDate(const QDate& d, const QString& format) {
-    if (!d.isValid()) return {};
-    if (format.isEmpty()) return d.toString(QStringLiteral("MM/dd/yyyy"));
+    if (!d.isValid())
+        return {};
+    if (format.isEmpty())
+        return d.toString(QStringLiteral("MM/dd/yyyy"));
     QString qt = format;
     qt.replace(QLatin1String("mm"), QLatin1String("MM"));
     return d.toString(qt);
@@ -52,7 +56,8 @@ QString formatValue(const Value& value, const QString& format, int defaultDecima
         case ValueType::Date:
             return formatDate(value.date, format);
         case ValueType::Boolean: {
-            const QStringList words = (format.isEmpty() ? QStringLiteral("Yes/No") : format).split(QLatin1Char('/'));
+            const QStringList words =
+                (format.isEmpty() ? QStringLiteral("Yes/No") : format).split(QLatin1Char('/'));
             return value.boolean ? words.value(0) : words.value(1);
         }
     }

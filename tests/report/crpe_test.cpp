@@ -65,8 +65,8 @@ TEST_F(CrpeTest, WorkOrderPrintsTheSelectedOrderOnly) {
 
     const QString text = fixtures::pdfText(pdf());
     for (const char* expected : {"WORK ORDER", "Bob Brenner", "Printer jams on tray 2", "Tech Bob Brenner",
-                                 "555-0112 x42", "03/12/1997", "Description of order 12", "Resolution of order 12",
-                                 "1.500", "$60.00", "Open", "Page 1 of 1"})
+                                 "555-0112 x42", "03/12/1997", "Description of order 12",
+                                 "Resolution of order 12", "1.500", "$60.00", "Open", "Page 1 of 1"})
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
     for (const char* other : {"Alice", "Carol", "Mallory", "order 11", "order 13"})
         EXPECT_FALSE(text.contains(other)) << other;
@@ -80,9 +80,10 @@ TEST_F(CrpeTest, PurchaseOrderPrintsItsLinesTotalsAndAddresses) {
     ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
 
     const QString text = fixtures::pdfText(pdf());
-    for (const char* expected : {"Purchase Order", "PO-7", "Acme Supply", "1 Industrial Way", "Toner cartridge",
-                                 "60.00", "Network cable", "40.00", "$100.00", "Tax (8.250%):", "$8.25", "$5.00",
-                                 "$113.25", "Receiving Dock B", "PO Box 77", "Deliver before noon", "Net 30"})
+    for (const char* expected :
+         {"Purchase Order", "PO-7", "Acme Supply", "1 Industrial Way", "Toner cartridge", "60.00",
+          "Network cable", "40.00", "$100.00", "Tax (8.250%):", "$8.25", "$5.00", "$113.25",
+          "Receiving Dock B", "PO Box 77", "Deliver before noon", "Net 30"})
         EXPECT_TRUE(text.contains(expected)) << expected << "\n" << text.toStdString();
     for (const char* other : {"Zenith", "Zip drive", "PO-70", "Empty Orders", "Deleted line"})
         EXPECT_FALSE(text.contains(other)) << other;
@@ -102,12 +103,17 @@ TEST_F(CrpeTest, EveryOrderOfASelectionStartsItsOwnPage) {
 
 TEST_F(CrpeTest, SummaryDateRangeSelectsOnlyOrdersCompletedInIt) {
     fixtures::addSampleRecords(tables);  // more open orders
-    tables.addRecord("TASKS.DBF", {{"WO_NUM", 20}, {"REQUEST", "Dora Early"}, {"COMPLETED", QDate(1996, 12, 31)}});
-    tables.addRecord("TASKS.DBF", {{"WO_NUM", 21}, {"REQUEST", "Erin First"}, {"COMPLETED", QDate(1997, 1, 1)}});
-    tables.addRecord("TASKS.DBF", {{"WO_NUM", 22}, {"REQUEST", "Finn Last"}, {"COMPLETED", QDate(1997, 3, 31)}});
-    tables.addRecord("TASKS.DBF", {{"WO_NUM", 23}, {"REQUEST", "Gail Late"}, {"COMPLETED", QDate(1997, 4, 1)}});
+    tables.addRecord("TASKS.DBF",
+                     {{"WO_NUM", 20}, {"REQUEST", "Dora Early"}, {"COMPLETED", QDate(1996, 12, 31)}});
+    tables.addRecord("TASKS.DBF",
+                     {{"WO_NUM", 21}, {"REQUEST", "Erin First"}, {"COMPLETED", QDate(1997, 1, 1)}});
+    tables.addRecord("TASKS.DBF",
+                     {{"WO_NUM", 22}, {"REQUEST", "Finn Last"}, {"COMPLETED", QDate(1997, 3, 31)}});
+    tables.addRecord("TASKS.DBF",
+                     {{"WO_NUM", 23}, {"REQUEST", "Gail Late"}, {"COMPLETED", QDate(1997, 4, 1)}});
     engine.ReportName = dir.filePath("WO.RPT");
-    engine.GroupSelectionFormula = QStringList{"{Tasks.Completed} in Date (1997, 01, 01) to Date (1997, 03, 31)"};
+    engine.GroupSelectionFormula =
+        QStringList{"{Tasks.Completed} in Date (1997, 01, 01) to Date (1997, 03, 31)"};
     ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
     const QString text = fixtures::pdfText(pdf());
     EXPECT_TRUE(text.contains("Erin First"));
@@ -122,10 +128,8 @@ TEST_F(CrpeTest, AFormulaErrorIsReportedAndNothingPrints) {
         QString message;
     };
     const Case cases[] = {
-        {"{Tasks.wo_num} = ", "expected a value"},
-        {"{Tasks.wo_num} = 12 or", "expected a value"},
-        {"{Tasks.wo_num} = abc", "found \"abc\""},
-        {"{Tasks.wo_num}", "True or False"},
+        {"{Tasks.wo_num} = ", "expected a value"}, {"{Tasks.wo_num} = 12 or", "expected a value"},
+        {"{Tasks.wo_num} = abc", "found \"abc\""}, {"{Tasks.wo_num}", "True or False"},
         {"{Tasks.nosuch} = 1", "is not known"},
     };
     for (const Case& c : cases) {
@@ -180,7 +184,8 @@ TEST_F(CrpeTest, PrinterChosenInTheDialogAsAFileGetsThePages) {
 }
 
 TEST_F(CrpeTest, PreviewWindowPagesZoomsAndCloses) {
-    tables.addRecord("TASKS.DBF", {{"WO_NUM", 30}, {"REQUEST", "Long Memo"}, {"DESCRIPT", fixtures::numberedText(150)}});
+    tables.addRecord("TASKS.DBF",
+                     {{"WO_NUM", 30}, {"REQUEST", "Long Memo"}, {"DESCRIPT", fixtures::numberedText(150)}});
     engine.Destination = ReportDestination::ToWindow;
     engine.WindowState = Qt::WindowMaximized;
     engine.ReportName = dir.filePath("WO.RPT");

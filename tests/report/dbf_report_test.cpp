@@ -25,16 +25,19 @@ void append(xbase::Table& t, std::initializer_list<Field> fields, bool deleted =
     t.appendBlank();
     for (const Field& f : fields) {
         const int i = t.requireField(f.name);
-        if (auto* n = std::get_if<double>(&f.value)) t.putNumber(i, *n);
+        if (auto* n = std::get_if<double>(&f.value))
+            t.putNumber(i, *n);
         if (auto* s = std::get_if<std::string>(&f.value)) {
             if (t.fields()[size_t(i)].type == 'M')
                 t.putMemo(i, *s);
             else
                 t.putString(i, *s);
         }
-        if (auto* d = std::get_if<QDate>(&f.value)) t.putDate(i, *xbase::Date::fromYmd(d->year(), d->month(), d->day()));
+        if (auto* d = std::get_if<QDate>(&f.value))
+            t.putDate(i, *xbase::Date::fromYmd(d->year(), d->month(), d->day()));
     }
-    if (deleted) t.remove();
+    if (deleted)
+        t.remove();
     t.flush();
 }
 
@@ -75,8 +78,8 @@ TEST_F(DbfReportTest, WorkOrderFromTheDataDirectoryWhileAnotherUserHoldsTheTable
     engine.SelectionFormula = QStringList{fieldEquals("Tasks.wo_num", Value::ofNumber(12))};
     ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
     const QString text = fixtures::pdfText(pdf());
-    for (const QString& expected : {QString::fromUtf8("Bob Brénner"), QString("03/12/1997"), QString("Paper jam"),
-                                   QString("on tray 2"), QString("$1,234.50")})
+    for (const QString& expected : {QString::fromUtf8("Bob Brénner"), QString("03/12/1997"),
+                                    QString("Paper jam"), QString("on tray 2"), QString("$1,234.50")})
         EXPECT_TRUE(text.contains(expected)) << expected.toStdString() << "\n" << text.toStdString();
     EXPECT_FALSE(text.contains("Alice"));
     EXPECT_FALSE(text.contains("Mallory"));
@@ -86,11 +89,15 @@ TEST_F(DbfReportTest, WorkOrderFromTheDataDirectoryWhileAnotherUserHoldsTheTable
 TEST_F(DbfReportTest, PurchaseOrderWithItsLinesFromTheDataDirectory) {
     {
         auto purchase = create(fixtures::purchaseSpec());
-        append(*purchase, {{"PONUM", std::string("1001")}, {"VENDOR", std::string("Acme Supply")}, {"TOTAL", 113.25},
+        append(*purchase, {{"PONUM", std::string("1001")},
+                           {"VENDOR", std::string("Acme Supply")},
+                           {"TOTAL", 113.25},
                            {"SHIPTO", std::string("Dock B")}});
         append(*purchase, {{"PONUM", std::string("1002")}, {"VENDOR", std::string("Zenith Parts")}});
         auto items = create(fixtures::poItemSpec());
-        append(*items, {{"PONUM", std::string("1001")}, {"PRODUCT", std::string("Toner cartridge")}, {"QTY", 3.0},
+        append(*items, {{"PONUM", std::string("1001")},
+                        {"PRODUCT", std::string("Toner cartridge")},
+                        {"QTY", 3.0},
                         {"PRICE", 20.0}});
         append(*items, {{"PONUM", std::string("1002")}, {"PRODUCT", std::string("Zip drive")}, {"QTY", 1.0}});
         append(*items, {{"PONUM", std::string("1001")}, {"PRODUCT", std::string("Removed line")}}, true);
@@ -130,9 +137,11 @@ TEST_F(DbfReportTest, ADescriptionOfSeveralPagesBreaksAcrossPagesLosingNoLine) {
     EXPECT_TRUE(fixtures::pdfText(pdf(), 2).contains(QStringLiteral("Page 2 of %1").arg(pages)));
     int lastLinePage = 0;
     for (int p = 1; p <= pages && !lastLinePage; ++p)
-        if (fixtures::pdfText(pdf(), p).contains("Line 0160")) lastLinePage = p;
+        if (fixtures::pdfText(pdf(), p).contains("Line 0160"))
+            lastLinePage = p;
     EXPECT_GE(lastLinePage, 3);
-    EXPECT_GT(all.indexOf("Resolved at last"), all.indexOf("Line 0160")) << "the resolution follows the description";
+    EXPECT_GT(all.indexOf("Resolved at last"), all.indexOf("Line 0160"))
+        << "the resolution follows the description";
     EXPECT_TRUE(fixtures::pdfText(pdf(), pages).contains("Technician signature"));
 }
 

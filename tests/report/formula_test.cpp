@@ -19,7 +19,8 @@ public:
         return std::nullopt;
     }
     std::optional<Binding> formulaField(const QString& name) override {
-        if (name.compare("Double", Qt::CaseInsensitive) == 0) return Binding{0, ValueType::Number};
+        if (name.compare("Double", Qt::CaseInsensitive) == 0)
+            return Binding{0, ValueType::Number};
         return std::nullopt;
     }
     Value field(int index) const override { return fields_.at(size_t(index)).second; }
@@ -165,7 +166,8 @@ TEST(FormulaLiteral, TypedTextCannotChangeTheSelection) {
     };
     for (const QString& typed : hostile) {
         SCOPED_TRACE(typed.toStdString());
-        FixtureScope row({{"Purchase.PONUM", Value::ofString(typed)}, {"Purchase.OTHER", Value::ofString("zz")}});
+        FixtureScope row(
+            {{"Purchase.PONUM", Value::ofString(typed)}, {"Purchase.OTHER", Value::ofString("zz")}});
         const Formula f = Formula::compile(fieldEquals("Purchase.Ponum", Value::ofString(typed)), row);
         EXPECT_TRUE(f.holds(row));
         row.set(0, Value::ofString(typed + "x"));
@@ -175,8 +177,12 @@ TEST(FormulaLiteral, TypedTextCannotChangeTheSelection) {
 
 TEST(FormulaLiteral, EveryKindOfValueReadsBackAsItself) {
     const Value values[] = {
-        Value::ofNumber(12),         Value::ofNumber(-3.5),        Value::ofNumber(0.1),
-        Value::ofNumber(1e12),       Value::ofDate(QDate(1997, 1, 9)), Value::ofBoolean(false),
+        Value::ofNumber(12),
+        Value::ofNumber(-3.5),
+        Value::ofNumber(0.1),
+        Value::ofNumber(1e12),
+        Value::ofDate(QDate(1997, 1, 9)),
+        Value::ofBoolean(false),
         Value::ofString("a 'b' \"c\""),
     };
     for (const Value& v : values) {
@@ -188,5 +194,6 @@ TEST(FormulaLiteral, EveryKindOfValueReadsBackAsItself) {
     EXPECT_EQ(formulaLiteral(Value::ofDate(QDate())), "Date (0, 0, 0)");
     EXPECT_EQ(formulaLiteral(Value::ofNumber(-0.0)), "0");
     EXPECT_EQ(fieldEquals("Tasks.wo_num", Value::ofNumber(12)), "{Tasks.wo_num} = 12");
-    EXPECT_THROW(formulaLiteral(Value::ofNumber(std::numeric_limits<double>::infinity())), std::invalid_argument);
+    EXPECT_THROW(formulaLiteral(Value::ofNumber(std::numeric_limits<double>::infinity())),
+                 std::invalid_argument);
 }

@@ -14,10 +14,12 @@ namespace {
 ListReport inventory(int items) {
     ListReport r;
     r.title = "Work-Station Configuration";
-    r.headerLines = {"Workstation # 17    Name: Alice Anders    ACCT  Accounting", "CPU  Pentium    CPU Speed  133"};
+    r.headerLines = {"Workstation # 17    Name: Alice Anders    ACCT  Accounting",
+                     "CPU  Pentium    CPU Speed  133"};
     r.columns = {{"Product", 0}, {"Serial number", 150}, {"Cost", 80, Align::Right}};
     for (int i = 1; i <= items; ++i)
-        r.rows.push_back({QStringLiteral("Product %1").arg(i, 3, 10, QLatin1Char('0')), QStringLiteral("SN-%1").arg(i), "10.00"});
+        r.rows.push_back({QStringLiteral("Product %1").arg(i, 3, 10, QLatin1Char('0')),
+                          QStringLiteral("SN-%1").arg(i), "10.00"});
     r.summaryLines = {QStringLiteral("Total Workstation Cost: %1").arg(10.0 * items, 0, 'f', 2)};
     r.printDate = QDate(1997, 5, 6);
     return r;
@@ -34,8 +36,9 @@ TEST(ListReport, PagedTableWithHeadingsOnEveryPage) {
     ASSERT_GE(pages, 2);
     for (int p = 1; p <= pages; ++p) {
         const QString text = fixtures::pdfText(pdf, p);
-        for (const QString& expected : {QString("Work-Station Configuration"), QString("Serial number"),
-                                        QString("Workstation # 17"), QString("05/06/1997"), QStringLiteral("Page %1").arg(p)})
+        for (const QString& expected :
+             {QString("Work-Station Configuration"), QString("Serial number"), QString("Workstation # 17"),
+              QString("05/06/1997"), QStringLiteral("Page %1").arg(p)})
             EXPECT_TRUE(text.contains(expected)) << "page " << p << ": " << expected.toStdString();
     }
     const QString all = fixtures::pdfText(pdf);
@@ -60,7 +63,8 @@ TEST(ListReport, LongCellWrapsWithinItsColumn) {
     const PageModel m = layoutListReport(r);
     int productLines = 0;
     for (const DrawItem& item : m.pages[0].items)
-        if (item.text.startsWith("A very") || item.text.contains("product name") || item.text.contains("column"))
+        if (item.text.startsWith("A very") || item.text.contains("product name") ||
+            item.text.contains("column"))
             ++productLines;
     EXPECT_GE(productLines, 2);
 }

@@ -11,7 +11,9 @@ using namespace report;
 
 namespace {
 
-QByteArray withSignature(const QByteArray& json) { return QByteArray(kReportSignature) + "\n" + json; }
+QByteArray withSignature(const QByteArray& json) {
+    return QByteArray(kReportSignature) + "\n" + json;
+}
 
 void expectError(const QByteArray& bytes, const QString& part) {
     try {
@@ -35,7 +37,8 @@ TEST(ReportDefinition, ShippedReportsReadAndWriteBackUnchanged) {
         const QByteArray again = serializeReportDefinition(d);
         EXPECT_EQ(serializeReportDefinition(parseReportDefinition(again, name)), again);
     }
-    EXPECT_EQ(parseReportDefinition(shippedReport("PO.RPT"), "PO.RPT").tables.at(1).linkFrom, "Purchase.PONUM");
+    EXPECT_EQ(parseReportDefinition(shippedReport("PO.RPT"), "PO.RPT").tables.at(1).linkFrom,
+              "Purchase.PONUM");
     EXPECT_TRUE(shippedReport("NOSUCH.RPT").isEmpty());
 }
 
@@ -74,16 +77,22 @@ TEST(ReportDefinition, ForeignOrDamagedFilesAreRefusedWithAClearMessage) {
     expectError(withSignature("{\"title\": "), "damaged");
     expectError(withSignature("[1, 2]"), "holds no report");
     expectError(withSignature("{}"), "names no table");
-    expectError(withSignature("{\"tables\": [{\"alias\": \"T\", \"file\": \"../../etc/passwd\"}]}"), "plain file name");
-    expectError(withSignature("{\"tables\": [{\"alias\": \"T\", \"file\": \"T.DBF\"}, {\"alias\": \"U\", \"file\": "
-                              "\"U.DBF\"}]}"),
-                "needs a link");
-    expectError(withSignature("{" + table + ", \"sections\": {\"details\": {\"objects\": [{\"type\": \"chart\"}]}}}"),
-                "unknown value");
-    expectError(withSignature("{" + table + ", \"sections\": {\"details\": {\"objects\": [{\"type\": \"field\"}]}}}"),
-                "no \"formula\"");
-    expectError(withSignature("{" + table + ", \"sections\": {\"details\": {\"height\": 1e300}}}"), "\"height\"");
-    expectError(withSignature("{" + table + ", \"sections\": {\"details\": {\"height\": \"tall\"}}}"), "\"height\"");
+    expectError(withSignature("{\"tables\": [{\"alias\": \"T\", \"file\": \"../../etc/passwd\"}]}"),
+                "plain file name");
+    expectError(
+        withSignature("{\"tables\": [{\"alias\": \"T\", \"file\": \"T.DBF\"}, {\"alias\": \"U\", \"file\": "
+                      "\"U.DBF\"}]}"),
+        "needs a link");
+    expectError(
+        withSignature("{" + table + ", \"sections\": {\"details\": {\"objects\": [{\"type\": \"chart\"}]}}}"),
+        "unknown value");
+    expectError(
+        withSignature("{" + table + ", \"sections\": {\"details\": {\"objects\": [{\"type\": \"field\"}]}}}"),
+        "no \"formula\"");
+    expectError(withSignature("{" + table + ", \"sections\": {\"details\": {\"height\": 1e300}}}"),
+                "\"height\"");
+    expectError(withSignature("{" + table + ", \"sections\": {\"details\": {\"height\": \"tall\"}}}"),
+                "\"height\"");
     expectError(withSignature("{" + table + ", \"page\": {\"size\": \"Tabloid\"}}"), "paper size");
     expectError(withSignature("{" + table + ", \"sections\": {\"details\": 5}}"), "list of sections");
 }

@@ -11,30 +11,37 @@ namespace fixtures {
 
 xbase::TableSpec tasksSpec() {
     return {"TASKS.DBF",
-            {{"COMPLETED", 'D', 8}, {"WO_NUM", 'N', 8},     {"REQDATE", 'D', 8},   {"REQTIME", 'C', 6},
-             {"TASK", 'C', 50},     {"REQUEST", 'C', 30},   {"RESPONS", 'C', 30},  {"TYPE", 'C', 30},
-             {"PRIORITY", 'C', 30}, {"DUEDATE", 'D', 8},    {"RATE", 'N', 10, 2},  {"CHARGE", 'N', 10, 2},
-             {"WS_NUM", 'N', 8},    {"DEPT_NUM", 'C', 8},   {"DEPT", 'C', 30},     {"PHONE", 'C', 30},
-             {"PHONE_EXT", 'C', 8}, {"LOCATION", 'C', 30},  {"DESCRIPT", 'M', 4},  {"NOTE", 'M', 4},
+            {{"COMPLETED", 'D', 8}, {"WO_NUM", 'N', 8},    {"REQDATE", 'D', 8},  {"REQTIME", 'C', 6},
+             {"TASK", 'C', 50},     {"REQUEST", 'C', 30},  {"RESPONS", 'C', 30}, {"TYPE", 'C', 30},
+             {"PRIORITY", 'C', 30}, {"DUEDATE", 'D', 8},   {"RATE", 'N', 10, 2}, {"CHARGE", 'N', 10, 2},
+             {"WS_NUM", 'N', 8},    {"DEPT_NUM", 'C', 8},  {"DEPT", 'C', 30},    {"PHONE", 'C', 30},
+             {"PHONE_EXT", 'C', 8}, {"LOCATION", 'C', 30}, {"DESCRIPT", 'M', 4}, {"NOTE", 'M', 4},
              {"CLSDBY", 'C', 15},   {"HOURS", 'N', 10, 3}},
             {}};
 }
 
 xbase::TableSpec purchaseSpec() {
     return {"PURCHASE.DBF",
-            {{"RECEIVED", 'D', 8},   {"PONUM", 'C', 15},      {"PODATE", 'D', 8},     {"REQUIRED", 'D', 8},
-             {"VENDOR", 'C', 30},    {"TOTAL", 'N', 12, 2},   {"RESPONS", 'C', 30},   {"COMMENT", 'C', 60},
-             {"TERMS", 'C', 30},     {"SHIPPING", 'C', 30},   {"SUBTOTAL", 'N', 12, 2}, {"CONTACT", 'C', 30},
-             {"ADDRESS1", 'C', 30},  {"ADDRESS2", 'C', 30},   {"ADDRESS3", 'C', 30},  {"PHONE", 'C', 15},
-             {"FAX", 'C', 15},       {"PO_TAXRATE", 'N', 7, 3}, {"SHIPRATE", 'N', 10, 2}, {"NOTE", 'M', 4},
-             {"SHIPTO", 'M', 4},     {"BILLTO", 'M', 4}},
+            {{"RECEIVED", 'D', 8},  {"PONUM", 'C', 15},        {"PODATE", 'D', 8},       {"REQUIRED", 'D', 8},
+             {"VENDOR", 'C', 30},   {"TOTAL", 'N', 12, 2},     {"RESPONS", 'C', 30},     {"COMMENT", 'C', 60},
+             {"TERMS", 'C', 30},    {"SHIPPING", 'C', 30},     {"SUBTOTAL", 'N', 12, 2}, {"CONTACT", 'C', 30},
+             {"ADDRESS1", 'C', 30}, {"ADDRESS2", 'C', 30},     {"ADDRESS3", 'C', 30},    {"PHONE", 'C', 15},
+             {"FAX", 'C', 15},      {"PO_TAXRATE", 'N', 7, 3}, {"SHIPRATE", 'N', 10, 2}, {"NOTE", 'M', 4},
+             {"SHIPTO", 'M', 4},    {"BILLTO", 'M', 4}},
             {}};
 }
 
 xbase::TableSpec poItemSpec() {
     return {"POITEM.DBF",
-            {{"PONUM", 'C', 15}, {"PRODUCT", 'C', 55}, {"PART_NUM", 'C', 20}, {"QTY", 'N', 4}, {"PRICE", 'N', 10, 2},
-             {"RECD", 'N', 4}, {"MANUFACT", 'C', 55}, {"TYPE", 'C', 30}, {"CREATED", 'N', 4}},
+            {{"PONUM", 'C', 15},
+             {"PRODUCT", 'C', 55},
+             {"PART_NUM", 'C', 20},
+             {"QTY", 'N', 4},
+             {"PRICE", 'N', 10, 2},
+             {"RECD", 'N', 4},
+             {"MANUFACT", 'C', 55},
+             {"TYPE", 'C', 30},
+             {"CREATED", 'N', 4}},
             {}};
 }
 
@@ -88,7 +95,8 @@ void addSampleRecords(report::MemoryRowSource& s) {
                                  {"NOTE", "Deliver before noon"}});
     s.addRecord("PURCHASE.DBF", {{"PONUM", "PO-70"}, {"VENDOR", "Zenith Parts"}, {"TOTAL", 7.5}});
     s.addRecord("PURCHASE.DBF", {{"PONUM", "PO-8"}, {"VENDOR", "Empty Orders Inc"}});
-    s.addRecord("POITEM.DBF", {{"PONUM", "PO-7"}, {"PRODUCT", "Toner cartridge"}, {"QTY", 3}, {"PRICE", 19.999}});
+    s.addRecord("POITEM.DBF",
+                {{"PONUM", "PO-7"}, {"PRODUCT", "Toner cartridge"}, {"QTY", 3}, {"PRICE", 19.999}});
     s.addRecord("POITEM.DBF", {{"PONUM", "po-7"}, {"PRODUCT", "Network cable"}, {"QTY", 4}, {"PRICE", 10}});
     s.addRecord("POITEM.DBF", {{"PONUM", "PO-70"}, {"PRODUCT", "Zip drive"}, {"QTY", 1}, {"PRICE", 7.5}});
     s.addRecord("POITEM.DBF", {{"PONUM", "PO-7"}, {"PRODUCT", "Deleted line"}, {"QTY", 1}}, true);
@@ -104,7 +112,9 @@ QString numberedText(int lines) {
 QString pdfText(const QString& path, int page) {
     QProcess p;
     QStringList args{QStringLiteral("-layout")};
-    if (page > 0) args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l") << QString::number(page);
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
     p.start(QStringLiteral("pdftotext"), args << path << QStringLiteral("-"));
     p.waitForFinished(30000);
     return QString::fromUtf8(p.readAllStandardOutput());
@@ -114,7 +124,8 @@ int pdfPageCount(const QString& path) {
     QProcess p;
     p.start(QStringLiteral("pdfinfo"), {path});
     p.waitForFinished(30000);
-    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromUtf8(p.readAllStandardOutput()));
+    const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
+                       .match(QString::fromUtf8(p.readAllStandardOutput()));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 

@@ -30,13 +30,16 @@ ReportObject summaryObject(SummaryOp op, const QString& formula, double x, bool 
     o.overReport = overReport;
     return o;
 }
-Section section(std::vector<ReportObject> objects, double height = 14) { return Section{height, std::move(objects)}; }
+Section section(std::vector<ReportObject> objects, double height = 14) {
+    return Section{height, std::move(objects)};
+}
 
 // Every text on every page, one line per item in drawing order, pages separated by "--".
 QString pagesText(const PageModel& m) {
     QStringList out;
     for (size_t p = 0; p < m.pages.size(); ++p) {
-        if (p) out << "--";
+        if (p)
+            out << "--";
         for (const DrawItem& item : m.pages[p].items)
             if (item.kind == DrawItem::Kind::Text && !itemText(item, int(p), int(m.pages.size())).isEmpty())
                 out << itemText(item, int(p), int(m.pages.size()));
@@ -49,7 +52,8 @@ protected:
     void SetUp() override {
         fixtures::addTables(tables);
         const auto task = [&](int num, const char* type, double charge, QDate completed = {}) {
-            tables.addRecord("TASKS.DBF", {{"WO_NUM", num}, {"TYPE", type}, {"CHARGE", charge}, {"COMPLETED", completed}});
+            tables.addRecord("TASKS.DBF",
+                             {{"WO_NUM", num}, {"TYPE", type}, {"CHARGE", charge}, {"COMPLETED", completed}});
         };
         task(3, "Printer", 30);
         task(1, "Network", 10);
@@ -59,14 +63,17 @@ protected:
         byType.title = "Charges by type";
         byType.tables.push_back({"Tasks", "TASKS.DBF", {}, {}});
         byType.sort.push_back({"{Tasks.WO_NUM}", true});
-        byType.groups.push_back({"{Tasks.TYPE}",
-                                 {section({textObject("Type"), fieldObject("{Tasks.TYPE}", 100)})},
-                                 {section({textObject("Subtotal"), summaryObject(SummaryOp::Sum, "{Tasks.CHARGE}", 100),
-                                           summaryObject(SummaryOp::Count, "{Tasks.WO_NUM}", 300)})}});
-        byType.details.push_back(section({fieldObject("{Tasks.WO_NUM}", 0, "0"), fieldObject("{Tasks.CHARGE}", 100)}));
-        byType.reportFooter.push_back(section(
-            {textObject("Grand total"), summaryObject(SummaryOp::Sum, "{Tasks.CHARGE}", 100),
-             summaryObject(SummaryOp::Average, "{Tasks.CHARGE}", 200), summaryObject(SummaryOp::Maximum, "{Tasks.WO_NUM}", 300)}));
+        byType.groups.push_back(
+            {"{Tasks.TYPE}",
+             {section({textObject("Type"), fieldObject("{Tasks.TYPE}", 100)})},
+             {section({textObject("Subtotal"), summaryObject(SummaryOp::Sum, "{Tasks.CHARGE}", 100),
+                       summaryObject(SummaryOp::Count, "{Tasks.WO_NUM}", 300)})}});
+        byType.details.push_back(
+            section({fieldObject("{Tasks.WO_NUM}", 0, "0"), fieldObject("{Tasks.CHARGE}", 100)}));
+        byType.reportFooter.push_back(
+            section({textObject("Grand total"), summaryObject(SummaryOp::Sum, "{Tasks.CHARGE}", 100),
+                     summaryObject(SummaryOp::Average, "{Tasks.CHARGE}", 200),
+                     summaryObject(SummaryOp::Maximum, "{Tasks.WO_NUM}", 300)}));
     }
 
     MemoryRowSource tables;
@@ -79,11 +86,13 @@ TEST_F(RunnerTest, GroupsSortAndSummarise) {
     const PageModel m = runReport(byType, tables);
     ASSERT_EQ(m.pages.size(), 1u);
     EXPECT_EQ(m.title, "Charges by type");
-    EXPECT_EQ(pagesText(m).split('\n'),
-              QStringList({"Type", "Network", "2", "20.50", "1", "10.00", "Subtotal", "30.50", "2",  //
-                           "Type", "Printer", "4", "40.00", "3", "30.00", "Subtotal", "70.00", "2",  //
-                           "Type", "Software", "5", "5.00", "Subtotal", "5.00", "1",                 //
-                           "Grand total", "105.50", "21.10", "5"}));
+    EXPECT_EQ(
+        pagesText(m).split('\n'),
+        QStringList(
+            {"Type",        "Network",  "2",     "20.50", "1",        "10.00", "Subtotal", "30.50", "2",  //
+             "Type",        "Printer",  "4",     "40.00", "3",        "30.00", "Subtotal", "70.00", "2",  //
+             "Type",        "Software", "5",     "5.00",  "Subtotal", "5.00",  "1",                       //
+             "Grand total", "105.50",   "21.10", "5"}));
 }
 
 TEST_F(RunnerTest, SelectionsOfCallerAndReportBothApply) {
@@ -133,7 +142,8 @@ TEST_F(RunnerTest, SelectionOnALinkedTableAndFormulaFields) {
     tables.addRecord("POITEM.DBF", {{"PONUM", "B-2"}, {"PRODUCT", "Cable"}, {"QTY", 2}, {"PRICE", 1.25}});
     ReportDefinition d;
     d.tables = {{"Purchase", "PURCHASE.DBF", {}, {}}, {"POItem", "POITEM.DBF", "Purchase.PONUM", "PONUM"}};
-    d.formulas = {{"Extended", "Round ({POItem.QTY} * {POItem.PRICE}, 2)"}, {"Label", "{Purchase.VENDOR} + \": \" + ToText ({@Extended}, 2)"}};
+    d.formulas = {{"Extended", "Round ({POItem.QTY} * {POItem.PRICE}, 2)"},
+                  {"Label", "{Purchase.VENDOR} + \": \" + ToText ({@Extended}, 2)"}};
     d.details.push_back(section({fieldObject("{@Label}")}));
     RunOptions options;
     options.selection = "{POItem.Product} = \"Toner\"";
@@ -147,13 +157,24 @@ TEST_F(RunnerTest, FaultsInTheDefinitionAreErrorsBeforeAnyRecord) {
         const char* message;
     };
     const Case cases[] = {
-        {"formula uses itself", [](ReportDefinition& d) { d.formulas = {{"A", "{@B} + 1"}, {"B", "{@A}"}}; }, "depends on itself"},
+        {"formula uses itself",
+         [](ReportDefinition& d) {
+             d.formulas = {{"A", "{@B} + 1"}, {"B", "{@A}"}};
+         },
+         "depends on itself"},
         {"unknown table", [](ReportDefinition& d) { d.tables[0].file = "NOSUCH.DBF"; }, "NOSUCH.DBF"},
         {"bad group key", [](ReportDefinition& d) { d.groups[0].formula = "{Tasks.NOPE}"; }, "Group 1"},
-        {"sum of text", [](ReportDefinition& d) { d.reportFooter[0].objects[1].formula = "{Tasks.TYPE}"; }, "needs numbers"},
-        {"bad field object", [](ReportDefinition& d) { d.details[0].objects[0].formula = "{Tasks.WO_NUM} +"; }, "Details"},
-        {"stored selection not Boolean", [](ReportDefinition& d) { d.recordSelection = "{Tasks.WO_NUM}"; }, "record selection"},
-        {"bad link", [](ReportDefinition& d) { d.tables.push_back({"P", "POITEM.DBF", "Tasks.NOPE", "PONUM"}); }, "is linked to"},
+        {"sum of text", [](ReportDefinition& d) { d.reportFooter[0].objects[1].formula = "{Tasks.TYPE}"; },
+         "needs numbers"},
+        {"bad field object",
+         [](ReportDefinition& d) { d.details[0].objects[0].formula = "{Tasks.WO_NUM} +"; }, "Details"},
+        {"stored selection not Boolean", [](ReportDefinition& d) { d.recordSelection = "{Tasks.WO_NUM}"; },
+         "record selection"},
+        {"bad link",
+         [](ReportDefinition& d) {
+             d.tables.push_back({"P", "POITEM.DBF", "Tasks.NOPE", "PONUM"});
+         },
+         "is linked to"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
