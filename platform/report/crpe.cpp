@@ -122,6 +122,8 @@ bool TCrpe::Execute() {
             pages.title = QFileInfo(path).completeBaseName();
     } catch (const Error& e) {
         return fail(e.message());
+    } catch (const std::exception& e) {
+        return fail(QStringLiteral("The report could not be run: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 
     if (Destination == ReportDestination::ToWindow) {

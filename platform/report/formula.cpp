@@ -175,7 +175,19 @@ private:
                  QStringLiteral("%1 needs %2, not %3").arg(context, typeName(t), typeName(n.type)));
     }
 
+    // Formulas come from files and users: nesting deep enough to exhaust the stack is refused.
+    struct DepthGuard {
+        explicit DepthGuard(Parser& p) : parser(p) {
+            if (++parser.depth_ > kMaxDepth)
+                fail(parser.text_, parser.peek().pos, QStringLiteral("the formula is nested too deeply"));
+        }
+        ~DepthGuard() { --parser.depth_; }
+        Parser& parser;
+    };
+    static constexpr int kMaxDepth = 200;
+
     NodePtr expression() {
+        DepthGuard guard(*this);
         if (isWord("if")) {
             auto n = make(Node::Kind::If, take().pos);
             n->args.push_back(expression());
@@ -216,6 +228,7 @@ private:
         return n;
     }
     NodePtr notExpr() {
+        DepthGuard guard(*this);
         if (isWord("not")) {
             auto n = make(Node::Kind::Unary, take().pos);
             n->op = Op::Not;
@@ -307,6 +320,7 @@ private:
         return n;
     }
     NodePtr unary() {
+        DepthGuard guard(*this);
         if (isSymbol("-")) {
             auto n = make(Node::Kind::Unary, take().pos);
             n->op = Op::Neg;
@@ -467,6 +481,7 @@ private:
     FormulaScope& scope_;
     std::vector<Token> tokens_;
     size_t pos_ = 0;
+    int depth_ = 0;
 };
 
 QString withoutTrailingBlanks(const QString& s) {

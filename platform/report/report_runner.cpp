@@ -237,6 +237,9 @@ struct CompiledObject {
     int defaultDecimals = -1;
 };
 
+// Far beyond any real report; stops a definition whose sections can never fit from printing forever.
+constexpr size_t kMaxPages = 100000;
+
 class Layout {
 public:
     Layout(Compiled& c, const RunOptions& options) : c_(c), def_(c.def), options_(options) {

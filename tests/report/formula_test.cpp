@@ -148,6 +148,15 @@ TEST(Formula, ErrorsAreFoundBeforeAnythingRuns) {
     }
 }
 
+TEST(Formula, DeepNestingIsRefusedNotACrash) {
+    FixtureScope row = sampleRow();
+    for (const QString& piece : {QString("("), QString("not "), QString("-")}) {
+        const QString text = piece.repeated(100000) + "1";
+        EXPECT_THROW(Formula::compile(text, row), Error) << piece.toStdString();
+    }
+    EXPECT_NO_THROW(Formula::compile(QString("(").repeated(50) + "1 = 1" + QString(")").repeated(50), row));
+}
+
 TEST(Formula, DivisionByZeroIsAnErrorNotAMatch) {
     FixtureScope row = sampleRow();
     const Formula f = Formula::compile("{Tasks.wo_num} / ({Tasks.wo_num} - 12) > 0", row);
