@@ -3,6 +3,7 @@
 #include "platform/data/errors.h"
 #include "platform/data/short_date.h"
 #include "platform/xbase/bulk.h"
+#include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 
@@ -122,6 +123,49 @@ int TApollo::copyTo(const QString& destPath) {
     engine().goTo(recno);
     t.resync();
     return int(result.records);
+}
+
+bool TApollo::indexTag(const QString& tag, const QString& keyExpression, const QString& forExpression, bool descending,
+                       bool unique) {
+    TTable& t = require();
+    t.checkBrowseMode();
+    cancel_ = false;
+    xbase::TagSpec spec;
+    spec.name = tag.toUpper().toStdString();
+    spec.key = encodeText(keyExpression, t.codePage()).toStdString();
+    spec.forExpr = encodeText(forExpression, t.codePage()).toStdString();
+    spec.descending = descending;
+    spec.unique = unique;
+    const quint32 recno = engine().recno();
+    bool done = false;
+    auto* index = dynamic_cast<xbase::CdxIndexSet*>(engine().indexSet());
+    if (index) {
+        std::vector<xbase::TagSpec> tags;
+        for (const auto& existing : index->tagSpecs())
+            if (QString::fromStdString(existing.name).compare(tag, Qt::CaseInsensitive) != 0) tags.push_back(existing);
+        tags.push_back(spec);
+        // Replacing a tag rewrites the file; a new one is simply added.
+        done = tags.size() == index->tagSpecs().size() + 1 ? index->addTag(spec, controlFor(progress_, cancel_))
+                                                           : xbase::CdxIndexSet::createIndex(engine(), tags, controlFor(progress_, cancel_));
+    } else {
+        done = xbase::CdxIndexSet::createIndex(engine(), {spec}, controlFor(progress_, cancel_));
+    }
+    t.indexChanged();
+    engine().goTo(recno);
+    t.resync();
+    return done;
+}
+
+bool TApollo::reindex() {
+    TTable& t = require();
+    t.checkBrowseMode();
+    cancel_ = false;
+    const quint32 recno = engine().recno();
+    const bool done = xbase::CdxIndexSet::reindex(engine(), controlFor(progress_, cancel_));
+    t.indexChanged();
+    engine().goTo(recno);
+    t.resync();
+    return done;
 }
 
 int TApollo::sysProp(int property, int value) {

@@ -42,6 +42,13 @@ public:
     int appendFrom(const QString& sourcePath, const QString& condition = {});
     int copyTo(const QString& destPath);
 
+    // Adds an index tag to the table's structural index (creating the index file when there is none).
+    // False when cancelled. A tag of that name is replaced.
+    bool indexTag(const QString& tag, const QString& keyExpression, const QString& forExpression = {},
+                  bool descending = false, bool unique = false);
+    // Rebuilds every tag from its key expression. False when cancelled.
+    bool reindex();
+
     // The engine's per-work-area system properties. Only 1009 is known (set by the data modules with 0);
     // it is kept and has no effect on this engine. Returns the previous value.
     int sysProp(int property, int value);

@@ -630,6 +630,18 @@ void TTable::setIndexName(const QString& tag) {
     notifyLayout();
 }
 
+void TTable::indexChanged() {
+    requireActive();
+    tags_ = makeTagSupport(*table_, codePage_);
+    const QString wanted = indexName_;
+    indexName_.clear();
+    if (!wanted.isEmpty() && tags_->names().contains(wanted, Qt::CaseInsensitive)) {
+        tags_->select(wanted);
+        indexName_ = tags_->selected();
+    }
+    notifyLayout();
+}
+
 QStringList TTable::tagNames() {
     requireActive();
     return tags_->names();

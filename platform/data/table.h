@@ -120,6 +120,8 @@ public:
     QString indexName() const { return indexName_; }
     void setIndexName(const QString& tag);  // empty: record order
     QStringList tagNames();
+    // The index file was rebuilt or given new tags: take up the new index, keeping the order's name.
+    void indexChanged();
     // Exact search for the key built from `values` through the tag's key expression.
     bool findKey(const QVariantList& values);
     // Positions on the first key at or after the given one (or at eof when there is none).
