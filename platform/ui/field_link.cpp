@@ -47,8 +47,10 @@ void FieldDataLink::refresh(data::TField* changed) {
 }
 
 bool FieldDataLink::beginChange() {
+    // A control bound to nothing works on its own.
+    if (!source_ || fieldName_.isEmpty()) return !readOnly_;
     data::TField* f = field();
-    if (!f || readOnly_ || f->readOnly()) return false;
+    if (!f || readOnly_ || f->readOnly() || f->dataSet()->readOnly()) return false;
     if (editing()) return true;
     if (!source_->autoEdit()) return false;
     try {

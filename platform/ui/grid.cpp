@@ -153,7 +153,10 @@ TDBGrid::TDBGrid(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { followSelection(current); });
-    connect(model_, &QAbstractItemModel::modelReset, this, &TDBGrid::followDataSet);
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        sizeColumns();
+        followDataSet();
+    });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit recordActivated(); });
 }
 
@@ -165,6 +168,17 @@ void TDBGrid::setDataSource(data::TDataSource* source) {
             if (!f) followDataSet();
         });
     followDataSet();
+}
+
+void TDBGrid::sizeColumns() {
+    data::TTable* t = dataSource() ? dataSource()->dataSet() : nullptr;
+    if (!t || !t->active()) return;
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const QStringList names = model_->columns();
+    for (int c = 0; c < names.size(); ++c) {
+        const data::TField* f = t->findField(names[c]);
+        if (f) setColumnWidth(c, digit * (std::min(f->displayWidth(), 40) + 2));
+    }
 }
 
 void TDBGrid::followDataSet() {

@@ -355,3 +355,30 @@ TEST_F(FormTest, EnterMovesThroughTheDetailControls) {
     QTest::keyClick(form->dbeName, Qt::Key_Return);
     EXPECT_TRUE(form->cboDept->hasFocus() || form->cboDept->lineEdit()->hasFocus());
 }
+
+TEST(UnboundControls, WorkOnTheirOwn) {
+    TDBEdit edit;
+    edit.show();
+    edit.setFocus();
+    QTest::keyClicks(&edit, QStringLiteral("typed"));
+    EXPECT_EQ(edit.text(), QStringLiteral("typed"));
+    TDBDateEdit date;
+    date.lineEdit()->setText(QStringLiteral("01/02/03"));
+    emit date.lineEdit()->editingFinished();
+    EXPECT_EQ(date.date(), QDate(2003, 1, 2));
+    TDBCheckBox check;
+    check.click();
+    EXPECT_TRUE(check.isChecked());
+}
+
+TEST_F(FormTest, ReadOnlyDataSetKeepsTheControlsAsTheyAre) {
+    form->tblStaff.close();
+    form->tblStaff.setReadOnly(true);
+    form->tblStaff.open();
+    form->tblStaff.gotoRecord(2);
+    typeInto(form->dbeName, QStringLiteral("X"));
+    form->chkActive->click();
+    EXPECT_EQ(form->dbeName->text(), QStringLiteral("Bob Smith"));
+    EXPECT_TRUE(form->chkActive->isChecked());
+    EXPECT_EQ(form->tblStaff.state(), TDataSetState::dsBrowse);
+}
