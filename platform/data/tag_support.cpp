@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "platform/data/errors.h"
+#include "platform/data/short_date.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/table.h"
 
@@ -42,6 +43,10 @@ public:
             throw DataError(QStringLiteral("Index tag '%1' not found").arg(tag));
         index_.setOrder(tag.toStdString());
         range_ = false;
+        keyType_ = xbase::Type::Character;
+        for (const auto& spec : index_.tagSpecs())
+            if (QString::fromStdString(spec.name).compare(tag, Qt::CaseInsensitive) == 0)
+                keyType_ = table_.compile(spec.key).type();
     }
 
     QString selected() const override { return QString::fromStdString(index_.orderName()); }
@@ -100,14 +105,25 @@ private:
                 const auto date = d.isValid() ? xbase::Date::fromYmd(d.year(), d.month(), d.day()) : std::nullopt;
                 return xbase::Value::date(date.value_or(xbase::Date()));
             }
-            default: return xbase::Value::string(encodeText(v.toString(), page_).toStdString());
+            default: break;
         }
+        // Text typed for a numeric or date key (a number searched for, incremental search) is read as
+        // the key's type.
+        const QString text = v.toString().trimmed();
+        if (keyType_ == xbase::Type::Numeric) return xbase::Value::number(text.toDouble());
+        if (keyType_ == xbase::Type::Date) {
+            const QDate d = parseShortDate(text);
+            const auto date = d.isValid() ? xbase::Date::fromYmd(d.year(), d.month(), d.day()) : std::nullopt;
+            return xbase::Value::date(date.value_or(xbase::Date()));
+        }
+        return xbase::Value::string(encodeText(v.toString(), page_).toStdString());
     }
 
     xbase::Table& table_;
     xbase::CdxIndexSet& index_;
     CodePage page_;
     bool range_ = false;
+    xbase::Type keyType_ = xbase::Type::Character;
 };
 
 }  // namespace

@@ -474,3 +474,16 @@ TEST_F(TableTest, DisabledControlsHearOneNoticeAtTheEnd) {
     EXPECT_EQ(layouts, 1);
     EXPECT_EQ(datas, 1);
 }
+
+TEST_F(TableTest, TextSearchedOnANumericTagIsReadAsANumber) {
+    staff.setExclusive(true);
+    staff.open();
+    TApollo ap(&staff);
+    ASSERT_TRUE(ap.indexTag(QStringLiteral("LEVEL"), QStringLiteral("LEVEL"), {}, true));
+    staff.setIndexName(QStringLiteral("LEVEL"));
+    EXPECT_TRUE(staff.findKey({QStringLiteral("3")}));
+    EXPECT_EQ(name(staff), QStringLiteral("Dave Johnson"));
+    EXPECT_TRUE(staff.findKey({2}));
+    EXPECT_EQ(name(staff), QStringLiteral("Bob Smith"));
+    EXPECT_FALSE(staff.findKey({QStringLiteral("abc")}));
+}

@@ -382,3 +382,19 @@ TEST_F(FormTest, ReadOnlyDataSetKeepsTheControlsAsTheyAre) {
     EXPECT_TRUE(form->chkActive->isChecked());
     EXPECT_EQ(form->tblStaff.state(), TDataSetState::dsBrowse);
 }
+
+TEST_F(FormTest, AWrongValueTypedIsReportedAndStopsThePost) {
+    auto* level = new TDBEdit(form.get());
+    level->setDataSource(&form->dsStaff);
+    level->setDataField(QStringLiteral("LEVEL"));
+    form->tblStaff.gotoRecord(2);
+    replaceText(level, QStringLiteral("x"));
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("'x' is not a valid value for field 'LEVEL'"));
+    form->navigator->button(TNavigateBtn::nbPost)->click();
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_EQ(form->tblStaff.state(), TDataSetState::dsEdit);
+    replaceText(level, QStringLiteral("7"));
+    form->navigator->button(TNavigateBtn::nbPost)->click();
+    EXPECT_EQ(storedField(2, "LEVEL"), QStringLiteral("7"));
+}
