@@ -23,13 +23,13 @@ public:
 
     // Restricts the data set to the records satisfying `condition`; empty clears. See TTable::setQuery.
     void query(const QString& condition);
-    int queryCount();          // the records the query holds (all visible records without a query)
-    void go(quint32 recno);    // moves the data set to the record
+    int queryCount();        // the records the query holds (all visible records without a query)
+    void go(quint32 recno);  // moves the data set to the record
     void goTop();
     void goBottom();
     void skip(int n);
     quint32 recNo() const;
-    int recCount() const;      // physical records in the file, deleted or not
+    int recCount() const;  // physical records in the file, deleted or not
 
     bool rlock(quint32 recno);
     void unlock(quint32 recno);

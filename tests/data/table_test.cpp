@@ -34,7 +34,8 @@ protected:
 
 QStringList namesInOrder(TTable& t) {
     QStringList out;
-    for (t.first(); !t.eof(); t.next()) out << t.fieldByName("NAME")->asString();
+    for (t.first(); !t.eof(); t.next())
+        out << t.fieldByName("NAME")->asString();
     return out;
 }
 
@@ -225,8 +226,8 @@ TEST_F(TableTest, AppendRunsOnNewRecordAndPostGivesTheNewRecordNumber) {
 TEST_F(TableTest, CalculatedFieldsAreFilledBeforeAnyEventSeesTheRecord) {
     staff.addCalcField(QStringLiteral("PAYLABEL"), TFieldType::ftString, 40);
     staff.OnCalcFields = [](TTable& t) {
-        t.fieldByName("PAYLABEL")->setAsString(t.fieldByName("LOGIN")->asString() + ":" +
-                                               t.fieldByName("RATE")->asString());
+        t.fieldByName("PAYLABEL")
+            ->setAsString(t.fieldByName("LOGIN")->asString() + ":" + t.fieldByName("RATE")->asString());
     };
     QStringList seen;
     staff.AfterScroll = [&](TTable& t) { seen << t.fieldByName("PAYLABEL")->asString(); };
@@ -467,7 +468,8 @@ TEST_F(TableTest, DisabledControlsHearOneNoticeAtTheEnd) {
     QObject::connect(&staff, &TTable::dataChanged, [&] { ++datas; });
     staff.disableControls();
     staff.setIndexName(QStringLiteral("NAME"));
-    for (int i = 0; i < 3; ++i) staff.next();
+    for (int i = 0; i < 3; ++i)
+        staff.next();
     staff.setIndexName(QString());
     EXPECT_EQ(layouts + datas, 0);
     staff.enableControls();

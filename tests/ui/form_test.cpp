@@ -45,7 +45,8 @@ public:
         openOn(tblDept, dir, QStringLiteral("DEPT"));
         tblDept.setIndexName(QStringLiteral("DEPT"));
         auto* column = new QVBoxLayout(this);
-        for (QWidget* w : std::initializer_list<QWidget*>{grid, navigator, dbeName, cboDept, deHired, chkActive, memNotes, other})
+        for (QWidget* w : std::initializer_list<QWidget*>{grid, navigator, dbeName, cboDept, deHired,
+                                                          chkActive, memNotes, other})
             column->addWidget(w);
         grid->setDataSource(&dsStaff);
         grid->setColumns({QStringLiteral("LOGIN"), QStringLiteral("NAME"), QStringLiteral("DEPT")});
@@ -165,11 +166,13 @@ TEST_F(FormTest, RecordEditorIsRefusedWhileASecondProcessHoldsTheRecord) {
     ScriptedMessages messages;
     messages.expect(QStringLiteral("Record is currently in use. Please try later.."));
     bool shown = false;
-    EXPECT_FALSE(editRecord(form->tblStaff, 4, [&] { return shown = true; }, form.get()));
+    EXPECT_FALSE(editRecord(
+        form->tblStaff, 4, [&] { return shown = true; }, form.get()));
     EXPECT_FALSE(shown);
     EXPECT_EQ(form->tblStaff.state(), TDataSetState::dsBrowse);
     holder.release();
-    EXPECT_TRUE(editRecord(form->tblStaff, 4, [&] { return shown = true; }, form.get()));
+    EXPECT_TRUE(editRecord(
+        form->tblStaff, 4, [&] { return shown = true; }, form.get()));
 }
 
 TEST_F(FormTest, LookupValueNotInTheListAddedWithYes) {
@@ -272,7 +275,8 @@ TEST_F(FormTest, MemoShowsALoneCarriageReturnAsALineBreakAndStoresCrLf) {
 
 TEST_F(FormTest, NavigatorDeleteAsksFirst) {
     ScriptedMessages messages;
-    messages.expect(QStringLiteral("Delete record?"), mbCancel).expect(QStringLiteral("Delete record?"), mbOK);
+    messages.expect(QStringLiteral("Delete record?"), mbCancel)
+        .expect(QStringLiteral("Delete record?"), mbOK);
     form->tblStaff.gotoRecord(5);
     form->navigator->button(TNavigateBtn::nbDelete)->click();
     EXPECT_EQ(form->tblStaff.recordCount(), 5);
@@ -341,11 +345,13 @@ TEST_F(FormTest, UniquenessIsTestedOnASecondCursorWithoutTheEditedRecord) {
     // Its own stored value does not count; another record's does, whatever the case.
     EXPECT_FALSE(data::valueInUse(form->tblStaff, QStringLiteral("LOGIN"), QStringLiteral("bob"), 2));
     EXPECT_TRUE(data::valueInUse(form->tblStaff, QStringLiteral("LOGIN"), QStringLiteral("CAROL"), 2));
-    EXPECT_FALSE(data::valueInUse(form->tblStaff, QStringLiteral("LOGIN"), QStringLiteral("CAROL"), 2, false));
+    EXPECT_FALSE(
+        data::valueInUse(form->tblStaff, QStringLiteral("LOGIN"), QStringLiteral("CAROL"), 2, false));
     EXPECT_TRUE(data::valueInUse(form->tblStaff, QStringLiteral("LEVEL"), 4, 2));
     // A value with every kind of quote cannot change the condition.
     EXPECT_FALSE(data::valueInUse(form->tblStaff, QStringLiteral("NAME"), QStringLiteral("a\"b'c]"), 0));
-    EXPECT_FALSE(data::valueInUse(form->tblStaff, QStringLiteral("NAME"), QStringLiteral("x\") .OR. (.T."), 0));
+    EXPECT_FALSE(
+        data::valueInUse(form->tblStaff, QStringLiteral("NAME"), QStringLiteral("x\") .OR. (.T."), 0));
     form->tblStaff.cancel();
 }
 
