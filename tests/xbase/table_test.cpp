@@ -135,6 +135,22 @@ TEST(Table, DeletedRecordsVanishFromNavigationAndCounts) {
     EXPECT_EQ(t->getString(0), "");
 }
 
+TEST(Table, CancelledChangesAreNotWritten) {
+    test::TestDir dir;
+    auto t = numbered(dir, 2);
+    t->goTo(1);
+    t->putString(0, "edited");
+    t->putMemo(5, "memo of a cancelled edit");
+    EXPECT_TRUE(t->changed());
+    t->cancelChanges();
+    EXPECT_FALSE(t->changed());
+    EXPECT_EQ(t->getString(0), "R1");
+    EXPECT_EQ(t->getMemo(5), "");
+    t->skip();
+    t->goTo(1);
+    EXPECT_EQ(t->getString(0), "R1");
+}
+
 TEST(Table, EmptyTableIsBothBofAndEof) {
     test::TestDir dir;
     auto t = Table::create(dir.file("E.DBF"), test::sampleSpec("E.DBF"));
