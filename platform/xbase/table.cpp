@@ -360,7 +360,8 @@ struct Table::Impl {
             head.resize(hl);
             io::readAt(fd, 0, std::span<char>(reinterpret_cast<char*>(head.data()), head.size()), name);
         }
-        header = DbfHeader::decode(head, size, name);
+        // the size after the header: an append by another cursor writes its record before the count
+        header = DbfHeader::decode(head, io::fileSize(fd, name), name);
         record.assign(header.recordLength, ' ');
         keepOriginal();
         queryBits.assign(size_t(header.recordCount) / 64 + 1, 0);
