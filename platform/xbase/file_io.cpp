@@ -18,9 +18,16 @@ std::atomic<int> gPauseMs{20};
 }  // namespace
 
 int openFile(const std::string& path, bool readOnly) {
-    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
+    // O_NONBLOCK so that a FIFO planted under a table's name cannot hang the program; only regular
+    // files are accepted
+    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         throw IoError(path, "open", errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw IoError(path, "open (not a regular file)", EINVAL);
+    }
     return fd;
 }
 

@@ -922,12 +922,16 @@ void Table::flush() {
         o->position(d_->recno, d_->record);
 }
 
-bool Table::changed() const { return d_->dirty; }
+bool Table::changed() const {
+    return d_->dirty;
+}
 
 void Table::cancelChanges() {
-    if (!d_->dirty) return;
+    if (!d_->dirty)
+        return;
     d_->dirty = false;
-    if (d_->eof) return;
+    if (d_->eof)
+        return;
     d_->readDirect(d_->recno, d_->record);
     d_->keepOriginal();
 }

@@ -2,6 +2,7 @@
 // error that names the file and the problem, never a crash or a read outside the file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
@@ -107,6 +108,10 @@ TEST_F(DamagedFiles, MissingMemoFileIsNamed) {
         EXPECT_NE(std::string(e.what()).find("NOMEMO.FPT"), std::string::npos) << e.what();
     }
     EXPECT_THROW(Table::open(dir_.file("NOSUCH.DBF")), IoError);
+    std::filesystem::create_directory(dir_.path() / "DIR.DBF");
+    EXPECT_THROW(Table::open(dir_.file("DIR.DBF")), IoError);
+    ASSERT_EQ(mkfifo(dir_.file("FIFO.DBF").c_str(), 0600), 0);
+    EXPECT_THROW(Table::open(dir_.file("FIFO.DBF"), {.readOnly = true}), IoError);  // must not hang
 }
 
 }  // namespace
