@@ -54,10 +54,10 @@ struct DbfHeader {
     std::vector<uint8_t> encode() const;
 
     // A header for a new, empty table of this shape (Windows-1252, today's date). Memo fields get width
-    // 10 whatever the spec says. Throws ValueError for an invalid spec (bad name, type or width).
+    // 10 whatever the TableSpec says. Throws ValueError for an invalid shape (bad name, type or width).
     static DbfHeader fromSpec(const TableSpec& spec);
 
-    // The shape back as a spec (no tags), e.g. to create a copy.
+    // The shape back as a TableSpec (no tags), e.g. to create a copy.
     TableSpec toSpec(const std::string& fileName) const;
 
     // Offset in the file of the first byte of record `recno` (1-based).
