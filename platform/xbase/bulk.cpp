@@ -122,7 +122,7 @@ BulkResult pack(Table& table, const BulkControl& control) {
         for (size_t i = 0; i < h.fields.size(); ++i)
             if (h.fields[i].type == 'M') memoFields.push_back(int(i));
         bool completed = TableInternals::scan(table, 1, total, [&](uint32_t r, std::span<const char> bytes) {
-            if ((r & 1023) == 0) {
+            if ((r & 1023) == 1) {
                 if (control.cancelled()) return false;
                 progress.step(r);
             }
@@ -202,7 +202,7 @@ BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_vi
         batchCount = 0;
     };
     bool completed = TableInternals::scan(*source, 1, total, [&](uint32_t r, std::span<const char> bytes) {
-        if ((r & 255) == 0) {
+        if ((r & 255) == 1) {
             if (control.cancelled()) return false;
             progress.step(r);
         }
@@ -254,7 +254,7 @@ BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& c
     bool completed;
     try {
         completed = TableInternals::scan(source, 1, total, [&](uint32_t r, std::span<const char> bytes) {
-            if ((r & 255) == 0) {
+            if ((r & 255) == 1) {
                 if (control.cancelled()) return false;
                 progress.step(r);
             }

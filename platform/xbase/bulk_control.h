@@ -8,7 +8,7 @@
 namespace xbase {
 
 struct BulkControl {
-    std::function<void(int percent)> progress;  // 0..100, called when the percentage changes
+    std::function<void(int percent)> progress = nullptr;  // 0..100, called when the percentage changes
     const std::atomic<bool>* cancel = nullptr;  // polled; set it to stop the operation
 
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }

@@ -82,6 +82,24 @@ int stringCompare(std::string_view a, std::string_view b) {
 
 bool isBlankText(std::string_view s) { return trimRight(s).empty(); }
 
+// A number from an expression as an int within [lo, hi]; NaN counts as 0. Plain conversion of an
+// out-of-range double is undefined.
+long long clampInt(double v, long long lo, long long hi) {
+    if (!(v == v)) return 0;
+    if (v <= double(lo)) return lo;
+    if (v >= double(hi)) return hi;
+    return (long long)v;
+}
+
+// Day numbers of 0001-01-01 and 9999-12-31: date arithmetic outside them gives the empty date.
+constexpr int32_t kFirstDay = 1721426;
+constexpr int32_t kLastDay = 5373484;
+
+Date dateFromDays(long long days) {
+    if (days < kFirstDay || days > kLastDay) return Date();
+    return Date::fromDayNumber(int32_t(days));
+}
+
 ValueRef numberRef(double v) {
     ValueRef r;
     r.type = Type::Numeric;
@@ -109,12 +127,12 @@ ValueRef textRef(std::string_view s) {
 
 // 1-based start and a count as SUBSTR takes them, clamped to the text.
 std::string_view substr(std::string_view s, double start, double count, bool hasCount) {
-    long long st = (long long)start;
+    long long st = clampInt(start, 0, 1LL << 40);
     if (st < 1) st = 1;
     if (size_t(st) > s.size()) return {};
     std::string_view rest = s.substr(size_t(st - 1));
     if (!hasCount) return rest;
-    long long c = (long long)count;
+    long long c = clampInt(count, 0, 1LL << 40);
     if (c <= 0) return {};
     return rest.substr(0, std::min<size_t>(size_t(c), rest.size()));
 }
@@ -171,12 +189,12 @@ ValueRef Node::eval(const RecordView& r) const {
             if (a.type == Type::Date) {
                 if (b.type == Type::Date) return numberRef(double(a.date.dayNumber() - b.date.dayNumber()));
                 if (a.date.empty()) return dateRef(Date());
-                int32_t delta = int32_t(b.number);
-                return dateRef(Date::fromDayNumber(a.date.dayNumber() + (op == Op::Add ? delta : -delta)));
+                long long delta = clampInt(b.number, -(1LL << 40), 1LL << 40);
+                return dateRef(dateFromDays(a.date.dayNumber() + (op == Op::Add ? delta : -delta)));
             }
             if (b.type == Type::Date) {  // number + date
                 if (b.date.empty()) return dateRef(Date());
-                return dateRef(Date::fromDayNumber(b.date.dayNumber() + int32_t(a.number)));
+                return dateRef(dateFromDays(b.date.dayNumber() + clampInt(a.number, -(1LL << 40), 1LL << 40)));
             }
             return numberRef(op == Op::Add ? a.number + b.number : a.number - b.number);
         }
@@ -238,21 +256,18 @@ ValueRef Node::eval(const RecordView& r) const {
         case Op::Left: {
             ValueRef s = kids[0]->eval(r);
             double n = kids[1]->eval(r).number;
-            return textRef(n <= 0 ? std::string_view() : s.text.substr(0, std::min<size_t>(size_t(n), s.text.size())));
+            return textRef(s.text.substr(0, size_t(clampInt(n, 0, (long long)s.text.size()))));
         }
         case Op::Right: {
             ValueRef s = kids[0]->eval(r);
             double n = kids[1]->eval(r).number;
-            if (n <= 0) return textRef({});
-            size_t k = std::min<size_t>(size_t(n), s.text.size());
+            size_t k = size_t(clampInt(n, 0, (long long)s.text.size()));
             return textRef(s.text.substr(s.text.size() - k));
         }
         case Op::Str: {
             double n = kids[0]->eval(r).number;
-            int len = kids.size() > 1 ? int(kids[1]->eval(r).number) : 10;
-            int dec = kids.size() > 2 ? int(kids[2]->eval(r).number) : 0;
-            len = std::clamp(len, 1, 255);
-            dec = std::clamp(dec, 0, std::max(0, len - 2));
+            int len = kids.size() > 1 ? int(clampInt(kids[1]->eval(r).number, 1, 255)) : 10;
+            int dec = kids.size() > 2 ? int(clampInt(kids[2]->eval(r).number, 0, std::max(0, len - 2))) : 0;
             buf.resize(size_t(len));
             formatNumber(n, len, dec, buf.data());
             return textRef(buf);
@@ -709,7 +724,7 @@ private:
             return args[i].get();
         };
         auto constInt = [&](size_t i, int fallback) {
-            return i < args.size() && args[i]->op == Op::Const ? int(args[i]->constant.number) : fallback;
+            return i < args.size() && args[i]->op == Op::Const ? int(clampInt(args[i]->constant.number, -100000, 100000)) : fallback;
         };
         switch (info->op) {
             case Op::Upper: case Op::Lower: case Op::Trim: case Op::LTrim: case Op::AllTrim:

@@ -43,7 +43,16 @@ bool formatNumber(double n, int width, int decimals, char* out) {
         std::memset(out, '*', size_t(width));
         return false;
     }
-    int len = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, n);
+    // xBase rounds halves away from zero (printf would round them to even); the nudge also absorbs the
+    // binary error of values such as 1.005.
+    double scale = std::pow(10.0, decimals);
+    double scaled = n * scale;
+    scaled = std::round(scaled + std::copysign(std::fabs(scaled) * 1e-12, scaled));
+    if (!std::isfinite(scaled)) {
+        std::memset(out, '*', size_t(width));
+        return false;
+    }
+    int len = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, scaled / scale);
     if (len < 0 || len > width) {
         std::memset(out, '*', size_t(width));
         return false;

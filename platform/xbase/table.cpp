@@ -25,6 +25,7 @@ namespace {
 constexpr size_t kWindowBytes = 64 * 1024;
 constexpr size_t kScanChunkBytes = 256 * 1024;
 constexpr char kEofMark = 0x1A;
+constexpr size_t kPendingBytes = 1024 * 1024;
 
 IndexSetFactory& factorySlot() {
     static IndexSetFactory factory;
@@ -68,6 +69,20 @@ struct Table::Impl {
     std::vector<char> window;
     uint32_t windowFirst = 0;
     uint32_t windowCount = 0;
+    // Appends not yet written (exclusive opens only: nobody else can look at the file meanwhile). They
+    // are written in large pieces, and before anything reads records or the table is closed.
+    std::vector<char> pending;
+    uint32_t pendingFirst = 0;
+    uint32_t pendingCount = 0;
+
+    void writePending() {
+        if (pendingCount == 0) return;
+        pending.push_back(kEofMark);
+        io::writeAt(fd, header.recordOffset(pendingFirst), pending, name);
+        pending.clear();
+        pendingCount = 0;
+        writeHeaderCount(header.recordCount);
+    }
 
     io::LockKind lockKind() const { return options.readOnly ? io::LockKind::Shared : io::LockKind::Exclusive; }
 
@@ -75,6 +90,7 @@ struct Table::Impl {
 
     // Re-reads the record count from the file's header (another cursor may have appended).
     void refreshCount() {
+        if (options.exclusive) return;  // nobody else changes the count; appends may be pending
         char buf[4];
         if (io::readAt(fd, 4, buf, name) < 4) throw FormatError(name, "header cut short");
         uint32_t count = uint32_t(static_cast<unsigned char>(buf[0])) | (uint32_t(static_cast<unsigned char>(buf[1])) << 8) |
@@ -90,6 +106,7 @@ struct Table::Impl {
 
     // Record bytes of `r` from the window, loading it when needed; `forward` picks which way to read ahead.
     const char* fetch(uint32_t r, bool forward) {
+        writePending();
         if (windowCount && r >= windowFirst && r < windowFirst + windowCount)
             return window.data() + size_t(r - windowFirst) * header.recordLength;
         uint32_t per = std::max<uint32_t>(1, uint32_t(kWindowBytes / header.recordLength));
@@ -106,6 +123,7 @@ struct Table::Impl {
     }
 
     void readDirect(uint32_t r, std::span<char> out) {
+        writePending();
         if (io::readAt(fd, header.recordOffset(r), out, name) < out.size())
             throw FormatError(name, "record " + std::to_string(r) + " lies beyond the end of the file");
     }
@@ -195,6 +213,10 @@ struct Table::Impl {
     }
 
     void writeRecordBytes(uint32_t r, std::span<const char> bytes) {
+        if (pendingCount && r >= pendingFirst && r < pendingFirst + pendingCount) {
+            std::memcpy(pending.data() + size_t(r - pendingFirst) * header.recordLength, bytes.data(), bytes.size());
+            return;
+        }
         io::writeAt(fd, header.recordOffset(r), bytes, name);
         if (windowCount && r >= windowFirst && r < windowFirst + windowCount)
             std::memcpy(window.data() + size_t(r - windowFirst) * header.recordLength, bytes.data(), bytes.size());
@@ -238,6 +260,17 @@ struct Table::Impl {
     // Appends `count` records at the end under the header lock; returns the first new record number.
     uint32_t appendRaw(std::span<const char> records, uint32_t count) {
         requireWritable();
+        if (options.exclusive) {
+            if (uint64_t(header.recordCount) + count > 0x7FFFFFFFu) throw IoError(name, "add records beyond the table's limit", EFBIG);
+            if (pendingCount == 0) pendingFirst = header.recordCount + 1;
+            pending.insert(pending.end(), records.begin(), records.end());
+            pendingCount += count;
+            uint32_t first = header.recordCount + 1;
+            header.recordCount += count;
+            if (queryBits.size() * 64 < size_t(header.recordCount) + 1) queryBits.resize(size_t(header.recordCount) / 64 + 1, 0);
+            if (pending.size() >= kPendingBytes) writePending();
+            return first;
+        }
         HeaderLock lock(*this);
         refreshCount();
         uint32_t first = header.recordCount + 1;
@@ -346,17 +379,19 @@ std::unique_ptr<Table> Table::create(std::string_view path, const TableSpec& spe
     DbfHeader h = DbfHeader::fromSpec(spec);
     std::vector<uint8_t> bytes = h.encode();
     bytes.push_back(uint8_t(kEofMark));
-    if (h.hasMemoFields()) {
-        fs::path mp = companionFile(dbf, "FPT");
-        std::error_code ec;
-        if (create.overwrite) fs::remove(mp, ec);
-        MemoFile::create(mp);
-    }
     int fd = io::createFile(dbf.string(), create.overwrite);
     try {
         io::writeAt(fd, 0, std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()), dbf.string());
+        if (h.hasMemoFields()) {
+            fs::path mp = companionFile(dbf, "FPT");
+            std::error_code ec;
+            if (create.overwrite) fs::remove(mp, ec);
+            MemoFile::create(mp);
+        }
     } catch (...) {
         io::closeFile(fd);
+        std::error_code ec;
+        fs::remove(dbf, ec);
         throw;
     }
     io::closeFile(fd);
@@ -370,6 +405,11 @@ void Table::close() {
         flush();
     } catch (...) {
         failure = std::current_exception();
+    }
+    try {
+        d_->writePending();
+    } catch (...) {
+        if (!failure) failure = std::current_exception();
     }
     if (d_->indexSet) {
         try {
@@ -844,7 +884,7 @@ void Table::setQuery(std::string_view condition, const BulkControl& control) {
     bool deletedOn = settings().deleted;
     ProgressReporter progress(control, d_->header.recordCount);
     bool completed = TableInternals::scan(*this, 1, d_->header.recordCount, [&](uint32_t r, std::span<const char> bytes) {
-        if ((r & 1023) == 0) {
+        if ((r & 1023) == 1) {
             if (control.cancelled()) return false;
             progress.step(r);
         }
@@ -933,6 +973,7 @@ bool Table::isVisible(uint32_t recno, std::span<const char> record) const { retu
 bool TableInternals::scan(Table& t, uint32_t first, uint32_t last,
                           const std::function<bool(uint32_t, std::span<const char>)>& fn) {
     auto& d = *t.d_;
+    d.writePending();
     if (first == 0) first = 1;
     if (last > d.header.recordCount) last = d.header.recordCount;
     const uint32_t len = d.header.recordLength;
@@ -955,6 +996,8 @@ void TableInternals::zap(Table& t) {
     d.requireWritable();
     if (!d.options.exclusive && !d.fileLocked) throw LockError(d.name + ": zap needs the table opened exclusively or locked");
     Table::Impl::HeaderLock lock(d);
+    d.pending.clear();
+    d.pendingCount = 0;
     char eofMark = kEofMark;
     io::truncateFile(d.fd, d.header.headerLength, d.name);
     io::writeAt(d.fd, d.header.headerLength, std::span<const char>(&eofMark, 1), d.name);
