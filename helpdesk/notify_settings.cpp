@@ -26,12 +26,12 @@ QString orDefault(const QString& own, const QString& fallback) {
 AlphaPageSettings alphaPageSettings(const StaffPaging& staff, const NotifyConfig& config) {
     AlphaPageSettings s;
     s.port = orDefault(staff.port, config.port);
-    s.speed = value(config.alphBaud);
-    s.initString = value(config.alphInitSt);
-    s.dialString = value(config.alphDialSt);
-    s.accessNumber = orDefault(staff.accessId, config.alphAccess);
-    s.pagerId = orDefault(staff.pagerId, config.alphPageId);
-    s.maxBlock = value(config.alphMaxBlk);
+    s.speed = value(config.alphaBaud);
+    s.initString = value(config.alphaInit);
+    s.dialString = value(config.alphaDial);
+    s.accessNumber = orDefault(staff.accessId, config.alphaAccess);
+    s.pagerId = orDefault(staff.pagerId, config.alphaPagerId);
+    s.maxBlock = value(config.alphaMaxBlock);
     return s;
 }
 
@@ -39,12 +39,12 @@ BeeperSettings beeperSettings(const StaffPaging& staff, const NotifyConfig& conf
     BeeperSettings s;
     s.port = orDefault(staff.port, config.port);
     s.speed = value(config.beepBaud);
-    s.initString = value(config.beepInitSt);
-    s.dialString = value(config.beepDialSt);
+    s.initString = value(config.beepInit);
+    s.dialString = value(config.beepDial);
     s.beeperNumber = orDefault(staff.beeper, config.beepToDial);
     s.delay = value(config.beepDelay);
-    s.displayNumber = orDefault(staff.beepRetMsg, config.beepRetMsg);
-    s.terminator = value(config.beepTermSt);
+    s.displayNumber = orDefault(staff.beepRetMsg, config.beepReturnMessage);
+    s.terminator = value(config.beepTerminator);
     return s;
 }
 

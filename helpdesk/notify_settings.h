@@ -7,15 +7,12 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/settings_tables.h"
+
 namespace helpdesk {
 
 // NCONFIG.DBF, one record.
-struct NotifyConfig {
-    QString emailType;
-    QString port;
-    QString beepBaud, beepInitSt, beepDialSt, beepToDial, beepRetMsg, beepDelay, beepTermSt;
-    QString alphBaud, alphInitSt, alphDialSt, alphAccess, alphPageId, alphMaxBlk;
-};
+using NotifyConfig = core::NotificationSettings;
 
 // The paging values of one STAF.DBF record.
 struct StaffPaging {

@@ -11,18 +11,18 @@ NotifyConfig config() {
     c.emailType = QStringLiteral("Internet / POP3 / SMTP");
     c.port = QStringLiteral("COM1  ");
     c.beepBaud = QStringLiteral("2400  ");
-    c.beepInitSt = QStringLiteral("ATZ");
-    c.beepDialSt = QStringLiteral("ATDT9,");
+    c.beepInit = QStringLiteral("ATZ");
+    c.beepDial = QStringLiteral("ATDT9,");
     c.beepToDial = QStringLiteral("555-0100");
-    c.beepRetMsg = QStringLiteral("555-7777");
+    c.beepReturnMessage = QStringLiteral("555-7777");
     c.beepDelay = QStringLiteral("5");
-    c.beepTermSt = QStringLiteral("#");
-    c.alphBaud = QStringLiteral("1200");
-    c.alphInitSt = QString();
-    c.alphDialSt = QStringLiteral("ATDT");
-    c.alphAccess = QStringLiteral("555-0200");
-    c.alphPageId = QStringLiteral("100200");
-    c.alphMaxBlk = QStringLiteral("80");
+    c.beepTerminator = QStringLiteral("#");
+    c.alphaBaud = QStringLiteral("1200");
+    c.alphaInit = QString();
+    c.alphaDial = QStringLiteral("ATDT");
+    c.alphaAccess = QStringLiteral("555-0200");
+    c.alphaPagerId = QStringLiteral("100200");
+    c.alphaMaxBlock = QStringLiteral("80");
     return c;
 }
 
