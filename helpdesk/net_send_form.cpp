@@ -25,7 +25,8 @@ namespace helpdesk {
 
 QPointer<TfrmNetSend> frmNetSend;
 
-TfrmNetSend::TfrmNetSend(QWidget* owner, NotifyContext context) : QWidget(owner), context_(std::move(context)) {
+TfrmNetSend::TfrmNetSend(QWidget* owner, NotifyContext context)
+    : QWidget(owner), context_(std::move(context)) {
     setObjectName(QStringLiteral("frmNetSend"));
     setWindowTitle(QStringLiteral("Send Network Message"));
     setAttribute(Qt::WA_DeleteOnClose);
@@ -89,12 +90,6 @@ void TfrmNetSend::closeWindow() {
 TfrmNetSend::~TfrmNetSend() {
     if (frmNetSend == this)
         frmNetSend = nullptr;
-}
-
-bool TfrmNetSend::event(QEvent* event) {
-    if (event->type() == QEvent::WindowActivate)
-        FormActivate();
-    return QWidget::event(event);
 }
 
 bool TfrmNetSend::eventFilter(QObject* watched, QEvent* event) {
@@ -196,10 +191,15 @@ void ShowNetSend(QWidget* owner, const NotifyContext& context) {
     if (area) {
         QMdiSubWindow* sub = area->addSubWindow(form);
         sub->setAttribute(Qt::WA_DeleteOnClose);
-        QObject::connect(sub, &QMdiSubWindow::windowStateChanged, form,
-                         [form](Qt::WindowStates before, Qt::WindowStates now) {
-                             if ((now & Qt::WindowActive) && !(before & Qt::WindowActive))
+        // Activated means made the active child window after another one; the main window losing
+        // and regaining the focus (a message box) does not count.
+        QObject::connect(area, &QMdiArea::subWindowActivated, form,
+                         [form, sub, last = QPointer<QMdiSubWindow>()](QMdiSubWindow* now) mutable {
+                             if (!now)
+                                 return;
+                             if (now == sub && last != sub)
                                  form->FormActivate();
+                             last = now;
                          });
         sub->adjustSize();
         const QRect box = area->viewport()->rect();

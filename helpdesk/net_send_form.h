@@ -40,7 +40,6 @@ public:
     bool listsWorkstations() const { return listing_ == Listing::Workstations; }
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -25,12 +25,14 @@ struct WorkOrderView {
 };
 
 struct NotifyContext {
-    QString dataDirectory;                      // NCONFIG.DBF and Send.Pif; the current directory when empty
-    data::TTable* staff = nullptr;              // STAF.DBF, open (dmHD.tblStaf)
-    data::TTable* workstations = nullptr;       // WORKSTAT.DBF, open (dmHD.tblWorkStat)
-    std::function<WorkOrderView()> workOrder;   // read at the moment of use
+    QString dataDirectory;                     // NCONFIG.DBF and Send.Pif; the current directory when empty
+    data::TTable* staff = nullptr;             // STAF.DBF, open (dmHD.tblStaf)
+    data::TTable* workstations = nullptr;      // WORKSTAT.DBF, open (dmHD.tblWorkStat)
+    std::function<WorkOrderView()> workOrder;  // read at the moment of use
     // Sends a page with the pager's argument list and returns its result text.
-    std::function<QString(const QStringList&)> pager = sendPage;
+    std::function<QString(const QStringList&)> pager = [](const QStringList& arguments) {
+        return sendPage(arguments);
+    };
 
     QString directory() const;
     WorkOrderView currentWorkOrder() const { return workOrder ? workOrder() : WorkOrderView{}; }

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "platform/pager/power_page.h"
-
 namespace helpdesk {
 
 namespace {
@@ -49,20 +47,29 @@ BeeperSettings beeperSettings(const StaffPaging& staff, const NotifyConfig& conf
 }
 
 QStringList alphaPageArguments(const AlphaPageSettings& s, const QString& pagerId, const QString& message) {
-    return {s.port, s.speed, s.initString, s.dialString, s.accessNumber, pagerId, s.maxBlock, message, QString()};
+    return {s.port,  s.speed,    s.initString, s.dialString, s.accessNumber,
+            pagerId, s.maxBlock, message,      QString()};
 }
 
-QStringList beeperArguments(const BeeperSettings& s, const QString& beeperNumber, const QString& displayNumber) {
-    return {s.port,       QStringLiteral("B") + s.speed, s.initString,   s.dialString, s.terminator,
-            beeperNumber, s.delay,                       displayNumber, QString()};
+QStringList beeperArguments(const BeeperSettings& s, const QString& beeperNumber,
+                            const QString& displayNumber) {
+    return {s.port,       QStringLiteral("B") + s.speed,
+            s.initString, s.dialString,
+            s.terminator, beeperNumber,
+            s.delay,      displayNumber,
+            QString()};
 }
 
 QString sendPage(const QStringList& arguments) {
+    return sendPage(arguments, pager::PagerTimings{});
+}
+
+QString sendPage(const QStringList& arguments, const pager::PagerTimings& timings) {
     std::string a[9];
     for (int i = 0; i < 9 && i < arguments.size(); ++i)
         a[i] = arguments[i].toStdString();
     std::string result;
-    pager::PowerPage(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], result);
+    pager::PowerPage(a[0], a[1], a[2], a[3], a[4], a[5], a[6], a[7], a[8], result, timings);
     return QString::fromStdString(result);
 }
 

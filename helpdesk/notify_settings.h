@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include "core/settings_tables.h"
+#include "platform/pager/power_page.h"
 
 namespace helpdesk {
 
@@ -36,7 +37,8 @@ BeeperSettings beeperSettings(const StaffPaging& staff, const NotifyConfig& conf
 
 // The texts handed to the pager, in their order (the result comes back separately):
 // port, speed, init string, dial string, access number, pager ID, maximum block, message, "".
-QStringList alphaPageArguments(const AlphaPageSettings& settings, const QString& pagerId, const QString& message);
+QStringList alphaPageArguments(const AlphaPageSettings& settings, const QString& pagerId,
+                               const QString& message);
 // port, "B" + speed, init string, dial string, terminating character, beeper number, delay,
 // display number, "".
 QStringList beeperArguments(const BeeperSettings& settings, const QString& beeperNumber,
@@ -44,6 +46,7 @@ QStringList beeperArguments(const BeeperSettings& settings, const QString& beepe
 
 // Sends through the pager; returns the pager's result text.
 QString sendPage(const QStringList& arguments);
+QString sendPage(const QStringList& arguments, const pager::PagerTimings& timings);
 
 // "W0 # " + number + " - " + summary (the letter W and the digit zero, as the pager dialog has
 // always offered it).

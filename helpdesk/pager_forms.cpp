@@ -88,8 +88,8 @@ void PagerDialog::page(const QStringList& arguments) {
 }
 
 TfrmAlphaPage::TfrmAlphaPage(QWidget* owner, NotifyContext context)
-    : PagerDialog(owner, std::move(context), QStringLiteral("Send Alpha Pager Message"), QStringLiteral("Pager #"),
-                  QStringLiteral("Alphanumeric Message To Send")) {
+    : PagerDialog(owner, std::move(context), QStringLiteral("Send Alpha Pager Message"),
+                  QStringLiteral("Pager #"), QStringLiteral("Alphanumeric Message To Send")) {
     setObjectName(QStringLiteral("frmAlphaPage"));
     start();
     const WorkOrderView wo = context_.currentWorkOrder();
@@ -108,8 +108,8 @@ void TfrmAlphaPage::btnOKClick() {
 }
 
 TfrmBeeperPage::TfrmBeeperPage(QWidget* owner, NotifyContext context)
-    : PagerDialog(owner, std::move(context), QStringLiteral("Send Beeper Message"), QStringLiteral("Beeper #"),
-                  QStringLiteral("Phone # to display on beeper")) {
+    : PagerDialog(owner, std::move(context), QStringLiteral("Send Beeper Message"),
+                  QStringLiteral("Beeper #"), QStringLiteral("Phone # to display on beeper")) {
     setObjectName(QStringLiteral("frmBeeperPage"));
     start();
 }

@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <exception>
 
+#include "core/busy_cursor.h"
 #include "helpdesk/net_send_form.h"
 #include "helpdesk/pager_forms.h"
 #include "helpdesk/table_lookup.h"
@@ -63,7 +64,9 @@ QString WorkOrderNotifier::emailAddressOf(data::TTable* table, const QString& na
 }
 
 void WorkOrderNotifier::EmailUserClick() {
-    guarded([this] { mailWorkOrder(emailAddressOf(context_.workstations, context_.currentWorkOrder().request)); });
+    guarded([this] {
+        mailWorkOrder(emailAddressOf(context_.workstations, context_.currentWorkOrder().request));
+    });
 }
 
 void WorkOrderNotifier::Responsible1Click() {
@@ -87,7 +90,10 @@ void WorkOrderNotifier::mailWorkOrder(const QString& address) {
     MXMessage2.setRecipients(&MXRecipient1);
     MXMessage2.setSubject(workOrderCaption(wo.woNumber, wo.task).toStdString());
     MXMessage2.setText(wo.description.toStdString());
-    MXMessage2.Send();
+    {
+        BusyCursor busy;
+        MXMessage2.Send();
+    }
     if (MXMessage2.ErrorCode() != mail::meNone)
         ui::showError(QStringLiteral("Unable to Send Message"), kMailCaption, window_);
 }

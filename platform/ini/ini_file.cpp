@@ -208,7 +208,8 @@ std::string IniFile::toText() const {
     return text;
 }
 
-bool IniFile::save(const std::filesystem::path& path, std::optional<std::filesystem::perms> permissions) const {
+bool IniFile::save(const std::filesystem::path& path,
+                   std::optional<std::filesystem::perms> permissions) const {
     // The mode the file ends with: the one asked for, else the one it has, else the default
     // (which the umask trims when the file is created).
     std::optional<mode_t> mode;

@@ -46,7 +46,8 @@ void TMXSession::SignOn() {
     const ini::IniFile settings = ini::IniFile::load(ini::vkwinIniPath());
     if (type_ == mtPOP3SMTP) {
         smtp_ = smtpSettings(settings);
-        sender_ = !smtp_.from.empty() ? smtp_.from : (isValidAddress(smtp_.user) ? smtp_.user : std::string());
+        sender_ =
+            !smtp_.from.empty() ? smtp_.from : (isValidAddress(smtp_.user) ? smtp_.user : std::string());
         if (smtp_.host.empty()) {
             error_ = "No mail server is set (section MAIL of vkwin.ini)";
             return;
@@ -116,7 +117,8 @@ void TMXMessage::Send() {
     Delivery delivery;
     for (const TMXRecipient::Entry& entry : recipients_->Entries()) {
         if (!isValidAddress(entry.address, session_.acceptsLocalNames()))
-            return fail(meBadAddress, entry.address.empty() ? "Empty address" : "Not a valid address: " + entry.address);
+            return fail(meBadAddress,
+                        entry.address.empty() ? "Empty address" : "Not a valid address: " + entry.address);
         if (entry.kind != rkBcc)
             message.to.push_back(entry.address);
         delivery.recipients.push_back(entry.address);

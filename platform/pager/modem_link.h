@@ -37,8 +37,8 @@ private:
 };
 
 // A modem command typed into the settings, made safe to send as one command line: control
-// characters (line breaks above all) and characters outside 7-bit ASCII are dropped, so the text cannot end the line early and run
-// the rest as another command.
+// characters (line breaks above all) and characters outside 7-bit ASCII are dropped, so the text cannot end
+// the line early and run the rest as another command.
 std::string commandLine(std::string_view configured);
 
 }  // namespace pager

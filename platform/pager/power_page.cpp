@@ -99,9 +99,9 @@ public:
             why = "Modem does not accept commands";
             return ppModemError;
         }
-        const int got = link_.waitFor({expect, "BUSY", "NO DIALTONE", "NO DIAL TONE", "NO CARRIER", "NO ANSWER",
-                                       "ERROR"},
-                                      timings_.connect);
+        const int got =
+            link_.waitFor({expect, "BUSY", "NO DIALTONE", "NO DIAL TONE", "NO CARRIER", "NO ANSWER", "ERROR"},
+                          timings_.connect);
         switch (got) {
             case 0:
                 return ppOK;
@@ -224,9 +224,9 @@ int talkToService(Call& call, const std::string& pagerId, const std::vector<std:
     const std::string logOff{tap::EOT, tap::CR};
     if (link.send(logOff))
         link.waitFor({escEot}, t.response);
-    report = pieces.size() == 1 ? "Message sent to pager " + pagerId
-                                : "Message sent to pager " + pagerId + " in " + std::to_string(pieces.size()) +
-                                      " parts";
+    report = pieces.size() == 1
+                 ? "Message sent to pager " + pagerId
+                 : "Message sent to pager " + pagerId + " in " + std::to_string(pieces.size()) + " parts";
     return ppOK;
 }
 
@@ -315,9 +315,9 @@ int beeperPage(serial::SerialPort& port, int baud, const PagerTimings& timings, 
 }  // namespace
 
 int PowerPage(std::string_view port, std::string_view speed, std::string_view initString,
-              std::string_view dialString, std::string_view arg5, std::string_view arg6, std::string_view arg7,
-              std::string_view message, std::string_view /*reserved*/, std::string& result,
-              const PagerTimings& timings) {
+              std::string_view dialString, std::string_view arg5, std::string_view arg6,
+              std::string_view arg7, std::string_view message, std::string_view /*reserved*/,
+              std::string& result, const PagerTimings& timings) {
     std::string report;
     int outcome = ppOK;
     const std::string speedText = trimmed(speed);

@@ -51,8 +51,8 @@ enum PageOutcome : int {
 
 // Returns the outcome; `result` receives a text of at most kResultLength characters.
 int PowerPage(std::string_view port, std::string_view speed, std::string_view initString,
-              std::string_view dialString, std::string_view arg5, std::string_view arg6, std::string_view arg7,
-              std::string_view message, std::string_view reserved, std::string& result,
+              std::string_view dialString, std::string_view arg5, std::string_view arg6,
+              std::string_view arg7, std::string_view message, std::string_view reserved, std::string& result,
               const PagerTimings& timings = {});
 
 }  // namespace pager

@@ -64,13 +64,14 @@ TEST(NetSend, SendPifIsStartedWithOneArgumentAndNoShell) {
     script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(findSendPif(dir.path()), program);
 
-    const QString parameters = netSendParameters(QStringLiteral("Disk full; $(rm -rf ~) `id`"), QStringLiteral("pat"));
+    const QString parameters =
+        netSendParameters(QStringLiteral("Disk full; $(rm -rf ~) `id`"), QStringLiteral("pat"));
     ASSERT_TRUE(startNetSend(dir.path(), parameters));
     QFile args(dir.filePath(QStringLiteral("args")));
     for (int i = 0; i < 200 && !args.exists(); ++i)
         QThread::msleep(10);
     ASSERT_TRUE(args.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(args.readAll());
-    EXPECT_EQ(text, QStringLiteral("1\n") + parameters + QLatin1Char('\n') + QDir(dir.path()).canonicalPath() +
-                        QLatin1Char('\n'));
+    EXPECT_EQ(text, QStringLiteral("1\n") + parameters + QLatin1Char('\n') +
+                        QDir(dir.path()).canonicalPath() + QLatin1Char('\n'));
 }

@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,6 +30,8 @@
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/table.h"
 #include "tests/mail/fake_smtp_server.h"
+#include "tests/pager/fake_paging_terminal.h"
+#include "tests/support/fake_modem.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/scripted_messages.h"
 
@@ -60,14 +64,19 @@ protected:
     NotifyForms() : env_({true, true, false}) {
         xbase::CdxIndexSet::registerFactory();  // the fixture's appends keep the tags current
         dir_ = fs::path(data_.path().toStdString());
-        write("STAF.DBF", {{{"NAME", "Pat Tech"}, {"LOGIN", "PTECH"}, {"EMAILADDR", "pat@example.com"},
-                            {"PORT", "COM3"}, {"ACCESSID", "555-0300"}, {"PAGERID", "300400"},
-                            {"BEEPER", "555-0111"}, {"BEEPRETMSG", "555-8888"}},
+        write("STAF.DBF", {{{"NAME", "Pat Tech"},
+                            {"LOGIN", "PTECH"},
+                            {"EMAILADDR", "pat@example.com"},
+                            {"PORT", "COM3"},
+                            {"ACCESSID", "555-0300"},
+                            {"PAGERID", "300400"},
+                            {"BEEPER", "555-0111"},
+                            {"BEEPRETMSG", "555-8888"}},
                            {{"NAME", "Lee Desk"}, {"LOGIN", "LDESK"}},
                            {{"NAME", "Bad Login"}, {"LOGIN", "a&b"}}});
-        write("WORKSTAT.DBF", {{{"WS_NUM", "1"}, {"NAME", "Jane Doe"}, {"LOGIN", "JDOE"},
-                                {"EMAILADDR", "jane@example.com"}},
-                               {{"WS_NUM", "2"}, {"NAME", "Sam Nomail"}, {"LOGIN", "SNM"}}});
+        write("WORKSTAT.DBF",
+              {{{"WS_NUM", "1"}, {"NAME", "Jane Doe"}, {"LOGIN", "JDOE"}, {"EMAILADDR", "jane@example.com"}},
+               {{"WS_NUM", "2"}, {"NAME", "Sam Nomail"}, {"LOGIN", "SNM"}}});
         nconfig("MAPI / MS MAIL / EXCHANGE");
         open(tblStaf, "STAF.DBF");
         open(tblWorkStat, "WORKSTAT.DBF");
@@ -88,8 +97,9 @@ protected:
             pages.push_back(arguments);
             return QStringLiteral("Message sent to pager ") + arguments[5];
         };
-        workOrder = {QStringLiteral("17"), QStringLiteral("Printer down"), QStringLiteral("Paper jam in tray 2"),
-                     QStringLiteral("Jane Doe"), QStringLiteral("Pat Tech")};
+        workOrder = {QStringLiteral("17"), QStringLiteral("Printer down"),
+                     QStringLiteral("Paper jam in tray 2"), QStringLiteral("Jane Doe"),
+                     QStringLiteral("Pat Tech")};
     }
     ~NotifyForms() override {
         delete frmNetSend.data();
@@ -103,13 +113,21 @@ protected:
             core::appendRecord(*t, row);
     }
     void nconfig(const std::string& emailType) {
-        write("NCONFIG.DBF", {{{"EMAILTYPE", emailType}, {"PORT", "COM1"}, {"BEEPBAUD", "2400"},
-                               {"BEEPTODIAL", "555-0100"}, {"BEEPRETMSG", "555-7777"}, {"BEEPDELAY", "5"},
-                               {"BEEPTERMST", "#"}, {"ALPHBAUD", "1200"}, {"ALPHACCESS", "555-0200"},
-                               {"ALPHPAGEID", "100200"}, {"ALPHMAXBLK", "80"}}});
+        write("NCONFIG.DBF", {{{"EMAILTYPE", emailType},
+                               {"PORT", "COM1"},
+                               {"BEEPBAUD", "2400"},
+                               {"BEEPTODIAL", "555-0100"},
+                               {"BEEPRETMSG", "555-7777"},
+                               {"BEEPDELAY", "5"},
+                               {"BEEPTERMST", "#"},
+                               {"ALPHBAUD", "1200"},
+                               {"ALPHACCESS", "555-0200"},
+                               {"ALPHPAGEID", "100200"},
+                               {"ALPHMAXBLK", "80"}}});
     }
     void mailSettings(const std::string& mailSection) {
-        std::ofstream(windir_.filePath(QStringLiteral("vkwin.ini")).toStdString()) << "[MAIL]\n" << mailSection;
+        std::ofstream(windir_.filePath(QStringLiteral("vkwin.ini")).toStdString()) << "[MAIL]\n"
+                                                                                   << mailSection;
     }
     void open(data::TTable& table, const char* name) {
         table.setDatabaseName(data_.path());
@@ -220,7 +238,8 @@ TEST_F(NotifyForms, NetworkMessageGoesToTheLoginOfThePersonShown) {
     EXPECT_EQ(messages.seen().back().type, ui::MsgType::Error);
 
     const QString pif = data_.filePath(QStringLiteral("Send.Pif"));
-    writeScript(pif, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n");
+    writeScript(pif,
+                "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$0.args.tmp\" && mv \"$0.args.tmp\" \"$0.args\"\n");
     form->EditMessage->setText(QStringLiteral("Toner \"black\" low"));
     form->cmdSendClick();
     EXPECT_EQ(readAll(pif + QStringLiteral(".args")), QStringLiteral("\"Toner 'black' low\" SNM\n"));
@@ -246,7 +265,8 @@ TEST_F(NotifyForms, MailGoesToTheAssigneeOrTheRequestorWithTheWorkOrder) {
     notifier.Responsible1->trigger();
     EXPECT_EQ(readAll(sendmail + QStringLiteral(".args")), QStringLiteral("-i\n--\npat@example.com\n"));
     const QString message = readAll(sendmail + QStringLiteral(".message"));
-    EXPECT_TRUE(message.contains(QStringLiteral("\nSubject: WO # 17 - Printer down\n"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("\nSubject: WO # 17 - Printer down\n")))
+        << message.toStdString();
     EXPECT_TRUE(message.endsWith(QStringLiteral("\n\nPaper jam in tray 2\n"))) << message.toStdString();
 
     QFile::remove(sendmail + QStringLiteral(".args"));
@@ -270,7 +290,8 @@ TEST_F(NotifyForms, MailGoesToTheAssigneeOrTheRequestorWithTheWorkOrder) {
 TEST_F(NotifyForms, InternetMailGoesThroughTheSmtpServer) {
     FakeSmtpServer server;
     nconfig("Internet / POP3 / SMTP");
-    mailSettings("Host=127.0.0.1\nPort=" + std::to_string(server.port()) + "\nTLS=none\nFrom=desk@example.com\n");
+    mailSettings("Host=127.0.0.1\nPort=" + std::to_string(server.port()) +
+                 "\nTLS=none\nFrom=desk@example.com\n");
     WorkOrderNotifier notifier(&window, context);
     notifier.Responsible1Click();
     ASSERT_EQ(server.mails().size(), 1u);
@@ -286,6 +307,59 @@ TEST_F(NotifyForms, InternetMailGoesThroughTheSmtpServer) {
     EXPECT_TRUE(messages.allAnswered());
     EXPECT_EQ(messages.seen().back().type, ui::MsgType::Error);
     EXPECT_EQ(server.mails().size(), 1u);
+}
+
+TEST_F(NotifyForms, InTheDocumentAreaTheWindowReadsTheWorkOrderAgainWhenActivated) {
+    QMdiArea area;
+    auto* detail = new QWidget;
+    QMdiSubWindow* detailWindow = area.addSubWindow(detail);
+    area.show();
+    detailWindow->show();
+    area.setActiveSubWindow(detailWindow);
+
+    ShowNetSend(detail, context);
+    ASSERT_TRUE(frmNetSend);
+    auto* own = qobject_cast<QMdiSubWindow*>(frmNetSend->parentWidget());
+    ASSERT_TRUE(own);
+    EXPECT_EQ(area.activeSubWindow(), own);
+    frmNetSend->EditMessage->setText(QStringLiteral("typed"));
+
+    // Back to the work order, which moves on; then to the message window again.
+    area.setActiveSubWindow(detailWindow);
+    workOrder.woNumber = QStringLiteral("18");
+    workOrder.task = QStringLiteral("Monitor flickers");
+    workOrder.respons = QStringLiteral("Lee Desk");
+    area.setActiveSubWindow(own);
+    EXPECT_EQ(frmNetSend->EditMessage->text(), QStringLiteral("WO # 18 - Monitor flickers"));
+    EXPECT_EQ(frmNetSend->EditLogin->text(), QStringLiteral("LDESK"));
+
+    frmNetSend->cmdCancel->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(frmNetSend.isNull());
+    EXPECT_EQ(area.subWindowList().size(), 1);
+}
+
+TEST_F(NotifyForms, TheAlphaDialogPagesThroughTheModem) {
+    FakePagingTerminal terminal;
+    PortMapping mapping("COM1", terminal.devicePath());
+    pager::PagerTimings quick;
+    quick.connect = quick.response = quick.command = std::chrono::milliseconds(1000);
+    quick.guard = std::chrono::milliseconds(10);
+    context.pager = [quick](const QStringList& arguments) { return sendPage(arguments, quick); };
+    workOrder.task = QStringLiteral("Caf\u00e9 printer \"down\"");
+
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("Message sent to pager 100200"));
+    ModalDriver driver;
+    driver.next<TfrmAlphaPage>([](TfrmAlphaPage& d) {
+        d.cboStaf->setCurrentIndex(d.cboStaf->findText(QStringLiteral("Lee Desk")));
+        d.btnOK->click();
+    });
+    ShowAlphaPage(&window, context);
+    ASSERT_EQ(terminal.pages().size(), 1u);
+    EXPECT_EQ(terminal.pages()[0].pagerId, "100200");
+    EXPECT_EQ(terminal.pages()[0].message, "W0 # 17 - Caf? printer \"down\"");
+    EXPECT_TRUE(terminal.violations().empty());
 }
 
 }  // namespace

@@ -53,9 +53,11 @@ TEST(NotifySettings, AlphaPagerUsesTheStaffValuesElseTheDefaults) {
         StaffPaging staff;
         QStringList expected;
     } cases[] = {
-        {"own values", ownValues(),
+        {"own values",
+         ownValues(),
          {"COM3", "1200", "", "ATDT", "555-0300", "300400", "80", "W0 # 17 - Printer down", ""}},
-        {"blank values", blankValues(),
+        {"blank values",
+         blankValues(),
          {"COM1", "1200", "", "ATDT", "555-0200", "100200", "80", "W0 # 17 - Printer down", ""}},
     };
     const QString message = alphaPageMessage(QStringLiteral("17"), QStringLiteral("Printer down"));
@@ -82,7 +84,9 @@ TEST(NotifySettings, BeeperPassesTheSpeedMarkedWithBAndFallsBackLikeThePager) {
         QStringList expected;
     } cases[] = {
         {"own values", ownValues(), {"COM3", "B2400", "ATZ", "ATDT9,", "#", "555-0111", "5", "555-8888", ""}},
-        {"blank values", blankValues(), {"COM1", "B2400", "ATZ", "ATDT9,", "#", "555-0100", "5", "555-7777", ""}},
+        {"blank values",
+         blankValues(),
+         {"COM1", "B2400", "ATZ", "ATDT9,", "#", "555-0100", "5", "555-7777", ""}},
     };
     for (const auto& c : cases) {
         const BeeperSettings s = beeperSettings(c.staff, config());
@@ -104,5 +108,6 @@ TEST(NotifySettings, WorkOrderTexts) {
 
 TEST(NotifySettings, APageWithNoPortIsReportedNotSent) {
     AlphaPageSettings s = alphaPageSettings(blankValues(), NotifyConfig{});
-    EXPECT_EQ(sendPage(alphaPageArguments(s, s.pagerId, QStringLiteral("x"))), QStringLiteral("No port for the modem"));
+    EXPECT_EQ(sendPage(alphaPageArguments(s, s.pagerId, QStringLiteral("x"))),
+              QStringLiteral("No port for the modem"));
 }

@@ -32,7 +32,8 @@ std::string upper(std::string s) {
 std::string between(const std::string& line, char open, char close) {
     const std::size_t a = line.find(open);
     const std::size_t b = line.rfind(close);
-    return (a == std::string::npos || b == std::string::npos || b <= a) ? std::string() : line.substr(a + 1, b - a - 1);
+    return (a == std::string::npos || b == std::string::npos || b <= a) ? std::string()
+                                                                        : line.substr(a + 1, b - a - 1);
 }
 
 }  // namespace
@@ -133,7 +134,8 @@ void FakeSmtpServer::serve(int client) {
             }
             const std::string verb = upper(line.substr(0, 4));
             if (verb == "EHLO") {
-                sendText(client, offerLogIn ? "250-fake.test\r\n250 AUTH PLAIN LOGIN\r\n" : "250 fake.test\r\n");
+                sendText(client,
+                         offerLogIn ? "250-fake.test\r\n250 AUTH PLAIN LOGIN\r\n" : "250 fake.test\r\n");
             } else if (verb == "HELO") {
                 sendText(client, "250 fake.test\r\n");
             } else if (verb == "AUTH") {

@@ -46,7 +46,7 @@ TEST(MailText, HeaderTextsStayOnOneLineAndAreEncodedWhenNotAscii) {
     const std::string encoded = encodeHeaderText(longText);
     std::size_t start = 0;
     int words = 0;
-    for (std::size_t end = encoded.find("\r\n "); ; end = encoded.find("\r\n ", start)) {
+    for (std::size_t end = encoded.find("\r\n ");; end = encoded.find("\r\n ", start)) {
         const std::string word = encoded.substr(start, end == std::string::npos ? end : end - start);
         EXPECT_LE(word.size(), 75u);
         EXPECT_TRUE(word.starts_with("=?UTF-8?B?") && word.ends_with("?="));
@@ -65,7 +65,8 @@ TEST(MailText, BodyIsQuotedPrintableWithNoLoneDotLine) {
     EXPECT_EQ(quotedPrintable("a=b caf\xC3\xA9 \r\nend "), "a=3Db caf=C3=A9=20\r\nend=20");
     const std::string wrapped = quotedPrintable(std::string(200, 'x'));
     std::size_t start = 0;
-    for (std::size_t end = wrapped.find("\r\n"); end != std::string::npos; end = wrapped.find("\r\n", start)) {
+    for (std::size_t end = wrapped.find("\r\n"); end != std::string::npos;
+         end = wrapped.find("\r\n", start)) {
         EXPECT_LE(end - start, 76u);
         EXPECT_EQ(wrapped[end - 1], '=');
         start = end + 2;

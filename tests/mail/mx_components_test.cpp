@@ -54,7 +54,8 @@ protected:
     }
 
     // Sends one message the way the work-order window does.
-    int send(TMXSession& session, const std::string& address, const std::string& subject, const std::string& body) {
+    int send(TMXSession& session, const std::string& address, const std::string& subject,
+             const std::string& body) {
         TMXRecipient recipients;
         TMXMessage message(session);
         recipients.Clear();
@@ -95,19 +96,22 @@ TEST(MailType, ChosenExactlyByTheNotificationSetting) {
 
 TEST_F(MailTest, SmtpDeliversRecipientSubjectAndBody) {
     FakeSmtpServer server;
-    settings("Host=127.0.0.1\nPort=" + std::to_string(server.port()) + "\nTLS=none\nFrom=helpdesk@example.com\n");
+    settings("Host=127.0.0.1\nPort=" + std::to_string(server.port()) +
+             "\nTLS=none\nFrom=helpdesk@example.com\n");
     TMXSession session;
     session.setMailType(mtPOP3SMTP);
     session.SignOn();
     ASSERT_TRUE(session.Active()) << session.ErrorText();
 
-    EXPECT_EQ(send(session, " jane@example.com\r\n", "WO # 17 - Printer down", "Paper jam\n.\nTray 2"), meNone)
+    EXPECT_EQ(send(session, " jane@example.com\r\n", "WO # 17 - Printer down", "Paper jam\n.\nTray 2"),
+              meNone)
         << lastError;
     const auto mails = server.mails();
     ASSERT_EQ(mails.size(), 1u);
     EXPECT_EQ(mails[0].from, "helpdesk@example.com");
     EXPECT_EQ(mails[0].recipients, std::vector<std::string>{"jane@example.com"});
-    EXPECT_NE(mails[0].data.find("\r\nSubject: WO # 17 - Printer down\r\n"), std::string::npos) << mails[0].data;
+    EXPECT_NE(mails[0].data.find("\r\nSubject: WO # 17 - Printer down\r\n"), std::string::npos)
+        << mails[0].data;
     EXPECT_NE(mails[0].data.find("\r\nTo: jane@example.com\r\n"), std::string::npos);
     EXPECT_TRUE(mails[0].data.ends_with("\r\n\r\nPaper jam\r\n=2E\r\nTray 2\r\n")) << mails[0].data;
 }
@@ -118,8 +122,8 @@ TEST_F(MailTest, EmptyOrMalformedAddressesFailWithoutReachingTheServer) {
     TMXSession session;
     session.setMailType(mtPOP3SMTP);
     session.SignOn();
-    for (const char* address : {"", "   ", "jsmith", "jane@exam ple.com", "a@b.com\r\nRCPT TO:<evil@example.com>",
-                                "a@b.com>\r\nDATA"}) {
+    for (const char* address : {"", "   ", "jsmith", "jane@exam ple.com",
+                                "a@b.com\r\nRCPT TO:<evil@example.com>", "a@b.com>\r\nDATA"}) {
         EXPECT_EQ(send(session, address, "WO # 1 - x", "y"), meBadAddress) << address;
     }
     EXPECT_TRUE(server.commands().empty());
@@ -203,7 +207,8 @@ TEST_F(MailTest, SystemMailGoesToTheSendmailProgram) {
         session.setMailType(type);
         session.SignOn();
         ASSERT_TRUE(session.Active()) << session.ErrorText();
-        EXPECT_EQ(send(session, "jsmith", "WO # 17 - Printer down", "Paper jam\nTray 2"), meNone) << lastError;
+        EXPECT_EQ(send(session, "jsmith", "WO # 17 - Printer down", "Paper jam\nTray 2"), meNone)
+            << lastError;
         EXPECT_EQ(readFile(dir / "args"), "-i\n-f\nhelpdesk@example.com\n--\njsmith\n");
         const std::string message = readFile(dir / "message");
         EXPECT_NE(message.find("\nSubject: WO # 17 - Printer down\n"), std::string::npos) << message;

@@ -176,7 +176,8 @@ void FakePagingTerminal::checkBlock(const std::string& block) {
     unsigned sum = 0;
     for (std::size_t i = 0; i <= etx; ++i)
         sum += static_cast<unsigned char>(block[i]) & 0x7Fu;
-    const std::string expected{static_cast<char>('0' + ((sum >> 8) & 0xF)), static_cast<char>('0' + ((sum >> 4) & 0xF)),
+    const std::string expected{static_cast<char>('0' + ((sum >> 8) & 0xF)),
+                               static_cast<char>('0' + ((sum >> 4) & 0xF)),
                                static_cast<char>('0' + (sum & 0xF))};
     if (block.substr(etx + 1, 3) != expected)
         violation("wrong checksum");
@@ -192,7 +193,8 @@ void FakePagingTerminal::checkBlock(const std::string& block) {
         } else if (c == SUB && i + 1 < etx && block[i + 1] >= 0x40 && block[i + 1] < 0x60) {
             field += static_cast<char>(block[++i] - 0x40);
         } else if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) {
-            violation("unescaped character " + std::to_string(static_cast<int>(static_cast<unsigned char>(c))));
+            violation("unescaped character " +
+                      std::to_string(static_cast<int>(static_cast<unsigned char>(c))));
         } else {
             field += c;
         }

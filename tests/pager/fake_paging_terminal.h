@@ -34,8 +34,8 @@ public:
     // Set before the call under test.
     struct Behaviour {
         std::string dialAnswer = "CONNECT 1200";
-        int nakBlocks = 0;          // answer the next blocks with NAK
-        std::string refusedPager;   // blocks for this pager are answered with RS
+        int nakBlocks = 0;         // answer the next blocks with NAK
+        std::string refusedPager;  // blocks for this pager are answered with RS
         bool refuseLogOn = false;
         bool silentService = false;  // never says "ID="
     };

@@ -88,8 +88,9 @@ TEST_F(PowerPageTest, LongMessagesGoInPiecesOfTheMaximumBlock) {
 }
 
 TEST_F(PowerPageTest, StoredTextsCannotAddModemCommandsOrBreakBlocks) {
-    EXPECT_EQ(alpha("555\r\nATH1\r", "123", "", "Line one\r\nLine two\x07 caf\xC3\xA9", "AT&F\rATDT900", "ATDT\r"),
-              pager::ppOK);
+    EXPECT_EQ(
+        alpha("555\r\nATH1\r", "123", "", "Line one\r\nLine two\x07 caf\xC3\xA9", "AT&F\rATDT900", "ATDT\r"),
+        pager::ppOK);
     // Every command went out as one line; the number kept only its dial characters.
     EXPECT_EQ(commandLines(), (Lines{"AT&FATDT900", "ATDT555T1", "ATH0"}));
     ASSERT_EQ(terminal.pages().size(), 1u);
@@ -113,11 +114,16 @@ TEST_F(PowerPageTest, FailuresAreToldInTheResultText) {
     } cases[] = {
         {behave([](auto& b) { b.dialAnswer = "BUSY"; }), pager::ppDialError, "Line busy"},
         {behave([](auto& b) { b.dialAnswer = "NO DIALTONE"; }), pager::ppDialError, "No dial tone"},
-        {behave([](auto& b) { b.dialAnswer = "NO CARRIER"; }), pager::ppDialError, "No answer at the number dialled"},
-        {behave([](auto& b) { b.silentService = true; }), pager::ppServiceError, "Paging service did not answer"},
-        {behave([](auto& b) { b.refuseLogOn = true; }), pager::ppServiceError, "Paging service refused the log-on"},
-        {behave([](auto& b) { b.nakBlocks = 5; }), pager::ppServiceError, "Message not received correctly by the paging service"},
-        {behave([](auto& b) { b.refusedPager = "999"; }), pager::ppRefused, "Message refused by the paging service: 505 Invalid pager ID"},
+        {behave([](auto& b) { b.dialAnswer = "NO CARRIER"; }), pager::ppDialError,
+         "No answer at the number dialled"},
+        {behave([](auto& b) { b.silentService = true; }), pager::ppServiceError,
+         "Paging service did not answer"},
+        {behave([](auto& b) { b.refuseLogOn = true; }), pager::ppServiceError,
+         "Paging service refused the log-on"},
+        {behave([](auto& b) { b.nakBlocks = 5; }), pager::ppServiceError,
+         "Message not received correctly by the paging service"},
+        {behave([](auto& b) { b.refusedPager = "999"; }), pager::ppRefused,
+         "Message refused by the paging service: 505 Invalid pager ID"},
     };
     for (const auto& c : cases) {
         terminal.setBehaviour(c.behaviour);
@@ -151,8 +157,8 @@ TEST_F(PowerPageTest, ResultTextIsAtMostAHundredCharacters) {
 }
 
 TEST_F(PowerPageTest, BeeperDialsWaitsAndSendsTheDisplayDigits) {
-    EXPECT_EQ(PowerPage("COM3", "B2400", "ATE1", "ATDT9,", "#", "555-0100", "3", "555-7777\r\nATH", "", result,
-                        quick()),
+    EXPECT_EQ(PowerPage("COM3", "B2400", "ATE1", "ATDT9,", "#", "555-0100", "3", "555-7777\r\nATH", "",
+                        result, quick()),
               pager::ppOK);
     EXPECT_EQ(result, "Beeper message sent to 555-0100");
     EXPECT_EQ(commandLines(), (Lines{"ATE1", "ATDT9,555-0100;", "ATDT555-7777T#;", "ATH0"}));
