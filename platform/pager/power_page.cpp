@@ -125,10 +125,11 @@ public:
         }
     }
 
-    // Ends the call: back to command mode (when still connected) and on hook.
+    // Ends the call: back to command mode (when still connected) and on hook. A service that
+    // hangs up after the log-off leaves the modem in command mode already ("NO CARRIER"); the
+    // escape sequence is needed only while the line is still up after a quiet guard time.
     void hangUp(bool connected) {
-        if (connected) {
-            std::this_thread::sleep_for(timings_.guard);
+        if (connected && link_.waitFor({"NO CARRIER"}, timings_.guard) != 0) {
             link_.send("+++");
             std::this_thread::sleep_for(timings_.guard);
             link_.waitFor({"OK"}, timings_.command);

@@ -56,6 +56,10 @@ void FakePagingTerminal::onCommandByte(char c) {
         line_.clear();
     } else if (c != '\n') {
         line_ += c;
+        if (line_.ends_with("+++")) {
+            std::lock_guard lock(mutex_);
+            escapeInCommandMode_ = true;
+        }
     }
 }
 
@@ -156,6 +160,15 @@ void FakePagingTerminal::onServiceInput() {
                 loggedOff_ = true;
             }
             send(std::string("115 Goodbye\r") + ESC + EOT + "\r");
+            if (behaviour().hangUpAfterLogOff) {
+                connected_ = false;
+                send("\r\nNO CARRIER\r\n");
+                const std::string rest = data_;
+                data_.clear();
+                for (char c : rest)
+                    onCommandByte(c);
+                return;
+            }
             continue;
         }
         violation("stray character " + std::to_string(static_cast<int>(static_cast<unsigned char>(first))));
@@ -259,6 +272,10 @@ std::vector<std::string> FakePagingTerminal::violations() const {
 int FakePagingTerminal::logOns() const {
     std::lock_guard lock(mutex_);
     return logOns_;
+}
+bool FakePagingTerminal::escapeInCommandMode() const {
+    std::lock_guard lock(mutex_);
+    return escapeInCommandMode_;
 }
 bool FakePagingTerminal::loggedOff() const {
     std::lock_guard lock(mutex_);

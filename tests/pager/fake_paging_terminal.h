@@ -38,6 +38,7 @@ public:
         std::string refusedPager;  // blocks for this pager are answered with RS
         bool refuseLogOn = false;
         bool silentService = false;  // never says "ID="
+        bool hangUpAfterLogOff = false;  // drop the carrier after the good-bye
     };
     void setBehaviour(Behaviour behaviour);
 
@@ -48,6 +49,8 @@ public:
     std::vector<std::string> violations() const;
     int logOns() const;
     bool loggedOff() const;
+    // Whether "+++" came while the modem was in command mode (an escape with no call to leave).
+    bool escapeInCommandMode() const;
 
 private:
     void run();
@@ -81,4 +84,5 @@ private:
     std::vector<std::string> violations_;
     int logOns_ = 0;
     bool loggedOff_ = false;
+    bool escapeInCommandMode_ = false;
 };

@@ -65,6 +65,16 @@ TEST_F(PowerPageTest, AlphaPageDialsLogsOnSendsTheBlockAndLogsOff) {
     EXPECT_EQ(terminal.logOns(), 1);
     EXPECT_TRUE(terminal.loggedOff());
     EXPECT_EQ(commandLines(), (Lines{"ATZ", "ATDT555-1234", "ATH0"}));
+    EXPECT_FALSE(terminal.escapeInCommandMode());
+    EXPECT_TRUE(terminal.violations().empty()) << terminal.violations().front();
+}
+
+TEST_F(PowerPageTest, AServiceThatHangsUpAfterTheLogOffNeedsNoEscape) {
+    terminal.setBehaviour(behave([](auto& b) { b.hangUpAfterLogOff = true; }));
+    EXPECT_EQ(alpha("555-1234", "123456", "", "Backup failed"), pager::ppOK);
+    EXPECT_EQ(terminal.pages().size(), 1u);
+    EXPECT_EQ(commandLines(), (Lines{"ATZ", "ATDT555-1234", "ATH0"}));
+    EXPECT_FALSE(terminal.escapeInCommandMode());
     EXPECT_TRUE(terminal.violations().empty()) << terminal.violations().front();
 }
 
