@@ -43,9 +43,22 @@ void TMXSession::setMailType(TMailType type) {
 
 void TMXSession::SignOn() {
     SignOff();
-    const ini::IniFile settings = ini::IniFile::load(ini::vkwinIniPath());
+    const std::filesystem::path iniPath = ini::vkwinIniPath();
+    const ini::IniFile settings = ini::IniFile::load(iniPath);
     if (type_ == mtPOP3SMTP) {
         smtp_ = smtpSettings(settings);
+        if (!smtp_.password.empty()) {
+            std::error_code error;
+            if (std::filesystem::equivalent(iniPath.parent_path(), std::filesystem::current_path(), error)) {
+                smtp_ = {};
+                error_ = "The mail password must not be kept in the data directory";
+                return;
+            }
+            // A file holding the password is for its owner's eyes only.
+            std::filesystem::permissions(
+                iniPath, std::filesystem::perms::group_all | std::filesystem::perms::others_all,
+                std::filesystem::perm_options::remove, error);
+        }
         sender_ =
             !smtp_.from.empty() ? smtp_.from : (isValidAddress(smtp_.user) ? smtp_.user : std::string());
         if (smtp_.host.empty()) {

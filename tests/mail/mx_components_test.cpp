@@ -194,9 +194,28 @@ TEST_F(MailTest, PasswordIsNotStoredInTheDataDirectory) {
     fs::current_path(dir);
     std::string why;
     EXPECT_FALSE(storeSmtpPassword("secret", why));
-    fs::current_path(before);
     EXPECT_FALSE(fs::exists(dir / "vkwin.ini"));
     EXPECT_FALSE(why.empty());
+
+    // Nor is one used from there.
+    settings("Host=127.0.0.1\nUser=tech\nPassword=secret\n");
+    TMXSession session;
+    session.setMailType(mtPOP3SMTP);
+    session.SignOn();
+    fs::current_path(before);
+    EXPECT_FALSE(session.Active());
+    EXPECT_NE(session.ErrorText().find("data directory"), std::string::npos);
+}
+
+TEST_F(MailTest, ASettingsFileHoldingThePasswordIsMadeOwnerOnly) {
+    settings("Host=127.0.0.1\nUser=tech\nPassword=secret\n");
+    fs::permissions(dir / "vkwin.ini", fs::perms::owner_read | fs::perms::owner_write |
+                                           fs::perms::group_read | fs::perms::others_read);
+    TMXSession session;
+    session.setMailType(mtPOP3SMTP);
+    session.SignOn();
+    EXPECT_TRUE(session.Active());
+    EXPECT_EQ(fs::status(dir / "vkwin.ini").permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(MailTest, SystemMailGoesToTheSendmailProgram) {
