@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include "platform/serial/dial_string.h"
 #include "platform/serial/serial_port.h"
 #include "platform/ui/message_box.h"
 
@@ -14,14 +15,7 @@ QString TDialer::portName(TComPort port) {
 }
 
 QByteArray TDialer::dialString(const QString& number) {
-    static const QByteArray allowed = QByteArrayLiteral("0123456789*#,WPT!@ -()");
-    QByteArray dial;
-    for (QChar c : number) {
-        const char16_t u = c.unicode();
-        if (u < 128 && allowed.contains(static_cast<char>(u)))
-            dial += static_cast<char>(u);
-    }
-    return dial;
+    return QByteArray::fromStdString(serial::dialCharacters(number.toStdString()));
 }
 
 QByteArray TDialer::dialCommand(const QString& number, TMethod method) {

@@ -1,6 +1,10 @@
 #include "platform/ini/ini_file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -204,24 +208,35 @@ std::string IniFile::toText() const {
     return text;
 }
 
-bool IniFile::save(const std::filesystem::path& path) const {
-    const std::filesystem::path temp = path.string() + ".tmp" + std::to_string(::getpid());
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return false;
-        out << toText();
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temp, ignored);
-            return false;
-        }
+bool IniFile::save(const std::filesystem::path& path,
+                   std::optional<std::filesystem::perms> permissions) const {
+    // The mode the file ends with: the one asked for, else the one it has, else the default
+    // (which the umask trims when the file is created).
+    std::optional<mode_t> mode;
+    if (permissions) {
+        mode = static_cast<mode_t>(*permissions) & 07777;
+    } else if (struct stat st{}; ::stat(path.c_str(), &st) == 0) {
+        mode = st.st_mode & 07777;
     }
+    const std::filesystem::path temp = path.string() + ".tmp" + std::to_string(::getpid());
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode ? 0600 : 0666);
+    if (fd < 0)
+        return false;
+    const std::string text = toText();
+    bool ok = !mode || ::fchmod(fd, *mode) == 0;
+    for (std::size_t done = 0; ok && done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+            done += static_cast<std::size_t>(n);
+    }
+    ok = (::close(fd) == 0) && ok;
     std::error_code error;
-    std::filesystem::rename(temp, path, error);
-    if (error) {
+    if (ok)
+        std::filesystem::rename(temp, path, error);
+    if (!ok || error) {
         std::filesystem::remove(temp, error);
         return false;
     }

@@ -46,7 +46,10 @@ public:
 
     std::string toText() const;
     // Writes through a temporary file and a rename, so a failed write leaves the old file whole.
-    bool save(const std::filesystem::path& path) const;
+    // The file keeps the permissions it had (a file made owner-only stays so); `permissions`, when
+    // given, sets them instead. The text is never readable by others while it is written.
+    bool save(const std::filesystem::path& path,
+              std::optional<std::filesystem::perms> permissions = std::nullopt) const;
 
 private:
     struct Line {
