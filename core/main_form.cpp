@@ -369,6 +369,8 @@ void TfrmMainForm::FormActivate() {
         bool failed = false;
         try {
             accessControl_ = login_(this);
+        } catch (const ELoginCanceled&) {
+            accessControl_.reset();
         } catch (const std::exception& e) {
             failed = true;
             ui::showError(QString::fromLocal8Bit(e.what()), {}, this);
