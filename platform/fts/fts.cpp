@@ -39,14 +39,16 @@ int withIndex(int handle, Call call) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     const auto it = r.open.find(handle);
-    if (it == r.open.end()) return FtsErrBadHandle;
+    if (it == r.open.end())
+        return FtsErrBadHandle;
     return call(*it->second);
 }
 
 }  // namespace
 
 int FtsOpen(const char* name, int mode, int /*flags*/) {
-    if (name == nullptr) return FtsErrArgument;
+    if (name == nullptr)
+        return FtsErrArgument;
     bool forUpdate;
     if (mode == FtsModeUpdate)
         forUpdate = true;
@@ -60,7 +62,8 @@ int FtsOpen(const char* name, int mode, int /*flags*/) {
 }
 
 int FtsCreate(const char* name, int param1, int param2, int param3, int param4) {
-    if (name == nullptr) return FtsErrArgument;
+    if (name == nullptr)
+        return FtsErrArgument;
     const int params[4] = {param1, param2, param3, param4};
     std::unique_ptr<FtsIndex> index;
     const int rc = FtsIndex::create(name, params, g_busyTimeoutMs.load(), index);
@@ -101,7 +104,8 @@ int FtsClose(int handle) {
         Registry& r = registry();
         std::lock_guard lock(r.mutex);
         const auto it = r.open.find(handle);
-        if (it == r.open.end()) return FtsErrBadHandle;
+        if (it == r.open.end())
+            return FtsErrBadHandle;
         index = std::move(it->second);
         r.open.erase(it);
     }
@@ -109,8 +113,12 @@ int FtsClose(int handle) {
     return index->close();
 }
 
-void FtsSetBusyTimeout(int milliseconds) { g_busyTimeoutMs.store(milliseconds < 0 ? 0 : milliseconds); }
+void FtsSetBusyTimeout(int milliseconds) {
+    g_busyTimeoutMs.store(milliseconds < 0 ? 0 : milliseconds);
+}
 
-int FtsBusyTimeout() { return g_busyTimeoutMs.load(); }
+int FtsBusyTimeout() {
+    return g_busyTimeoutMs.load();
+}
 
 }  // namespace fts

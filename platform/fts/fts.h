@@ -20,21 +20,21 @@ inline constexpr int FtsModeUpdate = 64;   // add, replace, delete; holds the wr
 inline constexpr int FtsModeSearch = 128;  // search and verify only
 
 // Verify modes: how the words of FtsVerify must occur in the text.
-inline constexpr int FtsVerifyAnyWord = 1;     // at least one of the words
-inline constexpr int FtsVerifyPhrase = 2;      // the words next to each other, in order
-inline constexpr int FtsVerifyAllWords = 3;    // every word, anywhere (a group joined with And)
-inline constexpr int FtsVerifyWordGroup = 4;   // every word, anywhere (a single group)
+inline constexpr int FtsVerifyAnyWord = 1;    // at least one of the words
+inline constexpr int FtsVerifyPhrase = 2;     // the words next to each other, in order
+inline constexpr int FtsVerifyAllWords = 3;   // every word, anywhere (a group joined with And)
+inline constexpr int FtsVerifyWordGroup = 4;  // every word, anywhere (a single group)
 
 // Error numbers.
-inline constexpr int FtsErrNoFile = -1;       // no index file under that name
-inline constexpr int FtsErrOpen = -2;         // the file exists but cannot be opened or created
-inline constexpr int FtsErrLocked = -3;       // another user holds the index; try again later
-inline constexpr int FtsErrBadHandle = -4;    // no open index with that handle
-inline constexpr int FtsErrArgument = -5;     // a null text, a name too long, an unknown mode
-inline constexpr int FtsErrNoEntry = -6;      // no entry with that number
-inline constexpr int FtsErrReadOnly = -7;     // the index was opened for searching only
-inline constexpr int FtsErrNotIndex = -8;     // the file is not a full-text index of ours, or damaged
-inline constexpr int FtsErrIo = -9;           // reading or writing the file failed
+inline constexpr int FtsErrNoFile = -1;     // no index file under that name
+inline constexpr int FtsErrOpen = -2;       // the file exists but cannot be opened or created
+inline constexpr int FtsErrLocked = -3;     // another user holds the index; try again later
+inline constexpr int FtsErrBadHandle = -4;  // no open index with that handle
+inline constexpr int FtsErrArgument = -5;   // a null text, a name too long, an unknown mode
+inline constexpr int FtsErrNoEntry = -6;    // no entry with that number
+inline constexpr int FtsErrReadOnly = -7;   // the index was opened for searching only
+inline constexpr int FtsErrNotIndex = -8;   // the file is not a full-text index of ours, or damaged
+inline constexpr int FtsErrIo = -9;         // reading or writing the file failed
 
 inline constexpr int FtsMaxNameLength = 255;
 

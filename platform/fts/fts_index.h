@@ -17,7 +17,8 @@ public:
     ~FtsIndex();  // drops uncommitted changes when close() was not called
 
     // On success `out` holds the open index and the result is 0; otherwise an error number.
-    static int open(const std::string& name, bool forUpdate, int busyTimeoutMs, std::unique_ptr<FtsIndex>& out);
+    static int open(const std::string& name, bool forUpdate, int busyTimeoutMs,
+                    std::unique_ptr<FtsIndex>& out);
     static int create(const std::string& name, const int params[4], int busyTimeoutMs,
                       std::unique_ptr<FtsIndex>& out);
 

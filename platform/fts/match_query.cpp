@@ -5,7 +5,9 @@
 namespace fts {
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 // Letters and digits of any script count; punctuation alone yields no token in the index.
 bool hasWordCharacter(std::string_view word) {
@@ -19,7 +21,8 @@ bool hasWordCharacter(std::string_view word) {
 std::string quoted(std::string_view text) {
     std::string out = "\"";
     for (char c : text) {
-        if (c == '"') out += '"';
+        if (c == '"')
+            out += '"';
         out += c;
     }
     out += '"';
@@ -35,9 +38,11 @@ std::vector<Word> splitWords(std::string_view words) {
     std::vector<Word> out;
     size_t i = 0;
     while (i < words.size()) {
-        while (i < words.size() && isBlank(words[i])) ++i;
+        while (i < words.size() && isBlank(words[i]))
+            ++i;
         size_t start = i;
-        while (i < words.size() && !isBlank(words[i])) ++i;
+        while (i < words.size() && !isBlank(words[i]))
+            ++i;
         std::string_view word = words.substr(start, i - start);
         Word w;
         while (!word.empty() && word.back() == '*') {
@@ -45,7 +50,8 @@ std::vector<Word> splitWords(std::string_view words) {
             w.prefix = true;
         }
         w.text = word;
-        if (hasWordCharacter(word)) out.push_back(w);
+        if (hasWordCharacter(word))
+            out.push_back(w);
     }
     return out;
 }
@@ -54,11 +60,13 @@ std::vector<Word> splitWords(std::string_view words) {
 
 std::string buildMatchExpression(std::string_view words, WordJoin join) {
     const std::vector<Word> parts = splitWords(words);
-    if (parts.empty()) return {};
+    if (parts.empty())
+        return {};
     if (join == WordJoin::Phrase) {
         std::string phrase;
         for (const Word& w : parts) {
-            if (!phrase.empty()) phrase += ' ';
+            if (!phrase.empty())
+                phrase += ' ';
             phrase += w.text;
         }
         return quoted(phrase);
@@ -66,9 +74,11 @@ std::string buildMatchExpression(std::string_view words, WordJoin join) {
     const char* glue = join == WordJoin::AnyWord ? " OR " : " AND ";
     std::string expr;
     for (const Word& w : parts) {
-        if (!expr.empty()) expr += glue;
+        if (!expr.empty())
+            expr += glue;
         expr += quoted(w.text);
-        if (w.prefix) expr += '*';
+        if (w.prefix)
+            expr += '*';
     }
     return expr;
 }

@@ -16,22 +16,27 @@ namespace {
 // The entry numbers a search for `words` finds, in order.
 std::vector<int> hits(int handle, const char* words) {
     std::vector<int> out;
-    if (FtsSet(handle, words) != 1) return out;
-    for (int n = FtsNextRec(handle); n > 0; n = FtsNextRec(handle)) out.push_back(n);
+    if (FtsSet(handle, words) != 1)
+        return out;
+    for (int n = FtsNextRec(handle); n > 0; n = FtsNextRec(handle))
+        out.push_back(n);
     return out;
 }
 
 int createWith(const std::string& name, const std::vector<const char*>& texts) {
     const int h = FtsCreate(name.c_str(), 128, 3, 1, 1);
-    if (h < 0) return h;
+    if (h < 0)
+        return h;
     for (const char* text : texts)
-        if (FtsAdd(h, text) < 0) return -100;
+        if (FtsAdd(h, text) < 0)
+            return -100;
     return h;
 }
 
 size_t filesIn(const TempDir& dir) {
     size_t n = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++n;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        ++n;
     return n;
 }
 
@@ -212,7 +217,8 @@ TEST(FtsEntries, ADamagedIndexGivesErrorNumbersNotACrash) {
     const std::string name = dir.file("tasks.ia");
     {
         const int h = FtsCreate(name.c_str(), 128, 3, 1, 1);
-        for (int i = 0; i < 200; ++i) FtsAdd(h, "printer jammed again and again in room twelve");
+        for (int i = 0; i < 200; ++i)
+            FtsAdd(h, "printer jammed again and again in room twelve");
         ASSERT_EQ(FtsClose(h), 0);
     }
     {
@@ -221,7 +227,8 @@ TEST(FtsEntries, ADamagedIndexGivesErrorNumbersNotACrash) {
         f.seekp(0, std::ios::end);
         const auto size = static_cast<long>(f.tellp());
         f.seekp(100);
-        for (long i = 100; i < size; ++i) f.put(static_cast<char>(i * 7));
+        for (long i = 100; i < size; ++i)
+            f.put(static_cast<char>(i * 7));
     }
     const int s = FtsOpen(name.c_str(), FtsModeSearch, 0);
     if (s >= 0) {

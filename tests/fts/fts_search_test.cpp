@@ -17,7 +17,8 @@ protected:
     void SetUp() override {
         const int h = FtsCreate(dir_.file("tasks.ia").c_str(), 128, 3, 1, 1);
         ASSERT_GE(h, 0);
-        for (const char* text : kEntries) ASSERT_GT(FtsAdd(h, text), 0);
+        for (const char* text : kEntries)
+            ASSERT_GT(FtsAdd(h, text), 0);
         ASSERT_EQ(FtsClose(h), 0);
         handle_ = FtsOpen(dir_.file("tasks.ia").c_str(), FtsModeSearch, 0);
         ASSERT_GE(handle_, 0);
@@ -26,15 +27,17 @@ protected:
 
     std::vector<int> hits(const char* words) {
         std::vector<int> out;
-        if (FtsSet(handle_, words) != 1) return out;
-        for (int n = FtsNextRec(handle_); n > 0; n = FtsNextRec(handle_)) out.push_back(n);
+        if (FtsSet(handle_, words) != 1)
+            return out;
+        for (int n = FtsNextRec(handle_); n > 0; n = FtsNextRec(handle_))
+            out.push_back(n);
         return out;
     }
 
     static constexpr const char* kEntries[] = {
-        "Printer jammed in room 12 ",             // 1
-        "LASER PRINTER needs toner",              // 2
-        "E-mail dead after the upgrade",          // 3
+        "Printer jammed in room 12 ",              // 1
+        "LASER PRINTER needs toner",               // 2
+        "E-mail dead after the upgrade",           // 3
         "Do NOT reboot the server OR the router",  // 4
         "Café machine \"broken\" again",           // 5
     };

@@ -27,10 +27,12 @@ private:
 
 int countHits(const std::string& name, const std::string& words) {
     const int s = FtsOpen(name.c_str(), FtsModeSearch, 0);
-    if (s < 0) return s;
+    if (s < 0)
+        return s;
     int n = 0;
     if (FtsSet(s, words.c_str()) == 1)
-        while (FtsNextRec(s) > 0) ++n;
+        while (FtsNextRec(s) > 0)
+            ++n;
     FtsClose(s);
     return n;
 }
@@ -39,13 +41,15 @@ int countHits(const std::string& name, const std::string& words) {
 template <typename Body>
 pid_t spawn(Body body) {
     const pid_t pid = fork();
-    if (pid == 0) _exit(body());
+    if (pid == 0)
+        _exit(body());
     return pid;
 }
 
 int exitStatus(pid_t pid) {
     int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
     return WEXITSTATUS(status);
 }
 
@@ -89,11 +93,14 @@ TEST(FtsSharing, UpdatesFromSeveralProcessesAllLand) {
             const std::string own = dir.file(spelling);
             for (int i = 0; i < kPerProcess; ++i) {
                 const int h = FtsOpen(own.c_str(), FtsModeUpdate, 0);
-                if (h < 0) return 1;
+                if (h < 0)
+                    return 1;
                 const int before = FtsNumRecs(h);
                 const std::string text = std::string(word) + " order " + std::to_string(i);
-                if (FtsAdd(h, text.c_str()) != before + 1) return 2;
-                if (FtsClose(h) != 0) return 3;
+                if (FtsAdd(h, text.c_str()) != before + 1)
+                    return 2;
+                if (FtsClose(h) != 0)
+                    return 3;
             }
             return 0;
         };
@@ -122,8 +129,10 @@ TEST(FtsSharing, AnUpdateCutOffByACrashLeavesTheIndexAsItWas) {
     }
     const pid_t child = spawn([&] {
         const int h = FtsOpen(name.c_str(), FtsModeUpdate, 0);
-        if (h < 0) return 1;
-        for (int i = 0; i < 200; ++i) FtsAdd(h, "lost in the crash");
+        if (h < 0)
+            return 1;
+        for (int i = 0; i < 200; ++i)
+            FtsAdd(h, "lost in the crash");
         FtsReplace(h, "lost", 1);
         return 0;  // leaves without closing, as a crashed program would
     });
