@@ -1,0 +1,9 @@
+# The compound index layer: page file, node codec, tag trees and the tag directory.
+vk_library(vk_xbase_cdx SOURCES
+  ${CMAKE_CURRENT_LIST_DIR}/cdx_key.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cdx_node.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cdx_file.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cdx_tag.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cdx_index.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cdx_index_set.cpp
+  DEPS vk_xbase)

@@ -1,0 +1,89 @@
+#pragma once
+// The pages of one compound index file, shared by every tag in it: reads and writes with a page cache,
+// page allocation and the free list, and the index lock with the change counter that keeps several
+// processes' caches honest.
+//
+// Every use of the file happens inside a Session. A session takes the index lock (shared to read,
+// exclusive to write); when the change counter in the file header differs from the one this process last
+// saw, another process has written the file and every cached page is dropped. A write session writes its
+// changed pages and bumps the counter before it lets the lock go.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/xbase/cdx_node.h"
+
+namespace xbase::cdx {
+
+class CdxFile {
+public:
+    ~CdxFile();
+    CdxFile(const CdxFile&) = delete;
+    CdxFile& operator=(const CdxFile&) = delete;
+
+    static std::unique_ptr<CdxFile> open(const std::string& path, bool readOnly);
+    // A new file holding an empty tag directory (replaces any file of that name).
+    static std::unique_ptr<CdxFile> create(const std::string& path);
+
+    const std::string& path() const { return path_; }
+    bool readOnly() const { return readOnly_; }
+
+    class Session {
+    public:
+        Session(CdxFile& file, bool write) : file_(file) { file_.begin(write); }
+        ~Session() { file_.end(); }
+        Session(const Session&) = delete;
+        Session& operator=(const Session&) = delete;
+
+    private:
+        CdxFile& file_;
+    };
+
+    // A page of the file; throws IndexError (naming `tag`) for an offset outside the file or not on a
+    // page boundary.
+    const uint8_t* page(uint32_t offset, const std::string& tag);
+    uint8_t* pageForWrite(uint32_t offset, const std::string& tag);
+
+    // A decoded tree node, cached until the page changes.
+    std::shared_ptr<const Node> node(uint32_t offset, int keyLen, uint8_t pad, const std::string& tag);
+    // Encodes and stores a node; false when a leaf's keys do not fit one page (nothing is stored then).
+    bool putNode(uint32_t offset, const Node& node, int keyLen, uint8_t pad, const std::string& tag);
+
+    uint32_t allocatePage();    // from the free list, else at the end of the file
+    uint32_t allocateHeader();  // two adjacent pages at the end of the file
+    void freePage(uint32_t offset);
+
+    uint32_t fileSize() const { return size_; }
+    uint32_t version() const { return version_; }
+
+    // Counters for measuring: node fetches asked of the cache, and pages read from disk.
+    uint64_t nodeFetches = 0;
+    uint64_t diskReads = 0;
+
+private:
+    CdxFile(std::string path, int fd, bool readOnly);
+    void begin(bool write);
+    void end();
+    void lock(short type);
+    void refreshAfterLock();
+    void flush();
+    void checkOffset(uint32_t offset, const std::string& tag) const;
+    void trimCache();
+
+    std::string path_;
+    int fd_ = -1;
+    bool readOnly_ = false;
+    int depth_ = 0;
+    bool writing_ = false;
+    uint32_t size_ = 0;
+    uint32_t version_ = 0;
+    std::unordered_map<uint32_t, std::array<uint8_t, kPageSize>> pages_;
+    std::unordered_set<uint32_t> dirty_;
+    std::unordered_map<uint32_t, std::shared_ptr<const Node>> nodes_;
+};
+
+}  // namespace xbase::cdx

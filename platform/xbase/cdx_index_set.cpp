@@ -1,0 +1,623 @@
+#include "platform/xbase/cdx_index_set.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/xbase/cdx_error.h"
+#include "platform/xbase/settings.h"
+#include "platform/xbase/table.h"
+
+namespace xbase {
+
+namespace fs = std::filesystem;
+using cdx::CdxFile;
+using cdx::CdxTag;
+using cdx::Entry;
+using cdx::KeyType;
+using cdx::Position;
+
+struct CdxIndexSet::TagState {
+    CdxTag* tag = nullptr;
+    Expression key;
+    std::optional<Expression> forExpr;
+    int soleField = -1;  // the one field the key expression reads, if it reads exactly one
+
+    bool descending() const { return tag->info().descending; }
+    int keyLen() const { return tag->info().keyLen; }
+};
+
+namespace {
+
+constexpr uint32_t kLastRec = UINT32_MAX;
+
+KeyType keyTypeOf(Type t) { return KeyType(char(t)); }
+
+int keyLenFor(const Expression& e) {
+    switch (e.type()) {
+        case Type::Numeric:
+        case Type::Date:
+            return cdx::kNumericKeyLen;
+        case Type::Logical:
+            return cdx::kLogicalKeyLen;
+        case Type::Character:
+            break;
+    }
+    return std::clamp(e.width(), 1, cdx::kMaxKeyLen);
+}
+
+std::string encodeKey(const ValueRef& v, int keyLen) {
+    switch (v.type) {
+        case Type::Character:
+            return cdx::encodeCharacter(v.text, keyLen);
+        case Type::Numeric:
+            return cdx::encodeNumber(v.number);
+        case Type::Date:
+            return cdx::encodeDate(v.date.dayNumber());
+        case Type::Logical:
+            return cdx::encodeLogical(v.logical);
+    }
+    return {};
+}
+
+// The fields an expression names: identifiers that are neither function names (followed by "(") nor
+// dotted operators (.AND.) nor inside string literals.
+std::vector<int> fieldsNamedIn(const std::string& text, const std::vector<FieldDescriptor>& fields) {
+    std::vector<int> out;
+    for (size_t i = 0; i < text.size();) {
+        char c = text[i];
+        if (c == '"' || c == '\'' || c == '[') {
+            char close = c == '[' ? ']' : c;
+            size_t end = text.find(close, i + 1);
+            i = end == std::string::npos ? text.size() : end + 1;
+            continue;
+        }
+        if (std::isalpha(uint8_t(c)) || c == '_') {
+            size_t j = i;
+            while (j < text.size() && (std::isalnum(uint8_t(text[j])) || text[j] == '_')) ++j;
+            std::string word = cdx::upperAscii(text.substr(i, j - i));
+            size_t k = j;
+            while (k < text.size() && text[k] == ' ') ++k;
+            bool call = k < text.size() && text[k] == '(';
+            bool dotted = i > 0 && text[i - 1] == '.';
+            if (!call && !dotted) {
+                for (size_t f = 0; f < fields.size(); ++f)
+                    if (fields[f].name == word && std::find(out.begin(), out.end(), int(f)) == out.end())
+                        out.push_back(int(f));
+            }
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    return out;
+}
+
+struct BuildTag {
+    TagSpec spec;
+    Expression key;
+    std::optional<Expression> forExpr;
+    int keyLen = 0;
+    std::vector<Entry> entries;
+};
+
+// A non-text value sought in a character tag, as text.
+std::string textOf(const Value& v) {
+    switch (v.type()) {
+        case Type::Numeric: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.15g", v.asNumber());
+            return buf;
+        }
+        case Type::Date:
+            return v.asDate().dtos();
+        case Type::Logical:
+            return v.asLogical() ? "T" : "F";
+        case Type::Character:
+            break;
+    }
+    return v.asString();
+}
+
+bool entryLess(const Entry& a, const Entry& b) { return cdx::compareEntry(a.key, a.rec, b.key, b.rec) < 0; }
+
+fs::path temporaryIndexPath(const fs::path& indexPath) {
+    return indexPath.parent_path() / (indexPath.filename().string() + ".new");
+}
+
+// Writes a complete index file for `table` at `target`: keys of every record (deleted ones too),
+// sorted, then each tag built bottom-up. False when cancelled.
+bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::path& target,
+                    const BulkControl& control) {
+    std::vector<BuildTag> tags;
+    for (const auto& s : specs) {
+        BuildTag b{s, table.compile(s.key), std::nullopt, 0, {}};
+        if (!s.forExpr.empty()) b.forExpr = table.compile(s.forExpr);
+        b.keyLen = keyLenFor(b.key);
+        tags.push_back(std::move(b));
+    }
+    const uint32_t count = table.physicalCount();
+    ProgressReporter progress(control, uint64_t(count) * 2 + 1);
+    std::vector<char> record(table.header().recordLength);
+    for (auto& t : tags) t.entries.reserve(count);
+    for (uint32_t recno = 1; recno <= count; ++recno) {
+        if ((recno & 1023) == 0) {
+            if (control.cancelled()) return false;
+            progress.step(recno);
+        }
+        table.readRecord(recno, record);
+        RecordView view{record, recno};
+        for (auto& t : tags) {
+            if (t.forExpr && !t.forExpr->isTrue(view)) continue;
+            t.entries.push_back(Entry{encodeKey(t.key.evaluate(view), t.keyLen), recno, 0});
+        }
+    }
+    for (auto& t : tags) {
+        std::sort(t.entries.begin(), t.entries.end(), entryLess);
+        if (t.spec.unique) {
+            auto last = std::unique(t.entries.begin(), t.entries.end(),
+                                    [](const Entry& a, const Entry& b) { return a.key == b.key; });
+            t.entries.erase(last, t.entries.end());
+        }
+    }
+    auto index = cdx::CdxIndex::create(target.string());
+    CdxFile::Session session(index->file(), true);
+    uint64_t built = 0;
+    for (auto& t : tags) {
+        cdx::TagInfo info{t.spec.name, t.spec.key, t.spec.forExpr, t.keyLen, keyTypeOf(t.key.type()),
+                          t.spec.descending, t.spec.unique};
+        CdxTag& tag = index->addTag(info);
+        const uint64_t share = tags.empty() ? 0 : count / tags.size();
+        bool ok = tag.build(t.entries, [&](uint64_t done, uint64_t total) {
+            progress.step(count + built + (total ? done * share / total : 0));
+            return !control.cancelled();
+        });
+        if (!ok) return false;
+        built += share;
+        std::vector<Entry>().swap(t.entries);
+    }
+    progress.finish();
+    return true;
+}
+
+}  // namespace
+
+class CdxIndexSet::Order : public RecordOrder {
+public:
+    Order(CdxIndexSet& set, TagState& t) : set_(set), t_(t) {}
+
+    uint32_t first() override {
+        CdxFile::Session s(set_.index_->file(), false);
+        bool ok;
+        if (t_.descending())
+            ok = high_ ? t_.tag->seekLE(*high_, kLastRec, p_) : t_.tag->last(p_);
+        else
+            ok = low_ ? t_.tag->seekGE(*low_, 0, p_) : t_.tag->first(p_);
+        return land(ok);
+    }
+    uint32_t last() override {
+        CdxFile::Session s(set_.index_->file(), false);
+        bool ok;
+        if (t_.descending())
+            ok = low_ ? t_.tag->seekGE(*low_, 0, p_) : t_.tag->first(p_);
+        else
+            ok = high_ ? t_.tag->seekLE(*high_, kLastRec, p_) : t_.tag->last(p_);
+        return land(ok);
+    }
+    uint32_t next() override {
+        if (!p_.valid) return 0;
+        CdxFile::Session s(set_.index_->file(), false);
+        return land(t_.descending() ? t_.tag->prior(p_) : t_.tag->next(p_));
+    }
+    uint32_t previous() override {
+        if (!p_.valid) return 0;
+        CdxFile::Session s(set_.index_->file(), false);
+        return land(t_.descending() ? t_.tag->next(p_) : t_.tag->prior(p_));
+    }
+    void position(uint32_t recno, std::span<const char> record) override {
+        CdxFile::Session s(set_.index_->file(), false);
+        std::string key = encodeKey(t_.key.evaluate(RecordView{record, recno}), t_.keyLen());
+        if (t_.descending())
+            t_.tag->seekLE(key, recno, p_);
+        else
+            t_.tag->seekGE(key, recno, p_);
+    }
+
+    void setRange(std::optional<std::string> low, std::optional<std::string> high) {
+        low_ = std::move(low);
+        high_ = std::move(high);
+    }
+    bool inRange(const std::string& key) const {
+        return (!low_ || key >= *low_) && (!high_ || key <= *high_);
+    }
+
+private:
+    uint32_t land(bool ok) {
+        if (!ok || !inRange(p_.key)) {
+            p_.valid = false;
+            return 0;
+        }
+        return p_.rec;
+    }
+
+    CdxIndexSet& set_;
+    TagState& t_;
+    Position p_;
+    std::optional<std::string> low_, high_;
+};
+
+CdxIndexSet::CdxIndexSet(Table& table, std::unique_ptr<cdx::CdxIndex> index)
+    : table_(table), index_(std::move(index)) {}
+
+CdxIndexSet::~CdxIndexSet() = default;
+
+std::unique_ptr<CdxIndexSet> CdxIndexSet::open(Table& table, const fs::path& indexPath) {
+    const auto& fields = table.fields();
+    auto resolver = [&](const cdx::TagInfo& info) {
+        try {
+            return keyTypeOf(Expression::compile(info.keyExpr, fields).type());
+        } catch (const Error& e) {
+            throw IndexError(indexPath.string(), info.name, std::string("key expression: ") + e.what());
+        }
+    };
+    auto index = cdx::CdxIndex::open(indexPath.string(), table.readOnly(), resolver);
+    std::unique_ptr<CdxIndexSet> set(new CdxIndexSet(table, std::move(index)));
+    set->bindTags();
+    return set;
+}
+
+void CdxIndexSet::bindTags() {
+    order_.reset();
+    tags_.clear();
+    const auto& fields = table_.fields();
+    for (const auto& tag : index_->tags()) {
+        const auto& info = tag->info();
+        try {
+            auto st = std::make_unique<TagState>(TagState{tag.get(), Expression::compile(info.keyExpr, fields),
+                                                          std::nullopt, -1});
+            if (!info.forExpr.empty()) st->forExpr = Expression::compile(info.forExpr, fields);
+            Type t = st->key.type();
+            if ((t != Type::Character && keyLenFor(st->key) != info.keyLen))
+                throw IndexError(path(), info.name, "the key length does not fit the key expression");
+            auto named = fieldsNamedIn(info.keyExpr, fields);
+            if (named.size() == 1) st->soleField = named[0];
+            tags_.push_back(std::move(st));
+        } catch (const IndexError&) {
+            throw;
+        } catch (const Error& e) {
+            throw IndexError(path(), info.name, e.what());
+        }
+    }
+    if (!activeName_.empty()) {
+        std::string name = activeName_;
+        activeName_.clear();
+        if (hasTag(name)) setOrder(name);
+    }
+}
+
+const std::string& CdxIndexSet::path() const { return index_->path(); }
+
+void CdxIndexSet::registerFactory() {
+    registerStructuralIndexFactory([](Table& table, const fs::path& indexPath) -> std::unique_ptr<IndexSet> {
+        std::error_code ec;
+        if (!fs::exists(indexPath, ec)) return nullptr;
+        return CdxIndexSet::open(table, indexPath);
+    });
+}
+
+std::vector<std::string> CdxIndexSet::tagNames() const {
+    std::vector<std::string> out;
+    for (const auto& t : tags_) out.push_back(t->tag->name());
+    return out;
+}
+
+std::vector<TagSpec> CdxIndexSet::tagSpecs() const {
+    std::vector<TagSpec> out;
+    for (const auto& t : tags_) {
+        const auto& i = t->tag->info();
+        out.push_back(TagSpec{i.name, i.keyExpr, i.forExpr, i.descending, i.unique});
+    }
+    return out;
+}
+
+std::vector<TagSpec> CdxIndexSet::readTagSpecs(const fs::path& indexPath) {
+    auto index = cdx::CdxIndex::open(indexPath.string(), true);
+    std::vector<TagSpec> out;
+    for (const auto& t : index->tags()) {
+        const auto& i = t->info();
+        out.push_back(TagSpec{i.name, i.keyExpr, i.forExpr, i.descending, i.unique});
+    }
+    return out;
+}
+
+bool CdxIndexSet::hasTag(std::string_view name) const { return index_->tag(name) != nullptr; }
+
+CdxIndexSet::TagState& CdxIndexSet::state(std::string_view name) {
+    std::string wanted = cdx::upperAscii(name);
+    for (auto& t : tags_)
+        if (cdx::upperAscii(t->tag->name()) == wanted) return *t;
+    throw IndexError(path(), std::string(name), "the index has no such tag");
+}
+
+void CdxIndexSet::setOrder(std::string_view tag) {
+    if (tag.empty()) {
+        order_.reset();
+        activeName_.clear();
+        return;
+    }
+    TagState& t = state(tag);
+    order_ = std::make_unique<Order>(*this, t);
+    activeName_ = t.tag->name();
+}
+
+RecordOrder* CdxIndexSet::order() { return order_.get(); }
+
+bool CdxIndexSet::inFor(const TagState& t, std::span<const char> record, uint32_t recno) const {
+    return !t.forExpr || t.forExpr->isTrue(RecordView{record, recno});
+}
+
+std::string CdxIndexSet::keyOf(std::string_view tag, std::span<const char> record, uint32_t recno) {
+    TagState& t = state(tag);
+    return encodeKey(t.key.evaluate(RecordView{record, recno}), t.keyLen());
+}
+
+std::string CdxIndexSet::seekKey(std::string_view tag, const Value& value) {
+    TagState& t = state(tag);
+    const auto& fields = table_.fields();
+    const Type type = t.key.type();
+    if (value.type() == Type::Character && t.soleField >= 0 && fields[size_t(t.soleField)].type == 'C') {
+        // Put the value in the field the key reads and let the tag's own expression make the key, so
+        // that a seek for "bob" on UPPER(LOGIN) looks for "BOB".
+        const auto& f = fields[size_t(t.soleField)];
+        std::vector<char> record(table_.header().recordLength, ' ');
+        const std::string& s = value.asString();
+        std::copy_n(s.begin(), std::min<size_t>(s.size(), size_t(f.width)), record.begin() + f.offset);
+        return encodeKey(t.key.evaluate(RecordView{record, 0}), t.keyLen());
+    }
+    const std::string& s = value.asString();
+    switch (type) {
+        case Type::Character:
+            return cdx::encodeCharacter(value.type() == Type::Character ? s : textOf(value), t.keyLen());
+        case Type::Numeric:
+            return cdx::encodeNumber(value.type() == Type::Numeric ? value.asNumber()
+                                                                    : std::strtod(s.c_str(), nullptr));
+        case Type::Date: {
+            if (value.type() == Type::Date) return cdx::encodeDate(value.asDate().dayNumber());
+            auto d = Date::fromDtos(s);
+            return cdx::encodeDate((d ? *d : Date::fromCtod(s)).dayNumber());
+        }
+        case Type::Logical: {
+            if (value.type() == Type::Logical) return cdx::encodeLogical(value.asLogical());
+            std::string u = cdx::upperAscii(s);
+            return cdx::encodeLogical(u == "T" || u == "Y" || u == ".T." || u == "TRUE");
+        }
+    }
+    return {};
+}
+
+bool CdxIndexSet::recordVisible(uint32_t recno) {
+    std::vector<char> record(table_.header().recordLength);
+    table_.readRecord(recno, record);
+    return table_.isVisible(recno, record);
+}
+
+uint32_t CdxIndexSet::seekIn(TagState& t, const std::string& key, bool nearest) {
+    CdxFile::Session s(index_->file(), false);
+    Position p;
+    const bool desc = t.descending();
+    bool ok = desc ? t.tag->seekLE(key, kLastRec, p) : t.tag->seekGE(key, 0, p);
+    for (; ok; ok = desc ? t.tag->prior(p) : t.tag->next(p)) {
+        if (!nearest && p.key != key) return 0;
+        if (recordVisible(p.rec)) return p.rec;
+    }
+    return 0;
+}
+
+uint32_t CdxIndexSet::seek(std::string_view tag, const Value& value, bool nearest) {
+    std::string key = seekKey(tag, value);
+    return seekIn(state(tag), key, nearest);
+}
+
+uint32_t CdxIndexSet::seek(const Value& value, bool nearest) {
+    if (activeName_.empty()) throw IndexError(path(), "", "no index order is set");
+    return seek(activeName_, value, nearest);
+}
+
+void CdxIndexSet::setRange(std::optional<Value> low, std::optional<Value> high) {
+    if (!order_) throw IndexError(path(), "", "no index order is set");
+    std::optional<std::string> lo, hi;
+    if (low) lo = seekKey(activeName_, *low);
+    if (high) hi = seekKey(activeName_, *high);
+    order_->setRange(std::move(lo), std::move(hi));
+}
+
+uint64_t CdxIndexSet::keyCount(std::string_view tag, bool visibleOnly) {
+    TagState& t = state(tag);
+    const bool ranged = order_ && cdx::upperAscii(tag) == cdx::upperAscii(activeName_);
+    CdxFile::Session s(index_->file(), false);
+    uint64_t n = 0;
+    t.tag->forEach([&](const std::string& key, uint32_t rec) {
+        if (visibleOnly && ((ranged && !order_->inRange(key)) || !recordVisible(rec))) return true;
+        ++n;
+        return true;
+    });
+    return n;
+}
+
+std::vector<uint32_t> CdxIndexSet::recordsInOrder(std::string_view tag) {
+    TagState& t = state(tag);
+    CdxFile::Session s(index_->file(), false);
+    std::vector<uint32_t> out;
+    t.tag->forEach([&](const std::string&, uint32_t rec) {
+        out.push_back(rec);
+        return true;
+    });
+    if (t.descending()) std::reverse(out.begin(), out.end());
+    return out;
+}
+
+void CdxIndexSet::onAppend(uint32_t recno, std::span<const char> record) {
+    CdxFile::Session s(index_->file(), true);
+    for (auto& t : tags_)
+        if (inFor(*t, record, recno)) t->tag->insert(encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno);
+}
+
+void CdxIndexSet::onUpdate(uint32_t recno, std::span<const char> oldRecord, std::span<const char> newRecord) {
+    CdxFile::Session s(index_->file(), true);
+    for (auto& t : tags_) {
+        bool wasIn = inFor(*t, oldRecord, recno), isIn = inFor(*t, newRecord, recno);
+        std::string oldKey = wasIn ? encodeKey(t->key.evaluate({oldRecord, recno}), t->keyLen()) : std::string();
+        std::string newKey = isIn ? encodeKey(t->key.evaluate({newRecord, recno}), t->keyLen()) : std::string();
+        if (wasIn == isIn && oldKey == newKey) continue;
+        if (wasIn) t->tag->remove(oldKey, recno);
+        if (isIn) t->tag->insert(newKey, recno);
+    }
+}
+
+void CdxIndexSet::onZap() { onPack({}); }
+
+void CdxIndexSet::onPack(const BulkControl& control) {
+    const fs::path target = path();
+    const fs::path temp = temporaryIndexPath(target);
+    auto specs = tagSpecs();
+    bool done = false;
+    try {
+        done = writeIndexFile(table_, specs, temp, control);
+    } catch (...) {
+        fs::remove(temp);
+        throw;
+    }
+    if (!done) {
+        fs::remove(temp);
+        return;
+    }
+    fs::rename(temp, target);
+    auto fields = table_.fields();
+    auto resolver = [&](const cdx::TagInfo& info) {
+        return keyTypeOf(Expression::compile(info.keyExpr, fields).type());
+    };
+    index_ = cdx::CdxIndex::open(target.string(), table_.readOnly(), resolver);
+    bindTags();
+}
+
+void CdxIndexSet::refresh() {}
+
+bool CdxIndexSet::addTag(const TagSpec& spec, const BulkControl& control) {
+    auto specs = tagSpecs();
+    specs.push_back(spec);
+    // Building the whole file again keeps every tag packed and the new one sorted in one pass.
+    const fs::path target = path();
+    const fs::path temp = temporaryIndexPath(target);
+    bool done = false;
+    try {
+        done = writeIndexFile(table_, specs, temp, control);
+    } catch (...) {
+        fs::remove(temp);
+        throw;
+    }
+    if (!done) {
+        fs::remove(temp);
+        return false;
+    }
+    fs::rename(temp, target);
+    auto fields = table_.fields();
+    auto resolver = [&](const cdx::TagInfo& info) {
+        return keyTypeOf(Expression::compile(info.keyExpr, fields).type());
+    };
+    index_ = cdx::CdxIndex::open(target.string(), table_.readOnly(), resolver);
+    bindTags();
+    return true;
+}
+
+bool CdxIndexSet::createIndex(Table& table, const std::vector<TagSpec>& tags, const BulkControl& control) {
+    const fs::path target = table.indexPath();
+    if (tags.empty()) {
+        table.detachIndexSet();
+        std::error_code ec;
+        fs::remove(target, ec);
+        table.setStructuralIndexFlag(false);
+        return true;
+    }
+    const fs::path temp = temporaryIndexPath(target);
+    bool done = false;
+    try {
+        done = writeIndexFile(table, tags, temp, control);
+    } catch (...) {
+        fs::remove(temp);
+        throw;
+    }
+    if (!done) {
+        fs::remove(temp);
+        return false;
+    }
+    table.detachIndexSet();
+    fs::rename(temp, target);
+    table.setStructuralIndexFlag(true);
+    table.attachIndexSet(CdxIndexSet::open(table, target));
+    return true;
+}
+
+bool CdxIndexSet::reindex(Table& table, const BulkControl& control) {
+    std::vector<TagSpec> specs;
+    if (auto* set = dynamic_cast<CdxIndexSet*>(table.indexSet()))
+        specs = set->tagSpecs();
+    else
+        specs = readTagSpecs(table.indexPath());
+    return createIndex(table, specs, control);
+}
+
+std::vector<std::string> CdxIndexSet::check() {
+    std::vector<std::string> problems;
+    const uint32_t count = table_.physicalCount();
+    std::vector<char> record(table_.header().recordLength);
+    for (auto& t : tags_) {
+        const std::string name = t->tag->name();
+        auto report = [&](const std::string& what) { problems.push_back("tag " + name + ": " + what); };
+        try {
+            std::vector<Entry> expected;
+            for (uint32_t recno = 1; recno <= count; ++recno) {
+                table_.readRecord(recno, record);
+                if (!inFor(*t, record, recno)) continue;
+                expected.push_back(Entry{encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno, 0});
+            }
+            std::sort(expected.begin(), expected.end(), entryLess);
+            if (t->tag->info().unique) {
+                auto last = std::unique(expected.begin(), expected.end(),
+                                        [](const Entry& a, const Entry& b) { return a.key == b.key; });
+                expected.erase(last, expected.end());
+            }
+            CdxFile::Session s(index_->file(), false);
+            for (const auto& p : t->tag->checkStructure()) report(p);
+            size_t i = 0;
+            bool mismatch = false;
+            t->tag->forEach([&](const std::string& key, uint32_t rec) {
+                if (i >= expected.size()) {
+                    report("a key for record " + std::to_string(rec) + " that should not be there");
+                    mismatch = true;
+                    return false;
+                }
+                const Entry& e = expected[i];
+                if (e.key != key || e.rec != rec) {
+                    if (rec > count)
+                        report("a key for record " + std::to_string(rec) + ", beyond the last record");
+                    else if (e.rec != rec)
+                        report("keys out of step with the records at record " + std::to_string(std::min(e.rec, rec)));
+                    else
+                        report("record " + std::to_string(rec) + " has a key that differs from its expression");
+                    mismatch = true;
+                    return false;
+                }
+                ++i;
+                return true;
+            });
+            if (!mismatch && i < expected.size())
+                report("no key for record " + std::to_string(expected[i].rec));
+        } catch (const Error& e) {
+            report(e.what());
+        }
+    }
+    return problems;
+}
+
+}  // namespace xbase

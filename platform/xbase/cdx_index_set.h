@@ -1,0 +1,119 @@
+#pragma once
+// A table's structural compound index as the table sees it: every tag kept current on each change of a
+// record, navigation in a tag's order, seeks and ranges with keys built through the tag's own key
+// expression, and the whole index rebuilt from the records (reindex, pack, zap).
+//
+// Each cursor has its own CdxIndexSet on its own open of the file. Changes happen under the index lock
+// and bump the file's change counter, so the other cursors and processes re-read the pages they cached.
+//
+// With Deleted on, deleted records keep their keys; seeks and key counts skip them, and the table's own
+// navigation skips them too.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xbase/cdx_index.h"
+#include "platform/xbase/expression.h"
+#include "platform/xbase/index_set.h"
+#include "platform/xbase/schema.h"
+#include "platform/xbase/value.h"
+
+namespace xbase {
+
+class Table;
+
+class CdxIndexSet : public IndexSet {
+public:
+    ~CdxIndexSet() override;
+
+    // Opens the index file of `table`; throws IndexError when it is damaged or a key expression does
+    // not fit the table.
+    static std::unique_ptr<CdxIndexSet> open(Table& table, const std::filesystem::path& indexPath);
+
+    // Writes a new index file for `table` with these tags built from its records, replacing the old
+    // file only when the new one is complete, sets the table's structural-index flag and attaches the
+    // new set to the table. No tags: the index file is removed and the flag cleared. Returns false when
+    // cancelled (the old file is left as it was).
+    static bool createIndex(Table& table, const std::vector<TagSpec>& tags, const BulkControl& control = {});
+    // Rebuilds every tag from its expressions (the tags of the attached set, or of the file when the
+    // table has none attached and the file's directory can still be read). Throws IndexError when the
+    // tags cannot be known.
+    static bool reindex(Table& table, const BulkControl& control = {});
+    // The tag definitions of an index file, read from the tag headers only.
+    static std::vector<TagSpec> readTagSpecs(const std::filesystem::path& indexPath);
+
+    // Makes tables with the structural-index flag open their `.CDX` through this class; a table whose
+    // index file is missing opens without tags.
+    static void registerFactory();
+
+    // --- tags ---
+    std::vector<std::string> tagNames() const;
+    std::vector<TagSpec> tagSpecs() const;
+    bool hasTag(std::string_view name) const;
+    // Adds a tag built from the table's records. False when cancelled (the tag is not added then).
+    bool addTag(const TagSpec& spec, const BulkControl& control = {});
+
+    // The active order: a tag name (any case) or empty for record order. Throws IndexError for an
+    // unknown tag.
+    void setOrder(std::string_view tag);
+    const std::string& orderName() const { return activeName_; }
+
+    // Key range of the active order (inclusive bounds, built like seek keys); nullopt clears a bound.
+    void setRange(std::optional<Value> low, std::optional<Value> high);
+    void clearRange() { setRange(std::nullopt, std::nullopt); }
+
+    // The first visible record, in the tag's order, whose key equals the key the tag's expression makes
+    // of `value`, or with `nearest` the first whose key is not before it; 0 when there is none.
+    uint32_t seek(std::string_view tag, const Value& value, bool nearest = false);
+    // As seek, on the active order.
+    uint32_t seek(const Value& value, bool nearest = false);
+
+    // Keys in a tag; `visibleOnly` leaves out records navigation would skip (Deleted, query, filter)
+    // and keys outside the range when the tag is the active order.
+    uint64_t keyCount(std::string_view tag, bool visibleOnly = true);
+
+    // The key a tag holds for a record, and the seek key it builds from a value.
+    std::string keyOf(std::string_view tag, std::span<const char> record, uint32_t recno);
+    std::string seekKey(std::string_view tag, const Value& value);
+
+    // Verifies every tag against the records: one key per record (where its FOR holds), in order, each
+    // equal to its expression's value. The problems found, each naming the tag; empty when sound.
+    std::vector<std::string> check();
+
+    // Record numbers in a tag's order (descending tags backwards), all keys included.
+    std::vector<uint32_t> recordsInOrder(std::string_view tag);
+
+    const std::string& path() const;
+    cdx::CdxIndex& index() { return *index_; }
+
+    // IndexSet
+    void onAppend(uint32_t recno, std::span<const char> record) override;
+    void onUpdate(uint32_t recno, std::span<const char> oldRecord, std::span<const char> newRecord) override;
+    void onZap() override;
+    void onPack(const BulkControl& control) override;
+    void refresh() override;
+    RecordOrder* order() override;
+
+    struct TagState;
+
+private:
+    class Order;
+    CdxIndexSet(Table& table, std::unique_ptr<cdx::CdxIndex> index);
+    void bindTags();
+    TagState& state(std::string_view name);
+    bool inFor(const TagState& t, std::span<const char> record, uint32_t recno) const;
+    uint32_t seekIn(TagState& t, const std::string& key, bool nearest);
+    bool recordVisible(uint32_t recno);
+
+    Table& table_;
+    std::unique_ptr<cdx::CdxIndex> index_;
+    std::vector<std::unique_ptr<TagState>> tags_;
+    std::string activeName_;
+    std::unique_ptr<Order> order_;
+};
+
+}  // namespace xbase

@@ -1,0 +1,63 @@
+#pragma once
+// Tree nodes of a compound index, decoded from and encoded into 512-byte pages.
+//
+// Interior nodes hold, per child, the last key of that child's subtree with its record number (a
+// separator) and the child's page. Leaf nodes hold the keys compressed: each key drops the bytes it
+// shares with the key before it (duplicates) and its run of trailing pad bytes (trail); a packed
+// record-number/duplicate/trail field per key grows from the front of the page while the remaining key
+// bytes grow from its end.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xbase/cdx_format.h"
+
+namespace xbase::cdx {
+
+struct Entry {
+    std::string key;     // full length, pad bytes included
+    uint32_t rec = 0;    // record number
+    uint32_t child = 0;  // interior nodes only: page offset of the child
+};
+
+// Keys with equal bytes order by record number.
+inline int compareEntry(std::string_view aKey, uint32_t aRec, std::string_view bKey, uint32_t bRec) {
+    int c = aKey.compare(bKey);
+    if (c != 0) return c < 0 ? -1 : 1;
+    return aRec < bRec ? -1 : (aRec > bRec ? 1 : 0);
+}
+
+struct Node {
+    uint16_t attr = kAttrLeaf;
+    uint32_t left = kNone;
+    uint32_t right = kNone;
+    std::vector<Entry> entries;
+
+    bool isLeaf() const { return attr & kAttrLeaf; }
+    bool isRoot() const { return attr & kAttrRoot; }
+};
+
+// How a leaf packs record number, duplicate count and trail count into its per-key field.
+struct LeafBits {
+    int recBits = 0;
+    int dupBits = 0;
+    int trailBits = 0;
+    int bytes = 0;
+};
+LeafBits leafBitsFor(int keyLen, uint32_t maxRec);
+
+// Bytes of key data a key adds to a leaf after `previous` (empty for the first key of a node).
+int leafKeyBytes(std::string_view key, std::string_view previous, uint8_t pad);
+
+size_t interiorCapacity(int keyLen);
+
+// Decoding fails (returns false with a reason) on anything that does not describe a sound node.
+bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::string& problem);
+// Encoding a leaf fails when its keys do not fit one page; an interior node must not exceed its
+// capacity.
+bool encodeLeaf(const Node& node, int keyLen, uint8_t pad, uint8_t* page);
+void encodeInterior(const Node& node, int keyLen, uint8_t* page);
+
+}  // namespace xbase::cdx

@@ -1,0 +1,506 @@
+#include "platform/xbase/cdx_tag.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/xbase/cdx_error.h"
+
+namespace xbase::cdx {
+
+namespace {
+
+constexpr int kMaxDepth = 32;  // far more levels than 2^32 keys can need
+
+struct Less {
+    bool operator()(const Entry& e, const std::pair<std::string_view, uint32_t>& t) const {
+        return compareEntry(e.key, e.rec, t.first, t.second) < 0;
+    }
+    bool operator()(const std::pair<std::string_view, uint32_t>& t, const Entry& e) const {
+        return compareEntry(t.first, t.second, e.key, e.rec) < 0;
+    }
+};
+
+size_t lowerBound(const Node& n, std::string_view key, uint32_t rec) {
+    return size_t(std::lower_bound(n.entries.begin(), n.entries.end(), std::make_pair(key, rec), Less{}) -
+                  n.entries.begin());
+}
+
+size_t upperBound(const Node& n, std::string_view key, uint32_t rec) {
+    return size_t(std::upper_bound(n.entries.begin(), n.entries.end(), std::make_pair(key, rec), Less{}) -
+                  n.entries.begin());
+}
+
+Entry separatorOf(const Node& n, uint32_t page) {
+    Entry e;
+    e.key = n.entries.back().key;
+    e.rec = n.entries.back().rec;
+    e.child = page;
+    return e;
+}
+
+}  // namespace
+
+CdxTag::CdxTag(CdxFile& file, uint32_t headerOffset, const std::string& name, KeyType type)
+    : file_(file), header_(headerOffset), pad_(padByte(type)) {
+    info_.name = name;
+    info_.type = type;
+    if (headerOffset % kPageSize != 0 || headerOffset + kHeaderSize > file.fileSize())
+        damaged("the tag header lies outside the file");
+    const uint8_t* h = file.page(headerOffset, name);
+    const uint8_t* pool = file.page(headerOffset + kPageSize, name);
+    info_.keyLen = getLe16(h + kHdrKeyLen);
+    if (info_.keyLen < 1 || info_.keyLen > kMaxKeyLen) damaged("impossible key length");
+    info_.unique = h[kHdrOptions] & kOptUnique;
+    info_.descending = getLe16(h + kHdrOrder) == 1;
+    size_t keyPool = getLe16(h + kHdrKeyExprLen);
+    size_t forPool = getLe16(h + kHdrForLen);
+    if (keyPool > kPageSize) damaged("impossible key expression length");
+    auto text = [&](size_t from, size_t max) {
+        std::string s;
+        for (size_t i = from; i < kPageSize && i < from + max && pool[i]; ++i) s += char(pool[i]);
+        return s;
+    };
+    info_.keyExpr = text(0, keyPool);
+    if (h[kHdrOptions] & kOptFor) info_.forExpr = text(keyPool, forPool);
+}
+
+uint32_t CdxTag::createHeader(CdxFile& file, const TagInfo& info) {
+    if (info.keyLen < 1 || info.keyLen > kMaxKeyLen)
+        throw IndexError(file.path(), info.name, "key length must be 1 to 240 bytes");
+    size_t keyPool = info.keyExpr.size() + 1, forPool = info.forExpr.size() + 1;
+    if (keyPool + forPool > kPageSize)
+        throw IndexError(file.path(), info.name, "key and FOR expressions are too long");
+    uint32_t offset = file.allocateHeader();
+    uint32_t rootPage = file.allocatePage();
+    uint8_t* h = file.pageForWrite(offset, info.name);
+    putLe32(h + kHdrRoot, rootPage);
+    putLe16(h + kHdrKeyLen, uint16_t(info.keyLen));
+    h[kHdrOptions] = uint8_t(kOptCompound | kOptCompact | (info.unique ? kOptUnique : 0) |
+                             (info.forExpr.empty() ? 0 : kOptFor));
+    h[kHdrSignature] = 1;
+    putLe16(h + kHdrOrder, info.descending ? 1 : 0);
+    putLe16(h + kHdrExprTotal, uint16_t(keyPool + forPool - 1));
+    putLe16(h + kHdrForLen, uint16_t(forPool));
+    putLe16(h + kHdrKeyExprLen, uint16_t(keyPool));
+    uint8_t* pool = file.pageForWrite(offset + kPageSize, info.name);
+    std::memcpy(pool, info.keyExpr.data(), info.keyExpr.size());
+    std::memcpy(pool + keyPool, info.forExpr.data(), info.forExpr.size());
+    Node root;
+    root.attr = kAttrRoot | kAttrLeaf;
+    file.putNode(rootPage, root, info.keyLen, padByte(info.type), info.name);
+    return offset;
+}
+
+void CdxTag::damaged(const std::string& problem) const { throw IndexError(file_.path(), info_.name, problem); }
+
+uint32_t CdxTag::maxSteps() const { return file_.fileSize() / kPageSize + 1; }
+
+std::string CdxTag::makeKey(std::string_view raw) const {
+    std::string k(raw.substr(0, size_t(info_.keyLen)));
+    k.resize(size_t(info_.keyLen), char(pad_));
+    return k;
+}
+
+uint32_t CdxTag::root() { return getLe32(file_.page(header_, info_.name) + kHdrRoot); }
+
+void CdxTag::setRoot(uint32_t page) { putLe32(file_.pageForWrite(header_, info_.name) + kHdrRoot, page); }
+
+std::shared_ptr<const Node> CdxTag::fetch(uint32_t page) {
+    if (page >= header_ && page < header_ + kHeaderSize) damaged("a tree pointer points into its own header");
+    return file_.node(page, info_.keyLen, pad_, info_.name);
+}
+
+uint32_t CdxTag::descend(std::string_view key, uint32_t rec, std::vector<Step>* path) {
+    uint32_t page = root();
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        auto n = fetch(page);
+        if (n->isLeaf()) return page;
+        if (n->entries.empty()) damaged("empty interior node at offset " + std::to_string(page));
+        size_t i = std::min(lowerBound(*n, key, rec), n->entries.size() - 1);
+        if (path) path->push_back({page, i});
+        page = n->entries[i].child;
+    }
+    damaged("the tree is deeper than possible (a loop of pages)");
+}
+
+void CdxTag::fill(Position& p, uint32_t leaf, size_t index, const Node& n) {
+    p.valid = true;
+    p.leaf = leaf;
+    p.index = index;
+    p.key = n.entries[index].key;
+    p.rec = n.entries[index].rec;
+    p.version = file_.version();
+}
+
+// Lands on entry `index` of `leaf`, or on the first entry of the next non-empty leaf.
+bool CdxTag::settleForward(Position& p, uint32_t leaf, size_t index) {
+    for (uint32_t steps = 0; steps < maxSteps(); ++steps) {
+        auto n = fetch(leaf);
+        if (!n->isLeaf()) damaged("a leaf's sibling is not a leaf");
+        if (index < n->entries.size()) {
+            fill(p, leaf, index, *n);
+            return true;
+        }
+        if (n->right == kNone || n->right == 0) {
+            p.valid = false;
+            return false;
+        }
+        if (++p.hops > maxSteps()) damaged("the chain of leaves loops");
+        leaf = n->right;
+        index = 0;
+    }
+    damaged("the chain of leaves loops");
+}
+
+// Lands on entry `index` of `leaf` (SIZE_MAX: its last), or on the last entry of an earlier leaf.
+bool CdxTag::settleBackward(Position& p, uint32_t leaf, size_t index) {
+    for (uint32_t steps = 0; steps < maxSteps(); ++steps) {
+        auto n = fetch(leaf);
+        if (!n->isLeaf()) damaged("a leaf's sibling is not a leaf");
+        if (!n->entries.empty()) {
+            fill(p, leaf, std::min(index, n->entries.size() - 1), *n);
+            return true;
+        }
+        if (n->left == kNone || n->left == 0) {
+            p.valid = false;
+            return false;
+        }
+        if (++p.hops > maxSteps()) damaged("the chain of leaves loops");
+        leaf = n->left;
+        index = SIZE_MAX;
+    }
+    damaged("the chain of leaves loops");
+}
+
+bool CdxTag::first(Position& p) {
+    p.hops = 0;
+    return settleForward(p, descend({}, 0, nullptr), 0); }
+
+bool CdxTag::last(Position& p) {
+    p.hops = 0;
+    uint32_t page = root();
+    for (int depth = 0; depth < kMaxDepth; ++depth) {
+        auto n = fetch(page);
+        if (n->isLeaf()) return settleBackward(p, page, SIZE_MAX);
+        if (n->entries.empty()) damaged("empty interior node at offset " + std::to_string(page));
+        page = n->entries.back().child;
+    }
+    damaged("the tree is deeper than possible (a loop of pages)");
+}
+
+bool CdxTag::seekGE(std::string_view key, uint32_t rec, Position& p) {
+    p.hops = 0;
+    uint32_t leaf = descend(key, rec, nullptr);
+    return settleForward(p, leaf, lowerBound(*fetch(leaf), key, rec));
+}
+
+bool CdxTag::seekLE(std::string_view key, uint32_t rec, Position& p) {
+    p.hops = 0;
+    uint32_t leaf = descend(key, rec, nullptr);
+    size_t i = upperBound(*fetch(leaf), key, rec);
+    if (i > 0) return settleBackward(p, leaf, i - 1);
+    auto n = fetch(leaf);
+    if (n->left == kNone || n->left == 0) {
+        p.valid = false;
+        return false;
+    }
+    ++p.hops;
+    return settleBackward(p, n->left, SIZE_MAX);
+}
+
+bool CdxTag::next(Position& p) {
+    if (!p.valid) return false;
+    if (p.version != file_.version()) {
+        // The tree changed since: find the place again by key.
+        std::string key = p.key;
+        uint32_t rec = p.rec, hops = p.hops;
+        bool found = seekGE(key, rec, p);
+        p.hops = hops;
+        if (!found) return false;
+        if (p.key != key || p.rec != rec) return true;
+    }
+    return settleForward(p, p.leaf, p.index + 1);
+}
+
+bool CdxTag::prior(Position& p) {
+    if (!p.valid) return false;
+    if (p.version != file_.version()) {
+        std::string key = p.key;
+        uint32_t rec = p.rec, hops = p.hops;
+        bool found = seekLE(key, rec, p);
+        p.hops = hops;
+        if (!found) return false;
+        if (p.key != key || p.rec != rec) return true;
+    }
+    if (p.index > 0) return settleBackward(p, p.leaf, p.index - 1);
+    auto n = fetch(p.leaf);
+    if (n->left == kNone || n->left == 0) {
+        p.valid = false;
+        return false;
+    }
+    if (++p.hops > maxSteps()) damaged("the chain of leaves loops");
+    return settleBackward(p, n->left, SIZE_MAX);
+}
+
+bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
+    std::string key = makeKey(rawKey);
+    if (info_.unique) {
+        Position p;
+        if (seekGE(key, 0, p) && p.key == key) return false;
+    }
+    std::vector<Step> path;
+    uint32_t leaf = descend(key, rec, &path);
+    Node n = *fetch(leaf);
+    size_t i = lowerBound(n, key, rec);
+    if (i < n.entries.size() && n.entries[i].key == key && n.entries[i].rec == rec) return false;
+    Entry e;
+    e.key = std::move(key);
+    e.rec = rec;
+    n.entries.insert(n.entries.begin() + std::ptrdiff_t(i), std::move(e));
+    storeUp(path, leaf, std::move(n));
+    return true;
+}
+
+// Writes `node` back at `page` and carries the consequences up the path: splits of nodes that no longer
+// fit, and separators that must follow a changed last key.
+void CdxTag::storeUp(std::vector<Step>& path, uint32_t page, Node node) {
+    const int keyLen = info_.keyLen;
+    for (;;) {
+        bool fits = node.isLeaf() ? file_.putNode(page, node, keyLen, pad_, info_.name)
+                                  : (node.entries.size() <= interiorCapacity(keyLen) &&
+                                     file_.putNode(page, node, keyLen, pad_, info_.name));
+        if (fits) {
+            if (path.empty() || node.entries.empty()) return;
+            Step up = path.back();
+            path.pop_back();
+            Node parent = *fetch(up.page);
+            Entry sep = separatorOf(node, page);
+            Entry& cur = parent.entries[up.index];
+            if (cur.key == sep.key && cur.rec == sep.rec) return;
+            cur = std::move(sep);
+            page = up.page;
+            node = std::move(parent);
+            continue;
+        }
+        // Split in two; try the middle first and move the cut until both halves encode.
+        const bool wasRoot = node.isRoot();
+        node.attr = uint16_t(node.attr & ~kAttrRoot);
+        Node right;
+        right.attr = node.attr;
+        size_t n = node.entries.size();
+        uint32_t newPage = file_.allocatePage();
+        size_t cut = n / 2;
+        for (size_t attempt = 0;; ++attempt) {
+            Node l, r;
+            l.attr = r.attr = node.attr;
+            l.entries.assign(node.entries.begin(), node.entries.begin() + std::ptrdiff_t(cut));
+            r.entries.assign(node.entries.begin() + std::ptrdiff_t(cut), node.entries.end());
+            uint8_t scratch[kPageSize];
+            bool ok = !node.isLeaf() || (encodeLeaf(l, keyLen, pad_, scratch) && encodeLeaf(r, keyLen, pad_, scratch));
+            if (ok || attempt > n) {
+                right.entries = std::move(r.entries);
+                node.entries = std::move(l.entries);
+                break;
+            }
+            bool leftFits = encodeLeaf(l, keyLen, pad_, scratch);
+            cut = leftFits ? cut + 1 : cut - 1;
+            if (cut == 0 || cut >= n) damaged("a key does not fit an index page");
+        }
+        right.left = page;
+        right.right = node.right;
+        if (node.right != kNone && node.right != 0) {
+            Node neighbour = *fetch(node.right);
+            neighbour.left = newPage;
+            file_.putNode(node.right, neighbour, keyLen, pad_, info_.name);
+        }
+        node.right = newPage;
+        file_.putNode(page, node, keyLen, pad_, info_.name);
+        file_.putNode(newPage, right, keyLen, pad_, info_.name);
+        Entry leftSep = separatorOf(node, page);
+        Entry rightSep = separatorOf(right, newPage);
+        if (wasRoot || path.empty()) {
+            Node top;
+            top.attr = kAttrRoot;
+            top.entries = {std::move(leftSep), std::move(rightSep)};
+            uint32_t topPage = file_.allocatePage();
+            file_.putNode(topPage, top, keyLen, pad_, info_.name);
+            setRoot(topPage);
+            return;
+        }
+        Step up = path.back();
+        path.pop_back();
+        Node parent = *fetch(up.page);
+        parent.entries[up.index] = std::move(leftSep);
+        parent.entries.insert(parent.entries.begin() + std::ptrdiff_t(up.index) + 1, std::move(rightSep));
+        page = up.page;
+        node = std::move(parent);
+    }
+}
+
+bool CdxTag::remove(std::string_view rawKey, uint32_t rec) {
+    std::string key = makeKey(rawKey);
+    std::vector<Step> path;
+    uint32_t page = descend(key, rec, &path);
+    Node node = *fetch(page);
+    size_t i = lowerBound(node, key, rec);
+    if (i >= node.entries.size() || node.entries[i].key != key || node.entries[i].rec != rec) return false;
+    node.entries.erase(node.entries.begin() + std::ptrdiff_t(i));
+    const int keyLen = info_.keyLen;
+    // An emptied node leaves the tree (unless it is the root); its parent loses the entry for it.
+    while (node.entries.empty() && !path.empty()) {
+        if (node.left != kNone && node.left != 0) {
+            Node l = *fetch(node.left);
+            l.right = node.right;
+            file_.putNode(node.left, l, keyLen, pad_, info_.name);
+        }
+        if (node.right != kNone && node.right != 0) {
+            Node r = *fetch(node.right);
+            r.left = node.left;
+            file_.putNode(node.right, r, keyLen, pad_, info_.name);
+        }
+        file_.freePage(page);
+        Step up = path.back();
+        path.pop_back();
+        node = *fetch(up.page);
+        node.entries.erase(node.entries.begin() + std::ptrdiff_t(up.index));
+        page = up.page;
+    }
+    if (node.entries.empty() && !node.isLeaf()) node.attr = kAttrRoot | kAttrLeaf;  // the tree is empty
+    storeUp(path, page, std::move(node));
+    return true;
+}
+
+bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
+    const int keyLen = info_.keyLen;
+    const uint64_t total = sorted.size();
+    uint32_t firstPage = root();
+    std::vector<Entry> level;  // separators of the level just written
+    // Leaves: as many keys per page as fit.
+    {
+        Node cur;
+        uint32_t curPage = firstPage;
+        size_t used = 0;
+        uint32_t maxRec = 0;
+        std::string_view previous;
+        for (size_t i = 0; i < sorted.size(); ++i) {
+            const Entry& e = sorted[i];
+            uint32_t mr = std::max(maxRec, e.rec);
+            int fresh = leafKeyBytes(e.key, previous, pad_);
+            LeafBits bits = leafBitsFor(keyLen, mr);
+            if (!cur.entries.empty() &&
+                (cur.entries.size() + 1) * size_t(bits.bytes) + used + size_t(fresh) > kLeafSpace) {
+                uint32_t nextPage = file_.allocatePage();
+                cur.attr = kAttrLeaf;
+                cur.right = nextPage;
+                file_.putNode(curPage, cur, keyLen, pad_, info_.name);
+                level.push_back(separatorOf(cur, curPage));
+                cur.entries.clear();
+                cur.left = curPage;
+                curPage = nextPage;
+                used = 0;
+                previous = {};
+                fresh = leafKeyBytes(e.key, previous, pad_);
+                mr = e.rec;
+            }
+            cur.entries.push_back(Entry{e.key, e.rec, 0});
+            used += size_t(fresh);
+            maxRec = mr;
+            previous = cur.entries.back().key;
+            if (progress && (i & 0x3FFF) == 0 && !progress(i, total)) return false;
+        }
+        cur.attr = kAttrLeaf;
+        cur.right = kNone;
+        if (level.empty()) cur.attr |= kAttrRoot;
+        if (!file_.putNode(curPage, cur, keyLen, pad_, info_.name)) damaged("a key does not fit an index page");
+        if (level.empty()) return progress ? progress(total, total) : true;
+        level.push_back(separatorOf(cur, curPage));
+    }
+    // Interior levels until one node holds them all.
+    const size_t cap = interiorCapacity(keyLen);
+    while (level.size() > 1) {
+        std::vector<Entry> up;
+        uint32_t prevPage = kNone;
+        Node cur;
+        uint32_t curPage = file_.allocatePage();
+        for (size_t i = 0; i < level.size(); ++i) {
+            if (cur.entries.size() == cap) {
+                uint32_t nextPage = file_.allocatePage();
+                cur.attr = 0;
+                cur.left = prevPage;
+                cur.right = nextPage;
+                file_.putNode(curPage, cur, keyLen, pad_, info_.name);
+                up.push_back(separatorOf(cur, curPage));
+                cur.entries.clear();
+                prevPage = curPage;
+                curPage = nextPage;
+            }
+            cur.entries.push_back(std::move(level[i]));
+        }
+        cur.attr = up.empty() ? kAttrRoot : 0;
+        cur.left = prevPage;
+        cur.right = kNone;
+        file_.putNode(curPage, cur, keyLen, pad_, info_.name);
+        if (up.empty()) {
+            setRoot(curPage);
+            break;
+        }
+        up.push_back(separatorOf(cur, curPage));
+        level = std::move(up);
+    }
+    return progress ? progress(total, total) : true;
+}
+
+void CdxTag::forEach(const std::function<bool(const std::string& key, uint32_t rec)>& visit) {
+    Position p;
+    for (bool ok = first(p); ok; ok = next(p))
+        if (!visit(p.key, p.rec)) return;
+}
+
+std::vector<std::string> CdxTag::checkStructure() {
+    std::vector<std::string> problems;
+    try {
+        // Separators: each interior entry must equal its child's last key; levels linked both ways.
+        std::vector<uint32_t> levelPages{root()};
+        for (int depth = 0; depth < kMaxDepth && !levelPages.empty(); ++depth) {
+            std::vector<uint32_t> below;
+            uint32_t prev = kNone;
+            for (uint32_t page : levelPages) {
+                auto n = fetch(page);
+                if (n->left != prev && !(prev == kNone && n->left == 0))
+                    problems.push_back("broken left link at offset " + std::to_string(page));
+                prev = page;
+                if (n->isLeaf()) continue;
+                for (const auto& e : n->entries) {
+                    auto child = fetch(e.child);
+                    if (child->entries.empty() || child->entries.back().key != e.key ||
+                        child->entries.back().rec != e.rec)
+                        problems.push_back("separator differs from its child's last key at offset " +
+                                           std::to_string(page));
+                    below.push_back(e.child);
+                }
+                if (below.size() > maxSteps()) damaged("the tree refers to more pages than the file holds");
+            }
+            levelPages = std::move(below);
+            if (problems.size() > 20) break;
+        }
+        // Order along the leaf chain.
+        Position p;
+        std::string prevKey;
+        uint32_t prevRec = 0;
+        bool have = false;
+        for (bool ok = first(p); ok; ok = next(p)) {
+            if (have && compareEntry(prevKey, prevRec, p.key, p.rec) >= 0) {
+                problems.push_back("keys out of order at record " + std::to_string(p.rec));
+                break;
+            }
+            prevKey = p.key;
+            prevRec = p.rec;
+            have = true;
+        }
+    } catch (const IndexError& e) {
+        problems.push_back(e.problem());
+    }
+    return problems;
+}
+
+}  // namespace xbase::cdx

@@ -1,0 +1,98 @@
+#pragma once
+// One tag of a compound index: its header (key and FOR expressions, key length, flags) and its B-tree.
+// Keys are kept in ascending order of (key bytes, record number); a descending tag is the same tree read
+// backwards, which is the caller's business. Every walk is bounded (tree depth, sibling chains no longer
+// than the file has pages), so a damaged file ends in an IndexError naming the file and the tag, never
+// in a loop.
+//
+// All calls that touch pages need an open CdxFile::Session.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/xbase/cdx_file.h"
+#include "platform/xbase/cdx_key.h"
+
+namespace xbase::cdx {
+
+struct TagInfo {
+    std::string name;  // upper case, at most 10 characters
+    std::string keyExpr;
+    std::string forExpr;  // empty: every record
+    int keyLen = 0;
+    KeyType type = KeyType::Character;
+    bool descending = false;
+    bool unique = false;
+};
+
+// Reports progress of a long operation; returning false cancels it.
+using Progress = std::function<bool(uint64_t done, uint64_t total)>;
+
+// A place in a tag's key order; carries the key so it survives other writers changing the tree.
+struct Position {
+    bool valid = false;
+    std::string key;
+    uint32_t rec = 0;
+    uint32_t leaf = 0;
+    size_t index = 0;
+    uint32_t version = 0;
+    uint32_t hops = 0;  // leaves passed since the last seek: bounds walks over a looping chain
+};
+
+class CdxTag {
+public:
+    // Reads the tag header at `headerOffset`; throws IndexError when it is damaged.
+    CdxTag(CdxFile& file, uint32_t headerOffset, const std::string& name, KeyType type);
+    // Writes a new tag header with an empty tree and returns its offset.
+    static uint32_t createHeader(CdxFile& file, const TagInfo& info);
+
+    const TagInfo& info() const { return info_; }
+    const std::string& name() const { return info_.name; }
+    uint32_t headerOffset() const { return header_; }
+    uint8_t pad() const { return pad_; }
+    std::string makeKey(std::string_view raw) const;  // pads or cuts raw key bytes to the key length
+
+    bool first(Position& p);
+    bool last(Position& p);
+    bool seekGE(std::string_view key, uint32_t rec, Position& p);  // first entry >= (key, rec)
+    bool seekLE(std::string_view key, uint32_t rec, Position& p);  // last entry <= (key, rec)
+    bool next(Position& p);
+    bool prior(Position& p);
+
+    // Adds a key (a unique tag keeps only the first record of each key); false when already present.
+    bool insert(std::string_view key, uint32_t rec);
+    bool remove(std::string_view key, uint32_t rec);
+    // Fills an empty tag from keys sorted ascending by (key, record). False when cancelled.
+    bool build(const std::vector<Entry>& sorted, const Progress& progress);
+
+    // Every entry in ascending order; stops early when `visit` returns false.
+    void forEach(const std::function<bool(const std::string& key, uint32_t rec)>& visit);
+    // The structure problems found (separators, order, sibling links); empty when sound.
+    std::vector<std::string> checkStructure();
+
+    uint32_t root();
+
+private:
+    struct Step {
+        uint32_t page;
+        size_t index;
+    };
+    std::shared_ptr<const Node> fetch(uint32_t page);
+    uint32_t descend(std::string_view key, uint32_t rec, std::vector<Step>* path);
+    bool settleForward(Position& p, uint32_t leaf, size_t index);
+    bool settleBackward(Position& p, uint32_t leaf, size_t index);
+    void fill(Position& p, uint32_t leaf, size_t index, const Node& n);
+    void storeUp(std::vector<Step>& path, uint32_t page, Node node);
+    void setRoot(uint32_t page);
+    [[noreturn]] void damaged(const std::string& problem) const;
+    uint32_t maxSteps() const;
+
+    CdxFile& file_;
+    uint32_t header_;
+    TagInfo info_;
+    uint8_t pad_;
+};
+
+}  // namespace xbase::cdx

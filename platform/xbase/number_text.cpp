@@ -1,0 +1,75 @@
+#include "platform/xbase/number_text.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace xbase {
+
+double parseNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\0')) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+    while (i < text.size() && text[i] == ' ') ++i;
+    double mantissa = 0;
+    int scale = 0;
+    bool any = false;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        mantissa = mantissa * 10 + (text[i] - '0');
+        any = true;
+    }
+    if (i < text.size() && text[i] == '.') {
+        for (++i; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+            mantissa = mantissa * 10 + (text[i] - '0');
+            ++scale;
+            any = true;
+        }
+    }
+    if (!any) return 0;
+    static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
+                                    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    double v = scale < 23 ? mantissa / kPow10[scale] : mantissa / std::pow(10.0, scale);
+    return negative ? -v : v;
+}
+
+bool formatNumber(double n, int width, int decimals, char* out) {
+    char buf[400];
+    if (!std::isfinite(n) || width <= 0 || width > 255 || decimals < 0 || decimals > 30) {
+        std::memset(out, '*', size_t(width > 0 ? width : 0));
+        return false;
+    }
+    if (std::fabs(n) >= 1e300) {
+        std::memset(out, '*', size_t(width));
+        return false;
+    }
+    // xBase rounds halves away from zero (printf would round them to even); the nudge also absorbs the
+    // binary error of values such as 1.005.
+    double scale = std::pow(10.0, decimals);
+    double scaled = n * scale;
+    scaled = std::round(scaled + std::copysign(std::fabs(scaled) * 1e-12, scaled));
+    if (!std::isfinite(scaled)) {
+        std::memset(out, '*', size_t(width));
+        return false;
+    }
+    int len = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, scaled / scale);
+    if (len < 0 || len > width) {
+        std::memset(out, '*', size_t(width));
+        return false;
+    }
+    // "-0.00" reads badly and sorts oddly: a value that rounds to zero is written unsigned.
+    bool allZero = true;
+    for (int i = 0; i < len; ++i)
+        if (buf[i] >= '1' && buf[i] <= '9') allZero = false;
+    if (allZero) {
+        for (int i = 0; i < len; ++i)
+            if (buf[i] == '-') {
+                std::memmove(buf + 1, buf, size_t(i));
+                buf[0] = ' ';
+            }
+    }
+    std::memcpy(out, buf, size_t(width));
+    return true;
+}
+
+}  // namespace xbase

@@ -1,0 +1,183 @@
+#pragma once
+// A table opened as a cursor (a work area): one open .DBF (with its .FPT and, through an IndexSet, its
+// .CDX), a current record, navigation, field access, locks and a query.
+//
+// Sharing. Several cursors, in one process or many, may have the same table open. Each cursor has its own
+// file descriptions, so locks conflict between cursors of one process as between processes. A cursor reads
+// records from the file when it positions on them (goTo, top, bottom, refresh) and, while skipping, from a
+// read-ahead window that positioning and refresh() drop; so it sees other cursors' appends and changes on
+// its next positioning or refresh.
+//
+// Writing. put*() change the current record's buffer; the record is written by flush(), which navigation,
+// appendBlank() and close do first. Locks are the caller's business: the engine does not refuse a write
+// to an unlocked record (the data-set layer locks before it edits).
+//
+// Visibility. With the Deleted setting on, deleted records are skipped by navigation and not counted.
+// A query restricts the cursor to a set of record numbers; a filter is an expression tested while
+// navigating. Both combine with Deleted.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/xbase/bulk_control.h"
+#include "platform/xbase/date.h"
+#include "platform/xbase/dbf_header.h"
+#include "platform/xbase/expression.h"
+#include "platform/xbase/index_set.h"
+#include "platform/xbase/schema.h"
+#include "platform/xbase/value.h"
+
+namespace xbase {
+
+class MemoFile;
+
+struct OpenOptions {
+    bool readOnly = false;
+    bool exclusive = false;  // no other cursor or process may have the table open
+};
+
+struct CreateOptions {
+    bool overwrite = false;  // replace existing files of that name (else IoError when one exists)
+};
+
+class Table {
+public:
+    // Opens `path` (resolved without regard to case, `\` read as `/`; ".DBF" added when there is no
+    // extension). Throws IoError, FormatError, or LockError when an exclusive open conflicts.
+    static std::unique_ptr<Table> open(std::string_view path, OpenOptions options = {});
+    // Creates the .DBF (and the .FPT when the spec has memo fields) at `path`, empty, then opens it.
+    // Tags of the spec are not created here (that is the index code's work).
+    static std::unique_ptr<Table> create(std::string_view path, const TableSpec& spec,
+                                         OpenOptions options = {}, CreateOptions create = {});
+
+    ~Table();
+    Table(const Table&) = delete;
+    Table& operator=(const Table&) = delete;
+
+    // Writes a pending change, drops all locks, closes the files. Called by the destructor too.
+    void close();
+
+    const std::filesystem::path& path() const;
+    std::filesystem::path memoPath() const;   // empty when the table has no memo file
+    std::filesystem::path indexPath() const;  // <name>.CDX resolved (whether or not it exists)
+    const DbfHeader& header() const;
+    const std::vector<FieldDescriptor>& fields() const;
+    int fieldIndex(std::string_view name) const;
+    // Like fieldIndex, but throws ValueError naming the field when there is none.
+    int requireField(std::string_view name) const;
+    bool readOnly() const;
+    bool exclusive() const;
+
+    // --- counts ---
+    // Records in the file, deleted or not (re-read from the header).
+    uint32_t physicalCount();
+    // Records navigation can reach: the query's count, or the file's records less the deleted ones when
+    // Deleted is on (a scan of the deleted marks), without looking at the filter.
+    uint32_t visibleCount();
+
+    // --- navigation ---  (each writes a pending change first)
+    // Positions on `recno` whether or not it is visible (as xBase GO does); out of range gives eof.
+    bool goTo(uint32_t recno);
+    void top();
+    void bottom();
+    // Moves n visible records (negative: backwards). Stops at eof/bof.
+    void skip(int64_t n = 1);
+    bool eof() const;
+    bool bof() const;
+    uint32_t recno() const;  // physical count + 1 at eof
+    bool isDeleted() const;
+    // Re-reads the header and the current record, drops the read-ahead window and tells the index set.
+    void refresh();
+
+    // --- field access on the current record ---
+    std::string_view raw(int field) const;  // the stored bytes
+    std::span<const char> recordBytes() const;
+    // Text as the table layer reads it: C without trailing blanks; N as written without blanks ("" when
+    // blank); D "YYYYMMDD" ("" when empty); L "T"/"F" ("" when unset); M the memo text.
+    std::string getString(int field) const;
+    Value get(int field) const;  // typed; a blank N reads 0, memo reads as Character
+    double getNumber(int field) const;
+    Date getDate(int field) const;
+    bool getLogical(int field) const;
+    std::string getMemo(int field) const;
+    bool isBlank(int field) const;  // all blanks as stored (an empty memo counts as blank)
+
+    // Typed writes; throw ValueError on a type mismatch or a number too wide for its field. Character
+    // values longer than the field are cut to its width, as the engine always did.
+    void put(int field, const Value& v);
+    void putString(int field, std::string_view text);  // C, M; for N/D/L the text is parsed
+    void putNumber(int field, double n);
+    void putDate(int field, Date d);
+    void putLogical(int field, bool b);
+    void putMemo(int field, std::string_view text);
+    void putBlank(int field);
+    void putRaw(int field, std::string_view bytes);  // exactly the field's width
+    // Writes the current record if it was changed, tells the index set and re-tests query membership.
+    void flush();
+
+    // --- records ---
+    // Appends a blank record (under the header lock) and positions on it.
+    void appendBlank();
+    // Appends a record whose bytes are given (deleted mark first, recordLength long). Used by bulk copies.
+    void appendRecord(std::span<const char> bytes);
+    void remove();  // marks the current record deleted
+    void recall();  // clears the mark
+
+    // --- locks ---  Non-blocking with a bounded retry; false when another holder keeps the lock.
+    bool lockRecord(uint32_t recno);
+    bool lockCurrent();
+    void unlockRecord(uint32_t recno);
+    bool isRecordLocked(uint32_t recno) const;  // by this cursor
+    bool lockFile();
+    void unlockFile();
+    bool fileLocked() const;
+    void unlockAll();
+    // How many times a lock is retried, and the pause between attempts (defaults 5 and 20 ms).
+    static void setLockRetry(int attempts, int pauseMs);
+
+    // --- query and filter ---
+    // Restricts the cursor to the records for which `condition` is true now (and visible under Deleted);
+    // an empty condition clears the query. Positions on the first record. Throws ExpressionError.
+    void setQuery(std::string_view condition, const BulkControl& control = {});
+    // Starts an empty query (no record visible) to be filled record by record.
+    void setEmptyQuery();
+    void clearQuery();
+    bool hasQuery() const;
+    void setQueryRecord(uint32_t recno, bool included);
+    bool inQuery(uint32_t recno) const;
+    uint32_t queryCount() const;
+
+    void setFilter(std::string_view condition);  // empty clears
+    const std::string& filterText() const;
+
+    // Compiles an expression against this table's fields.
+    Expression compile(std::string_view text) const;
+    RecordView currentView() const;
+
+    // --- index set ---
+    IndexSet* indexSet();
+    void attachIndexSet(std::unique_ptr<IndexSet> set);
+    std::unique_ptr<IndexSet> detachIndexSet();
+    // Sets or clears the structural-index flag in the header.
+    void setStructuralIndexFlag(bool on);
+
+    // --- record access for bulk copies ---
+    MemoFile* memoFile();
+    // Reads record `recno` into `out` (recordLength bytes) without moving the cursor.
+    void readRecord(uint32_t recno, std::span<char> out);
+    // True when the record is visible under the Deleted setting, query and filter.
+    bool isVisible(uint32_t recno, std::span<const char> record) const;
+
+private:
+    Table();
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    friend struct TableInternals;  // bulk operations
+};
+
+}  // namespace xbase

@@ -1,0 +1,29 @@
+#pragma once
+// What the bulk operations need of a table beyond its public interface. Internal to the engine.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+
+namespace xbase {
+
+class Table;
+
+struct TableInternals {
+    // Calls fn(recno, bytes) for records first..last in record order, reading in large chunks; fn returns
+    // false to stop. Returns false when stopped.
+    static bool scan(Table& t, uint32_t first, uint32_t last,
+                     const std::function<bool(uint32_t, std::span<const char>)>& fn);
+    // Truncates the files to an empty table.
+    static void zap(Table& t);
+    // Replaces the table's files with the complete ones at the temporary paths (renamed over the old
+    // ones) and reopens them; `dbfFd` is an open descriptor of the new .DBF that already holds the
+    // exclusive open lock, so no other process slips in between.
+    static void replaceFiles(Table& t, const std::filesystem::path& newDbf, int dbfFd, const std::filesystem::path& newMemo);
+    // Appends several records at once under one header lock (bulk copies); returns the first new recno.
+    static uint32_t appendRecords(Table& t, std::span<const char> records, uint32_t count);
+    static void notifyPacked(Table& t, const struct BulkControl& control);
+};
+
+}  // namespace xbase

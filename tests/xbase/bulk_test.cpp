@@ -1,0 +1,170 @@
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <fstream>
+#include <iterator>
+
+#include "platform/xbase/bulk.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/settings.h"
+#include "tests/xbase/test_dir.h"
+
+namespace xbase {
+namespace {
+
+std::string fileBytes(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+class Bulk : public ::testing::Test {
+protected:
+    // 40 records: NAME "R<i>", WS_NUM i, a memo on the odd ones; 3, 7, 11, ... deleted.
+    void SetUp() override {
+        setDeleted(true);
+        auto t = Table::create(dir_.file("BULK.DBF"), test::sampleSpec("BULK.DBF"));
+        for (int i = 1; i <= 40; ++i) {
+            t->appendBlank();
+            t->putString(0, "R" + std::to_string(i));
+            t->putNumber(1, i);
+            if (i % 2) t->putMemo(5, "memo of " + std::to_string(i) + std::string(size_t(i) * 10, '.'));
+            if (i % 4 == 3) t->remove();
+        }
+    }
+    std::unique_ptr<Table> open(OpenOptions o = {}) { return Table::open(dir_.file("BULK.DBF"), o); }
+    void expectOriginalContent(Table& t) {
+        EXPECT_EQ(t.physicalCount(), 40u);
+        t.goTo(39);  // deleted, its memo still there
+        EXPECT_EQ(t.getMemo(5), "memo of 39" + std::string(390, '.'));
+    }
+    test::TestDir dir_;
+};
+
+TEST_F(Bulk, PackKeepsLiveRecordsAndTheirMemos) {
+    EXPECT_THROW(pack(*open()), LockError);
+    auto t = open({.exclusive = true});
+    auto memoBefore = std::filesystem::file_size(t->memoPath());
+    std::vector<int> reports;
+    BulkResult r = pack(*t, {.progress = [&](int p) { reports.push_back(p); }});
+    EXPECT_EQ(r.records, 30u);
+    EXPECT_FALSE(r.cancelled);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back(), 100);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(t->physicalCount(), 30u);
+    std::vector<std::string> names;
+    for (t->top(); !t->eof(); t->skip()) {
+        int n = int(t->getNumber(1));
+        EXPECT_NE(n % 4, 3);
+        EXPECT_EQ(t->getString(0), "R" + std::to_string(n));
+        EXPECT_EQ(t->getMemo(5), n % 2 ? "memo of " + std::to_string(n) + std::string(size_t(n) * 10, '.') : "");
+    }
+    EXPECT_LT(std::filesystem::file_size(t->memoPath()), memoBefore);
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        EXPECT_EQ(e.path().string().find("packing"), std::string::npos) << e.path();
+    t->close();
+    EXPECT_EQ(open()->physicalCount(), 30u);
+}
+
+TEST_F(Bulk, CancelledPackChangesNothing) {
+    auto dbf = fileBytes(dir_.path() / "BULK.DBF"), fpt = fileBytes(dir_.path() / "BULK.FPT");
+    std::atomic<bool> cancel{true};
+    auto t = open({.exclusive = true});
+    BulkResult r = pack(*t, {.cancel = &cancel});
+    EXPECT_TRUE(r.cancelled);
+    expectOriginalContent(*t);
+    t->close();
+    EXPECT_EQ(fileBytes(dir_.path() / "BULK.DBF"), dbf);
+    EXPECT_EQ(fileBytes(dir_.path() / "BULK.FPT"), fpt);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
+}
+
+TEST_F(Bulk, PackOnAFullDiskLosesNothing) {
+    auto dbf = fileBytes(dir_.path() / "BULK.DBF");
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit lim{600, 600};  // the new files cannot grow past 600 bytes
+        setrlimit(RLIMIT_FSIZE, &lim);
+        int code = 3;
+        try {
+            auto t = open({.exclusive = true});
+            pack(*t);
+            code = 0;
+        } catch (const IoError&) {
+            code = 1;
+        } catch (...) {
+            code = 2;
+        }
+        _exit(code);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(fileBytes(dir_.path() / "BULK.DBF"), dbf);
+    auto t = open();
+    expectOriginalContent(*t);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
+}
+
+TEST_F(Bulk, ZapEmptiesTableAndMemos) {
+    EXPECT_THROW(zap(*open()), LockError);
+    auto t = open();
+    ASSERT_TRUE(t->lockFile());
+    zap(*t);
+    EXPECT_EQ(t->physicalCount(), 0u);
+    EXPECT_TRUE(t->eof());
+    EXPECT_EQ(std::filesystem::file_size(t->memoPath()), 512u);
+    t->appendBlank();
+    t->putMemo(5, "after zap");
+    t->close();
+    auto again = open();
+    EXPECT_EQ(again->physicalCount(), 1u);
+    EXPECT_EQ(again->getMemo(5), "after zap");
+}
+
+TEST_F(Bulk, AppendFromMatchesFieldsByNameWithACondition) {
+    TableSpec spec{"DEST.DBF", {{"WS_NUM", 'N', 8, 1}, {"EXTRA", 'C', 5, 0}, {"NAME", 'C', 2, 0}, {"NOTE", 'M', 10, 0}}, {}};
+    auto dest = Table::create(dir_.file("DEST.DBF"), spec);
+    BulkResult r = appendFrom(*dest, dir_.file("bulk.dbf"), ".not. Deleted() .and. WS_NUM > 30");
+    EXPECT_EQ(r.records, 7u);  // 31..40 less the deleted 31, 35 and 39
+    std::vector<int> nums;
+    for (dest->top(); !dest->eof(); dest->skip()) {
+        int n = int(dest->getNumber(0));
+        nums.push_back(n);
+        EXPECT_EQ(dest->getString(0), std::to_string(n) + ".0");
+        EXPECT_EQ(dest->getString(1), "");
+        EXPECT_EQ(dest->getString(2), n == 40 ? "R4" : "R3");  // cut to the narrower field
+        EXPECT_EQ(dest->getMemo(3), n % 2 ? "memo of " + std::to_string(n) + std::string(size_t(n) * 10, '.') : "");
+    }
+    EXPECT_EQ(nums, (std::vector<int>{32, 33, 34, 36, 37, 38, 40}));
+    EXPECT_THROW(appendFrom(*dest, dir_.file("bulk.dbf"), "NOSUCH > 1"), ExpressionError);
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(appendFrom(*dest, dir_.file("bulk.dbf"), "", {.cancel = &cancel}).cancelled);
+}
+
+TEST_F(Bulk, CopyToWritesTheSelectedRecords) {
+    auto t = open();
+    t->setQuery("WS_NUM <= 10");
+    BulkResult r = copyTo(*t, dir_.file("copy"));
+    EXPECT_EQ(r.records, 8u);
+    auto c = Table::open(dir_.file("COPY.DBF"));
+    EXPECT_EQ(c->physicalCount(), 8u);
+    EXPECT_FALSE(c->header().hasStructuralIndex());
+    c->goTo(8);
+    EXPECT_EQ(c->getString(0), "R10");
+    c->goTo(7);
+    EXPECT_EQ(c->getMemo(5), "memo of 9" + std::string(90, '.'));
+    EXPECT_THROW(copyTo(*t, dir_.file("bulk.dbf")), ValueError);
+    std::atomic<bool> cancel{true};
+    EXPECT_TRUE(copyTo(*t, dir_.file("other"), {.cancel = &cancel}).cancelled);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "OTHER.DBF"));
+}
+
+}  // namespace
+}  // namespace xbase

@@ -1,0 +1,306 @@
+// The index set through real tables: the independent engine's tables read in each tag's order, tags
+// kept current through several cursors, seeks through the key expression, ranges, a missing or a
+// damaged index, pack and zap.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/xbase/bulk.h"
+#include "platform/xbase/cdx_error.h"
+#include "platform/xbase/cdx_index_set.h"
+#include "platform/xbase/settings.h"
+#include "platform/xbase/table.h"
+#include "tests/xbase/foreign_fixture.h"
+
+using namespace xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+class CdxTableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CdxIndexSet::registerFactory();
+        setDeleted(true);
+        setExact(true);
+        dir_ = fs::temp_directory_path() /
+               ("vk_cdxt_" + std::to_string(::getpid()) + "_" +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    static CdxIndexSet& indexOf(Table& t) {
+        auto* set = dynamic_cast<CdxIndexSet*>(t.indexSet());
+        if (!set) throw std::runtime_error("table has no index set");
+        return *set;
+    }
+
+    static std::vector<uint32_t> forwards(Table& t) {
+        std::vector<uint32_t> out;
+        for (t.top(); !t.eof(); t.skip()) out.push_back(t.recno());
+        return out;
+    }
+    static std::vector<uint32_t> backwards(Table& t) {
+        std::vector<uint32_t> out;
+        t.bottom();
+        while (!t.eof() && !t.bof()) {
+            out.push_back(t.recno());
+            t.skip(-1);
+        }
+        std::reverse(out.begin(), out.end());
+        return out;
+    }
+
+    // USERS: LOGIN C(10), WS_NUM N(6), DUE D, FT L; tags on UPPER(LOGIN), WS_NUM, DUE descending, and
+    // OPEN (WS_NUM for FT).
+    std::unique_ptr<Table> makeUsers() {
+        TableSpec spec{"USERS.DBF",
+                       {{"LOGIN", 'C', 10, 0}, {"WS_NUM", 'N', 6, 0}, {"DUE", 'D', 8, 0}, {"FT", 'L', 1, 0}},
+                       {}};
+        auto t = Table::create((dir_ / "USERS.DBF").string(), spec);
+        struct Row {
+            const char* login;
+            double ws;
+            int day;
+            bool ft;
+        };
+        const Row rows[] = {{"admin", 12, 3, true},  {"bob", 999999, 1, false}, {"Mary", 5, 0, true},
+                            {"ANN", 100, 2, false},  {"Bob", 7, 2, true},       {"zed", -3, 5, false}};
+        for (const auto& r : rows) {
+            t->appendBlank();
+            t->putString(0, r.login);
+            t->putNumber(1, r.ws);
+            if (r.day) t->putDate(2, *Date::fromYmd(2001, 1, r.day));
+            t->putLogical(3, r.ft);
+            t->flush();
+        }
+        std::vector<TagSpec> tags = {{"LOGIN", "UPPER(LOGIN)", "", false, false},
+                                     {"WS_NUM", "WS_NUM", "", false, false},
+                                     {"Due", "DUE", "", true, false},
+                                     {"OPEN", "WS_NUM", "FT", false, false}};
+        EXPECT_TRUE(CdxIndexSet::createIndex(*t, tags));
+        return t;
+    }
+
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(CdxTableTest, ForeignTableNavigatesInEveryTagsOrderBothWays) {
+    const auto fixture = foreignFixtureDir();
+    if (fixture.empty()) GTEST_SKIP() << "foreign fixture not found";
+    for (const char* f : {"pub1.dbf", "pub1.cdx", "pub1.fpt"}) fs::copy_file(fixture / f, dir_ / f);
+    auto expected = readExpectedTagOrders(fixture / "pub1.expect");
+    auto t = Table::open((dir_ / "pub1").string(), OpenOptions{.readOnly = true});
+    CdxIndexSet& set = indexOf(*t);
+    EXPECT_TRUE(set.check().empty());
+    for (const auto& [name, order] : expected) {
+        std::string lower = name;
+        for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+        set.setOrder(lower);  // tag names in any case
+        EXPECT_EQ(forwards(*t), order) << name;
+        EXPECT_EQ(backwards(*t), order) << name;
+    }
+    // Seeks through the tag's expression, the first visible record in tag order.
+    auto firstOf = [&](const std::string& tag, const std::function<bool()>& match) -> uint32_t {
+        set.setOrder(tag);
+        for (t->top(); !t->eof(); t->skip())
+            if (match()) return t->recno();
+        return 0;
+    };
+    int name = t->requireField("NAME"), ws = t->requireField("WS_NUM");
+    uint32_t smith = firstOf("NAME", [&] { return cdx::upperAscii(t->getString(name)) == "SMITH"; });
+    ASSERT_NE(smith, 0u);
+    EXPECT_EQ(set.seek("name", Value::string("smith")), smith);
+    EXPECT_EQ(set.seek("WS_NUM", Value::number(999999)), firstOf("WS_NUM", [&] { return t->getNumber(ws) == 999999; }));
+    EXPECT_EQ(set.seek("WS_NUM", Value::string("999999")), expected["WS_NUM"][expected["WS_NUM"].size() - 28]);
+    EXPECT_EQ(set.seek("WS_NUM", Value::number(1000000)), 0u);
+    EXPECT_EQ(set.keyCount("WS_NUM"), expected["WS_NUM"].size());
+    EXPECT_EQ(set.keyCount("WS_NUM", false), 3000u);
+}
+
+TEST_F(CdxTableTest, SeeksUseTheKeyExpressionAndSkipDeletedRecords) {
+    auto t = makeUsers();
+    CdxIndexSet& set = indexOf(*t);
+    EXPECT_EQ(set.seek("login", Value::string("bob")), 2u);   // UPPER(LOGIN): "bob" finds "BOB"
+    EXPECT_EQ(set.seek("LOGIN", Value::string("A")), 0u);     // never "ADMIN" ...
+    EXPECT_EQ(set.seek("LOGIN", Value::string("A"), true), 1u);  // ... unless the nearest is asked for
+    EXPECT_EQ(set.seek("LOGIN", Value::string("ZZ"), true), 0u);
+    set.setOrder("WS_NUM");
+    EXPECT_EQ(forwards(*t), (std::vector<uint32_t>{6, 3, 5, 1, 4, 2}));  // 999999 after every other
+    set.setOrder("due");  // descending; equal keys in reverse record order, the empty date last
+    EXPECT_EQ(forwards(*t), (std::vector<uint32_t>{6, 1, 5, 4, 2, 3}));
+    EXPECT_EQ(set.seek("DUE", Value::date(*Date::fromYmd(2001, 1, 2))), 5u);
+    EXPECT_EQ(set.seek("DUE", Value::string("20010104"), true), 1u);  // nearest in descending order
+    set.setOrder("OPEN");
+    EXPECT_EQ(forwards(*t), (std::vector<uint32_t>{3, 5, 1}));
+
+    // Deleted records keep their keys but are skipped.
+    t->goTo(2);
+    t->remove();
+    EXPECT_EQ(set.seek("LOGIN", Value::string("BOB")), 5u);
+    t->goTo(5);
+    t->remove();
+    EXPECT_EQ(set.seek("LOGIN", Value::string("BOB")), 0u);
+    EXPECT_EQ(set.keyCount("LOGIN"), 4u);
+    EXPECT_EQ(set.keyCount("LOGIN", false), 6u);
+    t->goTo(2);
+    t->recall();
+    EXPECT_EQ(set.seek("LOGIN", Value::string("BOB")), 2u);
+    EXPECT_TRUE(set.check().empty());
+    EXPECT_THROW(set.setOrder("NOPE"), IndexError);
+}
+
+TEST_F(CdxTableTest, EveryCursorKeepsEveryTagCurrent) {
+    auto a = makeUsers();
+    auto b = Table::open((dir_ / "users.dbf").string());
+    CdxIndexSet& sa = indexOf(*a);
+    CdxIndexSet& sb = indexOf(*b);
+    EXPECT_EQ(sb.tagNames(), sa.tagNames());
+    sb.setOrder("LOGIN");
+    EXPECT_EQ(forwards(*b).size(), 6u);  // fills b's page cache
+
+    // Appends and changes through a; b sees them at once, in order.
+    for (int i = 0; i < 400; ++i) {
+        a->appendBlank();
+        char login[16];
+        std::snprintf(login, sizeof login, "u%03d", (i * 37) % 400);
+        a->putString(0, login);
+        a->putNumber(1, i);
+        a->putLogical(3, i % 3 == 0);
+        a->flush();
+    }
+    a->goTo(3);
+    a->putString(0, "aaron");  // moves in LOGIN
+    a->putLogical(3, false);   // leaves OPEN
+    a->flush();
+    EXPECT_EQ(sb.seek("LOGIN", Value::string("AARON")), 3u);
+    EXPECT_EQ(sb.seek("LOGIN", Value::string("MARY")), 0u);
+    auto order = forwards(*b);
+    ASSERT_EQ(order.size(), 406u);
+    EXPECT_EQ(order.front(), 3u);
+    // b changes a record; a's seeks follow.
+    b->goTo(10);
+    b->putString(0, "ZZTOP");
+    b->flush();
+    EXPECT_EQ(sa.seek("LOGIN", Value::string("zztop")), 10u);
+    EXPECT_TRUE(sa.check().empty());
+    EXPECT_TRUE(sb.check().empty());
+
+    // Ranges for master/detail lists: keys from "U100" to "U199" (record 10, once "u111", was renamed).
+    sb.setOrder("LOGIN");
+    sb.setRange(Value::string("u100"), Value::string("u199"));
+    auto ranged = forwards(*b);
+    EXPECT_EQ(ranged.size(), 99u);
+    EXPECT_EQ(backwards(*b), ranged);
+    EXPECT_EQ(sb.keyCount("LOGIN"), 99u);
+    sb.clearRange();
+    EXPECT_EQ(forwards(*b).size(), 406u);
+}
+
+TEST_F(CdxTableTest, MissingOrDamagedIndexAndRebuilds) {
+    auto t = makeUsers();
+    const fs::path cdx = t->indexPath();
+    t->close();
+    t.reset();
+
+    // Missing: the table opens without tags; reindex from the dictionary's tags writes a new one.
+    fs::remove(cdx);
+    t = Table::open((dir_ / "USERS").string(), OpenOptions{.exclusive = true});
+    EXPECT_EQ(t->indexSet(), nullptr);
+    EXPECT_TRUE(CdxIndexSet::createIndex(*t, {{"LOGIN", "UPPER(LOGIN)", "", false, false}}));
+    EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("mary")), 3u);
+    std::vector<TagSpec> specs = {{"LOGIN", "UPPER(LOGIN)", "", false, false}, {"WS_NUM", "WS_NUM", "", false, false}};
+    EXPECT_TRUE(CdxIndexSet::createIndex(*t, specs));
+    t.reset();
+
+    // A damaged tree: opening works, check names the tag, reading it gives an error naming file and tag.
+    {
+        std::fstream f(cdx, std::ios::in | std::ios::out | std::ios::binary);
+        auto tags = CdxIndexSet::readTagSpecs(cdx);
+        ASSERT_EQ(tags.size(), 2u);
+        auto index = cdx::CdxIndex::open(cdx.string(), true);
+        uint32_t rootPage;
+        {
+            cdx::CdxFile::Session s(index->file(), false);
+            rootPage = index->tag("WS_NUM")->root();
+        }
+        f.seekp(rootPage + 8);
+        const char loop[4] = {char(rootPage & 0xFF), char((rootPage >> 8) & 0xFF), 0, 0};  // right sibling: itself
+        f.write(loop, 4);
+        f.seekp(rootPage + 2);
+        f.write("\xFF\x01", 2);  // and a key count no leaf can hold
+    }
+    t = Table::open((dir_ / "USERS").string(), OpenOptions{.exclusive = true});
+    auto problems = indexOf(*t).check();
+    ASSERT_FALSE(problems.empty());
+    EXPECT_NE(problems[0].find("WS_NUM"), std::string::npos) << problems[0];
+    try {
+        indexOf(*t).seek("WS_NUM", Value::number(5));
+        ADD_FAILURE() << "no error";
+    } catch (const IndexError& e) {
+        EXPECT_EQ(e.tag(), "WS_NUM");
+        EXPECT_NE(std::string(e.what()).find(cdx.filename().string()), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(CdxIndexSet::reindex(*t));
+    EXPECT_TRUE(indexOf(*t).check().empty());
+    EXPECT_EQ(indexOf(*t).seek("WS_NUM", Value::number(5)), 3u);
+
+    // Pack and zap rebuild every tag.
+    t->goTo(1);
+    t->remove();
+    pack(*t);
+    EXPECT_TRUE(indexOf(*t).check().empty());
+    EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("ZED")), 5u);
+    zap(*t);
+    EXPECT_TRUE(indexOf(*t).check().empty());
+    EXPECT_EQ(indexOf(*t).keyCount("LOGIN", false), 0u);
+    t->appendBlank();
+    t->putString(0, "new");
+    t->flush();
+    EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("NEW")), 1u);
+}
+
+// Another process's changes reach this process's tags through the index lock and change counter.
+TEST_F(CdxTableTest, AnotherProcessesChangesAreSeen) {
+    auto t = makeUsers();
+    CdxIndexSet& set = indexOf(*t);
+    set.setOrder("LOGIN");
+    ASSERT_EQ(forwards(*t).size(), 6u);  // pages cached here
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        try {
+            auto other = Table::open((dir_ / "USERS.DBF").string());
+            for (int i = 0; i < 300; ++i) {
+                other->appendBlank();
+                other->putString(0, "p" + std::to_string(i));
+                other->flush();
+            }
+            other->goTo(1);
+            other->putString(0, "root");
+            other->flush();
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(set.seek("LOGIN", Value::string("p299")), 306u);
+    EXPECT_EQ(set.seek("LOGIN", Value::string("ROOT")), 1u);
+    EXPECT_EQ(set.seek("LOGIN", Value::string("ADMIN")), 0u);
+    EXPECT_EQ(forwards(*t).size(), 306u);
+    EXPECT_TRUE(set.check().empty());
+}

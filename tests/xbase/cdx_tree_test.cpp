@@ -1,0 +1,310 @@
+// The compound index layer on its own: key encodings, the node codec, tag trees under inserts and
+// removals, bulk builds, several openers of one file, and damaged files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <set>
+
+#include "platform/xbase/cdx_error.h"
+#include "platform/xbase/cdx_index.h"
+
+using namespace xbase;
+using namespace xbase::cdx;
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path tempDir() {
+    fs::path d = fs::temp_directory_path() /
+                 ("vk_cdx_" + std::to_string(::getpid()) + "_" +
+                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(d);
+    fs::create_directories(d);
+    return d;
+}
+
+std::vector<std::pair<std::string, uint32_t>> walk(CdxTag& tag, CdxFile& file) {
+    CdxFile::Session s(file, false);
+    std::vector<std::pair<std::string, uint32_t>> out;
+    tag.forEach([&](const std::string& k, uint32_t r) {
+        out.emplace_back(k, r);
+        return true;
+    });
+    return out;
+}
+
+}  // namespace
+
+TEST(CdxKeys, NumbersAndDatesSortByValue) {
+    const std::vector<double> values = {-1e300, -999999, -12.5, -1, -0.001, 0, 0.001, 1, 2, 10,
+                                        99.99, 100, 999998, 999999, 1e12};
+    for (size_t i = 0; i + 1 < values.size(); ++i)
+        EXPECT_LT(encodeNumber(values[i]), encodeNumber(values[i + 1])) << values[i];
+    EXPECT_EQ(encodeNumber(-0.0), encodeNumber(0.0));
+    for (double v : values) EXPECT_EQ(decodeNumber(encodeNumber(v)), v);
+    EXPECT_LT(encodeDate(0), encodeDate(2451545));  // the empty date sorts first
+    EXPECT_LT(encodeDate(2451545), encodeDate(2451546));
+    EXPECT_LT(encodeLogical(false), encodeLogical(true));
+    EXPECT_EQ(encodeCharacter("ab", 4), "ab  ");
+    EXPECT_EQ(encodeCharacter("abcdef", 4), "abcd");
+}
+
+TEST(CdxNodes, LeafRoundTripKeepsKeysAcrossCompressionCases) {
+    struct Case {
+        int keyLen;
+        uint8_t pad;
+        std::vector<std::string> keys;
+        uint32_t maxRec;
+    };
+    const std::vector<Case> cases = {
+        {10, ' ', {"          ", "          ", "A         ", "AB        ", "ABC       ", "ABD       ", "B         "}, 7},
+        {8, 0, {encodeNumber(-5), encodeNumber(0), encodeNumber(0), encodeNumber(999999)}, 3000000},
+        {1, 0, {"F", "F", "T"}, 65000},
+        {30, ' ', {std::string(30, 'x'), std::string(29, 'x') + "y", std::string(30, 'z')}, 1u << 30},
+    };
+    for (const auto& c : cases) {
+        Node n;
+        n.attr = kAttrLeaf | kAttrRoot;
+        n.left = 1024;
+        n.right = kNone;
+        uint32_t rec = 1;
+        for (const auto& k : c.keys) n.entries.push_back(Entry{k, rec++ == 2 ? c.maxRec : rec, 0});
+        uint8_t page[kPageSize];
+        ASSERT_TRUE(encodeLeaf(n, c.keyLen, c.pad, page));
+        Node back;
+        std::string problem;
+        ASSERT_TRUE(decodeNode(page, c.keyLen, c.pad, back, problem)) << problem;
+        ASSERT_EQ(back.entries.size(), n.entries.size());
+        for (size_t i = 0; i < n.entries.size(); ++i) {
+            EXPECT_EQ(back.entries[i].key, n.entries[i].key) << c.keyLen << " #" << i;
+            EXPECT_EQ(back.entries[i].rec, n.entries[i].rec);
+        }
+        EXPECT_EQ(back.left, 1024u);
+        EXPECT_EQ(back.right, kNone);
+    }
+}
+
+TEST(CdxTree, InsertRemoveAndNavigateAgreeWithASortedSet) {
+    fs::path dir = tempDir();
+    auto index = CdxIndex::create((dir / "t.cdx").string());
+    TagInfo info{"Name", "UPPER(NAME)", "", 12, KeyType::Character, false, false};
+    CdxTag& tag = index->addTag(info);
+    EXPECT_EQ(index->tag("NAME"), &tag);
+    EXPECT_EQ(index->tag("name"), &tag);
+
+    std::mt19937 rng(7);
+    std::set<std::pair<std::string, uint32_t>> model;
+    const char* words[] = {"", "A", "ADMIN", "BOB", "B", "ZED", "MARY ANN", "Z"};
+    {
+        CdxFile::Session s(index->file(), true);
+        for (uint32_t rec = 1; rec <= 6000; ++rec) {
+            std::string w = std::string(words[rng() % 8]) + (rng() % 3 ? std::to_string(rng() % 500) : "");
+            std::string key = tag.makeKey(w);
+            ASSERT_TRUE(tag.insert(key, rec));
+            model.emplace(key, rec);
+        }
+        EXPECT_FALSE(tag.insert(model.begin()->first, model.begin()->second));  // already there
+    }
+    auto all = walk(tag, index->file());
+    EXPECT_TRUE(std::equal(all.begin(), all.end(), model.begin(), model.end()));
+
+    // Remove two thirds, in random order, and compare again.
+    std::vector<std::pair<std::string, uint32_t>> victims(model.begin(), model.end());
+    std::shuffle(victims.begin(), victims.end(), rng);
+    victims.resize(victims.size() * 2 / 3);
+    {
+        CdxFile::Session s(index->file(), true);
+        for (const auto& [k, r] : victims) {
+            ASSERT_TRUE(tag.remove(k, r));
+            model.erase({k, r});
+        }
+        EXPECT_FALSE(tag.remove(victims[0].first, victims[0].second));
+        EXPECT_TRUE(tag.checkStructure().empty());
+    }
+    all = walk(tag, index->file());
+    EXPECT_TRUE(std::equal(all.begin(), all.end(), model.begin(), model.end()));
+
+    // Backwards from the end.
+    {
+        CdxFile::Session s(index->file(), false);
+        Position p;
+        auto it = model.rbegin();
+        for (bool ok = tag.last(p); ok; ok = tag.prior(p), ++it) {
+            ASSERT_NE(it, model.rend());
+            ASSERT_EQ(p.key, it->first);
+            ASSERT_EQ(p.rec, it->second);
+        }
+        EXPECT_EQ(it, model.rend());
+        // Seeks: exact key with the lowest record first, nearest when missing, nothing past the end.
+        const std::string bob = tag.makeKey("BOB");
+        ASSERT_TRUE(tag.seekGE(bob, 0, p));
+        auto lb = model.lower_bound({bob, 0});
+        EXPECT_EQ(p.key, lb->first);
+        EXPECT_EQ(p.rec, lb->second);
+        ASSERT_TRUE(tag.seekLE(bob, UINT32_MAX, p));
+        auto ub = std::prev(model.upper_bound({bob, UINT32_MAX}));
+        EXPECT_EQ(p.rec, ub->second);
+        EXPECT_FALSE(tag.seekGE(tag.makeKey("ZZZ"), 0, p));
+        EXPECT_FALSE(tag.seekLE(tag.makeKey(""), 0, p));
+    }
+
+    // Empty the tag completely, then fill again.
+    {
+        CdxFile::Session s(index->file(), true);
+        for (const auto& [k, r] : std::vector(model.begin(), model.end())) ASSERT_TRUE(tag.remove(k, r));
+        Position p;
+        EXPECT_FALSE(tag.first(p));
+        EXPECT_TRUE(tag.insert(tag.makeKey("AGAIN"), 9));
+        ASSERT_TRUE(tag.first(p));
+        EXPECT_EQ(p.rec, 9u);
+    }
+    fs::remove_all(dir);
+}
+
+TEST(CdxTree, BulkBuildMatchesOneByOneInsertAndReopens) {
+    fs::path dir = tempDir();
+    const std::string path = (dir / "b.cdx").string();
+    std::vector<Entry> sorted;
+    std::mt19937 rng(3);
+    for (uint32_t rec = 1; rec <= 50000; ++rec) sorted.push_back(Entry{encodeNumber(double(rng() % 20000) - 500), rec, 0});
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Entry& a, const Entry& b) { return compareEntry(a.key, a.rec, b.key, b.rec) < 0; });
+    uint64_t lastDone = 0;
+    {
+        auto index = CdxIndex::create(path);
+        CdxFile::Session s(index->file(), true);
+        CdxTag& tag = index->addTag({"WS_NUM", "WS_NUM", "", 8, KeyType::Numeric, false, false});
+        ASSERT_TRUE(tag.build(sorted, [&](uint64_t done, uint64_t) {
+            lastDone = done;
+            return true;
+        }));
+        EXPECT_TRUE(tag.checkStructure().empty());
+    }
+    EXPECT_EQ(lastDone, sorted.size());
+    auto resolver = [](const TagInfo&) { return KeyType::Numeric; };
+    auto index = CdxIndex::open(path, false, resolver);
+    CdxTag* tag = index->tag("ws_num");
+    ASSERT_NE(tag, nullptr);
+    auto all = walk(*tag, index->file());
+    ASSERT_EQ(all.size(), sorted.size());
+    for (size_t i = 0; i < all.size(); ++i) {
+        ASSERT_EQ(all[i].first, sorted[i].key);
+        ASSERT_EQ(all[i].second, sorted[i].rec);
+    }
+    // A second opener (another process in effect) sees inserts made through the first.
+    auto other = CdxIndex::open(path, false, resolver);
+    walk(*other->tag("WS_NUM"), other->file());  // fills its cache
+    {
+        CdxFile::Session s(index->file(), true);
+        for (uint32_t rec = 60000; rec < 61000; ++rec) tag->insert(encodeNumber(-1000), rec);
+    }
+    auto seen = walk(*other->tag("WS_NUM"), other->file());
+    ASSERT_EQ(seen.size(), sorted.size() + 1000);
+    EXPECT_EQ(seen.front().second, 60000u);
+
+    // Cancelling a build stops it.
+    auto cancelled = CdxIndex::create((dir / "c.cdx").string());
+    CdxFile::Session s(cancelled->file(), true);
+    CdxTag& ctag = cancelled->addTag({"X", "WS_NUM", "", 8, KeyType::Numeric, false, false});
+    EXPECT_FALSE(ctag.build(sorted, [](uint64_t, uint64_t) { return false; }));
+    fs::remove_all(dir);
+}
+
+TEST(CdxTree, UniqueTagKeepsTheFirstRecordOfAKey) {
+    fs::path dir = tempDir();
+    auto index = CdxIndex::create((dir / "u.cdx").string());
+    CdxFile::Session s(index->file(), true);
+    CdxTag& tag = index->addTag({"U", "CODE", "", 4, KeyType::Character, false, true});
+    EXPECT_TRUE(tag.insert("AA", 5));
+    EXPECT_FALSE(tag.insert("AA", 2));
+    EXPECT_TRUE(tag.insert("AB", 1));
+    Position p;
+    ASSERT_TRUE(tag.first(p));
+    EXPECT_EQ(p.rec, 5u);
+    fs::remove_all(dir);
+}
+
+// Damaged files: each corruption gives an IndexError naming the file and the tag; none hangs.
+TEST(CdxDamage, BrokenPagesGiveAnErrorNamingFileAndTag) {
+    fs::path dir = tempDir();
+    const std::string good = (dir / "good.cdx").string();
+    uint32_t rootPage = 0, headerOffset = 0;
+    {
+        auto index = CdxIndex::create(good);
+        CdxFile::Session s(index->file(), true);
+        CdxTag& tag = index->addTag({"NAME", "NAME", "", 10, KeyType::Character, false, false});
+        std::vector<Entry> sorted;
+        for (uint32_t r = 1; r <= 3000; ++r) {
+            char buf[16];
+            std::snprintf(buf, sizeof buf, "K%06u", r);
+            sorted.push_back(Entry{tag.makeKey(buf), r, 0});
+        }
+        tag.build(sorted, {});
+        rootPage = tag.root();
+        headerOffset = tag.headerOffset();
+    }
+    auto patch = [&](const std::string& name, size_t offset, std::vector<uint8_t> bytes) {
+        std::string path = (dir / name).string();
+        fs::copy_file(good, path, fs::copy_options::overwrite_existing);
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(std::streamoff(offset));
+        f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        return path;
+    };
+    auto le = [](uint32_t v) {
+        return std::vector<uint8_t>{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+    };
+    // Find the first two leaves through a clean open.
+    uint32_t firstLeaf = 0, secondLeaf = 0;
+    {
+        auto index = CdxIndex::open(good, true);
+        CdxFile::Session s(index->file(), false);
+        Position p;
+        index->tag("NAME")->first(p);
+        firstLeaf = p.leaf;
+        auto n = index->file().node(firstLeaf, 10, ' ', "NAME");
+        secondLeaf = n->right;
+    }
+    struct Case {
+        std::string name;
+        size_t offset;
+        std::vector<uint8_t> bytes;
+    };
+    const std::vector<Case> cases = {
+        {"root_outside.cdx", headerOffset + kHdrRoot, le(0x7FFFF000)},
+        {"root_unaligned.cdx", headerOffset + kHdrRoot, le(rootPage + 3)},
+        {"leaf_loop.cdx", secondLeaf + 8, le(firstLeaf)},      // right sibling points back
+        {"root_self.cdx", rootPage + 12 + 10 + 4, {uint8_t(rootPage >> 24), uint8_t(rootPage >> 16),
+                                                   uint8_t(rootPage >> 8), uint8_t(rootPage)}},
+        {"leaf_counts.cdx", firstLeaf + 2, {0xFF, 0x7F}},
+        {"leaf_bits.cdx", firstLeaf + 20, {40, 9, 9, 2}},
+        {"key_length.cdx", headerOffset + kHdrKeyLen, {0, 4}},
+    };
+    for (const auto& c : cases) {
+        std::string path = patch(c.name, c.offset, c.bytes);
+        try {
+            auto index = CdxIndex::open(path, true);
+            CdxTag* tag = index->tag("NAME");
+            ASSERT_NE(tag, nullptr) << c.name;
+            walk(*tag, index->file());
+            CdxFile::Session s(index->file(), false);
+            Position p;
+            tag->last(p);
+            while (tag->prior(p)) {
+            }
+            ADD_FAILURE() << c.name << ": no error";
+        } catch (const IndexError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.name), std::string::npos) << e.what();
+            EXPECT_EQ(e.tag(), "NAME") << c.name << ": " << e.what();
+        }
+    }
+    // Not an index at all, and a truncated one.
+    std::ofstream(dir / "junk.cdx") << "hello";
+    EXPECT_THROW(CdxIndex::open((dir / "junk.cdx").string(), true), IndexError);
+    fs::remove_all(dir);
+}

@@ -1,0 +1,177 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include "platform/xbase/error.h"
+#include "platform/xbase/expression.h"
+#include "platform/xbase/settings.h"
+#include "platform/xbase/table.h"
+#include "tests/xbase/test_dir.h"
+
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+// Counts heap allocations while enabled, to prove evaluation does not allocate.
+static std::atomic<bool> gCountAllocations{false};
+static std::atomic<long> gAllocations{0};
+
+void* operator new(std::size_t n) {
+    if (gCountAllocations) ++gAllocations;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace xbase {
+namespace {
+
+class ExpressionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        table_ = Table::create(dir_.file("EXPR.DBF"), test::sampleSpec("EXPR.DBF"));
+        table_->appendBlank();
+        table_->putString(0, "Smith  ");
+        table_->putNumber(1, 150);
+        table_->putNumber(2, 12.5);
+        table_->putDate(3, *Date::fromYmd(1999, 12, 31));
+        table_->putLogical(4, true);
+        table_->flush();
+    }
+
+    std::string eval(const std::string& text) {
+        Expression e = table_->compile(text);
+        ValueRef v = e.evaluate(table_->currentView());
+        switch (v.type) {
+            case Type::Character: return "C:" + std::string(v.text);
+            case Type::Numeric: {
+                char buf[64];
+                std::snprintf(buf, sizeof buf, "N:%g", v.number);
+                return buf;
+            }
+            case Type::Date: return "D:" + v.date.dtos();
+            case Type::Logical: return v.logical ? "L:T" : "L:F";
+        }
+        return "?";
+    }
+
+    test::TestDir dir_;
+    std::unique_ptr<Table> table_;
+};
+
+TEST_F(ExpressionTest, EvaluatesTheLanguage) {
+    setExact(true);
+    const std::pair<const char*, const char*> cases[] = {
+        {"name", "C:Smith               "},
+        {"UPPER(Name) = \"SMITH\"", "L:T"},
+        {"NAME = 'Smith'", "L:T"},
+        {"NAME = [Smi]", "L:F"},  // Exact on
+        {"NAME == \"Smith\"", "L:F"},  // == compares every byte
+        {"TRIM(NAME) == \"Smith\"", "L:T"},
+        {"LOWER(LEFT(NAME,3)) + RIGHT(\"xyz\",2)", "C:smiyz"},
+        {"SUBSTR(NAME,2,3)", "C:mit"},
+        {"SUBS(NAME,4)", "C:th               "},
+        {"LTRIM(\"  a \") + \"|\"", "C:a |"},
+        {"ALLTRIM(\"  a \") + \"|\"", "C:a|"},
+        {"\"mit\" $ NAME", "L:T"},
+        {"LEN(TRIM(NAME))", "N:5"},
+        {"WS_NUM * 2 + PRICE / 5 - 1", "N:301.5"},
+        {"-WS_NUM", "N:-150"},
+        {"(WS_NUM >= 100) .AND. (WS_NUM <= 200)", "L:T"},
+        {"WS_NUM # 150 .OR. WS_NUM != 150 .OR. WS_NUM <> 150", "L:F"},
+        {"not FT or WS_NUM < 10", "L:F"},
+        {"!FT", "L:F"},
+        {".NOT. .F. .AND. .T.", "L:T"},
+        {"STR(WS_NUM,6)", "C:   150"},
+        {"STR(PRICE,8,2)", "C:   12.50"},
+        {"STR(PRICE)", "C:        13"},
+        {"STR(123456,3)", "C:***"},
+        {"STR(-2.5) + STR(1.005,5,2)", "C:        -3 1.01"},
+        {"VAL(\"12.5\") + 1", "N:13.5"},
+        {"DTOS(REQDATE)", "C:19991231"},
+        {"DTOC(REQDATE)", "C:12/31/99"},
+        {"REQDATE = CTOD(\"12/31/99\")", "L:T"},
+        {"REQDATE + 1", "D:20000101"},
+        {"CTOD(\"01/01/2000\") - REQDATE", "N:1"},
+        {"YEAR(REQDATE) * 100 + MONTH(REQDATE)", "N:199912"},
+        {"DAY(REQDATE)", "N:31"},
+        {"EMPTY(CTOD(\"\")) .AND. EMPTY(\"  \") .AND. EMPTY(0) .AND. !EMPTY(NAME)", "L:T"},
+        {"IIF(FT, \"yes\", \"no \")", "C:yes"},
+        {"DELETED()", "L:F"},
+        {"RECNO()", "N:1"},
+        {"YEAR(DATE()) > 2000", "L:T"},
+    };
+    for (const auto& [text, expected] : cases) EXPECT_EQ(eval(text), expected) << text;
+}
+
+TEST_F(ExpressionTest, ExactSettingDecidesStringEquality) {
+    const std::tuple<const char*, bool, bool> cases[] = {
+        // expression, with Exact off, with Exact on
+        {"NAME = \"Smi\"", true, false},
+        {"NAME = \"Smith\"", true, true},
+        {"NAME = \"\"", true, false},
+        {"\"AB\" = \"ABC\"", false, false},
+        {"\"AB \" = \"AB\"", true, true},
+        {"\"ABC\" >= \"AB\"", true, true},
+        {"\"ABC\" <= \"AB\"", true, false},
+        {"\"AB\" < \"ABC\"", true, true},
+    };
+    for (const auto& [text, off, on] : cases) {
+        setExact(false);
+        EXPECT_EQ(eval(text), off ? "L:T" : "L:F") << text << " (Exact off)";
+        setExact(true);
+        EXPECT_EQ(eval(text), on ? "L:T" : "L:F") << text << " (Exact on)";
+    }
+}
+
+TEST_F(ExpressionTest, WidthsOfKeyExpressions) {
+    const std::tuple<const char*, Type, int> cases[] = {
+        {"UPPER(NAME)", Type::Character, 20}, {"DTOS(REQDATE)", Type::Character, 8},
+        {"SUBSTR(NAME,1,3)", Type::Character, 3}, {"LEFT(NAME,4) + DTOS(REQDATE)", Type::Character, 12},
+        {"STR(WS_NUM,6)", Type::Character, 6}, {"WS_NUM", Type::Numeric, 6},
+        {"REQDATE", Type::Date, 8}, {"FT", Type::Logical, 1},
+    };
+    for (const auto& [text, type, width] : cases) {
+        Expression e = table_->compile(text);
+        EXPECT_EQ(e.type(), type) << text;
+        EXPECT_EQ(e.width(), width) << text;
+    }
+}
+
+TEST_F(ExpressionTest, InvalidExpressionsNameThemselves) {
+    const char* bad[] = {
+        "", "NAME =", "NOSUCH = 1", "UPPER(NAME", "NAME = 1", "WS_NUM + \"a\"", "\"open", "FOO(1)",
+        "NOTE = \"x\"", ".X.", "SUBSTR(NAME)", "FT > .T.", "NAME .AND. FT", "1 2", "@",
+        "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1",
+    };
+    for (const char* text : bad) {
+        try {
+            table_->compile(text);
+            ADD_FAILURE() << "compiled: " << text;
+        } catch (const ExpressionError& e) {
+            EXPECT_EQ(e.expression(), text);
+            EXPECT_NE(std::string(e.what()).find(text), std::string::npos);
+        }
+    }
+    Expression notCondition = table_->compile("NAME");
+    EXPECT_THROW(notCondition.isTrue(table_->currentView()), ExpressionError);
+}
+
+TEST_F(ExpressionTest, EvaluationDoesNotAllocate) {
+    Expression e = table_->compile(
+        "UPPER(NAME) = \"SMITH\" .AND. REQDATE > CTOD(\"\") .AND. STR(WS_NUM,6) + DTOS(REQDATE) <> \"x\" .AND. "
+        "SUBSTR(LOWER(NAME),1,2) $ \"xsmy\"");
+    RecordView view = table_->currentView();
+    EXPECT_TRUE(e.isTrue(view));  // warm-up fills the buffers
+    gAllocations = 0;
+    gCountAllocations = true;
+    bool all = true;
+    for (int i = 0; i < 1000; ++i) all = all && e.isTrue(view);
+    gCountAllocations = false;
+    EXPECT_TRUE(all);
+    EXPECT_EQ(gAllocations.load(), 0);
+}
+
+}  // namespace
+}  // namespace xbase
