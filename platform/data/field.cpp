@@ -139,6 +139,7 @@ void TField::setValue(const QVariant& v) {
         if (readOnly_) throw DataError(QStringLiteral("Field '%1' cannot be modified").arg(name_));
     }
     table_->setBufferValue(index_, coerce(v));
+    if (OnChange && !calculated()) OnChange(*this);
 }
 
 void TField::setAsString(const QString& text) { setValue(text); }
