@@ -10,8 +10,9 @@
 // is atomic; an open that cannot get the lock within the busy time-out fails with FtsErrLocked
 // instead of waiting longer. An index opened for searching takes no lock beyond the moment of a query.
 //
-// Texts, words and file names are UTF-8. File names are at most 255 bytes and are matched against the
-// directory's entries without regard to case.
+// Texts, words and file names are UTF-8. File names are at most 255 bytes, may use `\` as the
+// separator, and are matched against the directory's entries without regard to case; a new index
+// file keeps the spelling it is created with.
 
 namespace fts {
 

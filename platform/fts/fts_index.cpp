@@ -3,12 +3,13 @@
 #include <sqlite3.h>
 
 #include <climits>
+#include <optional>
 #include <filesystem>
 #include <system_error>
 
-#include "platform/fts/file_name.h"
 #include "platform/fts/fts.h"
 #include "platform/fts/match_query.h"
+#include "platform/xbase/file_names.h"
 
 namespace fts {
 namespace {
@@ -92,6 +93,14 @@ int queryInt(sqlite3* db, const char* sql, sqlite3_int64& value, sqlite3_int64 m
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
+// The file `name` names on disk, matched without regard to case; empty when there is none.
+std::optional<std::filesystem::path> existingFile(const std::string& name) {
+    const std::filesystem::path path = xbase::resolvePath(name);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    return path;
+}
+
 bool validName(const std::string& name) {
     return !name.empty() && name.size() <= FtsMaxNameLength;
 }
@@ -153,7 +162,7 @@ int FtsIndex::open(const std::string& name, bool forUpdate, int busyTimeoutMs,
     out.reset();
     if (!validName(name))
         return FtsErrArgument;
-    const auto path = findFileIgnoringCase(name);
+    const auto path = existingFile(name);
     if (!path)
         return FtsErrNoFile;
 
@@ -200,8 +209,8 @@ int FtsIndex::create(const std::string& name, const int params[4], int busyTimeo
 
     // An existing index of that name (in any letter case) is emptied under its lock, so that a user
     // who has it open meanwhile is not left writing to a file nobody else sees.
-    std::string path = name;
-    if (const auto existing = findFileIgnoringCase(name)) {
+    std::string path = xbase::resolvePath(name).string();
+    if (const auto existing = existingFile(name)) {
         path = existing->string();
         std::unique_ptr<FtsIndex> index;
         int rc = open(existing->string(), true, busyTimeoutMs, index);

@@ -115,6 +115,13 @@ TEST(FtsEntries, NameIsFoundInAnyLetterCase) {
         FtsClose(s);
     }
 
+    // Stored paths may use backslashes.
+    const std::string backslashed = dir.path().string() + "\\TASKS.ia";
+    const int b = FtsOpen(backslashed.c_str(), FtsModeSearch, 0);
+    ASSERT_GE(b, 0);
+    EXPECT_EQ(hits(b, "ROUTER"), std::vector<int>{1});
+    FtsClose(b);
+
     // Creating again under another spelling empties the same file instead of making a second one.
     const int h = FtsCreate(dir.file("tasks.ia").c_str(), 128, 1, 1, 3);
     ASSERT_GE(h, 0);
