@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <climits>
-#include <optional>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "platform/fts/fts.h"
@@ -97,7 +97,8 @@ int queryInt(sqlite3* db, const char* sql, sqlite3_int64& value, sqlite3_int64 m
 std::optional<std::filesystem::path> existingFile(const std::string& name) {
     const std::filesystem::path path = xbase::resolvePath(name);
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return std::nullopt;
     return path;
 }
 
