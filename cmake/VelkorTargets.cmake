@@ -27,7 +27,7 @@ function(vk_test name)
   endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VKWIN_WINDIR=${CMAKE_BINARY_DIR}/test-windir"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VKWIN_WINDIR=${CMAKE_BINARY_DIR}/test-windir;VK_PDF_DIR=${CMAKE_BINARY_DIR}/test-pdf"
                LABELS "${name}")
 endfunction()
 

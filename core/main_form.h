@@ -1,17 +1,111 @@
 #pragma once
-// The program's MDI main window.
+// The program's MDI main window: the menus, the speed bar and the status bar, the rights checks in
+// front of every module command, the background picture and the 10-second refresh of open lists.
 
+#include <QImage>
 #include <QMainWindow>
+#include <QMdiArea>
+#include <functional>
+#include <memory>
 
-class QMdiArea;
+#include "core/main_form_commands.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QTimer;
+class QToolBar;
+class TAccessControl;
+
+namespace core {
+
+// The MDI client. It tiles the background picture when there is one.
+class MdiClient : public QMdiArea {
+    Q_OBJECT
+public:
+    using QMdiArea::QMdiArea;
+
+    void setBackgroundImage(const QImage& image);
+    bool hasBackgroundImage() const { return !background_.isNull(); }
+    // The rectangles the picture is drawn into for a client of the given size: (h div H) + 1 rows and
+    // (w div W) + 1 columns from the top left.
+    QList<QRect> backgroundTiles(const QSize& clientSize) const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage background_;
+};
+
+}  // namespace core
 
 class TfrmMainForm : public QMainWindow {
     Q_OBJECT
 public:
-    explicit TfrmMainForm(QWidget* parent = nullptr);
+    // Logs a user in; returns nullptr when the login was cancelled. Other errors are thrown.
+    using LoginFunction = std::function<std::unique_ptr<TAccessControl>(TfrmMainForm*)>;
 
-    QMdiArea* mdiArea() const { return mdiArea_; }
+    explicit TfrmMainForm(core::MainFormCommands commands, LoginFunction login, QWidget* parent = nullptr);
+    ~TfrmMainForm() override;
+
+    core::MdiClient* mdiArea() const { return mdiArea_; }
+    TAccessControl* accessControl() const { return accessControl_.get(); }
+    core::MainFormCommands& commands() { return commands_; }
+
+    // Adds a window as an MDI child of the main window and shows it.
+    QMdiSubWindow* addChild(QWidget* child);
+    // The first MDI child whose widget is of the given class, or nullptr.
+    QWidget* findChildOfClass(const QString& className) const;
+
+    // Named menu items and speed buttons, for tests and for the modules that merge menus.
+    QAction* action(const QString& name) const;
+
+    void FileExit();
+    void ApplyModuleRights();
+
+    // Module commands.
+    void sbtnInventoryClick();
+    void sbtnPOClick();
+    void sbtnHDClick();
+    void sbtnTrainClick();
+    void sbtnLibraryClick();
+    void sbtnReportClick();
+    void sbtnGraphClick();
+    void WWW1Click();
+    void ReindexDataFiles1Click();
+    void UpgradefromPreviousVersion1Click();
+    void Timer1Timer();
+
+    // Runs the login if none has been made (what each activation of the window does).
+    void FormActivate();
+
+signals:
+    void loginCancelled();
+
+protected:
+    void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
-    QMdiArea* mdiArea_;
+    void buildMenus();
+    void buildSpeedBar();
+    void loadBackground();
+    QAction* addItem(QMenu* menu, const QString& name, const QString& caption, std::function<void()> handler,
+                     const QString& hint = {});
+    // True when a user is logged in and the level of `module` is not "No Access"; else shows why.
+    bool checkRight(int module);
+    void moduleCommand(int module);
+    void runProcedure(const QString& name, int right);
+    void defineCommand(int tableIndex);
+    void maintenanceCommand(const QString& refusal, bool upgrade);
+
+    core::MainFormCommands commands_;
+    LoginFunction login_;
+    std::unique_ptr<TAccessControl> accessControl_;
+    core::MdiClient* mdiArea_;
+    QToolBar* speedBar_ = nullptr;
+    QLabel* statusText_ = nullptr;
+    QTimer* timer1_ = nullptr;
+    bool loggingIn_ = false;
 };

@@ -3,6 +3,7 @@
 #include "platform/data/errors.h"
 #include "platform/data/short_date.h"
 #include "platform/xbase/bulk.h"
+#include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 
@@ -11,13 +12,18 @@ namespace data {
 TApollo::TApollo(TTable* table, QObject* parent) : QObject(parent), table_(table) {}
 
 TTable& TApollo::require() const {
-    if (!table_ || !table_->active()) throw DataError(QStringLiteral("The work area has no open table"));
+    if (!table_ || !table_->active())
+        throw DataError(QStringLiteral("The work area has no open table"));
     return *table_;
 }
 
-xbase::Table& TApollo::engine() const { return *require().engine(); }
+xbase::Table& TApollo::engine() const {
+    return *require().engine();
+}
 
-void TApollo::query(const QString& condition) { require().setQuery(condition); }
+void TApollo::query(const QString& condition) {
+    require().setQuery(condition);
+}
 
 int TApollo::queryCount() {
     xbase::Table& t = engine();
@@ -52,9 +58,13 @@ void TApollo::skip(int n) {
     t.resync();
 }
 
-quint32 TApollo::recNo() const { return engine().recno(); }
+quint32 TApollo::recNo() const {
+    return engine().recno();
+}
 
-int TApollo::recCount() const { return int(engine().physicalCount()); }
+int TApollo::recCount() const {
+    return int(engine().physicalCount());
+}
 
 bool TApollo::rlock(quint32 recno) {
     try {
@@ -64,7 +74,9 @@ bool TApollo::rlock(quint32 recno) {
     }
 }
 
-void TApollo::unlock(quint32 recno) { engine().unlockRecord(recno); }
+void TApollo::unlock(quint32 recno) {
+    engine().unlockRecord(recno);
+}
 
 bool TApollo::flock() {
     try {
@@ -74,7 +86,9 @@ bool TApollo::flock() {
     }
 }
 
-void TApollo::unlockFile() { engine().unlockFile(); }
+void TApollo::unlockFile() {
+    engine().unlockFile();
+}
 
 namespace {
 xbase::BulkControl controlFor(const std::function<void(int)>& progress, const std::atomic<bool>& cancel) {
@@ -106,9 +120,9 @@ int TApollo::appendFrom(const QString& sourcePath, const QString& condition) {
     TTable& t = require();
     t.checkBrowseMode();
     cancel_ = false;
-    const auto result = xbase::appendFrom(engine(), sourcePath.toStdString(),
-                                          encodeText(condition, t.codePage()).toStdString(),
-                                          controlFor(progress_, cancel_));
+    const auto result =
+        xbase::appendFrom(engine(), sourcePath.toStdString(),
+                          encodeText(condition, t.codePage()).toStdString(), controlFor(progress_, cancel_));
     t.refresh();
     return int(result.records);
 }
@@ -124,19 +138,72 @@ int TApollo::copyTo(const QString& destPath) {
     return int(result.records);
 }
 
+bool TApollo::indexTag(const QString& tag, const QString& keyExpression, const QString& forExpression,
+                       bool descending, bool unique) {
+    TTable& t = require();
+    t.checkBrowseMode();
+    cancel_ = false;
+    xbase::TagSpec spec;
+    spec.name = tag.toUpper().toStdString();
+    spec.key = encodeText(keyExpression, t.codePage()).toStdString();
+    spec.forExpr = encodeText(forExpression, t.codePage()).toStdString();
+    spec.descending = descending;
+    spec.unique = unique;
+    const quint32 recno = engine().recno();
+    bool done = false;
+    auto* index = dynamic_cast<xbase::CdxIndexSet*>(engine().indexSet());
+    if (index) {
+        std::vector<xbase::TagSpec> tags;
+        for (const auto& existing : index->tagSpecs())
+            if (QString::fromStdString(existing.name).compare(tag, Qt::CaseInsensitive) != 0)
+                tags.push_back(existing);
+        tags.push_back(spec);
+        // Replacing a tag rewrites the file; a new one is simply added.
+        done = tags.size() == index->tagSpecs().size() + 1
+                   ? index->addTag(spec, controlFor(progress_, cancel_))
+                   : xbase::CdxIndexSet::createIndex(engine(), tags, controlFor(progress_, cancel_));
+    } else {
+        done = xbase::CdxIndexSet::createIndex(engine(), {spec}, controlFor(progress_, cancel_));
+    }
+    t.indexChanged();
+    engine().goTo(recno);
+    t.resync();
+    return done;
+}
+
+bool TApollo::reindex() {
+    TTable& t = require();
+    t.checkBrowseMode();
+    cancel_ = false;
+    const quint32 recno = engine().recno();
+    const bool done = xbase::CdxIndexSet::reindex(engine(), controlFor(progress_, cancel_));
+    t.indexChanged();
+    engine().goTo(recno);
+    t.resync();
+    return done;
+}
+
 int TApollo::sysProp(int property, int value) {
-    if (property != 1009) return 0;
+    if (property != 1009)
+        return 0;
     return std::exchange(prop1009_, value);
 }
 
 TApolloEnv::TApolloEnv(Settings settings, QObject* parent) : QObject(parent) {
-    if (settings.deleted) setDeleted(true);
-    if (settings.exact) setExact(true);
-    if (settings.century) setCentury(true);
+    if (settings.deleted)
+        setDeleted(true);
+    if (settings.exact)
+        setExact(true);
+    if (settings.century)
+        setCentury(true);
 }
 
-void TApolloEnv::setDeleted(bool on) { xbase::setDeleted(on); }
-void TApolloEnv::setExact(bool on) { xbase::setExact(on); }
+void TApolloEnv::setDeleted(bool on) {
+    xbase::setDeleted(on);
+}
+void TApolloEnv::setExact(bool on) {
+    xbase::setExact(on);
+}
 
 void TApolloEnv::setCentury(bool on) {
     xbase::setCentury(on);

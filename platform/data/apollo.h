@@ -23,13 +23,13 @@ public:
 
     // Restricts the data set to the records satisfying `condition`; empty clears. See TTable::setQuery.
     void query(const QString& condition);
-    int queryCount();          // the records the query holds (all visible records without a query)
-    void go(quint32 recno);    // moves the data set to the record
+    int queryCount();        // the records the query holds (all visible records without a query)
+    void go(quint32 recno);  // moves the data set to the record
     void goTop();
     void goBottom();
     void skip(int n);
     quint32 recNo() const;
-    int recCount() const;      // physical records in the file, deleted or not
+    int recCount() const;  // physical records in the file, deleted or not
 
     bool rlock(quint32 recno);
     void unlock(quint32 recno);
@@ -41,6 +41,13 @@ public:
     int pack();
     int appendFrom(const QString& sourcePath, const QString& condition = {});
     int copyTo(const QString& destPath);
+
+    // Adds an index tag to the table's structural index (creating the index file when there is none).
+    // False when cancelled. A tag of that name is replaced.
+    bool indexTag(const QString& tag, const QString& keyExpression, const QString& forExpression = {},
+                  bool descending = false, bool unique = false);
+    // Rebuilds every tag from its key expression. False when cancelled.
+    bool reindex();
 
     // The engine's per-work-area system properties. Only 1009 is known (set by the data modules with 0);
     // it is kept and has no effect on this engine. Returns the previous value.

@@ -17,20 +17,25 @@ public:
 
     TTable* dataSet() const { return table_; }
     void setDataSet(TTable* table) {
-        if (table_) disconnect(table_, nullptr, this, nullptr);
+        if (table_)
+            disconnect(table_, nullptr, this, nullptr);
         table_ = table;
         if (table_) {
             connect(table_, &TTable::dataChanged, this, [this](TField* f) {
-                if (enabled_) emit dataChange(f);
+                if (enabled_)
+                    emit dataChange(f);
             });
             connect(table_, &TTable::stateChanged, this, [this] {
-                if (enabled_) emit stateChange();
+                if (enabled_)
+                    emit stateChange();
             });
             connect(table_, &TTable::layoutChanged, this, [this] {
-                if (enabled_) emit layoutChange();
+                if (enabled_)
+                    emit layoutChange();
             });
             connect(table_, &TTable::updateRecordRequested, this, [this] {
-                if (enabled_) emit updateData();
+                if (enabled_)
+                    emit updateData();
             });
         }
         emit layoutChange();

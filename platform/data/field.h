@@ -27,8 +27,8 @@ public:
     TFieldType dataType() const { return type_; }
     TFieldKind fieldKind() const { return kind_; }
     bool calculated() const { return kind_ == TFieldKind::fkCalculated; }
-    int index() const { return index_; }   // position among the data set's fields
-    int size() const { return size_; }     // stored width (characters for a string)
+    int index() const { return index_; }  // position among the data set's fields
+    int size() const { return size_; }    // stored width (characters for a string)
     int decimals() const { return decimals_; }
 
     bool required() const { return required_; }
@@ -45,10 +45,10 @@ public:
     // Null: blank number, empty date, unset logical, and (for strings and memos) the empty text.
     QVariant value() const;
     bool isNull() const;
-    QString asString() const;   // dates in the short date format; logicals "True"/"False"
-    int asInteger() const;      // 0 when null or not a number
+    QString asString() const;  // dates in the short date format; logicals "True"/"False"
+    int asInteger() const;     // 0 when null or not a number
     double asFloat() const;
-    QDate asDate() const;       // null when empty
+    QDate asDate() const;  // null when empty
     bool asBoolean() const;
 
     // Setters need the data set in edit or insert state (calculated fields: any state).

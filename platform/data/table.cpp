@@ -12,15 +12,22 @@ namespace {
 
 TFieldType typeOf(const xbase::FieldDescriptor& d) {
     switch (d.type) {
-        case 'C': return TFieldType::ftString;
-        case 'D': return TFieldType::ftDate;
-        case 'L': return TFieldType::ftBoolean;
-        case 'M': return TFieldType::ftMemo;
-        default: return (d.decimals == 0 && d.width <= 4) ? TFieldType::ftSmallint : TFieldType::ftFloat;
+        case 'C':
+            return TFieldType::ftString;
+        case 'D':
+            return TFieldType::ftDate;
+        case 'L':
+            return TFieldType::ftBoolean;
+        case 'M':
+            return TFieldType::ftMemo;
+        default:
+            return (d.decimals == 0 && d.width <= 4) ? TFieldType::ftSmallint : TFieldType::ftFloat;
     }
 }
 
-std::string bytesOf(const QString& text, CodePage page) { return encodeText(text, page).toStdString(); }
+std::string bytesOf(const QString& text, CodePage page) {
+    return encodeText(text, page).toStdString();
+}
 
 // Stored number text the way the field would hold it; empty when it cannot hold it.
 bool fitsNumber(double value, int width, int decimals) {
@@ -35,7 +42,8 @@ TTable::TTable(QObject* parent) : QObject(parent) {}
 TTable::~TTable() {
     try {
         if (active()) {
-            if (state_ == TDataSetState::dsEdit) table_->unlockRecord(editRecno_);
+            if (state_ == TDataSetState::dsEdit)
+                table_->unlockRecord(editRecno_);
             table_.reset();
         }
     } catch (...) {
@@ -48,20 +56,26 @@ QString TTable::filePath() const {
     dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
     QString name = tableName_;
     name.replace(QLatin1Char('\\'), QLatin1Char('/'));
-    if (dir.isEmpty() || QDir::isAbsolutePath(name)) return name;
+    if (dir.isEmpty() || QDir::isAbsolutePath(name))
+        return name;
     return QDir::cleanPath(dir + QLatin1Char('/') + name);
 }
 
 TField* TTable::addCalcField(const QString& name, TFieldType type, int size) {
-    if (active()) throw DataError(QStringLiteral("Cannot add field '%1' to an open data set").arg(name));
-    calcDeclared_.push_back(std::make_unique<TField>(this, -1, name.toUpper(), type, size, 0, TFieldKind::fkCalculated));
+    if (active())
+        throw DataError(QStringLiteral("Cannot add field '%1' to an open data set").arg(name));
+    calcDeclared_.push_back(
+        std::make_unique<TField>(this, -1, name.toUpper(), type, size, 0, TFieldKind::fkCalculated));
     return calcDeclared_.back().get();
 }
 
-void TTable::expectField(const QString& name, TFieldType type) { expected_.push_back({name.toUpper(), type}); }
+void TTable::expectField(const QString& name, TFieldType type) {
+    expected_.push_back({name.toUpper(), type});
+}
 
 void TTable::open() {
-    if (active()) return;
+    if (active())
+        return;
     fire(BeforeOpen);
     registerIndexFactory();
     xbase::OpenOptions options;
@@ -72,9 +86,12 @@ void TTable::open() {
     try {
         buildFields();
         tags_ = makeTagSupport(*table_, codePage_);
-        if (!indexName_.isEmpty()) tags_->select(indexName_);
-        if (filtered_ && !filter_.isEmpty()) table_->setFilter(bytesOf(filter_, codePage_));
-        if (!query_.isEmpty()) table_->setQuery(bytesOf(query_, codePage_));
+        if (!indexName_.isEmpty())
+            tags_->select(indexName_);
+        if (filtered_ && !filter_.isEmpty())
+            table_->setFilter(bytesOf(filter_, codePage_));
+        if (!query_.isEmpty())
+            table_->setQuery(bytesOf(query_, codePage_));
     } catch (...) {
         fields_.clear();
         tags_.reset();
@@ -96,20 +113,21 @@ void TTable::buildFields() {
     const auto& descriptors = table_->fields();
     for (size_t i = 0; i < descriptors.size(); ++i) {
         const auto& d = descriptors[i];
-        fields_.push_back(std::make_unique<TField>(this, int(i), QString::fromStdString(d.name), typeOf(d), d.width,
-                                                   d.decimals, TFieldKind::fkData));
+        fields_.push_back(std::make_unique<TField>(this, int(i), QString::fromStdString(d.name), typeOf(d),
+                                                   d.width, d.decimals, TFieldKind::fkData));
     }
     for (const auto& e : expected_) {
         TField* f = findField(e.name);
-        if (!f) throw DataError(QStringLiteral("%1: Field '%2' not found").arg(tableName_, e.name));
+        if (!f)
+            throw DataError(QStringLiteral("%1: Field '%2' not found").arg(tableName_, e.name));
         if (f->dataType() != e.type)
             throw DataError(QStringLiteral("Type mismatch for field '%1', expecting: %2 actual: %3")
                                 .arg(e.name, fieldTypeName(e.type), fieldTypeName(f->dataType())));
     }
     // Calculated fields follow the stored ones; the declared objects keep their settings.
     for (const auto& c : calcDeclared_) {
-        auto copy = std::make_unique<TField>(this, int(fields_.size()), c->fieldName(), c->dataType(), c->size(), 0,
-                                             TFieldKind::fkCalculated);
+        auto copy = std::make_unique<TField>(this, int(fields_.size()), c->fieldName(), c->dataType(),
+                                             c->size(), 0, TFieldKind::fkCalculated);
         copy->setDisplayLabel(c->displayLabel());
         copy->setVisible(c->visible());
         fields_.push_back(std::move(copy));
@@ -119,9 +137,11 @@ void TTable::buildFields() {
 }
 
 void TTable::close() {
-    if (!active()) return;
+    if (!active())
+        return;
     fire(BeforeClose);
-    if (state_ == TDataSetState::dsEdit) table_->unlockRecord(editRecno_);
+    if (state_ == TDataSetState::dsEdit)
+        table_->unlockRecord(editRecno_);
     state_ = TDataSetState::dsInactive;
     tags_.reset();
     table_.reset();
@@ -136,42 +156,49 @@ void TTable::close() {
 }
 
 TField* TTable::field(int index) const {
-    if (index < 0 || index >= int(fields_.size())) throw DataError(QStringLiteral("Field index out of range"));
+    if (index < 0 || index >= int(fields_.size()))
+        throw DataError(QStringLiteral("Field index out of range"));
     return fields_[size_t(index)].get();
 }
 
 TField* TTable::findField(const QString& name) const {
     for (const auto& f : fields_)
-        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0) return f.get();
+        if (f->fieldName().compare(name, Qt::CaseInsensitive) == 0)
+            return f.get();
     return nullptr;
 }
 
 TField* TTable::fieldByName(const QString& name) const {
-    if (TField* f = findField(name)) return f;
+    if (TField* f = findField(name))
+        return f;
     throw DataError(QStringLiteral("%1: Field '%2' not found").arg(tableName_, name));
 }
 
 QStringList TTable::fieldNames() const {
     QStringList names;
-    for (const auto& f : fields_) names << f->fieldName();
+    for (const auto& f : fields_)
+        names << f->fieldName();
     return names;
 }
 
 // ---------------------------------------------------------------- reading the current record
 
 void TTable::requireActive() const {
-    if (!active()) throw DataError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    if (!active())
+        throw DataError(QStringLiteral("Cannot perform this operation on a closed dataset"));
 }
 
 void TTable::requireBrowse() const {
     requireActive();
-    if (state_ != TDataSetState::dsBrowse) throw DataError(QStringLiteral("Dataset is being edited"));
+    if (state_ != TDataSetState::dsBrowse)
+        throw DataError(QStringLiteral("Dataset is being edited"));
 }
 
 void TTable::clearBuffer() {
     for (int i = 0; i < buffer_.size(); ++i) {
         const auto type = fields_[size_t(i)]->dataType();
-        buffer_[i] = (type == TFieldType::ftString || type == TFieldType::ftMemo) ? QVariant(QString()) : QVariant();
+        buffer_[i] =
+            (type == TFieldType::ftString || type == TFieldType::ftMemo) ? QVariant(QString()) : QVariant();
     }
     original_ = buffer_;
     modified_ = false;
@@ -181,25 +208,34 @@ QVector<QVariant> TTable::valuesOfCurrent() {
     QVector<QVariant> values(int(fields_.size()));
     const xbase::Table& t = *table_;
     for (const auto& f : fields_) {
-        if (f->calculated()) continue;
+        if (f->calculated())
+            continue;
         const int i = f->index();
         QVariant v;
         switch (f->dataType()) {
-            case TFieldType::ftString: v = decodeText(t.getString(i), codePage_); break;
-            case TFieldType::ftMemo: v = decodeText(t.getMemo(i), codePage_); break;
+            case TFieldType::ftString:
+                v = decodeText(t.getString(i), codePage_);
+                break;
+            case TFieldType::ftMemo:
+                v = decodeText(t.getMemo(i), codePage_);
+                break;
             case TFieldType::ftSmallint:
-                if (!t.isBlank(i)) v = int(std::lround(t.getNumber(i)));
+                if (!t.isBlank(i))
+                    v = int(std::lround(t.getNumber(i)));
                 break;
             case TFieldType::ftFloat:
-                if (!t.isBlank(i)) v = t.getNumber(i);
+                if (!t.isBlank(i))
+                    v = t.getNumber(i);
                 break;
             case TFieldType::ftDate: {
                 const xbase::Date d = t.getDate(i);
-                if (!d.empty()) v = QDate(d.year(), d.month(), d.day());
+                if (!d.empty())
+                    v = QDate(d.year(), d.month(), d.day());
                 break;
             }
             case TFieldType::ftBoolean:
-                if (!t.isBlank(i)) v = t.getLogical(i);
+                if (!t.isBlank(i))
+                    v = t.getLogical(i);
                 break;
         }
         values[i] = v;
@@ -221,11 +257,13 @@ void TTable::readCurrent() {
 void TTable::calculate() {
     bool any = false;
     for (const auto& f : fields_) {
-        if (!f->calculated()) continue;
+        if (!f->calculated())
+            continue;
         buffer_[f->index()] = QVariant();
         any = true;
     }
-    if (!any || !OnCalcFields || calculating_) return;
+    if (!any || !OnCalcFields || calculating_)
+        return;
     calculating_ = true;
     try {
         OnCalcFields(*this);
@@ -238,12 +276,14 @@ void TTable::calculate() {
 
 const QVariant& TTable::bufferValue(int index) const {
     static const QVariant none;
-    if (index < 0 || index >= buffer_.size()) return none;
+    if (index < 0 || index >= buffer_.size())
+        return none;
     return buffer_[index];
 }
 
 void TTable::setBufferValue(int index, const QVariant& value) {
-    if (index < 0 || index >= buffer_.size()) return;
+    if (index < 0 || index >= buffer_.size())
+        return;
     buffer_[index] = value;
     TField* f = fields_[size_t(index)].get();
     if (!f->calculated()) {
@@ -293,13 +333,18 @@ void TTable::last() {
     scrolled();
 }
 
-void TTable::next() { moveBy(1); }
-void TTable::prior() { moveBy(-1); }
+void TTable::next() {
+    moveBy(1);
+}
+void TTable::prior() {
+    moveBy(-1);
+}
 
 int TTable::moveBy(int distance) {
     requireActive();
     checkBrowseMode();
-    if (distance == 0) return 0;
+    if (distance == 0)
+        return 0;
     fire(BeforeScroll);
     int moved = 0;
     if (distance > 0) {
@@ -323,7 +368,8 @@ int TTable::moveBy(int distance) {
             }
             --moved;
         }
-        if (table_->eof()) eof_ = bof_ = true;
+        if (table_->eof())
+            eof_ = bof_ = true;
     }
     readCurrent();
     scrolled();
@@ -331,13 +377,16 @@ int TTable::moveBy(int distance) {
 }
 
 bool TTable::isEmpty() const {
-    if (!active()) return true;
+    if (!active())
+        return true;
     return eof_ && bof_ && state_ != TDataSetState::dsInsert;
 }
 
 quint32 TTable::recNo() const {
-    if (!active() || state_ == TDataSetState::dsInsert || table_->eof()) return 0;
-    if (eof_ && bof_) return 0;
+    if (!active() || state_ == TDataSetState::dsInsert || table_->eof())
+        return 0;
+    if (eof_ && bof_)
+        return 0;
     return table_->recno();
 }
 
@@ -358,8 +407,10 @@ bool TTable::gotoRecord(quint32 recno) {
 
 int TTable::recordCount() {
     requireActive();
-    if (filtered_ || hasRange()) return int(recordNumbers().size());
-    if (table_->hasQuery()) return int(table_->queryCount());
+    if (filtered_ || hasRange())
+        return int(recordNumbers().size());
+    if (table_->hasQuery())
+        return int(table_->queryCount());
     return int(table_->visibleCount());
 }
 
@@ -407,11 +458,14 @@ QVector<QVariant> TTable::recordValues(quint32 recno) {
 
 void TTable::resync() {
     requireActive();
-    if (state_ != TDataSetState::dsBrowse) return;
+    if (state_ != TDataSetState::dsBrowse)
+        return;
     eof_ = table_->eof();
     bof_ = table_->bof();
-    if (eof_) settlePosition();
-    else readCurrent();
+    if (eof_)
+        settlePosition();
+    else
+        readCurrent();
     scrolled();
 }
 
@@ -419,8 +473,10 @@ void TTable::resync() {
 
 bool TTable::tryEdit() {
     requireActive();
-    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) return true;
-    if (readOnly_) throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        return true;
+    if (readOnly_)
+        throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
     if (isEmpty()) {
         insert();
         return true;
@@ -433,7 +489,8 @@ bool TTable::tryEdit() {
     } catch (const xbase::LockError&) {
         locked = false;
     }
-    if (!locked) return false;
+    if (!locked)
+        return false;
     try {
         // Edit what is in the file now, not what was read before the lock.
         table_->goTo(recno);
@@ -453,19 +510,22 @@ bool TTable::tryEdit() {
 }
 
 void TTable::edit() {
-    if (!tryEdit()) throw LockRefused();
+    if (!tryEdit())
+        throw LockRefused();
 }
 
 void TTable::insert() {
     requireActive();
-    if (readOnly_) throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (readOnly_)
+        throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
     checkBrowseMode();
     fire(BeforeInsert);
     editRecno_ = table_->eof() ? 0 : table_->recno();
     clearBuffer();
     state_ = TDataSetState::dsInsert;
     try {
-        if (OnNewRecord) OnNewRecord(*this);
+        if (OnNewRecord)
+            OnNewRecord(*this);
         calculate();
     } catch (...) {
         state_ = TDataSetState::dsBrowse;
@@ -477,42 +537,59 @@ void TTable::insert() {
     fire(AfterInsert);
 }
 
-void TTable::append() { insert(); }
+void TTable::append() {
+    insert();
+}
 
 void TTable::updateRecord() {
-    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) emit updateRecordRequested();
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        emit updateRecordRequested();
 }
 
 void TTable::checkBrowseMode() {
     requireActive();
-    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert) post();
+    if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
+        post();
 }
 
 void TTable::writeBuffer() {
     const bool inserting = state_ == TDataSetState::dsInsert;
     for (const auto& f : fields_) {
-        if (f->calculated()) continue;
+        if (f->calculated())
+            continue;
         const int i = f->index();
         const QVariant& v = buffer_[i];
-        if (!inserting && v == original_[i]) continue;
+        if (!inserting && v == original_[i])
+            continue;
         const bool null = !v.isValid() || v.isNull();
         switch (f->dataType()) {
-            case TFieldType::ftString: table_->putString(i, bytesOf(v.toString(), codePage_)); break;
-            case TFieldType::ftMemo: table_->putMemo(i, bytesOf(v.toString(), codePage_)); break;
+            case TFieldType::ftString:
+                table_->putString(i, bytesOf(v.toString(), codePage_));
+                break;
+            case TFieldType::ftMemo:
+                table_->putMemo(i, bytesOf(v.toString(), codePage_));
+                break;
             case TFieldType::ftSmallint:
             case TFieldType::ftFloat:
-                if (null) table_->putBlank(i);
-                else table_->putNumber(i, v.toDouble());
+                if (null)
+                    table_->putBlank(i);
+                else
+                    table_->putNumber(i, v.toDouble());
                 break;
             case TFieldType::ftDate: {
                 const QDate d = v.toDate();
-                if (null || !d.isValid()) table_->putDate(i, xbase::Date());
-                else table_->putDate(i, xbase::Date::fromYmd(d.year(), d.month(), d.day()).value_or(xbase::Date()));
+                if (null || !d.isValid())
+                    table_->putDate(i, xbase::Date());
+                else
+                    table_->putDate(
+                        i, xbase::Date::fromYmd(d.year(), d.month(), d.day()).value_or(xbase::Date()));
                 break;
             }
             case TFieldType::ftBoolean:
-                if (null) table_->putBlank(i);
-                else table_->putLogical(i, v.toBool());
+                if (null)
+                    table_->putBlank(i);
+                else
+                    table_->putLogical(i, v.toBool());
                 break;
         }
     }
@@ -520,19 +597,23 @@ void TTable::writeBuffer() {
 
 void TTable::post() {
     requireActive();
-    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
     updateRefused_ = false;
     updateRecord();
-    if (updateRefused_) throw Abort();  // the control has said why
+    if (updateRefused_)
+        throw Abort();  // the control has said why
     fire(BeforePost);
     for (const auto& f : fields_) {
-        if (f->calculated()) continue;
+        if (f->calculated())
+            continue;
         if (f->required() && f->isNull())
             throw DataError(QStringLiteral("Field '%1' must have a value").arg(f->fieldName()));
         const QVariant& v = buffer_[f->index()];
-        if ((f->dataType() == TFieldType::ftSmallint || f->dataType() == TFieldType::ftFloat) && v.isValid() &&
-            !v.isNull() && !fitsNumber(v.toDouble(), f->size(), f->decimals()))
-            throw DataError(QStringLiteral("Value %1 is too large for field '%2'").arg(f->asString(), f->fieldName()));
+        if ((f->dataType() == TFieldType::ftSmallint || f->dataType() == TFieldType::ftFloat) &&
+            v.isValid() && !v.isNull() && !fitsNumber(v.toDouble(), f->size(), f->decimals()))
+            throw DataError(
+                QStringLiteral("Value %1 is too large for field '%2'").arg(f->asString(), f->fieldName()));
     }
     if (state_ == TDataSetState::dsInsert) {
         table_->appendBlank();
@@ -558,10 +639,12 @@ void TTable::post() {
 
 void TTable::cancel() {
     requireActive();
-    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert) return;
+    if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
+        return;
     fire(BeforeCancel);
     const bool inserting = state_ == TDataSetState::dsInsert;
-    if (!inserting) table_->unlockRecord(editRecno_);
+    if (!inserting)
+        table_->unlockRecord(editRecno_);
     state_ = TDataSetState::dsBrowse;
     if (inserting && editRecno_ == 0) {
         table_->top();
@@ -582,8 +665,10 @@ void TTable::deleteRecord() {
         cancel();
         return;
     }
-    if (readOnly_) throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
-    if (isEmpty()) throw DataError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    if (readOnly_)
+        throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (isEmpty())
+        throw DataError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     fire(BeforeDelete);
     const bool held = state_ == TDataSetState::dsEdit;
     const quint32 recno = held ? editRecno_ : table_->recno();
@@ -593,7 +678,8 @@ void TTable::deleteRecord() {
             locked = table_->lockRecord(recno);
         } catch (const xbase::LockError&) {
         }
-        if (!locked) throw LockRefused();
+        if (!locked)
+            throw LockRefused();
     }
     try {
         table_->goTo(recno);
@@ -604,7 +690,8 @@ void TTable::deleteRecord() {
         throw;
     }
     table_->unlockRecord(recno);
-    if (table_->hasQuery()) table_->setQueryRecord(recno, false);
+    if (table_->hasQuery())
+        table_->setQueryRecord(recno, false);
     state_ = TDataSetState::dsBrowse;
     table_->skip(1);
     settlePosition();
@@ -626,7 +713,20 @@ void TTable::setIndexName(const QString& tag) {
     const quint32 recno = table_->recno();
     tags_->select(tag);
     indexName_ = tags_->selected();
-    if (!eof_ || !bof_) table_->goTo(recno);
+    if (!eof_ || !bof_)
+        table_->goTo(recno);
+    notifyLayout();
+}
+
+void TTable::indexChanged() {
+    requireActive();
+    tags_ = makeTagSupport(*table_, codePage_);
+    const QString wanted = indexName_;
+    indexName_.clear();
+    if (!wanted.isEmpty() && tags_->names().contains(wanted, Qt::CaseInsensitive)) {
+        tags_->select(wanted);
+        indexName_ = tags_->selected();
+    }
     notifyLayout();
 }
 
@@ -681,16 +781,20 @@ void TTable::cancelRange() {
     scrolled();
 }
 
-bool TTable::hasRange() const { return tags_ && tags_->hasRange(); }
+bool TTable::hasRange() const {
+    return tags_ && tags_->hasRange();
+}
 
 void TTable::setFilter(const QString& condition) {
     filter_ = condition;
-    if (active() && filtered_) setFiltered(true);
+    if (active() && filtered_)
+        setFiltered(true);
 }
 
 void TTable::setFiltered(bool on) {
     filtered_ = on;
-    if (!active()) return;
+    if (!active())
+        return;
     checkBrowseMode();
     table_->setFilter(on ? bytesOf(filter_, codePage_) : std::string());
     table_->top();
@@ -701,8 +805,10 @@ void TTable::setFiltered(bool on) {
 }
 
 void TTable::runQuery() {
-    if (query_.trimmed().isEmpty()) table_->clearQuery();
-    else table_->setQuery(bytesOf(query_, codePage_));
+    if (query_.trimmed().isEmpty())
+        table_->clearQuery();
+    else
+        table_->setQuery(bytesOf(query_, codePage_));
 }
 
 void TTable::setQuery(const QString& condition) {
@@ -723,7 +829,8 @@ void TTable::setQuery(const QString& condition) {
 }
 
 void TTable::retestQuery() {
-    if (query_.trimmed().isEmpty() || !table_->hasQuery()) return;
+    if (query_.trimmed().isEmpty() || !table_->hasQuery())
+        return;
     // The engine re-tests a record written through this cursor; doing it here as well keeps the set
     // right whatever wrote the record.
     const xbase::Expression condition = table_->compile(bytesOf(query_, codePage_));
@@ -737,7 +844,8 @@ void TTable::refresh() {
     const quint32 recno = table_->recno();
     const bool wasEmpty = eof_ && bof_;
     table_->refresh();
-    if (!query_.trimmed().isEmpty()) runQuery();
+    if (!query_.trimmed().isEmpty())
+        runQuery();
     bool visible = false;
     if (!wasEmpty && table_->goTo(recno) && !table_->eof()) {
         const auto bytes = table_->recordBytes();
@@ -748,8 +856,10 @@ void TTable::refresh() {
         readCurrent();
     } else {
         // The record is gone (deleted, or no longer selected): take the next one, or the last.
-        if (wasEmpty) table_->top();
-        else table_->skip(1);
+        if (wasEmpty)
+            table_->top();
+        else
+            table_->skip(1);
         settlePosition();
     }
     notifyLayout();
@@ -758,12 +868,17 @@ void TTable::refresh() {
 
 // ---------------------------------------------------------------- notifications
 
-void TTable::disableControls() { ++disabled_; }
+void TTable::disableControls() {
+    ++disabled_;
+}
 
 void TTable::enableControls() {
-    if (disabled_ == 0 || --disabled_ > 0) return;
-    if (pendingLayout_) emit layoutChanged();
-    if (pendingData_) emit dataChanged(nullptr);
+    if (disabled_ == 0 || --disabled_ > 0)
+        return;
+    if (pendingLayout_)
+        emit layoutChanged();
+    if (pendingData_)
+        emit dataChanged(nullptr);
     pendingLayout_ = pendingData_ = false;
 }
 
@@ -783,10 +898,13 @@ void TTable::notifyLayout() {
     emit layoutChanged();
 }
 
-void TTable::notifyState() { emit stateChanged(); }
+void TTable::notifyState() {
+    emit stateChanged();
+}
 
 void TTable::fire(const Event& event) {
-    if (event) event(*this);
+    if (event)
+        event(*this);
 }
 
 }  // namespace data

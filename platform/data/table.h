@@ -75,8 +75,8 @@ public:
     // --- fields ---
     int fieldCount() const { return int(fields_.size()); }
     TField* field(int index) const;
-    TField* findField(const QString& name) const;     // nullptr when there is none
-    TField* fieldByName(const QString& name) const;   // throws DataError naming the field
+    TField* findField(const QString& name) const;    // nullptr when there is none
+    TField* fieldByName(const QString& name) const;  // throws DataError naming the field
     QStringList fieldNames() const;
 
     // --- navigation ---
@@ -101,13 +101,13 @@ public:
     QVector<QVariant> recordValues(quint32 recno);
 
     // --- editing ---
-    void edit();           // throws LockRefused when another cursor or process holds the record
-    bool tryEdit();        // the same, but false instead of the error
+    void edit();     // throws LockRefused when another cursor or process holds the record
+    bool tryEdit();  // the same, but false instead of the error
     void insert();
     void append();
     void post();
     void cancel();
-    void deleteRecord();   // the current record; throws LockRefused when it is held elsewhere
+    void deleteRecord();  // the current record; throws LockRefused when it is held elsewhere
     bool modified() const { return modified_; }
     // Asks the controls to hand over what they hold (before a post).
     void updateRecord();
@@ -120,6 +120,8 @@ public:
     QString indexName() const { return indexName_; }
     void setIndexName(const QString& tag);  // empty: record order
     QStringList tagNames();
+    // The index file was rebuilt or given new tags: take up the new index, keeping the order's name.
+    void indexChanged();
     // Exact search for the key built from `values` through the tag's key expression.
     bool findKey(const QVariantList& values);
     // Positions on the first key at or after the given one (or at eof when there is none).
@@ -184,12 +186,12 @@ private:
     void requireActive() const;
     void requireBrowse() const;
     void buildFields();
-    void readCurrent();          // from the engine's current record into the buffer
+    void readCurrent();  // from the engine's current record into the buffer
     void clearBuffer();
     void calculate();
     void scrolled(bool fireBeforeScroll = false);
     void afterMove();
-    void settlePosition();       // empty set / eof handling after the engine moved
+    void settlePosition();  // empty set / eof handling after the engine moved
     void writeBuffer();
     void retestQuery();
     void runQuery();

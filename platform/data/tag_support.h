@@ -24,8 +24,9 @@ public:
     virtual void select(const QString& tag) = 0;
     virtual QString selected() const = 0;
     // Positions the cursor on the first record whose key equals (nearest: is at or after) the key built
-    // from `values` through the tag's key expression. False when nothing was found (nearest: past the
-    // end); the cursor is then at eof.
+    // from `values` through the tag's key expression. One value is the usual case; several are joined
+    // as texts (dates as YYYYMMDD), so a caller of a compound key pads each part to its width. False when
+    // nothing was found (nearest: past the end); the cursor is then at eof.
     virtual bool seek(const QVariantList& values, bool nearest) = 0;
     // Limits the order to keys between the two built from `low` and `high` (both included).
     virtual void setRange(const QVariantList& low, const QVariantList& high) = 0;

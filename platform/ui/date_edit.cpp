@@ -16,7 +16,10 @@
 namespace ui {
 
 TDateEdit::TDateEdit(QWidget* parent)
-    : QWidget(parent), edit_(new QLineEdit(this)), button_(new QToolButton(this)), popup_(new QFrame(this, Qt::Popup)) {
+    : QWidget(parent),
+      edit_(new QLineEdit(this)),
+      button_(new QToolButton(this)),
+      popup_(new QFrame(this, Qt::Popup)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
@@ -58,10 +61,13 @@ void TDateEdit::setDate(const QDate& date) {
     const bool changed = next != date_;
     date_ = next;
     showDate();
-    if (changed) emit dateChanged(date_);
+    if (changed)
+        emit dateChanged(date_);
 }
 
-QString TDateEdit::text() const { return data::formatShortDate(date_); }
+QString TDateEdit::text() const {
+    return data::formatShortDate(date_);
+}
 
 void TDateEdit::setReadOnly(bool readOnly) {
     readOnly_ = readOnly;
@@ -70,7 +76,8 @@ void TDateEdit::setReadOnly(bool readOnly) {
 }
 
 void TDateEdit::showPopup() {
-    if (readOnly_ || !isEnabled()) return;
+    if (readOnly_ || !isEnabled())
+        return;
     calendar_->setSelectedDate(date_.isValid() ? date_ : QDate::currentDate());
     popup_->adjustSize();
     popup_->move(mapToGlobal(QPoint(0, height())));
@@ -78,21 +85,26 @@ void TDateEdit::showPopup() {
     calendar_->setFocus();
 }
 
-void TDateEdit::hidePopup() { popup_->hide(); }
+void TDateEdit::hidePopup() {
+    popup_->hide();
+}
 
 void TDateEdit::userSet(const QDate& date) {
     const QDate before = date_;
     setDate(date);
-    if (date_ != before) emit userChangedDate(date_);
+    if (date_ != before)
+        emit userChangedDate(date_);
 }
 
 void TDateEdit::showDate() {
     const QString shown = text();
-    if (edit_->text() != shown) edit_->setText(shown);
+    if (edit_->text() != shown)
+        edit_->setText(shown);
 }
 
 void TDateEdit::commitText() {
-    if (readOnly_) return;
+    if (readOnly_)
+        return;
     const QString typed = edit_->text().trimmed();
     if (typed.isEmpty()) {
         userSet(QDate());
@@ -122,7 +134,8 @@ bool TDateEdit::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TDateEdit::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::EnabledChange && !isEnabled()) hidePopup();
+    if (event->type() == QEvent::EnabledChange && !isEnabled())
+        hidePopup();
     QWidget::changeEvent(event);
 }
 

@@ -9,22 +9,27 @@
 namespace ui {
 
 bool changesText(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete) return true;
-    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut)) return true;
+    if (event->key() == Qt::Key_Backspace || event->key() == Qt::Key_Delete)
+        return true;
+    if (event->matches(QKeySequence::Paste) || event->matches(QKeySequence::Cut))
+        return true;
     return !event->text().isEmpty() && event->text().at(0).isPrint() &&
            !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
 }
 
 // ---------------------------------------------------------------- edit
 
-TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), link_(new FieldDataLink(this)) {
+TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), DataAware(this) {
     link_->showValue = [this] {
         data::TField* f = link_->field();
-        const int limit = f && f->dataType() == data::TFieldType::ftString && f->size() > 0 ? f->size() : 32767;
-        if (maxLength() != limit) setMaxLength(limit);  // setting it re-sets the text
+        const int limit =
+            f && f->dataType() == data::TFieldType::ftString && f->size() > 0 ? f->size() : 32767;
+        if (maxLength() != limit)
+            setMaxLength(limit);  // setting it re-sets the text
         // Only a different value replaces the text, so the user's selection survives a re-read.
         const QString shown = f ? f->asString() : QString();
-        if (text() != shown) setText(shown);
+        if (text() != shown)
+            setText(shown);
         setReadOnly(f && (f->readOnly() || f->dataSet()->readOnly()));
     };
     link_->writeValue = [this] { link_->field()->setAsString(text()); };
@@ -33,10 +38,12 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), link_(new FieldDataLink(t
 
 void TDBEdit::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Escape && link_->isModified()) {
-        if (link_->showValue) link_->showValue();
+        if (link_->showValue)
+            link_->showValue();
         return;
     }
-    if (changesText(event) && !link_->beginChange()) return;
+    if (changesText(event) && !link_->beginChange())
+        return;
     QLineEdit::keyPressEvent(event);
 }
 
@@ -47,7 +54,7 @@ void TDBEdit::focusOutEvent(QFocusEvent* event) {
 
 // ---------------------------------------------------------------- text
 
-TDBText::TDBText(QWidget* parent) : QLabel(parent), link_(new FieldDataLink(this)) {
+TDBText::TDBText(QWidget* parent) : QLabel(parent), DataAware(this) {
     link_->showValue = [this] {
         data::TField* f = link_->field();
         setText(f ? f->asString() : QString());
@@ -56,29 +63,33 @@ TDBText::TDBText(QWidget* parent) : QLabel(parent), link_(new FieldDataLink(this
 
 // ---------------------------------------------------------------- memo
 
-TDBMemo::TDBMemo(QWidget* parent) : TMemo(parent), link_(new FieldDataLink(this)) {
+TDBMemo::TDBMemo(QWidget* parent) : TMemo(parent), DataAware(this) {
     link_->showValue = [this] {
         data::TField* f = link_->field();
         const QString stored = f ? f->asString() : QString();
-        if (toDisplay(stored) == toPlainText()) return;
+        if (toDisplay(stored) == toPlainText())
+            return;
         loading_ = true;
         setMemoText(stored);
         loading_ = false;
     };
     link_->writeValue = [this] { link_->field()->setAsString(memoText()); };
     connect(this, &QPlainTextEdit::textChanged, this, [this] {
-        if (!loading_) link_->markModified();
+        if (!loading_)
+            link_->markModified();
     });
 }
 
 void TDBMemo::keyPressEvent(QKeyEvent* event) {
     const bool newline = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
-    if ((changesText(event) || newline) && !link_->beginChange()) return;
+    if ((changesText(event) || newline) && !link_->beginChange())
+        return;
     TMemo::keyPressEvent(event);
 }
 
 void TDBMemo::insertFromMimeData(const QMimeData* source) {
-    if (!link_->beginChange()) return;
+    if (!link_->beginChange())
+        return;
     TMemo::insertFromMimeData(source);
 }
 
@@ -89,7 +100,7 @@ void TDBMemo::focusOutEvent(QFocusEvent* event) {
 
 // ---------------------------------------------------------------- check box
 
-TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent), link_(new FieldDataLink(this)) {
+TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent), DataAware(this) {
     link_->showValue = [this] {
         data::TField* f = link_->field();
         setChecked(f && f->asBoolean());
@@ -98,7 +109,8 @@ TDBCheckBox::TDBCheckBox(QWidget* parent) : QCheckBox(parent), link_(new FieldDa
 }
 
 void TDBCheckBox::nextCheckState() {
-    if (!link_->beginChange()) return;
+    if (!link_->beginChange())
+        return;
     QCheckBox::nextCheckState();
     link_->markModified();
     link_->commit();
@@ -106,20 +118,22 @@ void TDBCheckBox::nextCheckState() {
 
 // ---------------------------------------------------------------- combo box
 
-TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent), link_(new FieldDataLink(this)) {
+TDBComboBox::TDBComboBox(QWidget* parent) : QComboBox(parent), DataAware(this) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     link_->showValue = [this] {
         data::TField* f = link_->field();
         const QString shown = f ? f->asString() : QString();
-        if (currentText() != shown) setCurrentText(shown);
+        if (currentText() != shown)
+            setCurrentText(shown);
     };
     link_->writeValue = [this] { link_->field()->setAsString(currentText()); };
     lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this] { link_->markModified(); });
     connect(this, qOverload<int>(&QComboBox::activated), this, [this] {
         if (!link_->beginChange()) {
-            if (link_->showValue) link_->showValue();
+            if (link_->showValue)
+                link_->showValue();
             return;
         }
         link_->markModified();
@@ -142,7 +156,7 @@ void TDBComboBox::focusOutEvent(QFocusEvent* event) {
 
 // ---------------------------------------------------------------- date edit
 
-TDBDateEdit::TDBDateEdit(QWidget* parent) : TDateEdit(parent), link_(new FieldDataLink(this)) {
+TDBDateEdit::TDBDateEdit(QWidget* parent) : TDateEdit(parent), DataAware(this) {
     link_->showValue = [this] {
         data::TField* f = link_->field();
         setDate(f ? f->asDate() : QDate());
@@ -150,7 +164,8 @@ TDBDateEdit::TDBDateEdit(QWidget* parent) : TDateEdit(parent), link_(new FieldDa
     link_->writeValue = [this] { link_->field()->setAsDate(date()); };
     connect(this, &TDateEdit::userChangedDate, this, [this] {
         if (!link_->beginChange()) {
-            if (link_->showValue) link_->showValue();
+            if (link_->showValue)
+                link_->showValue();
             return;
         }
         link_->markModified();

@@ -18,22 +18,23 @@ namespace ui {
 // True for a key press that would change a text control's text.
 bool changesText(QKeyEvent* event);
 
-// Common binding calls of every data-aware control.
-#define VK_DATA_AWARE                                                                             \
-public:                                                                                           \
-    void setDataSource(data::TDataSource* source) { link_->setDataSource(source); }             \
-    data::TDataSource* dataSource() const { return link_->dataSource(); }                        \
-    void setDataField(const QString& name) { link_->setDataField(name); }                        \
-    QString dataField() const { return link_->dataField(); }                                     \
-    data::TField* field() const { return link_->field(); }                                       \
-    FieldDataLink* dataLink() const { return link_; }                                            \
-                                                                                                  \
-private:                                                                                          \
-    FieldDataLink* link_;
+// The binding calls every data-aware control offers (a second base beside its widget class).
+class DataAware {
+public:
+    explicit DataAware(QWidget* control) : link_(new FieldDataLink(control)) {}
+    void setDataSource(data::TDataSource* source) { link_->setDataSource(source); }
+    data::TDataSource* dataSource() const { return link_->dataSource(); }
+    void setDataField(const QString& name) { link_->setDataField(name); }
+    QString dataField() const { return link_->dataField(); }
+    data::TField* field() const { return link_->field(); }
+    FieldDataLink* dataLink() const { return link_; }
 
-class TDBEdit : public QLineEdit {
+protected:
+    FieldDataLink* link_;  // owned by the control
+};
+
+class TDBEdit : public QLineEdit, public DataAware {
     Q_OBJECT
-    VK_DATA_AWARE
 public:
     explicit TDBEdit(QWidget* parent = nullptr);
 
@@ -43,16 +44,14 @@ protected:
 };
 
 // Read-only text of a field.
-class TDBText : public QLabel {
+class TDBText : public QLabel, public DataAware {
     Q_OBJECT
-    VK_DATA_AWARE
 public:
     explicit TDBText(QWidget* parent = nullptr);
 };
 
-class TDBMemo : public TMemo {
+class TDBMemo : public TMemo, public DataAware {
     Q_OBJECT
-    VK_DATA_AWARE
 public:
     explicit TDBMemo(QWidget* parent = nullptr);
 
@@ -65,9 +64,8 @@ private:
     bool loading_ = false;
 };
 
-class TDBCheckBox : public QCheckBox {
+class TDBCheckBox : public QCheckBox, public DataAware {
     Q_OBJECT
-    VK_DATA_AWARE
 public:
     explicit TDBCheckBox(QWidget* parent = nullptr);
 
@@ -76,9 +74,8 @@ protected:
 };
 
 // A combo box whose text is the field's value; the list offers fixed choices.
-class TDBComboBox : public QComboBox {
+class TDBComboBox : public QComboBox, public DataAware {
     Q_OBJECT
-    VK_DATA_AWARE
 public:
     explicit TDBComboBox(QWidget* parent = nullptr);
 
@@ -87,9 +84,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-class TDBDateEdit : public TDateEdit {
+class TDBDateEdit : public TDateEdit, public DataAware {
     Q_OBJECT
-    VK_DATA_AWARE
 public:
     explicit TDBDateEdit(QWidget* parent = nullptr);
 };

@@ -10,13 +10,15 @@ namespace ui {
 FieldDataLink::FieldDataLink(QWidget* control) : QObject(control), control_(control) {}
 
 void FieldDataLink::setDataSource(data::TDataSource* source) {
-    if (source_) disconnect(source_, nullptr, this, nullptr);
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
     source_ = source;
     if (source_) {
         connect(source_, &data::TDataSource::dataChange, this, [this](data::TField* f) { refresh(f); });
         connect(source_, &data::TDataSource::layoutChange, this, [this] { refresh(nullptr); });
         connect(source_, &data::TDataSource::updateData, this, [this] {
-            if (modified_ && !commit() && dataSet()) dataSet()->refuseUpdate();
+            if (modified_ && !commit() && dataSet())
+                dataSet()->refuseUpdate();
         });
     }
     refresh(nullptr);
@@ -29,7 +31,8 @@ void FieldDataLink::setDataField(const QString& name) {
 
 data::TField* FieldDataLink::field() const {
     data::TTable* table = dataSet();
-    if (!table || !table->active() || fieldName_.isEmpty()) return nullptr;
+    if (!table || !table->active() || fieldName_.isEmpty())
+        return nullptr;
     return table->findField(fieldName_);
 }
 
@@ -39,18 +42,27 @@ bool FieldDataLink::editing() const {
 }
 
 void FieldDataLink::refresh(data::TField* changed) {
-    if (writing_) return;
+    if (writing_)
+        return;
     data::TField* f = field();
-    if (changed && changed != f) return;
+    if (changed && changed != f)
+        return;
     modified_ = false;
-    if (showValue) showValue();
+    if (showValue)
+        showValue();
 }
 
 bool FieldDataLink::beginChange() {
+    // A control bound to nothing works on its own.
+    if (!source_ || fieldName_.isEmpty())
+        return !readOnly_;
     data::TField* f = field();
-    if (!f || readOnly_ || f->readOnly()) return false;
-    if (editing()) return true;
-    if (!source_->autoEdit()) return false;
+    if (!f || readOnly_ || f->readOnly() || f->dataSet()->readOnly())
+        return false;
+    if (editing())
+        return true;
+    if (!source_->autoEdit())
+        return false;
     try {
         if (!dataSet()->tryEdit()) {
             showWarning(QString::fromLatin1(data::kRecordInUse), {}, control_);
@@ -66,10 +78,13 @@ bool FieldDataLink::beginChange() {
 }
 
 bool FieldDataLink::commit() {
-    if (!modified_) return true;
+    if (!modified_)
+        return true;
     data::TField* f = field();
-    if (!f || !writeValue) return true;
-    if (!editing() && !beginChange()) return false;
+    if (!f || !writeValue)
+        return true;
+    if (!editing() && !beginChange())
+        return false;
     writing_ = true;
     try {
         writeValue();

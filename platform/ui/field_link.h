@@ -32,6 +32,7 @@ public:
 
     // The user is about to change the value: puts the data set into edit (when the source allows it).
     // False when it cannot be edited; a refused lock has been reported and the control shown again.
+    // A control bound to no field may always change.
     bool beginChange();
     // The control holds a value the field does not have yet.
     void markModified() { modified_ = true; }

@@ -100,6 +100,7 @@ protected:
 
 private:
     void followDataSet();
+    void sizeColumns();
     void followSelection(const QModelIndex& current);
 
     TableModel* model_;

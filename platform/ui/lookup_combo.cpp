@@ -22,20 +22,25 @@ TDBLookupComboPlus::TDBLookupComboPlus(QWidget* parent)
     link_->showValue = [this] {
         const auto* f = link_->field();
         const QString shown = f ? f->asString() : QString();
-        if (currentText() != shown) setText(shown);
-        else accepted_ = shown;
+        if (currentText() != shown)
+            setText(shown);
+        else
+            accepted_ = shown;
     };
     link_->writeValue = [this] { link_->field()->setAsString(currentText()); };
     lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
-        if (link_->field()) link_->markModified();
+        if (link_->field())
+            link_->markModified();
         positionOn(typed);
     });
     connect(this, qOverload<int>(&QComboBox::activated), this, [this](int row) {
-        if (loading_ || row < 0) return;
+        if (loading_ || row < 0)
+            return;
         if (link_->field()) {
             if (!link_->beginChange()) {
-                if (link_->showValue) link_->showValue();
+                if (link_->showValue)
+                    link_->showValue();
                 return;
             }
             link_->markModified();
@@ -45,22 +50,27 @@ TDBLookupComboPlus::TDBLookupComboPlus(QWidget* parent)
 }
 
 void TDBLookupComboPlus::setLookupSource(data::TDataSource* source) {
-    if (lookup_) disconnect(lookup_, nullptr, this, nullptr);
+    if (lookup_)
+        disconnect(lookup_, nullptr, this, nullptr);
     lookup_ = source;
-    if (lookup_) connect(lookup_, &data::TDataSource::layoutChange, this, &TDBLookupComboPlus::reloadList);
+    if (lookup_)
+        connect(lookup_, &data::TDataSource::layoutChange, this, &TDBLookupComboPlus::reloadList);
     reloadList();
 }
 
 void TDBLookupComboPlus::setLookupField(const QString& name) {
     lookupField_ = name.toUpper();
-    if (display_.isEmpty() || !display_.contains(lookupField_)) display_ = QStringList{lookupField_};
+    if (display_.isEmpty() || !display_.contains(lookupField_))
+        display_ = QStringList{lookupField_};
     reloadList();
 }
 
 void TDBLookupComboPlus::setLookupDisplay(const QString& fieldList) {
     display_.clear();
-    for (const QString& part : fieldList.split(QLatin1Char(';'), Qt::SkipEmptyParts)) display_ << part.trimmed().toUpper();
-    if (!lookupField_.isEmpty() && !display_.contains(lookupField_)) display_.prepend(lookupField_);
+    for (const QString& part : fieldList.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        display_ << part.trimmed().toUpper();
+    if (!lookupField_.isEmpty() && !display_.contains(lookupField_))
+        display_.prepend(lookupField_);
     if (display_.size() > 1) {
         auto* view = new QTableView(this);
         view->horizontalHeader()->hide();
@@ -90,8 +100,9 @@ void TDBLookupComboPlus::reloadList() {
                 QString text;
                 if (c >= 0) {
                     const data::TField* f = table->field(c);
-                    text = f->dataType() == data::TFieldType::ftDate ? values[c].toDate().toString(QStringLiteral("MM/dd/yy"))
-                                                                     : values[c].toString();
+                    text = f->dataType() == data::TFieldType::ftDate
+                               ? values[c].toDate().toString(QStringLiteral("MM/dd/yy"))
+                               : values[c].toString();
                 }
                 auto* item = new QStandardItem(text);
                 item->setData(recno, Qt::UserRole);
@@ -110,13 +121,16 @@ int TDBLookupComboPlus::rowOf(const QString& value, bool prefix) const {
     const int column = std::max(0, int(display_.indexOf(lookupField_)));
     for (int row = 0; row < model_->rowCount(); ++row) {
         const QString item = model_->item(row, column)->text();
-        if (prefix ? item.startsWith(value, Qt::CaseInsensitive) : item.compare(value, Qt::CaseInsensitive) == 0)
+        if (prefix ? item.startsWith(value, Qt::CaseInsensitive)
+                   : item.compare(value, Qt::CaseInsensitive) == 0)
             return row;
     }
     return -1;
 }
 
-bool TDBLookupComboPlus::inList(const QString& value) const { return rowOf(value, false) >= 0; }
+bool TDBLookupComboPlus::inList(const QString& value) const {
+    return rowOf(value, false) >= 0;
+}
 
 void TDBLookupComboPlus::setText(const QString& text) {
     loading_ = true;
@@ -128,14 +142,18 @@ void TDBLookupComboPlus::setText(const QString& text) {
 }
 
 void TDBLookupComboPlus::positionOn(const QString& typed) {
-    if (typed.isEmpty()) return;
+    if (typed.isEmpty())
+        return;
     const int row = rowOf(typed, true);
-    if (row < 0) return;
+    if (row < 0)
+        return;
     // Show where the typed text leads without replacing what was typed.
-    if (view()) view()->setCurrentIndex(model_->index(row, modelColumn()));
+    if (view())
+        view()->setCurrentIndex(model_->index(row, modelColumn()));
     data::TTable* table = lookup_ ? lookup_->dataSet() : nullptr;
     const quint32 recno = model_->item(row, 0)->data(Qt::UserRole).toUInt();
-    if (table && table->active() && table->state() == data::TDataSetState::dsBrowse && table->recNo() != recno)
+    if (table && table->active() && table->state() == data::TDataSetState::dsBrowse &&
+        table->recNo() != recno)
         table->gotoRecord(recno);
 }
 
@@ -153,18 +171,22 @@ void TDBLookupComboPlus::takeValue(const QString& value) {
 }
 
 bool TDBLookupComboPlus::addToList(const QString& value) {
-    if (addValue) return addValue(value);
+    if (addValue)
+        return addValue(value);
     data::TTable* table = lookup_ ? lookup_->dataSet() : nullptr;
-    if (!table || !table->active()) return false;
+    if (!table || !table->active())
+        return false;
     try {
         table->append();
         table->fieldByName(lookupField_)->setAsString(value);
         table->post();
     } catch (const data::Abort&) {
-        if (table->state() != data::TDataSetState::dsBrowse) table->cancel();
+        if (table->state() != data::TDataSetState::dsBrowse)
+            table->cancel();
         return false;
     } catch (const xbase::Error& e) {
-        if (table->state() != data::TDataSetState::dsBrowse) table->cancel();
+        if (table->state() != data::TDataSetState::dsBrowse)
+            table->cancel();
         showError(QString::fromStdString(e.what()), {}, this);
         return false;
     }
@@ -172,9 +194,11 @@ bool TDBLookupComboPlus::addToList(const QString& value) {
 }
 
 bool TDBLookupComboPlus::validate() {
-    if (validating_) return true;
+    if (validating_)
+        return true;
     const QString typed = currentText().trimmed();
-    if (typed == accepted_.trimmed()) return true;
+    if (typed == accepted_.trimmed())
+        return true;
     if (typed.isEmpty() || !checkNotInList_) {
         takeValue(currentText());
         return true;
@@ -190,7 +214,8 @@ bool TDBLookupComboPlus::validate() {
     bool added = false;
     if (answer == mbYes) {
         added = addToList(typed);
-        if (added) reloadList();
+        if (added)
+            reloadList();
     }
     validating_ = false;
     if (added) {
@@ -201,7 +226,8 @@ bool TDBLookupComboPlus::validate() {
     loading_ = true;
     setEditText(accepted_);
     loading_ = false;
-    if (link_->field() && link_->showValue) link_->showValue();
+    if (link_->field() && link_->showValue)
+        link_->showValue();
     return false;
 }
 
@@ -216,7 +242,8 @@ bool TDBLookupComboPlus::eventFilter(QObject* watched, QEvent* event) {
 void TDBLookupComboPlus::focusOutEvent(QFocusEvent* event) {
     QComboBox::focusOutEvent(event);
     // A popup of our own takes the focus for a moment; that is not leaving the box.
-    if (event->reason() == Qt::PopupFocusReason) return;
+    if (event->reason() == Qt::PopupFocusReason)
+        return;
     validate();
 }
 
@@ -224,7 +251,8 @@ void TDBLookupComboPlus::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && view() && view()->isVisible()) {
         const QModelIndex current = view()->currentIndex();
         hidePopup();
-        if (current.isValid()) takeValue(model_->item(current.row(), modelColumn())->text());
+        if (current.isValid())
+            takeValue(model_->item(current.row(), modelColumn())->text());
         return;
     }
     QComboBox::keyPressEvent(event);

@@ -4,7 +4,9 @@
 
 namespace ui {
 
-TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) { setTabChangesFocus(true); }
+TMemo::TMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    setTabChangesFocus(true);
+}
 
 QString TMemo::toDisplay(const QString& stored) {
     QString shown = stored;
@@ -21,9 +23,13 @@ QString TMemo::toStored(const QString& shown) {
     return stored;
 }
 
-void TMemo::setMemoText(const QString& stored) { setPlainText(toDisplay(stored)); }
+void TMemo::setMemoText(const QString& stored) {
+    setPlainText(toDisplay(stored));
+}
 
-QString TMemo::memoText() const { return toStored(toPlainText()); }
+QString TMemo::memoText() const {
+    return toStored(toPlainText());
+}
 
 void TMemo::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Insert && event->modifiers() == Qt::NoModifier) {

@@ -19,9 +19,11 @@ template <class Form>
 int showModal(std::unique_ptr<Form> form, const std::function<void(std::type_identity_t<Form>&)>& before = {},
               const std::function<void(std::type_identity_t<Form>&)>& afterOk = {}) {
     form->setAttribute(Qt::WA_DeleteOnClose, false);  // the procedure frees it, not the close
-    if (before) before(*form);
+    if (before)
+        before(*form);
     const int result = form->exec();
-    if (result == QDialog::Accepted && afterOk) afterOk(*form);
+    if (result == QDialog::Accepted && afterOk)
+        afterOk(*form);
     return result;
 }
 

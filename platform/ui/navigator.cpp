@@ -16,11 +16,11 @@ struct ButtonInfo {
 };
 
 constexpr ButtonInfo kButtons[] = {
-    {TNavigateBtn::nbFirst, "|<", "First record"},   {TNavigateBtn::nbPrior, "<", "Prior record"},
-    {TNavigateBtn::nbNext, ">", "Next record"},      {TNavigateBtn::nbLast, ">|", "Last record"},
-    {TNavigateBtn::nbInsert, "+", "Insert record"},  {TNavigateBtn::nbDelete, "-", "Delete record"},
-    {TNavigateBtn::nbEdit, "^", "Edit record"},      {TNavigateBtn::nbPost, "\u2713", "Post edit"},
-    {TNavigateBtn::nbCancel, "x", "Cancel edit"},    {TNavigateBtn::nbRefresh, "\u21bb", "Refresh data"},
+    {TNavigateBtn::nbFirst, "|<", "First record"},  {TNavigateBtn::nbPrior, "<", "Prior record"},
+    {TNavigateBtn::nbNext, ">", "Next record"},     {TNavigateBtn::nbLast, ">|", "Last record"},
+    {TNavigateBtn::nbInsert, "+", "Insert record"}, {TNavigateBtn::nbDelete, "-", "Delete record"},
+    {TNavigateBtn::nbEdit, "^", "Edit record"},     {TNavigateBtn::nbPost, "\u2713", "Post edit"},
+    {TNavigateBtn::nbCancel, "x", "Cancel edit"},   {TNavigateBtn::nbRefresh, "\u21bb", "Refresh data"},
 };
 
 }  // namespace
@@ -43,7 +43,8 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent) {
 }
 
 void TDBNavigator::setDataSource(data::TDataSource* source) {
-    if (source_) disconnect(source_, nullptr, this, nullptr);
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
     source_ = source;
     if (source_) {
         connect(source_, &data::TDataSource::stateChange, this, &TDBNavigator::updateButtons);
@@ -54,7 +55,8 @@ void TDBNavigator::setDataSource(data::TDataSource* source) {
 }
 
 void TDBNavigator::setVisibleButtons(const QList<TNavigateBtn>& visible) {
-    for (auto it = buttons_.begin(); it != buttons_.end(); ++it) it.value()->setVisible(visible.contains(it.key()));
+    for (auto it = buttons_.begin(); it != buttons_.end(); ++it)
+        it.value()->setVisible(visible.contains(it.key()));
 }
 
 void TDBNavigator::updateButtons() {
@@ -78,20 +80,40 @@ void TDBNavigator::updateButtons() {
 
 void TDBNavigator::btnClick(TNavigateBtn which) {
     data::TTable* t = source_ ? source_->dataSet() : nullptr;
-    if (!t || !t->active()) return;
+    if (!t || !t->active())
+        return;
     try {
         switch (which) {
-            case TNavigateBtn::nbFirst: t->first(); break;
-            case TNavigateBtn::nbPrior: t->prior(); break;
-            case TNavigateBtn::nbNext: t->next(); break;
-            case TNavigateBtn::nbLast: t->last(); break;
-            case TNavigateBtn::nbInsert: t->insert(); break;
-            case TNavigateBtn::nbEdit: t->edit(); break;
-            case TNavigateBtn::nbPost: t->post(); break;
-            case TNavigateBtn::nbCancel: t->cancel(); break;
-            case TNavigateBtn::nbRefresh: t->refresh(); break;
+            case TNavigateBtn::nbFirst:
+                t->first();
+                break;
+            case TNavigateBtn::nbPrior:
+                t->prior();
+                break;
+            case TNavigateBtn::nbNext:
+                t->next();
+                break;
+            case TNavigateBtn::nbLast:
+                t->last();
+                break;
+            case TNavigateBtn::nbInsert:
+                t->insert();
+                break;
+            case TNavigateBtn::nbEdit:
+                t->edit();
+                break;
+            case TNavigateBtn::nbPost:
+                t->post();
+                break;
+            case TNavigateBtn::nbCancel:
+                t->cancel();
+                break;
+            case TNavigateBtn::nbRefresh:
+                t->refresh();
+                break;
             case TNavigateBtn::nbDelete:
-                if (confirmDelete_ && askConfirmation(QStringLiteral("Delete record?"), mbOK | mbCancel, {}, this) != mbOK)
+                if (confirmDelete_ &&
+                    askConfirmation(QStringLiteral("Delete record?"), mbOK | mbCancel, {}, this) != mbOK)
                     return;
                 t->deleteRecord();
                 break;

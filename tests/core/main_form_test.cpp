@@ -1,16 +1,357 @@
+// The main window's rights gating, module commands, maintenance guards, refresh timer and background.
+
 #include <gtest/gtest.h>
 
-#include <QMdiArea>
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QTemporaryDir>
 #include <QTest>
 
+#include "core/access_control.h"
 #include "core/main_form.h"
+#include "tests/support/scripted_messages.h"
 
-TEST(MainForm, OpensAsAnMdiWindowOffscreen) {
-    TfrmMainForm form;
-    form.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
-    ASSERT_NE(form.mdiArea(), nullptr);
-    EXPECT_EQ(form.centralWidget(), form.mdiArea());
-    EXPECT_EQ(form.windowTitle(), QStringLiteral("Velkor for Windows"));
-    EXPECT_TRUE(form.mdiArea()->subWindowList().isEmpty());
+// Stand-ins with the class names the main window looks for.
+class TfrmHDBrowse : public QWidget {
+    Q_OBJECT
+};
+class TfrmHDDetail : public QWidget {
+    Q_OBJECT
+};
+class TfrmInvBrowse : public QWidget {
+    Q_OBJECT
+};
+class TfrmGraphs : public QWidget {
+    Q_OBJECT
+};
+
+namespace {
+
+TAccessControl::Rights rightsOf(std::initializer_list<int> levels) {
+    TAccessControl::Rights r{};
+    size_t i = 0;
+    for (int l : levels) r[i++] = static_cast<unsigned char>(l);
+    return r;
 }
+
+struct Counters {
+    int hdBrowseCreated = 0;
+    int hdDataModules = 0;
+    int hdRefreshes = 0;
+    int invRefreshes = 0;
+    int reindexRuns = 0;
+    int freed = 0;
+    int staffOpened = 0;
+    int staffClosed = 0;
+    int upgrades = 0;
+    bool upgradeResult = false;
+    int logins = 0;
+    QStringList procedures;
+};
+
+core::MainFormCommands fakeCommands(Counters& c) {
+    core::MainFormCommands commands;
+    core::ModuleCommand hd;
+    hd.ensureDataModule = [&c](QWidget*) { ++c.hdDataModules; };
+    hd.detailClass = QStringLiteral("TfrmHDDetail");
+    hd.browseClass = QStringLiteral("TfrmHDBrowse");
+    hd.createBrowse = [&c](TfrmMainForm* main) {
+        ++c.hdBrowseCreated;
+        main->addChild(new TfrmHDBrowse);
+    };
+    hd.refreshBrowsingTables = [&c] { ++c.hdRefreshes; };
+    commands.modules[core::miHelpdesk] = hd;
+    core::ModuleCommand inv;
+    inv.browseClass = QStringLiteral("TfrmInvBrowse");
+    inv.createBrowse = [](TfrmMainForm* main) { main->addChild(new TfrmInvBrowse); };
+    inv.refreshBrowsingTables = [&c] {
+        ++c.invRefreshes;
+        throw std::runtime_error("file busy");  // errors while refreshing are ignored
+    };
+    commands.modules[core::miInventory] = inv;
+    for (const char* name : {"ShowReportNotebook", "ShowSoftwareList", "ShowConfiguration"}) {
+        commands.procedures[QString::fromLatin1(name)] = [&c, name](QWidget*) {
+            c.procedures << QString::fromLatin1(name);
+        };
+    }
+    commands.freeDataModules = [&c] { ++c.freed; };
+    commands.runReindex = [&c](QWidget*) { ++c.reindexRuns; };
+    commands.upgradeFromPreviousVersion = [&c](QWidget*) {
+        ++c.upgrades;
+        return c.upgradeResult;
+    };
+    commands.openStaffTable = [&c] { ++c.staffOpened; };
+    commands.closeStaffTable = [&c] { ++c.staffClosed; };
+    commands.openDocument = [](const QString&) { return false; };
+    return commands;
+}
+
+TfrmMainForm::LoginFunction loginAs(Counters& c, TAccessControl::Rights rights) {
+    return [&c, rights](TfrmMainForm*) {
+        ++c.logins;
+        return std::make_unique<TAccessControl>(QStringLiteral("BOB"), QStringLiteral("Bob Smith"), rights);
+    };
+}
+
+const auto kAllFull = rightsOf({1, 1, 1, 1, 1, 1, 1, 1});
+
+}  // namespace
+
+TEST(MainForm, GatedMenusStartDisabledAndCommandsRefuseWithoutLogin) {
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), {});
+    for (const char* name : {"Inventory1", "Auditing1", "Purchasing1", "HelpDesk1", "Training1", "Library1",
+                             "Reporting1", "Administration1"}) {
+        EXPECT_FALSE(form.action(QString::fromLatin1(name))->isEnabled()) << name;
+    }
+    EXPECT_TRUE(form.action(QStringLiteral("DefineTables1"))->isEnabled());
+    ScriptedMessages messages;
+    messages.expect("Security Level is NOT sufficient").expect("Security Level is NOT sufficient");
+    form.sbtnHDClick();
+    form.sbtnReportClick();
+    EXPECT_EQ(c.hdBrowseCreated, 0);
+    EXPECT_TRUE(c.procedures.isEmpty());
+}
+
+TEST(MainForm, RightsGateTheMenusAsTheLevelsSay) {
+    struct Case {
+        const char* what;
+        TAccessControl::Rights rights;
+        std::map<QString, bool> enabled;
+    };
+    const Case cases[] = {
+        {"all full", kAllFull,
+         {{"Inventory1", true}, {"Auditing1", true}, {"Administration1", true}, {"HelpDesk1", true}}},
+        {"auditing read only disables auditing", rightsOf({1, 2, 1, 1, 1, 1, 1, 1}), {{"Auditing1", false}}},
+        {"auditing login-id only disables auditing", rightsOf({1, 4, 1, 1, 1, 1, 1, 1}), {{"Auditing1", false}}},
+        {"read only still enables a module", rightsOf({2, 1, 2, 2, 2, 2, 2, 2}),
+         {{"Inventory1", true}, {"Reporting1", true}, {"Administration1", true}}},
+        {"stored 0 is not no access", rightsOf({0, 0, 0, 0, 0, 0, 0, 0}),
+         {{"Inventory1", true}, {"Auditing1", false}, {"HelpDesk1", true}}},
+        {"no access disables", rightsOf({3, 3, 3, 1, 3, 3, 3, 1}),
+         {{"Inventory1", false}, {"Purchasing1", false}, {"Administration1", true}}},
+    };
+    for (const Case& k : cases) {
+        Counters c;
+        TfrmMainForm form(fakeCommands(c), loginAs(c, k.rights));
+        form.FormActivate();
+        for (const auto& [name, on] : k.enabled) EXPECT_EQ(form.action(name)->isEnabled(), on) << k.what << " " << name.toStdString();
+        EXPECT_EQ(c.hdBrowseCreated, 0) << k.what;
+    }
+}
+
+TEST(MainForm, LoginRunsOnceAndStatusLineNamesTheUser) {
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), loginAs(c, kAllFull));
+    form.FormActivate();
+    QTest::qWait(5);
+    form.FormActivate();
+    EXPECT_EQ(c.logins, 1);
+    ASSERT_NE(form.accessControl(), nullptr);
+    auto* status = form.findChild<QLabel*>(QStringLiteral("StatusBar1"));
+    ASSERT_NE(status, nullptr);
+    EXPECT_TRUE(status->text().startsWith(QStringLiteral("User: BOB on "))) << status->text().toStdString();
+}
+
+TEST(MainForm, CancelledLoginEndsQuietlyAndFailedLoginIsShownOnce) {
+    Counters c;
+    TfrmMainForm cancelled(fakeCommands(c), [](TfrmMainForm*) { return std::unique_ptr<TAccessControl>(); });
+    bool ended = false;
+    QObject::connect(&cancelled, &TfrmMainForm::loginCancelled, [&] { ended = true; });
+    cancelled.FormActivate();
+    EXPECT_TRUE(ended);
+
+    int attempts = 0;
+    TfrmMainForm failing(fakeCommands(c), [&](TfrmMainForm*) -> std::unique_ptr<TAccessControl> {
+        ++attempts;
+        throw std::runtime_error("staf.dbf: cannot open");
+    });
+    ScriptedMessages messages;
+    messages.expect("staf.dbf: cannot open");
+    failing.FormActivate();
+    failing.FormActivate();  // the activation that closing the error box causes
+    EXPECT_EQ(attempts, 1);
+    QTest::qWait(5);
+    messages.expect("staf.dbf: cannot open");
+    failing.FormActivate();  // a later, real activation tries again
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(failing.accessControl(), nullptr);
+}
+
+TEST(MainForm, HelpDeskOnlyUserLandsInTheHelpDeskList) {
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), loginAs(c, rightsOf({3, 3, 3, 1, 3, 3, 3, 3})));
+    form.FormActivate();
+    EXPECT_EQ(c.hdBrowseCreated, 1);
+    EXPECT_NE(form.findChildOfClass(QStringLiteral("TfrmHDBrowse")), nullptr);
+    QTest::qWait(5);
+    form.FormActivate();  // brought forward, not opened twice
+    EXPECT_EQ(c.hdBrowseCreated, 1);
+}
+
+TEST(MainForm, UserWithoutAnyRightIsNotLoopedIntoRefusals) {
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), loginAs(c, rightsOf({3, 3, 3, 3, 3, 3, 3, 3})));
+    form.FormActivate();  // no automatic Help Desk command, so no refusal box
+    EXPECT_EQ(c.hdBrowseCreated, 0);
+}
+
+TEST(MainForm, HelpDeskWithDetailOpenBringsTheDetailForward) {
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), loginAs(c, kAllFull));
+    form.FormActivate();
+    auto* detail = new TfrmHDDetail;
+    form.addChild(detail);
+    form.sbtnHDClick();
+    EXPECT_EQ(c.hdBrowseCreated, 0);
+    EXPECT_EQ(c.hdDataModules, 1);
+    EXPECT_EQ(form.mdiArea()->activeSubWindow()->widget(), detail);
+}
+
+TEST(MainForm, DataModuleFailureShowsTheErrorAndOpensNothing) {
+    Counters c;
+    auto commands = fakeCommands(c);
+    commands.modules[core::miHelpdesk].ensureDataModule = [](QWidget*) {
+        throw std::runtime_error("TASKS.DBF: damaged header");
+    };
+    TfrmMainForm form(std::move(commands), loginAs(c, kAllFull));
+    form.FormActivate();
+    ScriptedMessages messages;
+    messages.expect("TASKS.DBF: damaged header");
+    form.sbtnHDClick();
+    EXPECT_EQ(c.hdBrowseCreated, 0);
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(MainForm, ReindexAndUpgradeAreGuarded) {
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), loginAs(c, kAllFull));
+    form.FormActivate();
+    const int openedAtStart = c.staffOpened;
+    form.addChild(new QWidget);  // any child, even a report window
+    {
+        ScriptedMessages messages;
+        messages.expect("Must close all Velkor windows prior to reindexing");
+        form.action(QStringLiteral("ReindexDataFiles1"))->trigger();
+        messages.expect("Must close all Velkor windows prior to upgrading");
+        form.action(QStringLiteral("UpgradefromPreviousVersion1"))->trigger();
+    }
+    EXPECT_EQ(c.freed, 0);
+    EXPECT_EQ(c.staffClosed, 0);
+    form.mdiArea()->closeAllSubWindows();
+
+    form.ReindexDataFiles1Click();
+    EXPECT_EQ(c.staffClosed, 1);
+    EXPECT_EQ(c.freed, 1);
+    EXPECT_EQ(c.reindexRuns, 1);
+    EXPECT_EQ(c.staffOpened, openedAtStart + 1);
+
+    c.upgradeResult = false;  // a failed upgrade runs no reindex
+    form.UpgradefromPreviousVersion1Click();
+    EXPECT_EQ(c.upgrades, 1);
+    EXPECT_EQ(c.reindexRuns, 1);
+    EXPECT_EQ(c.staffOpened, openedAtStart + 2);
+    c.upgradeResult = true;
+    form.UpgradefromPreviousVersion1Click();
+    EXPECT_EQ(c.reindexRuns, 2);
+}
+
+TEST(MainForm, AdministrationShortcutsCheckTheRightThemselves) {
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), loginAs(c, rightsOf({1, 1, 1, 1, 1, 1, 1, 3})));
+    form.FormActivate();
+    EXPECT_FALSE(form.action(QStringLiteral("Administration1"))->isEnabled());
+    ScriptedMessages messages;
+    messages.expect("Security Level is NOT sufficient").expect("Security Level is NOT sufficient");
+    form.ReindexDataFiles1Click();
+    form.UpgradefromPreviousVersion1Click();
+    EXPECT_EQ(c.freed, 0);
+    EXPECT_EQ(c.reindexRuns, 0);
+}
+
+TEST(MainForm, RefreshTimerSkipsWhileADetailOrGraphWindowIsOpen) {
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), loginAs(c, kAllFull));
+    form.show();
+    form.FormActivate();
+    form.sbtnHDClick();
+    form.sbtnInventoryClick();
+    form.Timer1Timer();
+    EXPECT_EQ(c.hdRefreshes, 1);
+    EXPECT_EQ(c.invRefreshes, 1);  // its error did not stop the help-desk refresh
+
+    auto* graphs = form.addChild(new TfrmGraphs);
+    form.Timer1Timer();
+    EXPECT_EQ(c.hdRefreshes, 1);
+    graphs->close();
+    QTest::qWait(5);
+    form.addChild(new TfrmHDDetail);
+    form.Timer1Timer();
+    EXPECT_EQ(c.hdRefreshes, 1);
+}
+
+TEST(MainForm, InternetFailureIsReported) {
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), loginAs(c, kAllFull));
+    ScriptedMessages messages;
+    messages.expect("Unable to start your browser, Please verify that the browser is correctly installed and retry");
+    form.WWW1Click();
+}
+
+class BackgroundTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        previous = QDir::currentPath();
+        QDir::setCurrent(dir.path());
+    }
+    void TearDown() override { QDir::setCurrent(previous); }
+    QTemporaryDir dir;
+    QString previous;
+};
+
+TEST_F(BackgroundTest, UndecodableBackgroundIsDeleted) {
+    QFile f(QStringLiteral("back.bmp"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture at all");
+    f.close();
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), {});
+    EXPECT_FALSE(QFile::exists(QStringLiteral("back.bmp")));
+    EXPECT_FALSE(form.mdiArea()->hasBackgroundImage());
+}
+
+TEST_F(BackgroundTest, TilesCoverTheClientAndALargePictureIsDrawnOnce) {
+    QImage large(2000, 1500, QImage::Format_RGB32);
+    large.fill(Qt::blue);
+    ASSERT_TRUE(large.save(QStringLiteral("back.bmp"), "BMP"));
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), {});
+    ASSERT_TRUE(form.mdiArea()->hasBackgroundImage());
+    EXPECT_EQ(form.mdiArea()->backgroundTiles(QSize(640, 480)).size(), 1);
+
+    QImage small(100, 50, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    form.mdiArea()->setBackgroundImage(small);
+    const auto tiles = form.mdiArea()->backgroundTiles(QSize(250, 100));
+    EXPECT_EQ(tiles.size(), 3 * 3);  // (100 div 50) + 1 rows, (250 div 100) + 1 columns
+    EXPECT_EQ(tiles.last(), QRect(200, 100, 100, 50));
+}
+
+TEST(AccessControl, RightsAndOncePerLoginNotices) {
+    TAccessControl ac(QStringLiteral("AVERYLONGLOGINIDX"), QStringLiteral("Ann"), rightsOf({1, 2, 3, 4, 0, 1, 1, 1}));
+    EXPECT_EQ(ac.LoginID(), QStringLiteral("AVERYLONGLOGINI"));
+    EXPECT_EQ(ac.ModuleRight(core::miHelpdesk), 4);
+    EXPECT_EQ(ac.ModuleRight(core::miTraining), 0);
+    EXPECT_THROW(ac.ModuleRight(8), std::out_of_range);
+    EXPECT_TRUE(ac.TakeOverdueWorkOrderNotice());
+    EXPECT_FALSE(ac.TakeOverdueWorkOrderNotice());
+    EXPECT_TRUE(ac.TakeOverduePONotice());
+    EXPECT_FALSE(ac.TakeOverduePONotice());
+}
+
+#include "main_form_test.moc"

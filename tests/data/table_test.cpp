@@ -34,7 +34,8 @@ protected:
 
 QStringList namesInOrder(TTable& t) {
     QStringList out;
-    for (t.first(); !t.eof(); t.next()) out << t.fieldByName("NAME")->asString();
+    for (t.first(); !t.eof(); t.next())
+        out << t.fieldByName("NAME")->asString();
     return out;
 }
 
@@ -225,8 +226,8 @@ TEST_F(TableTest, AppendRunsOnNewRecordAndPostGivesTheNewRecordNumber) {
 TEST_F(TableTest, CalculatedFieldsAreFilledBeforeAnyEventSeesTheRecord) {
     staff.addCalcField(QStringLiteral("PAYLABEL"), TFieldType::ftString, 40);
     staff.OnCalcFields = [](TTable& t) {
-        t.fieldByName("PAYLABEL")->setAsString(t.fieldByName("LOGIN")->asString() + ":" +
-                                               t.fieldByName("RATE")->asString());
+        t.fieldByName("PAYLABEL")
+            ->setAsString(t.fieldByName("LOGIN")->asString() + ":" + t.fieldByName("RATE")->asString());
     };
     QStringList seen;
     staff.AfterScroll = [&](TTable& t) { seen << t.fieldByName("PAYLABEL")->asString(); };
@@ -434,4 +435,57 @@ TEST_F(TableTest, ZapAndPackNeedTheTableToThemselves) {
     ap.zap();
     EXPECT_TRUE(staff.isEmpty());
     EXPECT_EQ(ap.recCount(), 0);
+}
+
+TEST_F(TableTest, TagCreationAndReindexThroughTheWorkArea) {
+    staff.setExclusive(true);
+    staff.open();
+    TApollo ap(&staff);
+    int last = -1;
+    ap.setProgressReceiver([&](int p) { last = p; });
+    ASSERT_TRUE(ap.indexTag(QStringLiteral("dept"), QStringLiteral("UPPER(DEPT)+UPPER(LOGIN)")));
+    EXPECT_EQ(last, 100);
+    EXPECT_TRUE(staff.tagNames().contains(QStringLiteral("DEPT")));
+    staff.setIndexName(QStringLiteral("DEPT"));
+    EXPECT_EQ(namesInOrder(staff).first(), QStringLiteral("Bob Smith"));  // HELPBOB first
+    // A compound key is searched for as its expression builds it: DEPT keeps its width.
+    EXPECT_TRUE(staff.findKey({QStringLiteral("IT").leftJustified(10) + QStringLiteral("ERIN")}));
+    EXPECT_EQ(name(staff), QStringLiteral("Erin Jolie"));
+
+    // Replacing a tag keeps the others; the order stays in force.
+    ASSERT_TRUE(ap.indexTag(QStringLiteral("DEPT"), QStringLiteral("UPPER(DEPT)"), {}, true));
+    EXPECT_EQ(staff.tagNames().size(), 3);
+    EXPECT_EQ(staff.indexName(), QStringLiteral("DEPT"));
+    EXPECT_EQ(namesInOrder(staff).first().left(4), QStringLiteral("Dave"));  // SALES first, descending
+    EXPECT_TRUE(ap.reindex());
+    EXPECT_EQ(staff.recordCount(), 5);
+}
+
+TEST_F(TableTest, DisabledControlsHearOneNoticeAtTheEnd) {
+    staff.open();
+    int layouts = 0, datas = 0;
+    QObject::connect(&staff, &TTable::layoutChanged, [&] { ++layouts; });
+    QObject::connect(&staff, &TTable::dataChanged, [&] { ++datas; });
+    staff.disableControls();
+    staff.setIndexName(QStringLiteral("NAME"));
+    for (int i = 0; i < 3; ++i)
+        staff.next();
+    staff.setIndexName(QString());
+    EXPECT_EQ(layouts + datas, 0);
+    staff.enableControls();
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(datas, 1);
+}
+
+TEST_F(TableTest, TextSearchedOnANumericTagIsReadAsANumber) {
+    staff.setExclusive(true);
+    staff.open();
+    TApollo ap(&staff);
+    ASSERT_TRUE(ap.indexTag(QStringLiteral("LEVEL"), QStringLiteral("LEVEL"), {}, true));
+    staff.setIndexName(QStringLiteral("LEVEL"));
+    EXPECT_TRUE(staff.findKey({QStringLiteral("3")}));
+    EXPECT_EQ(name(staff), QStringLiteral("Dave Johnson"));
+    EXPECT_TRUE(staff.findKey({2}));
+    EXPECT_EQ(name(staff), QStringLiteral("Bob Smith"));
+    EXPECT_FALSE(staff.findKey({QStringLiteral("abc")}));
 }

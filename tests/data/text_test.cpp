@@ -7,7 +7,8 @@ using data::CodePage;
 
 TEST(CodePage, RoundTripsEveryByteOfBothPages) {
     std::string all;
-    for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
+    for (int b = 0; b < 256; ++b)
+        all.push_back(static_cast<char>(b));
     for (CodePage page : {CodePage::Windows1252, CodePage::Dos437}) {
         const QString text = data::decodeText(all, page);
         ASSERT_EQ(text.size(), 256);
@@ -34,11 +35,18 @@ TEST(ShortDate, ReadsAndWritesBothYearForms) {
         const char* text;
         QDate expected;
     } cases[] = {
-        {"12/31/99", QDate(1999, 12, 31)}, {"01/02/00", QDate(2000, 1, 2)},  {"1/2/49", QDate(2049, 1, 2)},
-        {"1/2/50", QDate(1950, 1, 2)},     {"02/29/2000", QDate(2000, 2, 29)}, {"02/30/2000", QDate()},
-        {"13/01/99", QDate()},             {"abc", QDate()},                 {"", QDate()},
+        {"12/31/99", QDate(1999, 12, 31)},
+        {"01/02/00", QDate(2000, 1, 2)},
+        {"1/2/49", QDate(2049, 1, 2)},
+        {"1/2/50", QDate(1950, 1, 2)},
+        {"02/29/2000", QDate(2000, 2, 29)},
+        {"02/30/2000", QDate()},
+        {"13/01/99", QDate()},
+        {"abc", QDate()},
+        {"", QDate()},
     };
-    for (const auto& c : cases) EXPECT_EQ(data::parseShortDate(QString::fromLatin1(c.text)), c.expected) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(data::parseShortDate(QString::fromLatin1(c.text)), c.expected) << c.text;
 
     data::setCenturyDates(false);
     EXPECT_EQ(data::formatShortDate(QDate(1999, 12, 31)), QStringLiteral("12/31/99"));

@@ -14,13 +14,17 @@ LockHolderProcess::LockHolderProcess(const QString& table, quint32 recno) {
     }
     const QByteArray line = process_.readLine().trimmed();
     holding_ = line == "locked";
-    if (!holding_) ADD_FAILURE() << "lock helper answered: " << line.toStdString();
+    if (!holding_)
+        ADD_FAILURE() << "lock helper answered: " << line.toStdString();
 }
 
-LockHolderProcess::~LockHolderProcess() { release(); }
+LockHolderProcess::~LockHolderProcess() {
+    release();
+}
 
 void LockHolderProcess::release() {
-    if (process_.state() == QProcess::NotRunning) return;
+    if (process_.state() == QProcess::NotRunning)
+        return;
     process_.closeWriteChannel();
     if (!process_.waitForFinished(5000)) {
         process_.kill();

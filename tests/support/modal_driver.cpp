@@ -12,7 +12,8 @@ constexpr int kPollMs = 10;
 }  // namespace
 
 ModalDriver::~ModalDriver() {
-    if (!steps_.empty()) ADD_FAILURE() << steps_.size() << " modal dialog step(s) never met";
+    if (!steps_.empty())
+        ADD_FAILURE() << steps_.size() << " modal dialog step(s) never met";
     steps_.clear();
 }
 
@@ -26,7 +27,8 @@ ModalDriver& ModalDriver::nextAny(std::function<void(QWidget&)> act) {
 }
 
 void ModalDriver::arm() {
-    if (armed_) return;
+    if (armed_)
+        return;
     armed_ = true;
     polls_ = 0;
     QTimer::singleShot(0, &guard_, [this] { poll(); });
@@ -34,15 +36,18 @@ void ModalDriver::arm() {
 
 void ModalDriver::poll() {
     armed_ = false;
-    if (steps_.empty()) return;
+    if (steps_.empty())
+        return;
     QWidget* modal = QApplication::activeModalWidget();
     if (modal && modal != lastHandled_ && modal->isVisible()) {
         auto step = std::move(steps_.front());
         steps_.pop_front();
         lastHandled_ = modal;
         if (!step(modal)) {
-            ADD_FAILURE() << "modal dialog of an unexpected class opened: " << modal->metaObject()->className();
-            if (auto* d = qobject_cast<QDialog*>(modal)) d->reject();
+            ADD_FAILURE() << "modal dialog of an unexpected class opened: "
+                          << modal->metaObject()->className();
+            if (auto* d = qobject_cast<QDialog*>(modal))
+                d->reject();
             steps_.clear();
             return;
         }

@@ -27,7 +27,8 @@ public:
     ModalDriver& next(std::function<void(Dialog&)> act) {
         steps_.push_back([act](QWidget* w) {
             auto* d = dynamic_cast<Dialog*>(w);
-            if (!d) return false;
+            if (!d)
+                return false;
             act(*d);
             return true;
         });

@@ -20,8 +20,8 @@ const StaffRow kRows[] = {
 xbase::TableSpec staffSpec() {
     xbase::TableSpec spec;
     spec.fileName = "STAFF.DBF";
-    spec.fields = {{"LOGIN", 'C', 10, 0}, {"NAME", 'C', 30, 0}, {"DEPT", 'C', 10, 0}, {"LEVEL", 'N', 2, 0},
-                   {"RATE", 'N', 8, 2},   {"HIRED", 'D', 8, 0},  {"ACTIVE", 'L', 1, 0}, {"NOTES", 'M', 10, 0}};
+    spec.fields = {{"LOGIN", 'C', 10, 0}, {"NAME", 'C', 30, 0}, {"DEPT", 'C', 10, 0},  {"LEVEL", 'N', 2, 0},
+                   {"RATE", 'N', 8, 2},   {"HIRED", 'D', 8, 0}, {"ACTIVE", 'L', 1, 0}, {"NOTES", 'M', 10, 0}};
     spec.tags = {{"LOGIN", "UPPER(LOGIN)", "", false, false}, {"NAME", "UPPER(NAME)", "", false, false}};
     return spec;
 }
@@ -36,11 +36,16 @@ xbase::TableSpec deptSpec() {
 
 }  // namespace
 
-const StaffRow* StaffDirectory::rows() { return kRows; }
-int StaffDirectory::rowCount() { return int(std::size(kRows)); }
+const StaffRow* StaffDirectory::rows() {
+    return kRows;
+}
+int StaffDirectory::rowCount() {
+    return int(std::size(kRows));
+}
 
 StaffDirectory::StaffDirectory() {
-    if (!dir_.isValid()) throw std::runtime_error("no temporary directory");
+    if (!dir_.isValid())
+        throw std::runtime_error("no temporary directory");
     dir_path_ = dir_.path();
     xbase::setDeleted(true);
     xbase::setExact(true);
@@ -53,9 +58,11 @@ StaffDirectory::StaffDirectory() {
         staff->putString(2, r.dept);
         staff->putNumber(3, r.level);
         staff->putNumber(4, r.rate);
-        if (*r.hired) staff->putDate(5, *xbase::Date::fromDtos(r.hired));
+        if (*r.hired)
+            staff->putDate(5, *xbase::Date::fromDtos(r.hired));
         staff->putLogical(6, r.active);
-        if (*r.notes) staff->putMemo(7, r.notes);
+        if (*r.notes)
+            staff->putMemo(7, r.notes);
         staff->flush();
     }
     xbase::CdxIndexSet::createIndex(*staff, staffSpec().tags);

@@ -118,8 +118,9 @@ protected:
         memo = new TMemo(&dialog);
         check = new QCheckBox(QStringLiteral("&Check"), &dialog);
         ok = new QPushButton(QStringLiteral("&OK"), &dialog);
-        for (QWidget* w : {static_cast<QWidget*>(first), static_cast<QWidget*>(date), static_cast<QWidget*>(memo),
-                           static_cast<QWidget*>(check), static_cast<QWidget*>(ok)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(first), static_cast<QWidget*>(date), static_cast<QWidget*>(memo),
+              static_cast<QWidget*>(check), static_cast<QWidget*>(ok)})
             column->addWidget(w);
         dialog.show();
         QApplication::setActiveWindow(&dialog);

@@ -45,7 +45,8 @@ public:
         openOn(tblDept, dir, QStringLiteral("DEPT"));
         tblDept.setIndexName(QStringLiteral("DEPT"));
         auto* column = new QVBoxLayout(this);
-        for (QWidget* w : std::initializer_list<QWidget*>{grid, navigator, dbeName, cboDept, deHired, chkActive, memNotes, other})
+        for (QWidget* w : std::initializer_list<QWidget*>{grid, navigator, dbeName, cboDept, deHired,
+                                                          chkActive, memNotes, other})
             column->addWidget(w);
         grid->setDataSource(&dsStaff);
         grid->setColumns({QStringLiteral("LOGIN"), QStringLiteral("NAME"), QStringLiteral("DEPT")});
@@ -165,11 +166,13 @@ TEST_F(FormTest, RecordEditorIsRefusedWhileASecondProcessHoldsTheRecord) {
     ScriptedMessages messages;
     messages.expect(QStringLiteral("Record is currently in use. Please try later.."));
     bool shown = false;
-    EXPECT_FALSE(editRecord(form->tblStaff, 4, [&] { return shown = true; }, form.get()));
+    EXPECT_FALSE(editRecord(
+        form->tblStaff, 4, [&] { return shown = true; }, form.get()));
     EXPECT_FALSE(shown);
     EXPECT_EQ(form->tblStaff.state(), TDataSetState::dsBrowse);
     holder.release();
-    EXPECT_TRUE(editRecord(form->tblStaff, 4, [&] { return shown = true; }, form.get()));
+    EXPECT_TRUE(editRecord(
+        form->tblStaff, 4, [&] { return shown = true; }, form.get()));
 }
 
 TEST_F(FormTest, LookupValueNotInTheListAddedWithYes) {
@@ -272,7 +275,8 @@ TEST_F(FormTest, MemoShowsALoneCarriageReturnAsALineBreakAndStoresCrLf) {
 
 TEST_F(FormTest, NavigatorDeleteAsksFirst) {
     ScriptedMessages messages;
-    messages.expect(QStringLiteral("Delete record?"), mbCancel).expect(QStringLiteral("Delete record?"), mbOK);
+    messages.expect(QStringLiteral("Delete record?"), mbCancel)
+        .expect(QStringLiteral("Delete record?"), mbOK);
     form->tblStaff.gotoRecord(5);
     form->navigator->button(TNavigateBtn::nbDelete)->click();
     EXPECT_EQ(form->tblStaff.recordCount(), 5);
@@ -341,11 +345,13 @@ TEST_F(FormTest, UniquenessIsTestedOnASecondCursorWithoutTheEditedRecord) {
     // Its own stored value does not count; another record's does, whatever the case.
     EXPECT_FALSE(data::valueInUse(form->tblStaff, QStringLiteral("LOGIN"), QStringLiteral("bob"), 2));
     EXPECT_TRUE(data::valueInUse(form->tblStaff, QStringLiteral("LOGIN"), QStringLiteral("CAROL"), 2));
-    EXPECT_FALSE(data::valueInUse(form->tblStaff, QStringLiteral("LOGIN"), QStringLiteral("CAROL"), 2, false));
+    EXPECT_FALSE(
+        data::valueInUse(form->tblStaff, QStringLiteral("LOGIN"), QStringLiteral("CAROL"), 2, false));
     EXPECT_TRUE(data::valueInUse(form->tblStaff, QStringLiteral("LEVEL"), 4, 2));
     // A value with every kind of quote cannot change the condition.
     EXPECT_FALSE(data::valueInUse(form->tblStaff, QStringLiteral("NAME"), QStringLiteral("a\"b'c]"), 0));
-    EXPECT_FALSE(data::valueInUse(form->tblStaff, QStringLiteral("NAME"), QStringLiteral("x\") .OR. (.T."), 0));
+    EXPECT_FALSE(
+        data::valueInUse(form->tblStaff, QStringLiteral("NAME"), QStringLiteral("x\") .OR. (.T."), 0));
     form->tblStaff.cancel();
 }
 
@@ -354,4 +360,67 @@ TEST_F(FormTest, EnterMovesThroughTheDetailControls) {
     form->dbeName->setFocus();
     QTest::keyClick(form->dbeName, Qt::Key_Return);
     EXPECT_TRUE(form->cboDept->hasFocus() || form->cboDept->lineEdit()->hasFocus());
+}
+
+TEST(UnboundControls, WorkOnTheirOwn) {
+    TDBEdit edit;
+    edit.show();
+    edit.setFocus();
+    QTest::keyClicks(&edit, QStringLiteral("typed"));
+    EXPECT_EQ(edit.text(), QStringLiteral("typed"));
+    TDBDateEdit date;
+    date.lineEdit()->setText(QStringLiteral("01/02/03"));
+    emit date.lineEdit()->editingFinished();
+    EXPECT_EQ(date.date(), QDate(2003, 1, 2));
+    TDBCheckBox check;
+    check.click();
+    EXPECT_TRUE(check.isChecked());
+}
+
+TEST_F(FormTest, ReadOnlyDataSetKeepsTheControlsAsTheyAre) {
+    form->tblStaff.close();
+    form->tblStaff.setReadOnly(true);
+    form->tblStaff.open();
+    form->tblStaff.gotoRecord(2);
+    typeInto(form->dbeName, QStringLiteral("X"));
+    form->chkActive->click();
+    EXPECT_EQ(form->dbeName->text(), QStringLiteral("Bob Smith"));
+    EXPECT_TRUE(form->chkActive->isChecked());
+    EXPECT_EQ(form->tblStaff.state(), TDataSetState::dsBrowse);
+}
+
+TEST_F(FormTest, AWrongValueTypedIsReportedAndStopsThePost) {
+    auto* level = new TDBEdit(form.get());
+    level->setDataSource(&form->dsStaff);
+    level->setDataField(QStringLiteral("LEVEL"));
+    form->tblStaff.gotoRecord(2);
+    replaceText(level, QStringLiteral("x"));
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("'x' is not a valid value for field 'LEVEL'"));
+    form->navigator->button(TNavigateBtn::nbPost)->click();
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_EQ(form->tblStaff.state(), TDataSetState::dsEdit);
+    replaceText(level, QStringLiteral("7"));
+    form->navigator->button(TNavigateBtn::nbPost)->click();
+    EXPECT_EQ(storedField(2, "LEVEL"), QStringLiteral("7"));
+}
+
+TEST_F(FormTest, LookupListShowsTheDisplayFieldsAndOffersTheLookupField) {
+    auto* box = new TDBLookupComboPlus(form.get());
+    box->setLookupSource(&form->dsDept);
+    box->setLookupField(QStringLiteral("DEPT"));
+    box->setLookupDisplay(QStringLiteral("DEPT;DEPTNAME"));
+    ASSERT_EQ(box->model()->columnCount(), 2);
+    ASSERT_EQ(box->model()->rowCount(), 3);
+    EXPECT_EQ(box->model()->index(1, 1).data().toString(), QStringLiteral("IT department"));
+    QString chosen;
+    QObject::connect(box, &TDBLookupComboPlus::valueChosen, [&](const QString& v) { chosen = v; });
+    emit box->activated(2);
+    EXPECT_EQ(chosen, QStringLiteral("SALES"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("SALES"));
+    // Unbound and switched off: a value outside the list is taken as typed.
+    box->setCheckNotInList(false);
+    box->setEditText(QStringLiteral("ANY"));
+    EXPECT_TRUE(box->validate());
+    EXPECT_EQ(chosen, QStringLiteral("ANY"));
 }

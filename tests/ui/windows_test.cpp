@@ -55,7 +55,8 @@ protected:
 
 QStringList titles(const QList<QMenu*>& menus) {
     QStringList out;
-    for (QMenu* m : menus) out << m->title();
+    for (QMenu* m : menus)
+        out << m->title();
     return out;
 }
 
@@ -80,7 +81,8 @@ TEST_F(MdiFixture, ActiveChildMenusAreMergedByGroup) {
     host->findChild(QStringLiteral("frmList"))->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     host->mergeMenus();
-    for (QAction* a : main.menuBar()->actions()) EXPECT_NE(a->text(), QStringLiteral("&Record"));
+    for (QAction* a : main.menuBar()->actions())
+        EXPECT_NE(a->text(), QStringLiteral("&Record"));
 }
 
 TEST_F(MdiFixture, WindowListCascadeArrangeAndCloseAll) {
@@ -89,13 +91,15 @@ TEST_F(MdiFixture, WindowListCascadeArrangeAndCloseAll) {
     emit windowMenu->aboutToShow();
     QStringList entries;
     for (QAction* a : windowMenu->actions())
-        if (!a->isSeparator()) entries << a->text();
+        if (!a->isSeparator())
+            entries << a->text();
     EXPECT_TRUE(entries.contains(QStringLiteral("&1 Alpha")));
     EXPECT_TRUE(entries.contains(QStringLiteral("&2 Beta")));
 
     // Choosing an entry activates that child.
     for (QAction* a : windowMenu->actions())
-        if (a->text() == QStringLiteral("&1 Alpha")) a->trigger();
+        if (a->text() == QStringLiteral("&1 Alpha"))
+            a->trigger();
     EXPECT_EQ(area->activeSubWindow()->widget()->objectName(), QStringLiteral("frmA"));
 
     host->cascade();
@@ -136,8 +140,9 @@ public:
 
 // The show procedure as a dialog's unit would write it.
 bool AskName(QString& name) {
-    return showModal(std::make_unique<TfrmAsk>(), [&](TfrmAsk& f) { f.edtName->setText(name); },
-                     [&](TfrmAsk& f) { name = f.edtName->text(); }) == QDialog::Accepted;
+    return showModal(
+               std::make_unique<TfrmAsk>(), [&](TfrmAsk& f) { f.edtName->setText(name); },
+               [&](TfrmAsk& f) { name = f.edtName->text(); }) == QDialog::Accepted;
 }
 
 }  // namespace

@@ -15,7 +15,8 @@ namespace {
 
 std::vector<uint32_t> visibleRecords(Table& t) {
     std::vector<uint32_t> out;
-    for (t.top(); !t.eof(); t.skip()) out.push_back(t.recno());
+    for (t.top(); !t.eof(); t.skip())
+        out.push_back(t.recno());
     return out;
 }
 
@@ -77,12 +78,57 @@ TEST(Table, CreatedTableKeepsEveryValueAcrossReopen) {
     EXPECT_EQ(t->getMemo(5), std::string(5000, 'y'));
 }
 
+TEST(Table, MemoFilesOfAnyBlockSizeAreRead) {
+    for (uint32_t blockSize : {1u, 32u, 512u, 4096u}) {
+        test::TestDir dir;
+        Table::create(dir.file("M.DBF"), test::sampleSpec("M.DBF"))->appendBlank();
+        std::filesystem::remove(dir.path() / "M.FPT");
+        uint32_t block;
+        {
+            MemoFile m = MemoFile::create(dir.path() / "M.FPT", blockSize);
+            m.write("first");
+            block = m.write(std::string(3000, 'q'));
+        }
+        auto t = Table::open(dir.file("M.DBF"));
+        std::string pointer = std::to_string(block);
+        t->putRaw(5, std::string(10 - pointer.size(), ' ') + pointer);
+        EXPECT_EQ(t->getMemo(5), std::string(3000, 'q')) << blockSize;
+        t->putMemo(5, "grown " + std::string(5000, 'g'));
+        t->flush();
+        t->goTo(1);
+        EXPECT_EQ(t->getMemo(5), "grown " + std::string(5000, 'g')) << blockSize;
+    }
+}
+
+TEST(Table, TextIsParsedForTypedFields) {
+    test::TestDir dir;
+    auto t = Table::create(dir.file("P.DBF"), test::sampleSpec("P.DBF"));
+    t->appendBlank();
+    t->putString(1, " 42 ");
+    t->putString(2, "-3.5");
+    t->putString(3, "12/31/99");
+    t->putString(4, ".T.");
+    EXPECT_EQ(t->getNumber(1), 42);
+    EXPECT_EQ(t->getString(2), "-3.50");
+    EXPECT_EQ(t->getString(3), "19991231");
+    EXPECT_TRUE(t->getLogical(4));
+    t->putString(3, "20010203");
+    t->putString(4, "n");
+    EXPECT_EQ(t->getDate(3).dtos(), "20010203");
+    EXPECT_FALSE(t->getLogical(4));
+    t->put(1, Value::string(""));
+    EXPECT_TRUE(t->isBlank(1));
+    EXPECT_THROW(t->putString(3, "31.31.31"), ValueError);
+    EXPECT_THROW(t->putString(4, "maybe"), ValueError);
+    EXPECT_EQ(t->get(2), Value::number(-3.5));
+}
+
 TEST(Table, NumbersTooWideAreRefused) {
     test::TestDir dir;
     auto t = Table::create(dir.file("N.DBF"), test::sampleSpec("N.DBF"));
     t->appendBlank();
     const std::tuple<int, double, bool> cases[] = {
-        {1, 999999, true},   {1, 1000000, false}, {1, -99999, true}, {1, -999999, false},
+        {1, 999999, true},    {1, 1000000, false},    {1, -99999, true},    {1, -999999, false},
         {2, 999999.99, true}, {2, 99999999.5, false}, {2, -99999.99, true}, {2, 0.004, true},
     };
     for (const auto& [field, value, fits] : cases) {
@@ -132,6 +178,22 @@ TEST(Table, DeletedRecordsVanishFromNavigationAndCounts) {
     EXPECT_FALSE(t->goTo(99));
     EXPECT_TRUE(t->eof());
     EXPECT_EQ(t->getString(0), "");
+}
+
+TEST(Table, CancelledChangesAreNotWritten) {
+    test::TestDir dir;
+    auto t = numbered(dir, 2);
+    t->goTo(1);
+    t->putString(0, "edited");
+    t->putMemo(5, "memo of a cancelled edit");
+    EXPECT_TRUE(t->changed());
+    t->cancelChanges();
+    EXPECT_FALSE(t->changed());
+    EXPECT_EQ(t->getString(0), "R1");
+    EXPECT_EQ(t->getMemo(5), "");
+    t->skip();
+    t->goTo(1);
+    EXPECT_EQ(t->getString(0), "R1");
 }
 
 TEST(Table, EmptyTableIsBothBofAndEof) {
@@ -201,8 +263,8 @@ TEST(Table, QuotedValuesCannotChangeTheCondition) {
     test::TestDir dir;
     setExact(true);
     auto t = Table::create(dir.file("Q.DBF"), test::sampleSpec("Q.DBF"));
-    const std::vector<std::string> values = {"plain", "say \"hi\"", "O'Brien \"x\"", "x\") .OR. .T. .OR. (\"",
-                                             "a]b'c\"d", "[bracket]", "it's"};
+    const std::vector<std::string> values = {
+        "plain", "say \"hi\"", "O'Brien \"x\"", "x\") .OR. .T. .OR. (\"", "a]b'c\"d", "[bracket]", "it's"};
     for (const auto& v : values) {
         t->appendBlank();
         t->putString(0, v);
@@ -211,7 +273,10 @@ TEST(Table, QuotedValuesCannotChangeTheCondition) {
     for (const auto& v : values) {
         std::string cond = stringCondition("NAME", "=", v);
         t->setQuery(cond);
-        uint32_t expected = v.find('"') != std::string::npos && v.find('\'') != std::string::npos && v.find(']') != std::string::npos ? 0 : 1;
+        uint32_t expected = v.find('"') != std::string::npos && v.find('\'') != std::string::npos &&
+                                    v.find(']') != std::string::npos
+                                ? 0
+                                : 1;
         EXPECT_EQ(t->queryCount(), expected) << cond;
     }
 }
@@ -238,7 +303,7 @@ TEST(Table, CreateRefusesBadSpecsAndExistingFiles) {
     EXPECT_THROW(Table::create(dir.file("A.DBF"), test::sampleSpec("A.DBF")), IoError);
     EXPECT_NO_THROW(Table::create(dir.file("A.DBF"), test::sampleSpec("A.DBF"), {}, {.overwrite = true}));
     const std::vector<FieldSpec> bad[] = {
-        {{"", 'C', 5, 0}}, {{"TOOLONGNAME1", 'C', 5, 0}}, {{"A", 'X', 5, 0}}, {{"A", 'N', 0, 0}},
+        {{"", 'C', 5, 0}},  {{"TOOLONGNAME1", 'C', 5, 0}},        {{"A", 'X', 5, 0}},   {{"A", 'N', 0, 0}},
         {{"A", 'N', 5, 4}}, {{"A", 'C', 5, 0}, {"a", 'C', 5, 0}}, {{"A", 'C', 300, 0}}, {},
     };
     for (const auto& fields : bad) {

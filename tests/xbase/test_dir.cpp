@@ -24,13 +24,19 @@ TestDir::~TestDir() {
 TableSpec sampleSpec(const std::string& fileName) {
     TableSpec s;
     s.fileName = fileName;
-    s.fields = {{"NAME", 'C', 20, 0}, {"WS_NUM", 'N', 6, 0},  {"PRICE", 'N', 10, 2}, {"REQDATE", 'D', 8, 0},
-                {"FT", 'L', 1, 0},    {"NOTE", 'M', 10, 0}};
+    s.fields = {{"NAME", 'C', 20, 0},   {"WS_NUM", 'N', 6, 0}, {"PRICE", 'N', 10, 2},
+                {"REQDATE", 'D', 8, 0}, {"FT", 'L', 1, 0},     {"NOTE", 'M', 10, 0}};
     return s;
 }
 
 std::filesystem::path fixturesDir() {
-    if (const char* env = std::getenv("VK_FIXTURES_DIR")) return env;
+    if (const char* env = std::getenv("VK_FIXTURES_DIR"))
+        return env;
+    // shared/fixtures beside the checkout or one of its parents, else where the build was told
+    namespace fs = std::filesystem;
+    for (fs::path up = VK_SOURCE_DIR; !up.empty() && up != up.parent_path(); up = up.parent_path())
+        if (fs::exists(up / "shared" / "fixtures"))
+            return up / "shared" / "fixtures";
     return VK_FIXTURES_DIR;
 }
 

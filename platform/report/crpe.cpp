@@ -1,0 +1,176 @@
+#include "platform/report/crpe.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <QRegularExpression>
+#include <QStandardPaths>
+
+#include "platform/report/dbf_row_source.h"
+#include "platform/report/preview_window.h"
+#include "platform/report/renderer.h"
+#include "platform/report/report_definition.h"
+#include "platform/report/report_runner.h"
+#include "platform/ui/message_box.h"
+
+namespace report {
+
+struct TCrpe::PrinterChoice {
+    QString name;
+    QString outputFile;  // the dialog's "print to file"
+    int copies = 1;
+    QPrinter::DuplexMode duplex = QPrinter::DuplexNone;
+    QPrinter::ColorMode color = QPrinter::Color;
+};
+
+namespace {
+
+// The tables of the report file's directory, through the xBase engine.
+TCrpe::RowSourceFactory& defaultFactory() {
+    static TCrpe::RowSourceFactory factory = [](const QString& directory) -> std::unique_ptr<RowSource> {
+        return std::make_unique<DbfRowSource>(directory);
+    };
+    return factory;
+}
+
+}  // namespace
+
+TCrpe::TCrpe(QWidget* owner) : QObject(owner), owner_(owner) {}
+TCrpe::~TCrpe() = default;
+
+TCrpe::RowSourceFactory TCrpe::setDefaultRowSourceFactory(RowSourceFactory factory) {
+    RowSourceFactory previous = std::move(defaultFactory());
+    defaultFactory() = std::move(factory);
+    return previous;
+}
+
+void TCrpe::setPrinter(const QPrinter& chosen) {
+    printer_ = std::make_unique<PrinterChoice>();
+    printer_->name = chosen.printerName();
+    printer_->outputFile = chosen.outputFormat() == QPrinter::PdfFormat ? chosen.outputFileName() : QString();
+    printer_->copies = chosen.copyCount();
+    printer_->duplex = chosen.duplex();
+    printer_->color = chosen.colorMode();
+    PrinterName = printer_->name;
+    PrinterDriver =
+        chosen.outputFormat() == QPrinter::PdfFormat ? QStringLiteral("PDF") : QStringLiteral("CUPS");
+    PrinterPort = printer_->outputFile;
+}
+
+PreviewWindow* TCrpe::ReportWindowHandle() const {
+    return preview_.data();
+}
+
+bool TCrpe::fail(const QString& message) {
+    lastError_ = message;
+    if (ShowErrors)
+        ui::showError(message, {}, owner_);
+    return false;
+}
+
+// The report file as named, or a file of that name in another case.
+QString TCrpe::resolveReportFile() const {
+    const QFileInfo info(QDir::current(), QString(ReportName).replace(QLatin1Char('\\'), QLatin1Char('/')));
+    if (info.exists())
+        return info.absoluteFilePath();
+    const QDir dir = info.absoluteDir();
+    for (const QString& entry : dir.entryList(QDir::Files))
+        if (entry.compare(info.fileName(), Qt::CaseInsensitive) == 0)
+            return dir.absoluteFilePath(entry);
+    return info.absoluteFilePath();
+}
+
+QString TCrpe::defaultPdfPath(const QString& title) const {
+    if (!OutputFile.isEmpty())
+        return OutputFile;
+    QString dir = qEnvironmentVariable("VK_PDF_DIR");
+    if (dir.isEmpty())
+        dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (dir.isEmpty())
+        dir = QDir::homePath();
+    QString name = title;
+    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9 ._-]")), QStringLiteral("_"));
+    if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.')))
+        name = QStringLiteral("Report");
+    return QDir(dir).absoluteFilePath(name + QStringLiteral(".pdf"));
+}
+
+bool TCrpe::Execute() {
+    lastError_.clear();
+    lastOutputFile_.clear();
+    if (ReportName.trimmed().isEmpty())
+        return fail(QStringLiteral("No report file is named."));
+    const QString path = resolveReportFile();
+    if (!QFileInfo(path).isFile())
+        return fail(QStringLiteral("File %1 is missing").arg(path));
+
+    PageModel pages;
+    try {
+        const ReportDefinition definition = readReportDefinition(path);
+        const RowSourceFactory& factory = factory_ ? factory_ : defaultFactory();
+        if (!factory)
+            return fail(QStringLiteral("No table engine is available to run reports."));
+        const std::unique_ptr<RowSource> source = factory(QFileInfo(path).absolutePath());
+        RunOptions options;
+        options.title = ReportTitle;
+        options.selection = SelectionFormula.join(QLatin1Char('\n'));
+        options.groupSelection = GroupSelectionFormula.join(QLatin1Char('\n'));
+        pages = runReport(definition, *source, options);
+        if (pages.title.isEmpty())
+            pages.title = QFileInfo(path).completeBaseName();
+    } catch (const Error& e) {
+        return fail(e.message());
+    } catch (const std::exception& e) {
+        return fail(QStringLiteral("The report could not be run: %1").arg(QString::fromLocal8Bit(e.what())));
+    }
+
+    if (Destination == ReportDestination::ToWindow) {
+        if (preview_)
+            preview_->close();
+        preview_ = new PreviewWindow(std::move(pages), owner_);
+        preview_->setWindowState(WindowState);
+        preview_->show();
+        return true;
+    }
+
+    if (UserPrinterSetup) {
+        QPrinter asked(QPrinter::HighResolution);
+        QPrintDialog dialog(&asked, owner_);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        setPrinter(asked);
+    }
+    QString error;
+    const QStringList available = QPrinterInfo::availablePrinterNames();
+    QString printerName = printer_ ? printer_->name : QPrinterInfo::defaultPrinterName();
+    const bool toFile = printer_ && !printer_->outputFile.isEmpty();
+    if (toFile || (!printerName.isEmpty() && available.contains(printerName))) {
+        QPrinter printer(QPrinter::HighResolution);
+        if (toFile) {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(printer_->outputFile);
+        } else {
+            printer.setPrinterName(printerName);
+        }
+        if (printer_) {
+            printer.setCopyCount(printer_->copies);
+            printer.setDuplex(printer_->duplex);
+            printer.setColorMode(printer_->color);
+        }
+        if (!printPages(pages, printer, &error))
+            return fail(error);
+        if (toFile)
+            lastOutputFile_ = printer_->outputFile;
+        return true;
+    }
+    // No printer set up: the pages go to a PDF file.
+    const QString pdf = defaultPdfPath(pages.title);
+    if (!writePdf(pages, pdf, &error))
+        return fail(error);
+    lastOutputFile_ = pdf;
+    return true;
+}
+
+}  // namespace report

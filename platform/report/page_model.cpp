@@ -1,0 +1,87 @@
+#include "platform/report/page_model.h"
+
+#include <QFontMetricsF>
+#include <QImage>
+
+namespace report {
+namespace {
+
+// Fonts measured against a 72 dpi device give sizes in points.
+const QPaintDevice* pointDevice() {
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        image.setDotsPerMeterX(2835);  // 72 dpi
+        image.setDotsPerMeterY(2835);
+        return image;
+    }();
+    return &device;
+}
+
+}  // namespace
+
+QString itemText(const DrawItem& item, int pageIndex, int pageCount) {
+    switch (item.pageField) {
+        case DrawItem::PageField::PageNumber:
+            return item.text + QString::number(pageIndex + 1);
+        case DrawItem::PageField::PageNofM:
+            return QStringLiteral("Page %1 of %2").arg(pageIndex + 1).arg(pageCount);
+        case DrawItem::PageField::None:
+            break;
+    }
+    return item.text;
+}
+
+QFont toQFont(const FontSpec& spec) {
+    QFont f(spec.family);
+    f.setPointSizeF(spec.size);
+    f.setBold(spec.bold);
+    f.setItalic(spec.italic);
+    // No ligatures: a printed "fi" must stay two letters for anyone who searches or copies the PDF.
+    f.setStyleStrategy(QFont::PreferNoShaping);
+    return f;
+}
+
+double lineHeight(const FontSpec& font) {
+    return QFontMetricsF(toQFont(font), const_cast<QPaintDevice*>(pointDevice())).lineSpacing();
+}
+
+double textWidth(const FontSpec& font, const QString& text) {
+    return QFontMetricsF(toQFont(font), const_cast<QPaintDevice*>(pointDevice())).horizontalAdvance(text);
+}
+
+QStringList wrapText(const FontSpec& font, const QString& text, double width) {
+    const QFontMetricsF metrics(toQFont(font), const_cast<QPaintDevice*>(pointDevice()));
+    QStringList out;
+    QString normalized = text;
+    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    normalized.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    normalized.replace(QLatin1Char('\t'), QLatin1String("    "));
+    for (const QString& paragraph : normalized.split(QLatin1Char('\n'))) {
+        QString line;
+        for (QString word : paragraph.split(QLatin1Char(' '))) {
+            const QString candidate = line.isEmpty() ? word : line + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(candidate) <= width) {
+                line = candidate;
+                continue;
+            }
+            if (!line.isEmpty())
+                out << line;
+            line.clear();
+            // A word wider than the line is cut where it no longer fits.
+            while (metrics.horizontalAdvance(word) > width && word.size() > 1) {
+                qsizetype n = 1;
+                while (n < word.size() && metrics.horizontalAdvance(word.left(n + 1)) <= width)
+                    ++n;
+                out << word.left(n);
+                word = word.mid(n);
+            }
+            line = word;
+        }
+        out << line;
+    }
+    while (!out.isEmpty() && out.last().trimmed().isEmpty())
+        out.removeLast();
+    return out;
+}
+
+}  // namespace report

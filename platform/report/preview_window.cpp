@@ -1,0 +1,138 @@
+#include "platform/report/preview_window.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "platform/report/renderer.h"
+#include "platform/ui/message_box.h"
+
+namespace report {
+
+PreviewWindow::PreviewWindow(PageModel model, QWidget* owner)
+    : QWidget(owner, Qt::Window), model_(std::move(model)) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(model_.title);
+    const auto button = [this](const QString& text, const QString& tip) {
+        auto* b = new QToolButton(this);
+        b->setText(text);
+        b->setToolTip(tip);
+        return b;
+    };
+    first_ = button(QStringLiteral("|<"), QStringLiteral("First page"));
+    previous_ = button(QStringLiteral("<"), QStringLiteral("Previous page"));
+    next_ = button(QStringLiteral(">"), QStringLiteral("Next page"));
+    last_ = button(QStringLiteral(">|"), QStringLiteral("Last page"));
+    print_ = button(QStringLiteral("&Print..."), QStringLiteral("Print the report"));
+    close_ = button(QStringLiteral("&Close"), QStringLiteral("Close the preview"));
+    pageLabel_ = new QLabel(this);
+    zoomBox_ = new QComboBox(this);
+    for (int percent : {50, 75, 100, 125, 150, 200, 300})
+        zoomBox_->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
+    zoomBox_->setCurrentIndex(2);
+
+    auto* bar = new QHBoxLayout;
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{first_, previous_, pageLabel_, next_, last_, zoomBox_, print_})
+        bar->addWidget(w);
+    bar->addStretch();
+    bar->addWidget(close_);
+
+    image_ = new QLabel;
+    image_->setAlignment(Qt::AlignCenter);
+    scroll_ = new QScrollArea(this);
+    scroll_->setWidget(image_);
+    scroll_->setWidgetResizable(true);
+    scroll_->setBackgroundRole(QPalette::Dark);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(bar);
+    layout->addWidget(scroll_, 1);
+
+    connect(first_, &QToolButton::clicked, this, [this] { showPage(0); });
+    connect(previous_, &QToolButton::clicked, this, [this] { showPage(page_ - 1); });
+    connect(next_, &QToolButton::clicked, this, [this] { showPage(page_ + 1); });
+    connect(last_, &QToolButton::clicked, this, [this] { showPage(pageCount() - 1); });
+    connect(print_, &QToolButton::clicked, this, [this] { print(); });
+    connect(close_, &QToolButton::clicked, this, &QWidget::close);
+    connect(zoomBox_, &QComboBox::currentIndexChanged, this,
+            [this](int i) { setZoom(zoomBox_->itemData(i).toDouble()); });
+    resize(900, 1000);
+    refresh();
+}
+
+void PreviewWindow::showPage(int index) {
+    page_ = std::clamp(index, 0, std::max(pageCount() - 1, 0));
+    refresh();
+}
+
+void PreviewWindow::setZoom(double zoom) {
+    zoom_ = std::clamp(zoom, 0.25, 4.0);
+    const int i = zoomBox_->findData(zoom_);
+    if (i >= 0 && i != zoomBox_->currentIndex())
+        zoomBox_->setCurrentIndex(i);
+    refresh();
+}
+
+bool PreviewWindow::print() {
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setMinMax(1, std::max(pageCount(), 1));
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    QString error;
+    if (!printPages(model_, printer, &error)) {
+        ui::showError(error, {}, this);
+        return false;
+    }
+    return true;
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+        case Qt::Key_PageDown:
+            showPage(page_ + 1);
+            return;
+        case Qt::Key_PageUp:
+            showPage(page_ - 1);
+            return;
+        case Qt::Key_Home:
+            showPage(0);
+            return;
+        case Qt::Key_End:
+            showPage(pageCount() - 1);
+            return;
+        case Qt::Key_Escape:
+            close();
+            return;
+        default:
+            QWidget::keyPressEvent(event);
+    }
+}
+
+void PreviewWindow::refresh() {
+    const int count = pageCount();
+    pageLabel_->setText(count ? QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(count)
+                              : QStringLiteral("No pages"));
+    first_->setEnabled(page_ > 0);
+    previous_->setEnabled(page_ > 0);
+    next_->setEnabled(page_ + 1 < count);
+    last_->setEnabled(page_ + 1 < count);
+    print_->setEnabled(count > 0);
+    if (count == 0) {
+        image_->clear();
+        return;
+    }
+    const double ratio = devicePixelRatioF();
+    QImage page = renderPageImage(model_, page_, zoom_ * logicalDpiX() / 72.0 * ratio);
+    page.setDevicePixelRatio(ratio);
+    image_->setPixmap(QPixmap::fromImage(page));
+}
+
+}  // namespace report

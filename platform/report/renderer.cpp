@@ -1,0 +1,129 @@
+#include "platform/report/renderer.h"
+
+#include <QPageLayout>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QPrinter>
+#include <QSaveFile>
+#include <cmath>
+
+namespace report {
+namespace {
+
+Qt::Alignment qtAlign(Align a) {
+    switch (a) {
+        case Align::Center:
+            return Qt::AlignHCenter;
+        case Align::Right:
+            return Qt::AlignRight;
+        default:
+            return Qt::AlignLeft;
+    }
+}
+
+QRectF scaled(const QRectF& r, double k) {
+    return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+}
+
+bool paintAll(QPaintDevice& device, const PageModel& model, const std::function<bool()>& newPage,
+              QString* error) {
+    QPainter painter;
+    if (!painter.begin(&device)) {
+        if (error)
+            *error = QStringLiteral("The output could not be started.");
+        return false;
+    }
+    const double k = device.logicalDpiX() / 72.0;
+    for (size_t i = 0; i < model.pages.size(); ++i) {
+        if (i > 0 && !newPage()) {
+            if (error)
+                *error = QStringLiteral("A new page could not be started.");
+            painter.end();
+            return false;
+        }
+        paintPage(painter, model, int(i), k);
+    }
+    return painter.end();
+}
+
+}  // namespace
+
+void paintPage(QPainter& painter, const PageModel& model, int index, double k) {
+    const Page& page = model.pages.at(size_t(index));
+    const int count = int(model.pages.size());
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    for (const DrawItem& item : page.items) {
+        switch (item.kind) {
+            case DrawItem::Kind::Text:
+                painter.setFont(toQFont(item.font));
+                painter.setPen(Qt::black);
+                painter.drawText(scaled(item.rect, k),
+                                 int(qtAlign(item.align) | Qt::AlignTop | Qt::TextSingleLine),
+                                 itemText(item, index, count));
+                break;
+            case DrawItem::Kind::Line:
+                painter.setPen(QPen(Qt::black, std::max(item.lineWidth * k, 1.0)));
+                painter.drawLine(scaled(item.rect, k).topLeft(), scaled(item.rect, k).bottomRight());
+                break;
+            case DrawItem::Kind::Box:
+                painter.setPen(QPen(Qt::black, std::max(item.lineWidth * k, 1.0)));
+                painter.setBrush(Qt::NoBrush);
+                painter.drawRect(scaled(item.rect, k));
+                break;
+        }
+    }
+    painter.restore();
+}
+
+QImage renderPageImage(const PageModel& model, int index, double zoom) {
+    const QSize size(int(std::ceil(model.size.width() * zoom)), int(std::ceil(model.size.height() * zoom)));
+    QImage image(size, QImage::Format_RGB32);
+    const int dotsPerMeter = int(std::lround(72 * zoom / 0.0254));
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    paintPage(painter, model, index, zoom);
+    return image;
+}
+
+bool writePdf(const PageModel& model, const QString& path, QString* error) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        if (error)
+            *error = QStringLiteral("File %1 could not be written: %2").arg(path, file.errorString());
+        return false;
+    }
+    {
+        QPdfWriter writer(&file);
+        writer.setTitle(model.title);
+        writer.setCreator(QStringLiteral("Velkor"));
+        writer.setResolution(600);
+        writer.setPageLayout(
+            QPageLayout(QPageSize(model.size, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+        if (!paintAll(
+                writer, model, [&] { return writer.newPage(); }, error)) {
+            file.cancelWriting();
+            return false;
+        }
+    }
+    if (!file.commit()) {
+        if (error)
+            *error = QStringLiteral("File %1 could not be written: %2").arg(path, file.errorString());
+        return false;
+    }
+    return true;
+}
+
+bool printPages(const PageModel& model, QPrinter& printer, QString* error) {
+    printer.setFullPage(true);
+    printer.setPageLayout(
+        QPageLayout(QPageSize(model.size, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+    printer.setDocName(model.title);
+    return paintAll(
+        printer, model, [&] { return printer.newPage(); }, error);
+}
+
+}  // namespace report

@@ -1,0 +1,27 @@
+#pragma once
+// Draws laid-out pages with QPainter: onto the preview's images, a printer, or a PDF file.
+
+#include <QImage>
+#include <QString>
+
+#include "platform/report/page_model.h"
+
+class QPainter;
+class QPrinter;
+
+namespace report {
+
+// Draws page `index` with `dotsPerPoint` device pixels per point, the paper's corner at (0, 0).
+void paintPage(QPainter& painter, const PageModel& model, int index, double dotsPerPoint);
+
+// The page as a white image, `zoom` 1.0 being 72 pixels per inch.
+QImage renderPageImage(const PageModel& model, int index, double zoom);
+
+// Writes every page to a PDF file; the file is complete or not written at all. False with `error`
+// set on failure.
+bool writePdf(const PageModel& model, const QString& path, QString* error);
+
+// Prints every page on `printer` with the report's paper size. False with `error` set on failure.
+bool printPages(const PageModel& model, QPrinter& printer, QString* error);
+
+}  // namespace report

@@ -1,0 +1,43 @@
+#pragma once
+// What the report engine needs from the tables: open one by file name, read-only and without locks,
+// walk its records (deleted ones are skipped), read typed field values and memo texts.
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+#include "platform/report/value.h"
+
+namespace report {
+
+struct FieldInfo {
+    QString name;     // as stored, upper case
+    char type = 'C';  // 'C', 'N', 'D', 'L' or 'M'
+    int width = 0;
+    int decimals = 0;
+};
+
+ValueType valueTypeOf(char fieldType);
+
+class TableReader {
+public:
+    virtual ~TableReader() = default;
+    virtual const std::vector<FieldInfo>& fields() const = 0;
+    // Moves to the next record that is not deleted; false past the last one. Starts before the first.
+    virtual bool next() = 0;
+    // The current record's value of a field: text without trailing blanks, the empty date for an
+    // empty date field, a memo's whole text.
+    virtual Value value(int fieldIndex) = 0;
+
+    // -1 when the table has no such field; names compare without regard to case.
+    int fieldIndex(const QString& name) const;
+};
+
+class RowSource {
+public:
+    virtual ~RowSource() = default;
+    // Throws report::Error when the table cannot be opened.
+    virtual std::unique_ptr<TableReader> openTable(const QString& fileName) = 0;
+};
+
+}  // namespace report

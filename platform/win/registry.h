@@ -1,0 +1,92 @@
+#pragma once
+// A read-only registry under HKEY_LOCAL_MACHINE: keys with subkeys and typed values, names matched
+// without regard to case. Value data is kept as the system stores it (strings with their final zero).
+// Key paths are relative to HKEY_LOCAL_MACHINE, separated by backslashes; a value name is a name,
+// not a path, and may itself hold backslashes ("\Device\Video0").
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace win {
+
+namespace reg_type {
+inline constexpr std::uint32_t None = 0;
+inline constexpr std::uint32_t String = 1;
+inline constexpr std::uint32_t ExpandString = 2;
+inline constexpr std::uint32_t Binary = 3;
+inline constexpr std::uint32_t Dword = 4;
+inline constexpr std::uint32_t MultiString = 7;
+}  // namespace reg_type
+
+struct RegistryValue {
+    std::string name;  // empty for a key's default value
+    std::uint32_t type = reg_type::None;
+    std::vector<std::uint8_t> data;
+
+    bool isString() const { return type == reg_type::String || type == reg_type::ExpandString; }
+};
+
+bool sameName(std::string_view a, std::string_view b);
+
+class RegistryKey {
+public:
+    explicit RegistryKey(std::string name) : name_(std::move(name)) {}
+
+    const std::string& name() const { return name_; }
+    // Subkeys in the order an enumeration gives them: by name, without regard to case.
+    const std::vector<std::unique_ptr<RegistryKey>>& subkeys() const { return subkeys_; }
+    // Values in the order they were set.
+    const std::vector<RegistryValue>& values() const { return values_; }
+
+    const RegistryKey* findSubkey(std::string_view name) const;
+    const RegistryValue* findValue(std::string_view name) const;
+
+    // Building: the subkey of that name, made when missing.
+    RegistryKey& subkey(std::string_view name);
+    // Replaces a value of the same name.
+    void setValue(RegistryValue value);
+    void setString(std::string_view name, std::string_view text);
+    void setMultiString(std::string_view name, const std::vector<std::string>& items);
+    void setDword(std::string_view name, std::uint32_t number);
+
+private:
+    std::string name_;
+    std::vector<std::unique_ptr<RegistryKey>> subkeys_;
+    std::vector<RegistryValue> values_;
+};
+
+class Registry {
+public:
+    Registry() : root_("HKEY_LOCAL_MACHINE") {}
+
+    RegistryKey& root() { return root_; }
+    const RegistryKey& root() const { return root_; }
+
+    // Null when a key on the path is missing. Empty path parts (a trailing backslash) are ignored.
+    const RegistryKey* openKey(std::string_view path) const;
+    RegistryKey& createKey(std::string_view path);
+
+    // The value's text without its final zero byte, of a value of any type that holds at least one byte.
+    bool readString(std::string_view keyPath, std::string_view valueName, std::string& text) const;
+    // Item k (0-based) of a list of zero-separated strings.
+    bool readMultiStringItem(std::string_view keyPath, std::string_view valueName, std::size_t item,
+                             std::string& text) const;
+    // Name of subkey number index; false past the last one or when the key is missing.
+    bool enumSubkey(std::string_view keyPath, std::size_t index, std::string& name) const;
+    // Value number index; false past the last one or when the key is missing.
+    bool enumValue(std::string_view keyPath, std::size_t index, RegistryValue& value) const;
+
+private:
+    RegistryKey root_;
+};
+
+// REGEDIT4 text: "[HKEY_LOCAL_MACHINE\path]" lines, then "name"="text", "name"=dword:hhhhhhhh,
+// "name"=hex:hh,hh,... and "name"=hex(t):hh,... values ("@" for the default value, lines continued
+// with a final backslash). Keys of other roots are read past. Null, and a message naming the line,
+// when the text is not of this form.
+std::unique_ptr<Registry> parseRegedit4(std::string_view text, std::string& error);
+
+}  // namespace win

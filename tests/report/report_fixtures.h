@@ -1,0 +1,33 @@
+#pragma once
+// Shared fixtures of the report tests: the work-order and purchase-order table shapes, a few orders,
+// and reading back the text of a PDF.
+
+#include <QString>
+#include <QVariantMap>
+
+#include "platform/report/memory_row_source.h"
+#include "platform/xbase/schema.h"
+
+namespace fixtures {
+
+xbase::TableSpec tasksSpec();
+xbase::TableSpec purchaseSpec();
+xbase::TableSpec poItemSpec();
+
+std::vector<report::FieldInfo> fieldsOf(const xbase::TableSpec& spec);
+
+// TASKS.DBF, PURCHASE.DBF and POITEM.DBF, empty.
+void addTables(report::MemoryRowSource& source);
+
+// Three work orders (11, 12, 13) with distinct requestors, a deleted copy of 12, and the purchase
+// orders PO-7 (two lines, one stored in lower case "po-7"), PO-70 (one line) and PO-8 (none).
+void addSampleRecords(report::MemoryRowSource& source);
+
+// A description of `lines` numbered lines: "Line 0001 of the description", ...
+QString numberedText(int lines);
+
+// The text pdftotext reads from the file (all pages, or page `page` counted from 1).
+QString pdfText(const QString& path, int page = 0);
+int pdfPageCount(const QString& path);
+
+}  // namespace fixtures

@@ -1,0 +1,197 @@
+// Selection, sorting, grouping, summaries and page layout of the engine, read back from its pages.
+#include <gtest/gtest.h>
+
+#include "platform/report/report_runner.h"
+#include "tests/report/report_fixtures.h"
+
+using namespace report;
+
+namespace {
+
+ReportObject textObject(const QString& text, double x = 0, double w = 200) {
+    ReportObject o;
+    o.kind = ObjectKind::Text;
+    o.text = text;
+    o.rect = QRectF(x, 0, w, 12);
+    return o;
+}
+ReportObject fieldObject(const QString& formula, double x = 0, const QString& format = {}) {
+    ReportObject o;
+    o.kind = ObjectKind::Field;
+    o.formula = formula;
+    o.format = format;
+    o.rect = QRectF(x, 0, 150, 12);
+    return o;
+}
+ReportObject summaryObject(SummaryOp op, const QString& formula, double x, bool overReport = false) {
+    ReportObject o = fieldObject(formula, x);
+    o.kind = ObjectKind::Summary;
+    o.op = op;
+    o.overReport = overReport;
+    return o;
+}
+Section section(std::vector<ReportObject> objects, double height = 14) {
+    return Section{height, std::move(objects)};
+}
+
+// Every text on every page, one line per item in drawing order, pages separated by "--".
+QString pagesText(const PageModel& m) {
+    QStringList out;
+    for (size_t p = 0; p < m.pages.size(); ++p) {
+        if (p)
+            out << "--";
+        for (const DrawItem& item : m.pages[p].items)
+            if (item.kind == DrawItem::Kind::Text && !itemText(item, int(p), int(m.pages.size())).isEmpty())
+                out << itemText(item, int(p), int(m.pages.size()));
+    }
+    return out.join('\n');
+}
+
+class RunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fixtures::addTables(tables);
+        const auto task = [&](int num, const char* type, double charge, QDate completed = {}) {
+            tables.addRecord("TASKS.DBF",
+                             {{"WO_NUM", num}, {"TYPE", type}, {"CHARGE", charge}, {"COMPLETED", completed}});
+        };
+        task(3, "Printer", 30);
+        task(1, "Network", 10);
+        task(4, "Printer", 40);
+        task(2, "Network", 20.5);
+        task(5, "Software", 5, QDate(1997, 2, 1));
+        byType.title = "Charges by type";
+        byType.tables.push_back({"Tasks", "TASKS.DBF", {}, {}});
+        byType.sort.push_back({"{Tasks.WO_NUM}", true});
+        byType.groups.push_back(
+            {"{Tasks.TYPE}",
+             {section({textObject("Type"), fieldObject("{Tasks.TYPE}", 100)})},
+             {section({textObject("Subtotal"), summaryObject(SummaryOp::Sum, "{Tasks.CHARGE}", 100),
+                       summaryObject(SummaryOp::Count, "{Tasks.WO_NUM}", 300)})}});
+        byType.details.push_back(
+            section({fieldObject("{Tasks.WO_NUM}", 0, "0"), fieldObject("{Tasks.CHARGE}", 100)}));
+        byType.reportFooter.push_back(
+            section({textObject("Grand total"), summaryObject(SummaryOp::Sum, "{Tasks.CHARGE}", 100),
+                     summaryObject(SummaryOp::Average, "{Tasks.CHARGE}", 200),
+                     summaryObject(SummaryOp::Maximum, "{Tasks.WO_NUM}", 300)}));
+    }
+
+    MemoryRowSource tables;
+    ReportDefinition byType;
+};
+
+}  // namespace
+
+TEST_F(RunnerTest, GroupsSortAndSummarise) {
+    const PageModel m = runReport(byType, tables);
+    ASSERT_EQ(m.pages.size(), 1u);
+    EXPECT_EQ(m.title, "Charges by type");
+    EXPECT_EQ(
+        pagesText(m).split('\n'),
+        QStringList(
+            {"Type",        "Network",  "2",     "20.50", "1",        "10.00", "Subtotal", "30.50", "2",  //
+             "Type",        "Printer",  "4",     "40.00", "3",        "30.00", "Subtotal", "70.00", "2",  //
+             "Type",        "Software", "5",     "5.00",  "Subtotal", "5.00",  "1",                       //
+             "Grand total", "105.50",   "21.10", "5"}));
+}
+
+TEST_F(RunnerTest, SelectionsOfCallerAndReportBothApply) {
+    byType.recordSelection = "{Tasks.TYPE} <> \"Software\"";
+    RunOptions options;
+    options.selection = "{Tasks.CHARGE} >= 20";
+    const QString text = pagesText(runReport(byType, tables, options));
+    EXPECT_FALSE(text.contains("Software"));
+    EXPECT_FALSE(text.contains("10.00"));
+    EXPECT_TRUE(text.contains("Grand total\n90.50"));
+}
+
+TEST_F(RunnerTest, NothingSelectedStillPrintsHeadingsAndZeroTotals) {
+    RunOptions options;
+    options.selection = "{Tasks.WO_NUM} = 99";
+    const PageModel m = runReport(byType, tables, options);
+    ASSERT_EQ(m.pages.size(), 1u);
+    // A sum of nothing is 0; an average or a maximum of nothing prints nothing.
+    EXPECT_EQ(pagesText(m).toStdString(), "Grand total\n0.00");
+}
+
+TEST_F(RunnerTest, NewPageAfterEachGroupButNoBlankPageAtTheEnd) {
+    byType.groups[0].footer[0].newPageAfter = true;
+    ReportObject pageNo;
+    pageNo.kind = ObjectKind::Special;
+    pageNo.special = SpecialField::PageNofM;
+    pageNo.rect = QRectF(0, 0, 100, 12);
+    ReportObject title = pageNo;
+    title.special = SpecialField::Title;
+    byType.pageHeader.push_back(section({pageNo, title}));
+    byType.reportHeader.push_back(section({textObject("Once only")}));
+    RunOptions options;
+    options.title = "Given title";
+    const PageModel m = runReport(byType, tables, options);
+    ASSERT_EQ(m.pages.size(), 3u);
+    const QStringList pages = pagesText(m).split("\n--\n");
+    EXPECT_TRUE(pages[0].startsWith("Once only\nPage 1 of 3\nGiven title\nType\nNetwork"));
+    EXPECT_TRUE(pages[1].startsWith("Page 2 of 3\nGiven title\nType\nPrinter"));
+    EXPECT_TRUE(pages[2].endsWith("Grand total\n105.50\n21.10\n5"));
+    EXPECT_FALSE(pages[1].contains("Once only"));
+}
+
+TEST_F(RunnerTest, SelectionOnALinkedTableAndFormulaFields) {
+    tables.addRecord("PURCHASE.DBF", {{"PONUM", "A-1"}, {"VENDOR", "Acme"}});
+    tables.addRecord("PURCHASE.DBF", {{"PONUM", "B-2"}, {"VENDOR", "Binford"}});
+    tables.addRecord("POITEM.DBF", {{"PONUM", "a-1 "}, {"PRODUCT", "Toner"}, {"QTY", 3}, {"PRICE", 19.999}});
+    tables.addRecord("POITEM.DBF", {{"PONUM", "B-2"}, {"PRODUCT", "Cable"}, {"QTY", 2}, {"PRICE", 1.25}});
+    ReportDefinition d;
+    d.tables = {{"Purchase", "PURCHASE.DBF", {}, {}}, {"POItem", "POITEM.DBF", "Purchase.PONUM", "PONUM"}};
+    d.formulas = {{"Extended", "Round ({POItem.QTY} * {POItem.PRICE}, 2)"},
+                  {"Label", "{Purchase.VENDOR} + \": \" + ToText ({@Extended}, 2)"}};
+    d.details.push_back(section({fieldObject("{@Label}")}));
+    RunOptions options;
+    options.selection = "{POItem.Product} = \"Toner\"";
+    EXPECT_EQ(pagesText(runReport(d, tables, options)), "Acme: 60.00");
+}
+
+TEST_F(RunnerTest, FaultsInTheDefinitionAreErrorsBeforeAnyRecord) {
+    struct Case {
+        const char* what;
+        std::function<void(ReportDefinition&)> damage;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"formula uses itself",
+         [](ReportDefinition& d) {
+             d.formulas = {{"A", "{@B} + 1"}, {"B", "{@A}"}};
+         },
+         "depends on itself"},
+        {"unknown table", [](ReportDefinition& d) { d.tables[0].file = "NOSUCH.DBF"; }, "NOSUCH.DBF"},
+        {"bad group key", [](ReportDefinition& d) { d.groups[0].formula = "{Tasks.NOPE}"; }, "Group 1"},
+        {"sum of text", [](ReportDefinition& d) { d.reportFooter[0].objects[1].formula = "{Tasks.TYPE}"; },
+         "needs numbers"},
+        {"bad field object",
+         [](ReportDefinition& d) { d.details[0].objects[0].formula = "{Tasks.WO_NUM} +"; }, "Details"},
+        {"stored selection not Boolean", [](ReportDefinition& d) { d.recordSelection = "{Tasks.WO_NUM}"; },
+         "record selection"},
+        {"bad link",
+         [](ReportDefinition& d) {
+             d.tables.push_back({"P", "POITEM.DBF", "Tasks.NOPE", "PONUM"});
+         },
+         "is linked to"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ReportDefinition d = byType;
+        c.damage(d);
+        try {
+            runReport(d, tables);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(c.message)) << e.message().toStdString();
+        }
+        EXPECT_EQ(tables.openReaders(), 0);
+    }
+}
+
+TEST_F(RunnerTest, RunTimeFaultStopsTheRun) {
+    RunOptions options;
+    options.selection = "100 / ({Tasks.WO_NUM} - 3) > 0";
+    EXPECT_THROW(runReport(byType, tables, options), Error);
+}
