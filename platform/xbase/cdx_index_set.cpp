@@ -188,6 +188,7 @@ public:
     Order(CdxIndexSet& set, TagState& t) : set_(set), t_(t) {}
 
     uint32_t first() override {
+        set_.applyPending();
         CdxFile::Session s(set_.index_->file(), false);
         bool ok;
         if (t_.descending())
@@ -197,6 +198,7 @@ public:
         return land(ok);
     }
     uint32_t last() override {
+        set_.applyPending();
         CdxFile::Session s(set_.index_->file(), false);
         bool ok;
         if (t_.descending())
@@ -207,21 +209,24 @@ public:
     }
     uint32_t next() override {
         if (!p_.valid) return 0;
+        set_.applyPending();
         CdxFile::Session s(set_.index_->file(), false);
         return land(t_.descending() ? t_.tag->prior(p_) : t_.tag->next(p_));
     }
     uint32_t previous() override {
         if (!p_.valid) return 0;
+        set_.applyPending();
         CdxFile::Session s(set_.index_->file(), false);
         return land(t_.descending() ? t_.tag->next(p_) : t_.tag->prior(p_));
     }
+    // Placed by key alone; the next step looks the place up (the record may not even have a key,
+    // when the tag's FOR leaves it out: the step then lands on its neighbour in key order).
     void position(uint32_t recno, std::span<const char> record) override {
-        CdxFile::Session s(set_.index_->file(), false);
-        std::string key = encodeKey(t_.key.evaluate(RecordView{record, recno}), t_.keyLen());
-        if (t_.descending())
-            t_.tag->seekLE(key, recno, p_);
-        else
-            t_.tag->seekGE(key, recno, p_);
+        p_.key = encodeKey(t_.key.evaluate(RecordView{record, recno}), t_.keyLen());
+        p_.rec = recno;
+        p_.valid = true;
+        p_.detached = true;
+        p_.hops = 0;
     }
 
     void setRange(std::optional<std::string> low, std::optional<std::string> high) {
@@ -250,7 +255,31 @@ private:
 CdxIndexSet::CdxIndexSet(Table& table, std::unique_ptr<cdx::CdxIndex> index)
     : table_(table), index_(std::move(index)) {}
 
-CdxIndexSet::~CdxIndexSet() = default;
+CdxIndexSet::~CdxIndexSet() {
+    try {
+        applyPending();
+    } catch (const Error&) {
+        // Closing cannot report it; the next check of the table names the missing keys.
+    }
+}
+
+void CdxIndexSet::applyPending() {
+    if (pendingRec_ == 0) return;
+    uint32_t recno = pendingRec_;
+    pendingRec_ = 0;
+    insertKeys(recno, pendingRecord_);
+}
+
+void CdxIndexSet::insertKeys(uint32_t recno, std::span<const char> record) {
+    CdxFile::Session s(index_->file(), true);
+    for (auto& t : tags_)
+        if (inFor(*t, record, recno)) t->tag->insert(encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno);
+}
+
+void CdxIndexSet::flush() {
+    applyPending();
+    index_->file().sync();
+}
 
 std::unique_ptr<CdxIndexSet> CdxIndexSet::open(Table& table, const fs::path& indexPath) {
     const auto& fields = table.fields();
@@ -264,6 +293,7 @@ std::unique_ptr<CdxIndexSet> CdxIndexSet::open(Table& table, const fs::path& ind
     auto index = cdx::CdxIndex::open(indexPath.string(), table.readOnly(), resolver);
     std::unique_ptr<CdxIndexSet> set(new CdxIndexSet(table, std::move(index)));
     set->bindTags();
+    if (table.exclusive() && !table.readOnly()) set->index_->file().setExclusive(true);
     return set;
 }
 
@@ -403,6 +433,7 @@ bool CdxIndexSet::recordVisible(uint32_t recno) {
 }
 
 uint32_t CdxIndexSet::seekIn(TagState& t, const std::string& key, bool nearest) {
+    applyPending();
     CdxFile::Session s(index_->file(), false);
     Position p;
     const bool desc = t.descending();
@@ -435,6 +466,7 @@ void CdxIndexSet::setRange(std::optional<Value> low, std::optional<Value> high) 
 uint64_t CdxIndexSet::keyCount(std::string_view tag, bool visibleOnly) {
     TagState& t = state(tag);
     const bool ranged = order_ && cdx::upperAscii(tag) == cdx::upperAscii(activeName_);
+    applyPending();
     CdxFile::Session s(index_->file(), false);
     uint64_t n = 0;
     t.tag->forEach([&](const std::string& key, uint32_t rec) {
@@ -447,6 +479,7 @@ uint64_t CdxIndexSet::keyCount(std::string_view tag, bool visibleOnly) {
 
 std::vector<uint32_t> CdxIndexSet::recordsInOrder(std::string_view tag) {
     TagState& t = state(tag);
+    applyPending();
     CdxFile::Session s(index_->file(), false);
     std::vector<uint32_t> out;
     t.tag->forEach([&](const std::string&, uint32_t rec) {
@@ -458,12 +491,18 @@ std::vector<uint32_t> CdxIndexSet::recordsInOrder(std::string_view tag) {
 }
 
 void CdxIndexSet::onAppend(uint32_t recno, std::span<const char> record) {
-    CdxFile::Session s(index_->file(), true);
-    for (auto& t : tags_)
-        if (inFor(*t, record, recno)) t->tag->insert(encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno);
+    applyPending();
+    pendingRec_ = recno;
+    pendingRecord_.assign(record.begin(), record.end());
 }
 
 void CdxIndexSet::onUpdate(uint32_t recno, std::span<const char> oldRecord, std::span<const char> newRecord) {
+    if (pendingRec_ == recno) {
+        pendingRec_ = 0;
+        insertKeys(recno, newRecord);
+        return;
+    }
+    applyPending();
     CdxFile::Session s(index_->file(), true);
     for (auto& t : tags_) {
         bool wasIn = inFor(*t, oldRecord, recno), isIn = inFor(*t, newRecord, recno);
@@ -478,6 +517,7 @@ void CdxIndexSet::onUpdate(uint32_t recno, std::span<const char> oldRecord, std:
 void CdxIndexSet::onZap() { onPack({}); }
 
 void CdxIndexSet::onPack(const BulkControl& control) {
+    pendingRec_ = 0;  // every key is written again from the records
     const fs::path target = path();
     const fs::path temp = temporaryIndexPath(target);
     auto specs = tagSpecs();
@@ -493,17 +533,23 @@ void CdxIndexSet::onPack(const BulkControl& control) {
         return;
     }
     fs::rename(temp, target);
+    reopenFile();
+}
+
+void CdxIndexSet::reopenFile() {
     auto fields = table_.fields();
     auto resolver = [&](const cdx::TagInfo& info) {
         return keyTypeOf(Expression::compile(info.keyExpr, fields).type());
     };
-    index_ = cdx::CdxIndex::open(target.string(), table_.readOnly(), resolver);
+    index_ = cdx::CdxIndex::open(path(), table_.readOnly(), resolver);
     bindTags();
+    if (table_.exclusive() && !table_.readOnly()) index_->file().setExclusive(true);
 }
 
-void CdxIndexSet::refresh() {}
+void CdxIndexSet::refresh() { applyPending(); }
 
 bool CdxIndexSet::addTag(const TagSpec& spec, const BulkControl& control) {
+    applyPending();
     auto specs = tagSpecs();
     specs.push_back(spec);
     // Building the whole file again keeps every tag packed and the new one sorted in one pass.
@@ -521,12 +567,7 @@ bool CdxIndexSet::addTag(const TagSpec& spec, const BulkControl& control) {
         return false;
     }
     fs::rename(temp, target);
-    auto fields = table_.fields();
-    auto resolver = [&](const cdx::TagInfo& info) {
-        return keyTypeOf(Expression::compile(info.keyExpr, fields).type());
-    };
-    index_ = cdx::CdxIndex::open(target.string(), table_.readOnly(), resolver);
-    bindTags();
+    reopenFile();
     return true;
 }
 
@@ -558,6 +599,13 @@ bool CdxIndexSet::createIndex(Table& table, const std::vector<TagSpec>& tags, co
     return true;
 }
 
+std::unique_ptr<Table> CdxIndexSet::createTable(std::string_view path, const TableSpec& spec, OpenOptions options,
+                                                CreateOptions create) {
+    auto table = Table::create(path, spec, options, create);
+    if (!spec.tags.empty()) createIndex(*table, spec.tags);
+    return table;
+}
+
 bool CdxIndexSet::reindex(Table& table, const BulkControl& control) {
     std::vector<TagSpec> specs;
     if (auto* set = dynamic_cast<CdxIndexSet*>(table.indexSet()))
@@ -568,6 +616,7 @@ bool CdxIndexSet::reindex(Table& table, const BulkControl& control) {
 }
 
 std::vector<std::string> CdxIndexSet::check() {
+    applyPending();
     std::vector<std::string> problems;
     const uint32_t count = table_.physicalCount();
     std::vector<char> record(table_.header().recordLength);

@@ -1,6 +1,7 @@
 #include "platform/xbase/cdx_node.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace xbase::cdx {
@@ -16,15 +17,30 @@ int bitsFor(uint32_t v) {
     return n;
 }
 
+// Eight bytes at a time, like sharedPrefix: character keys often end in long runs of blanks.
 int trailCount(std::string_view key, uint8_t pad) {
-    int n = 0;
-    for (size_t i = key.size(); i > 0 && uint8_t(key[i - 1]) == pad; --i) ++n;
-    return n;
+    const uint64_t pads = 0x0101010101010101ull * pad;
+    size_t end = key.size();
+    while (end >= 8) {
+        uint64_t x;
+        std::memcpy(&x, key.data() + end - 8, 8);
+        if (x != pads) return int(key.size() - end) + std::countl_zero(x ^ pads) / 8;
+        end -= 8;
+    }
+    while (end > 0 && uint8_t(key[end - 1]) == pad) --end;
+    return int(key.size() - end);
 }
 
+// Compares eight bytes at a time: leaves are re-encoded on every change, so this is a hot loop.
 int sharedPrefix(std::string_view a, std::string_view b) {
     size_t n = std::min(a.size(), b.size());
     size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t x, y;
+        std::memcpy(&x, a.data() + i, 8);
+        std::memcpy(&y, b.data() + i, 8);
+        if (x != y) return int(i + size_t(std::countr_zero(x ^ y) / 8));
+    }
     while (i < n && a[i] == b[i]) ++i;
     return int(i);
 }
@@ -55,7 +71,7 @@ bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::st
     size_t count = getLe16(page + 2);
     out.left = getLe32(page + 4);
     out.right = getLe32(page + 8);
-    out.entries.clear();
+    // Existing entries are written over, not cleared: their keys keep their memory.
     if (out.attr > 3) {
         problem = "node with unknown attributes";
         return false;
@@ -83,6 +99,7 @@ bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::st
         return false;
     }
     (void)recMask;  // the bit counts say the same; readers of other engines use either
+    out.entries.reserve(count + 1);  // room for the key an insert adds
     out.entries.resize(count);
     size_t dataEnd = kPageSize;
     const size_t infoEnd = kLeafHead + count * size_t(bytes);
@@ -110,6 +127,7 @@ bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::st
         key.append(reinterpret_cast<const char*>(page + dataEnd), fresh);
         key.append(size_t(trail), char(pad));
         out.entries[i].rec = rec;
+        out.entries[i].child = 0;
         previous = key;
     }
     return true;

@@ -11,6 +11,14 @@ namespace {
 
 constexpr int kMaxDepth = 32;  // far more levels than 2^32 keys can need
 
+// A bulk build leaves some room in each node, so that the keys added afterwards do not split nearly
+// every page the first time they touch it.
+constexpr size_t kBuildLeafSpace = kLeafSpace * 7 / 8;
+size_t buildInteriorCapacity(int keyLen) {
+    size_t cap = interiorCapacity(keyLen);
+    return std::max<size_t>(2, cap - cap / 8);
+}
+
 struct Less {
     bool operator()(const Entry& e, const std::pair<std::string_view, uint32_t>& t) const {
         return compareEntry(e.key, e.rec, t.first, t.second) < 0;
@@ -125,6 +133,7 @@ uint32_t CdxTag::descend(std::string_view key, uint32_t rec, std::vector<Step>* 
 
 void CdxTag::fill(Position& p, uint32_t leaf, size_t index, const Node& n) {
     p.valid = true;
+    p.detached = false;
     p.leaf = leaf;
     p.index = index;
     p.key = n.entries[index].key;
@@ -210,7 +219,7 @@ bool CdxTag::seekLE(std::string_view key, uint32_t rec, Position& p) {
 
 bool CdxTag::next(Position& p) {
     if (!p.valid) return false;
-    if (p.version != file_.version()) {
+    if (p.detached || p.version != file_.version()) {
         // The tree changed since: find the place again by key.
         std::string key = p.key;
         uint32_t rec = p.rec, hops = p.hops;
@@ -224,7 +233,7 @@ bool CdxTag::next(Position& p) {
 
 bool CdxTag::prior(Position& p) {
     if (!p.valid) return false;
-    if (p.version != file_.version()) {
+    if (p.detached || p.version != file_.version()) {
         std::string key = p.key;
         uint32_t rec = p.rec, hops = p.hops;
         bool found = seekLE(key, rec, p);
@@ -250,9 +259,12 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
     }
     std::vector<Step> path;
     uint32_t leaf = descend(key, rec, &path);
-    Node n = *fetch(leaf);
+    Node n = file_.takeNode(leaf, info_.keyLen, pad_, info_.name);
     size_t i = lowerBound(n, key, rec);
-    if (i < n.entries.size() && n.entries[i].key == key && n.entries[i].rec == rec) return false;
+    if (i < n.entries.size() && n.entries[i].key == key && n.entries[i].rec == rec) {
+        file_.returnNode(leaf, std::move(n));
+        return false;
+    }
     Entry e;
     e.key = std::move(key);
     e.rec = rec;
@@ -266,17 +278,21 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
 void CdxTag::storeUp(std::vector<Step>& path, uint32_t page, Node node) {
     const int keyLen = info_.keyLen;
     for (;;) {
-        bool fits = node.isLeaf() ? file_.putNode(page, node, keyLen, pad_, info_.name)
-                                  : (node.entries.size() <= interiorCapacity(keyLen) &&
-                                     file_.putNode(page, node, keyLen, pad_, info_.name));
+        const bool carry = !path.empty() && !node.entries.empty();
+        Entry sep = carry ? separatorOf(node, page) : Entry{};
+        // putNode moves the node only when it stores it.
+        bool fits = (node.isLeaf() || node.entries.size() <= interiorCapacity(keyLen)) &&
+                    file_.putNode(page, std::move(node), keyLen, pad_, info_.name);
         if (fits) {
-            if (path.empty() || node.entries.empty()) return;
+            if (!carry) return;
             Step up = path.back();
             path.pop_back();
-            Node parent = *fetch(up.page);
-            Entry sep = separatorOf(node, page);
+            Node parent = file_.takeNode(up.page, keyLen, pad_, info_.name);
             Entry& cur = parent.entries[up.index];
-            if (cur.key == sep.key && cur.rec == sep.rec) return;
+            if (cur.key == sep.key && cur.rec == sep.rec) {
+                file_.returnNode(up.page, std::move(parent));
+                return;
+            }
             cur = std::move(sep);
             page = up.page;
             node = std::move(parent);
@@ -341,27 +357,30 @@ bool CdxTag::remove(std::string_view rawKey, uint32_t rec) {
     std::string key = makeKey(rawKey);
     std::vector<Step> path;
     uint32_t page = descend(key, rec, &path);
-    Node node = *fetch(page);
+    Node node = file_.takeNode(page, info_.keyLen, pad_, info_.name);
     size_t i = lowerBound(node, key, rec);
-    if (i >= node.entries.size() || node.entries[i].key != key || node.entries[i].rec != rec) return false;
+    if (i >= node.entries.size() || node.entries[i].key != key || node.entries[i].rec != rec) {
+        file_.returnNode(page, std::move(node));
+        return false;
+    }
     node.entries.erase(node.entries.begin() + std::ptrdiff_t(i));
     const int keyLen = info_.keyLen;
     // An emptied node leaves the tree (unless it is the root); its parent loses the entry for it.
     while (node.entries.empty() && !path.empty()) {
         if (node.left != kNone && node.left != 0) {
-            Node l = *fetch(node.left);
+            Node l = file_.takeNode(node.left, keyLen, pad_, info_.name);
             l.right = node.right;
-            file_.putNode(node.left, l, keyLen, pad_, info_.name);
+            file_.putNode(node.left, std::move(l), keyLen, pad_, info_.name);
         }
         if (node.right != kNone && node.right != 0) {
-            Node r = *fetch(node.right);
+            Node r = file_.takeNode(node.right, keyLen, pad_, info_.name);
             r.left = node.left;
-            file_.putNode(node.right, r, keyLen, pad_, info_.name);
+            file_.putNode(node.right, std::move(r), keyLen, pad_, info_.name);
         }
         file_.freePage(page);
         Step up = path.back();
         path.pop_back();
-        node = *fetch(up.page);
+        node = file_.takeNode(up.page, keyLen, pad_, info_.name);
         node.entries.erase(node.entries.begin() + std::ptrdiff_t(up.index));
         page = up.page;
     }
@@ -388,13 +407,13 @@ bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
             int fresh = leafKeyBytes(e.key, previous, pad_);
             LeafBits bits = leafBitsFor(keyLen, mr);
             if (!cur.entries.empty() &&
-                (cur.entries.size() + 1) * size_t(bits.bytes) + used + size_t(fresh) > kLeafSpace) {
+                (cur.entries.size() + 1) * size_t(bits.bytes) + used + size_t(fresh) > kBuildLeafSpace) {
                 uint32_t nextPage = file_.allocatePage();
                 cur.attr = kAttrLeaf;
                 cur.right = nextPage;
-                file_.putNode(curPage, cur, keyLen, pad_, info_.name);
                 level.push_back(separatorOf(cur, curPage));
-                cur.entries.clear();
+                file_.putNode(curPage, std::move(cur), keyLen, pad_, info_.name);
+                cur = Node{};
                 cur.left = curPage;
                 curPage = nextPage;
                 used = 0;
@@ -416,7 +435,7 @@ bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
         level.push_back(separatorOf(cur, curPage));
     }
     // Interior levels until one node holds them all.
-    const size_t cap = interiorCapacity(keyLen);
+    const size_t cap = buildInteriorCapacity(keyLen);
     while (level.size() > 1) {
         std::vector<Entry> up;
         uint32_t prevPage = kNone;
@@ -428,9 +447,9 @@ bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
                 cur.attr = 0;
                 cur.left = prevPage;
                 cur.right = nextPage;
-                file_.putNode(curPage, cur, keyLen, pad_, info_.name);
                 up.push_back(separatorOf(cur, curPage));
-                cur.entries.clear();
+                file_.putNode(curPage, std::move(cur), keyLen, pad_, info_.name);
+                cur = Node{};
                 prevPage = curPage;
                 curPage = nextPage;
             }

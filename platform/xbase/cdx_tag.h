@@ -39,6 +39,9 @@ struct Position {
     size_t index = 0;
     uint32_t version = 0;
     uint32_t hops = 0;  // leaves passed since the last seek: bounds walks over a looping chain
+    // Set by whoever places a position by key alone (without looking into the tree): the next step
+    // finds the place first.
+    bool detached = false;
 };
 
 class CdxTag {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -64,8 +65,8 @@ protected:
     std::unique_ptr<Table> makeUsers() {
         TableSpec spec{"USERS.DBF",
                        {{"LOGIN", 'C', 10, 0}, {"WS_NUM", 'N', 6, 0}, {"DUE", 'D', 8, 0}, {"FT", 'L', 1, 0}},
-                       {}};
-        auto t = Table::create((dir_ / "USERS.DBF").string(), spec);
+                       {{"LOGIN", "UPPER(LOGIN)", "", false, false}}};
+        auto t = CdxIndexSet::createTable((dir_ / "USERS.DBF").string(), spec);
         struct Row {
             const char* login;
             double ws;
@@ -86,7 +87,11 @@ protected:
                                      {"WS_NUM", "WS_NUM", "", false, false},
                                      {"Due", "DUE", "", true, false},
                                      {"OPEN", "WS_NUM", "FT", false, false}};
-        EXPECT_TRUE(CdxIndexSet::createIndex(*t, tags));
+        std::vector<int> percents;
+        BulkControl control;
+        control.progress = [&](int p) { percents.push_back(p); };
+        EXPECT_TRUE(CdxIndexSet::createIndex(*t, tags, control));
+        EXPECT_EQ(percents.empty() ? -1 : percents.back(), 100);
         return t;
     }
 
@@ -255,6 +260,14 @@ TEST_F(CdxTableTest, MissingOrDamagedIndexAndRebuilds) {
     EXPECT_TRUE(indexOf(*t).check().empty());
     EXPECT_EQ(indexOf(*t).seek("WS_NUM", Value::number(5)), 3u);
 
+    // A cancelled rebuild leaves the index as it was.
+    std::atomic<bool> stop{true};
+    BulkControl cancel;
+    cancel.cancel = &stop;
+    EXPECT_FALSE(CdxIndexSet::createIndex(*t, {{"OTHER", "WS_NUM", "", false, false}}, cancel));
+    EXPECT_EQ(indexOf(*t).tagNames(), (std::vector<std::string>{"LOGIN", "WS_NUM"}));
+    EXPECT_FALSE(fs::exists(cdx.string() + ".new"));
+
     // Pack and zap rebuild every tag.
     t->goTo(1);
     t->remove();
@@ -303,4 +316,26 @@ TEST_F(CdxTableTest, AnotherProcessesChangesAreSeen) {
     EXPECT_EQ(set.seek("LOGIN", Value::string("ADMIN")), 0u);
     EXPECT_EQ(forwards(*t).size(), 306u);
     EXPECT_TRUE(set.check().empty());
+}
+
+// A table opened exclusively keeps changed index pages in memory and writes them when it closes; a
+// record appended blank and never filled in still gets its keys.
+TEST_F(CdxTableTest, ExclusiveUseAndBlankAppends) {
+    auto t = makeUsers();
+    t.reset();
+    t = Table::open((dir_ / "USERS.DBF").string(), OpenOptions{.exclusive = true});
+    for (int i = 0; i < 3000; ++i) {
+        t->appendBlank();
+        t->putString(0, "x" + std::to_string(i));
+        t->putNumber(1, i % 50);
+        t->flush();
+    }
+    t->appendBlank();  // left blank
+    EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("")), 3007u);
+    t->appendBlank();
+    t.reset();
+    t = Table::open((dir_ / "USERS.DBF").string(), OpenOptions{.readOnly = true});
+    EXPECT_TRUE(indexOf(*t).check().empty());
+    EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("X2999")), 3006u);
+    EXPECT_EQ(indexOf(*t).keyCount("LOGIN"), 3008u);
 }
