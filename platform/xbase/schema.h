@@ -10,14 +10,14 @@ namespace xbase {
 struct FieldSpec {
     std::string name;  // upper case as stored, at most 10 characters
     char type = 'C';   // 'C', 'N', 'D', 'L' or 'M'
-    int width = 0;     // D is 8, L is 1, M is 4 (FoxPro memo pointer)
+    int width = 0;     // D is 8, L is 1, M is 10 (memo block number as digits; tables are created so)
     int decimals = 0;  // N only
 };
 
 struct TagSpec {
-    std::string name;        // at most 10 characters; matched without regard to case
-    std::string key;         // xBase key expression, e.g. "UPPER(LOGIN)"
-    std::string forExpr;     // empty: every record
+    std::string name;     // at most 10 characters; matched without regard to case
+    std::string key;      // xBase key expression, e.g. "UPPER(LOGIN)"
+    std::string forExpr;  // empty: every record
     bool descending = false;
     bool unique = false;
 };
@@ -29,7 +29,8 @@ struct TableSpec {
 
     bool hasMemo() const {
         for (const auto& f : fields)
-            if (f.type == 'M') return true;
+            if (f.type == 'M')
+                return true;
         return false;
     }
 };

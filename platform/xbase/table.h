@@ -10,7 +10,9 @@
 //
 // Writing. put*() change the current record's buffer; the record is written by flush(), which navigation,
 // appendBlank() and close do first. Locks are the caller's business: the engine does not refuse a write
-// to an unlocked record (the data-set layer locks before it edits).
+// to an unlocked record (the data-set layer locks before it edits). A shared cursor writes each append at
+// once under the header lock; an exclusive one gathers appended records and writes them in large pieces
+// before anything reads records and at close, since nobody else can look at the file meanwhile.
 //
 // Visibility. With the Deleted setting on, deleted records are skipped by navigation and not counted.
 // A query restricts the cursor to a set of record numbers; a filter is an expression tested while
@@ -50,8 +52,8 @@ public:
     // Opens `path` (resolved without regard to case, `\` read as `/`; ".DBF" added when there is no
     // extension). Throws IoError, FormatError, or LockError when an exclusive open conflicts.
     static std::unique_ptr<Table> open(std::string_view path, OpenOptions options = {});
-    // Creates the .DBF (and the .FPT when the spec has memo fields) at `path`, empty, then opens it.
-    // Tags of the spec are not created here (that is the index code's work).
+    // Creates the .DBF (and the .FPT when the shape has memo fields) at `path`, empty, then opens it.
+    // Its tags are not created here (that is the index code's work).
     static std::unique_ptr<Table> create(std::string_view path, const TableSpec& spec,
                                          OpenOptions options = {}, CreateOptions create = {});
 
@@ -119,6 +121,11 @@ public:
     void putRaw(int field, std::string_view bytes);  // exactly the field's width
     // Writes the current record if it was changed, tells the index set and re-tests query membership.
     void flush();
+    // True when put*() changed the current record and it is not written yet.
+    bool changed() const;
+    // Drops the unwritten changes of the current record and reads it again from the file (a cancelled
+    // edit). Memo texts already stored for it stay unused in the memo file until the next pack.
+    void cancelChanges();
 
     // --- records ---
     // Appends a blank record (under the header lock) and positions on it.
