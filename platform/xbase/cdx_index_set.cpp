@@ -514,7 +514,13 @@ void CdxIndexSet::onUpdate(uint32_t recno, std::span<const char> oldRecord, std:
     }
 }
 
-void CdxIndexSet::onZap() { onPack({}); }
+// Emptied in place rather than written anew: other processes that have the table open under the file
+// lock keep using this same file and find their tags where they were.
+void CdxIndexSet::onZap() {
+    pendingRec_ = 0;
+    CdxFile::Session s(index_->file(), true);
+    for (auto& t : tags_) t->tag->clear();
+}
 
 void CdxIndexSet::onPack(const BulkControl& control) {
     pendingRec_ = 0;  // every key is written again from the records

@@ -41,7 +41,7 @@ public:
     // new set to the table. No tags: the index file is removed and the flag cleared. Returns false when
     // cancelled (the old file is left as it was).
     static bool createIndex(Table& table, const std::vector<TagSpec>& tags, const BulkControl& control = {});
-    // A new table of this shape with its structural index holding the spec's tags (none: no index).
+    // A new table of this shape whose structural index holds the shape's tags (none: no index file).
     static std::unique_ptr<Table> createTable(std::string_view path, const TableSpec& spec,
                                               OpenOptions options = {}, CreateOptions create = {});
     // Rebuilds every tag from its expressions (the tags of the attached set, or of the file when the

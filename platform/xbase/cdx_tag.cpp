@@ -389,6 +389,29 @@ bool CdxTag::remove(std::string_view rawKey, uint32_t rec) {
     return true;
 }
 
+void CdxTag::clear() {
+    const uint32_t top = root();
+    std::vector<uint32_t> level{top}, doomed;
+    for (int depth = 0; depth < kMaxDepth && !level.empty(); ++depth) {
+        std::vector<uint32_t> below;
+        for (uint32_t page : level) {
+            auto n = fetch(page);
+            if (page != top) doomed.push_back(page);
+            if (n->isLeaf()) continue;
+            for (const auto& e : n->entries) below.push_back(e.child);
+            if (below.size() > maxSteps()) damaged("the tree refers to more pages than the file holds");
+        }
+        level = std::move(below);
+    }
+    if (!level.empty()) damaged("the tree is deeper than possible (a loop of pages)");
+    std::sort(doomed.begin(), doomed.end());  // a damaged tree may name a page twice
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    for (uint32_t page : doomed) file_.freePage(page);
+    Node empty;
+    empty.attr = kAttrRoot | kAttrLeaf;
+    file_.putNode(top, std::move(empty), info_.keyLen, pad_, info_.name);
+}
+
 bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
     const int keyLen = info_.keyLen;
     const uint64_t total = sorted.size();

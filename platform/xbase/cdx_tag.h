@@ -67,6 +67,9 @@ public:
     // Adds a key (a unique tag keeps only the first record of each key); false when already present.
     bool insert(std::string_view key, uint32_t rec);
     bool remove(std::string_view key, uint32_t rec);
+    // Removes every key; the pages go to the free list and the tag header stays where it is, so other
+    // processes holding the file open keep finding the tag.
+    void clear();
     // Fills an empty tag from keys sorted ascending by (key, record). False when cancelled.
     bool build(const std::vector<Entry>& sorted, const Progress& progress);
 

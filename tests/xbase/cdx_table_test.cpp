@@ -339,3 +339,20 @@ TEST_F(CdxTableTest, ExclusiveUseAndBlankAppends) {
     EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("X2999")), 3006u);
     EXPECT_EQ(indexOf(*t).keyCount("LOGIN"), 3008u);
 }
+
+// Zap under the file lock, with another cursor holding the table open: both keep one index file.
+TEST_F(CdxTableTest, ZapUnderTheFileLockKeepsOtherCursorsInStep) {
+    auto a = makeUsers();
+    auto b = Table::open((dir_ / "USERS.DBF").string());
+    EXPECT_EQ(indexOf(*b).seek("LOGIN", Value::string("zed")), 6u);
+    ASSERT_TRUE(a->lockFile());
+    zap(*a);
+    a->unlockFile();
+    EXPECT_EQ(indexOf(*b).seek("LOGIN", Value::string("zed")), 0u);
+    b->appendBlank();
+    b->putString(0, "after");
+    b->flush();
+    EXPECT_EQ(indexOf(*a).seek("LOGIN", Value::string("AFTER")), 1u);
+    EXPECT_TRUE(indexOf(*a).check().empty());
+    EXPECT_TRUE(indexOf(*b).check().empty());
+}
