@@ -34,6 +34,8 @@ void exercise(CdxIndex& index) {
         for (uint32_t r = 1; r <= 40; ++r) tag->insert(tag->makeKey(std::to_string(r * 7919 % 1000)), r);
         for (uint32_t r = 1; r <= 40; r += 2) tag->remove(tag->makeKey(std::to_string(r * 7919 % 1000)), r);
     }
+    CdxFile::Session s(index.file(), true);
+    for (const auto& tag : index.tags()) tag->clear();
 }
 
 }  // namespace

@@ -113,6 +113,9 @@ void CdxFile::begin(bool write) {
 void CdxFile::end() {
     if (--depth_ > 0) return;
     if (exclusive_) {
+        // Nobody else reads the file, but positions taken before this change must still notice it.
+        if (changed_) ++version_;
+        changed_ = false;
         if (dirty_.size() > kDirtyLimit) flush();
         writing_ = false;
         trimCache();
@@ -215,6 +218,7 @@ const uint8_t* CdxFile::page(uint32_t offset, const std::string& tag) {
 uint8_t* CdxFile::pageForWrite(uint32_t offset, const std::string& tag) {
     page(offset, tag);
     dirty_.insert(offset);
+    changed_ = true;
     if (auto it = nodes_.find(offset); it != nodes_.end()) {
         retire(std::move(it->second));
         nodes_.erase(it);

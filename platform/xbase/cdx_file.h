@@ -94,6 +94,7 @@ private:
     uint32_t version_ = 0;
     bool sized_ = false;
     bool exclusive_ = false;
+    bool changed_ = false;  // pages changed in this session
     std::unordered_map<uint32_t, std::array<uint8_t, kPageSize>> pages_;
     std::unordered_set<uint32_t> dirty_;
     std::unordered_map<uint32_t, std::shared_ptr<const Node>> nodes_;

@@ -356,3 +356,29 @@ TEST_F(CdxTableTest, ZapUnderTheFileLockKeepsOtherCursorsInStep) {
     EXPECT_TRUE(indexOf(*a).check().empty());
     EXPECT_TRUE(indexOf(*b).check().empty());
 }
+
+// Walking a tag while the same cursor adds keys that split its pages, shared and exclusive.
+TEST_F(CdxTableTest, WalkingWhileAddingKeepsTheOrder) {
+    makeUsers().reset();
+    for (bool exclusive : {false, true}) {
+        auto t = Table::open((dir_ / "USERS.DBF").string(), OpenOptions{.exclusive = exclusive});
+        CdxIndexSet& set = indexOf(*t);
+        set.setOrder("LOGIN");
+        t->top();
+        std::vector<std::string> seen;
+        for (int step = 0; step < 200 && !t->eof(); ++step) {
+            seen.push_back(cdx::upperAscii(t->getString(0)));
+            uint32_t here = t->recno();
+            for (int i = 0; i < 30; ++i) {  // keys after and before the current one
+                t->appendBlank();
+                t->putString(0, (i % 2 ? "zz" : "a") + std::to_string(step * 100 + i));
+                t->flush();
+            }
+            t->goTo(here);
+            t->skip();
+        }
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << exclusive;
+        EXPECT_GE(seen.size(), 100u);
+        EXPECT_TRUE(set.check().empty());
+    }
+}
