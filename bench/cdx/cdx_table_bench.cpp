@@ -78,7 +78,8 @@ void BM_KeysThroughExpressionAndSort(benchmark::State& state) {
 
 void BM_BuildTagFromTable(benchmark::State& state) {
     auto t = Table::open(bigTable().string(), OpenOptions{.exclusive = true});
-    for (auto _ : state) CdxIndexSet::createIndex(*t, {{"NAME", "UPPER(NAME)", "", false, false}});
+    for (auto _ : state)
+        CdxIndexSet::createIndex(*t, {{"NAME", "UPPER(NAME)", "", false, false}});
     CdxIndexSet::createIndex(*t, {});
 }
 

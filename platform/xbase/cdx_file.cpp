@@ -35,22 +35,26 @@ CdxFile::~CdxFile() {
     } catch (const IndexError&) {
         // Nothing to tell at this point; the next check of the table names the missing keys.
     }
-    if (fd_ >= 0) ::close(fd_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 void CdxFile::setExclusive(bool on) {
-    if (!on) sync();
+    if (!on)
+        sync();
     exclusive_ = on;
 }
 
 void CdxFile::sync() {
-    if (dirty_.empty() || depth_ > 0) return;
+    if (dirty_.empty() || depth_ > 0)
+        return;
     flush();
 }
 
 std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool readOnly) {
     int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) ioFail(path, "cannot open the index");
+    if (fd < 0)
+        ioFail(path, "cannot open the index");
     std::unique_ptr<CdxFile> file(new CdxFile(path, fd, readOnly));
     Session s(*file, false);
     const uint8_t* head = file->page(0, "");
@@ -62,7 +66,8 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool readOnly) {
 
 std::unique_ptr<CdxFile> CdxFile::create(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) ioFail(path, "cannot create the index");
+    if (fd < 0)
+        ioFail(path, "cannot create the index");
     std::array<uint8_t, kHeaderSize + kPageSize> init{};
     uint8_t* h = init.data();
     putLe32(h + kHdrRoot, kHeaderSize);
@@ -90,14 +95,17 @@ void CdxFile::lock(short type) {
     fl.l_start = kLockByte;
     fl.l_len = 1;
     while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
-        if (errno != EINTR) ioFail(path_, "cannot lock the index");
+        if (errno != EINTR)
+            ioFail(path_, "cannot lock the index");
     }
 }
 
 void CdxFile::begin(bool write) {
-    if (write && readOnly_) throw IndexError(path_, "", "the index is open read-only");
+    if (write && readOnly_)
+        throw IndexError(path_, "", "the index is open read-only");
     if (exclusive_) {
-        if (depth_ == 0 && !sized_) refreshAfterLock();
+        if (depth_ == 0 && !sized_)
+            refreshAfterLock();
         writing_ = writing_ || write;
     } else if (depth_ == 0) {
         lock(write ? F_WRLCK : F_RDLCK);
@@ -111,18 +119,22 @@ void CdxFile::begin(bool write) {
 }
 
 void CdxFile::end() {
-    if (--depth_ > 0) return;
+    if (--depth_ > 0)
+        return;
     if (exclusive_) {
         // Nobody else reads the file, but positions taken before this change must still notice it.
-        if (changed_) ++version_;
+        if (changed_)
+            ++version_;
         changed_ = false;
-        if (dirty_.size() > kDirtyLimit) flush();
+        if (dirty_.size() > kDirtyLimit)
+            flush();
         writing_ = false;
         trimCache();
         return;
     }
     try {
-        if (!dirty_.empty()) flush();
+        if (!dirty_.empty())
+            flush();
     } catch (...) {
         lock(F_UNLCK);
         throw;
@@ -146,7 +158,8 @@ void CdxFile::refreshAfterLock() {
         nodes_.clear();
         version_ = now;
         struct stat st {};
-        if (::fstat(fd_, &st) != 0) ioFail(path_, "cannot read the index");
+        if (::fstat(fd_, &st) != 0)
+            ioFail(path_, "cannot read the index");
         size_ = st.st_size > 0xFFFFFE00 ? 0xFFFFFE00u : uint32_t(st.st_size);
         sized_ = true;
     }
@@ -191,7 +204,8 @@ void CdxFile::trimCache() {
                 ++it;
             }
         }
-        if (nodes_.size() > 8 * kNodeCacheLimit) nodes_.clear();
+        if (nodes_.size() > 8 * kNodeCacheLimit)
+            nodes_.clear();
     }
 }
 
@@ -202,14 +216,16 @@ void CdxFile::checkOffset(uint32_t offset, const std::string& tag) const {
 
 const uint8_t* CdxFile::page(uint32_t offset, const std::string& tag) {
     auto it = pages_.find(offset);
-    if (it != pages_.end()) return it->second.data();
+    if (it != pages_.end())
+        return it->second.data();
     checkOffset(offset, tag);
     auto& p = pages_[offset];
     ssize_t got = ::pread(fd_, p.data(), kPageSize, offset);
     ++diskReads;
     if (got != ssize_t(kPageSize)) {
         pages_.erase(offset);
-        if (got < 0) ioFail(path_, "cannot read the index");
+        if (got < 0)
+            ioFail(path_, "cannot read the index");
         throw IndexError(path_, tag, "the index file is truncated");
     }
     return p.data();
@@ -228,9 +244,11 @@ uint8_t* CdxFile::pageForWrite(uint32_t offset, const std::string& tag) {
 
 std::shared_ptr<const Node> CdxFile::node(uint32_t offset, int keyLen, uint8_t pad, const std::string& tag) {
     ++nodeFetches;
-    if (offset < kHeaderSize) throw IndexError(path_, tag, "a tree pointer points into the file header");
+    if (offset < kHeaderSize)
+        throw IndexError(path_, tag, "a tree pointer points into the file header");
     auto it = nodes_.find(offset);
-    if (it != nodes_.end()) return it->second;
+    if (it != nodes_.end())
+        return it->second;
     std::shared_ptr<Node> n;
     if (spare_.empty()) {
         n = std::make_shared<Node>();
@@ -249,15 +267,19 @@ Node CdxFile::takeNode(uint32_t offset, int keyLen, uint8_t pad, const std::stri
     std::shared_ptr<const Node> n = node(offset, keyLen, pad, tag);
     nodes_.erase(offset);
     // Nobody else holds it now: the cache made it non-const, so it may be moved from.
-    if (n.use_count() == 1) return std::move(const_cast<Node&>(*n));
+    if (n.use_count() == 1)
+        return std::move(const_cast<Node&>(*n));
     return *n;
 }
 
 void CdxFile::retire(std::shared_ptr<const Node>&& n) {
-    if (n && n.use_count() == 1 && spare_.size() < 64) spare_.push_back(std::const_pointer_cast<Node>(std::move(n)));
+    if (n && n.use_count() == 1 && spare_.size() < 64)
+        spare_.push_back(std::const_pointer_cast<Node>(std::move(n)));
 }
 
-void CdxFile::returnNode(uint32_t offset, Node&& n) { nodes_[offset] = std::make_shared<Node>(std::move(n)); }
+void CdxFile::returnNode(uint32_t offset, Node&& n) {
+    nodes_[offset] = std::make_shared<Node>(std::move(n));
+}
 
 bool CdxFile::putNode(uint32_t offset, const Node& n, int keyLen, uint8_t pad, const std::string& tag) {
     return putNode(offset, Node(n), keyLen, pad, tag);
@@ -266,7 +288,8 @@ bool CdxFile::putNode(uint32_t offset, const Node& n, int keyLen, uint8_t pad, c
 bool CdxFile::putNode(uint32_t offset, Node&& n, int keyLen, uint8_t pad, const std::string& tag) {
     std::array<uint8_t, kPageSize> buf;
     if (n.isLeaf()) {
-        if (!encodeLeaf(n, keyLen, pad, buf.data())) return false;
+        if (!encodeLeaf(n, keyLen, pad, buf.data()))
+            return false;
     } else {
         encodeInterior(n, keyLen, buf.data());
     }
@@ -281,7 +304,8 @@ uint32_t CdxFile::allocatePage() {
     uint32_t free = getLe32(head + kHdrFree);
     if (free != 0 && free != kNone) {
         checkOffset(free, "");
-        if (free < kHeaderSize) throw IndexError(path_, "", "the free-page list points into the header");
+        if (free < kHeaderSize)
+            throw IndexError(path_, "", "the free-page list points into the header");
         uint32_t next = getLe32(page(free, ""));
         putLe32(head + kHdrFree, next == kNone ? 0 : next);
         uint8_t* p = pageForWrite(free, "");

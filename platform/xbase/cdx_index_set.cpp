@@ -32,7 +32,9 @@ namespace {
 
 constexpr uint32_t kLastRec = UINT32_MAX;
 
-KeyType keyTypeOf(Type t) { return KeyType(char(t)); }
+KeyType keyTypeOf(Type t) {
+    return KeyType(char(t));
+}
 
 int keyLenFor(const Expression& e) {
     switch (e.type()) {
@@ -75,10 +77,12 @@ std::vector<int> fieldsNamedIn(const std::string& text, const std::vector<FieldD
         }
         if (std::isalpha(uint8_t(c)) || c == '_') {
             size_t j = i;
-            while (j < text.size() && (std::isalnum(uint8_t(text[j])) || text[j] == '_')) ++j;
+            while (j < text.size() && (std::isalnum(uint8_t(text[j])) || text[j] == '_'))
+                ++j;
             std::string word = cdx::upperAscii(text.substr(i, j - i));
             size_t k = j;
-            while (k < text.size() && text[k] == ' ') ++k;
+            while (k < text.size() && text[k] == ' ')
+                ++k;
             bool call = k < text.size() && text[k] == '(';
             bool dotted = i > 0 && text[i - 1] == '.';
             if (!call && !dotted) {
@@ -120,7 +124,9 @@ std::string textOf(const Value& v) {
     return v.asString();
 }
 
-bool entryLess(const Entry& a, const Entry& b) { return cdx::compareEntry(a.key, a.rec, b.key, b.rec) < 0; }
+bool entryLess(const Entry& a, const Entry& b) {
+    return cdx::compareEntry(a.key, a.rec, b.key, b.rec) < 0;
+}
 
 fs::path temporaryIndexPath(const fs::path& indexPath) {
     return indexPath.parent_path() / (indexPath.filename().string() + ".new");
@@ -133,23 +139,27 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
     std::vector<BuildTag> tags;
     for (const auto& s : specs) {
         BuildTag b{s, table.compile(s.key), std::nullopt, 0, {}};
-        if (!s.forExpr.empty()) b.forExpr = table.compile(s.forExpr);
+        if (!s.forExpr.empty())
+            b.forExpr = table.compile(s.forExpr);
         b.keyLen = keyLenFor(b.key);
         tags.push_back(std::move(b));
     }
     const uint32_t count = table.physicalCount();
     ProgressReporter progress(control, uint64_t(count) * 2 + 1);
     std::vector<char> record(table.header().recordLength);
-    for (auto& t : tags) t.entries.reserve(count);
+    for (auto& t : tags)
+        t.entries.reserve(count);
     for (uint32_t recno = 1; recno <= count; ++recno) {
         if ((recno & 1023) == 0) {
-            if (control.cancelled()) return false;
+            if (control.cancelled())
+                return false;
             progress.step(recno);
         }
         table.readRecord(recno, record);
         RecordView view{record, recno};
         for (auto& t : tags) {
-            if (t.forExpr && !t.forExpr->isTrue(view)) continue;
+            if (t.forExpr && !t.forExpr->isTrue(view))
+                continue;
             t.entries.push_back(Entry{encodeKey(t.key.evaluate(view), t.keyLen), recno, 0});
         }
     }
@@ -165,7 +175,7 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
     CdxFile::Session session(index->file(), true);
     uint64_t built = 0;
     for (auto& t : tags) {
-        cdx::TagInfo info{t.spec.name, t.spec.key, t.spec.forExpr, t.keyLen, keyTypeOf(t.key.type()),
+        cdx::TagInfo info{t.spec.name,       t.spec.key,   t.spec.forExpr, t.keyLen, keyTypeOf(t.key.type()),
                           t.spec.descending, t.spec.unique};
         CdxTag& tag = index->addTag(info);
         const uint64_t share = tags.empty() ? 0 : count / tags.size();
@@ -173,7 +183,8 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
             progress.step(count + built + (total ? done * share / total : 0));
             return !control.cancelled();
         });
-        if (!ok) return false;
+        if (!ok)
+            return false;
         built += share;
         std::vector<Entry>().swap(t.entries);
     }
@@ -208,13 +219,15 @@ public:
         return land(ok);
     }
     uint32_t next() override {
-        if (!p_.valid) return 0;
+        if (!p_.valid)
+            return 0;
         set_.applyPending();
         CdxFile::Session s(set_.index_->file(), false);
         return land(t_.descending() ? t_.tag->prior(p_) : t_.tag->next(p_));
     }
     uint32_t previous() override {
-        if (!p_.valid) return 0;
+        if (!p_.valid)
+            return 0;
         set_.applyPending();
         CdxFile::Session s(set_.index_->file(), false);
         return land(t_.descending() ? t_.tag->next(p_) : t_.tag->prior(p_));
@@ -264,7 +277,8 @@ CdxIndexSet::~CdxIndexSet() {
 }
 
 void CdxIndexSet::applyPending() {
-    if (pendingRec_ == 0) return;
+    if (pendingRec_ == 0)
+        return;
     uint32_t recno = pendingRec_;
     pendingRec_ = 0;
     insertKeys(recno, pendingRecord_);
@@ -273,7 +287,8 @@ void CdxIndexSet::applyPending() {
 void CdxIndexSet::insertKeys(uint32_t recno, std::span<const char> record) {
     CdxFile::Session s(index_->file(), true);
     for (auto& t : tags_)
-        if (inFor(*t, record, recno)) t->tag->insert(encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno);
+        if (inFor(*t, record, recno))
+            t->tag->insert(encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno);
 }
 
 void CdxIndexSet::flush() {
@@ -293,7 +308,8 @@ std::unique_ptr<CdxIndexSet> CdxIndexSet::open(Table& table, const fs::path& ind
     auto index = cdx::CdxIndex::open(indexPath.string(), table.readOnly(), resolver);
     std::unique_ptr<CdxIndexSet> set(new CdxIndexSet(table, std::move(index)));
     set->bindTags();
-    if (table.exclusive() && !table.readOnly()) set->index_->file().setExclusive(true);
+    if (table.exclusive() && !table.readOnly())
+        set->index_->file().setExclusive(true);
     return set;
 }
 
@@ -304,14 +320,16 @@ void CdxIndexSet::bindTags() {
     for (const auto& tag : index_->tags()) {
         const auto& info = tag->info();
         try {
-            auto st = std::make_unique<TagState>(TagState{tag.get(), Expression::compile(info.keyExpr, fields),
-                                                          std::nullopt, -1});
-            if (!info.forExpr.empty()) st->forExpr = Expression::compile(info.forExpr, fields);
+            auto st = std::make_unique<TagState>(
+                TagState{tag.get(), Expression::compile(info.keyExpr, fields), std::nullopt, -1});
+            if (!info.forExpr.empty())
+                st->forExpr = Expression::compile(info.forExpr, fields);
             Type t = st->key.type();
             if ((t != Type::Character && keyLenFor(st->key) != info.keyLen))
                 throw IndexError(path(), info.name, "the key length does not fit the key expression");
             auto named = fieldsNamedIn(info.keyExpr, fields);
-            if (named.size() == 1) st->soleField = named[0];
+            if (named.size() == 1)
+                st->soleField = named[0];
             tags_.push_back(std::move(st));
         } catch (const IndexError&) {
             throw;
@@ -322,23 +340,28 @@ void CdxIndexSet::bindTags() {
     if (!activeName_.empty()) {
         std::string name = activeName_;
         activeName_.clear();
-        if (hasTag(name)) setOrder(name);
+        if (hasTag(name))
+            setOrder(name);
     }
 }
 
-const std::string& CdxIndexSet::path() const { return index_->path(); }
+const std::string& CdxIndexSet::path() const {
+    return index_->path();
+}
 
 void CdxIndexSet::registerFactory() {
     registerStructuralIndexFactory([](Table& table, const fs::path& indexPath) -> std::unique_ptr<IndexSet> {
         std::error_code ec;
-        if (!fs::exists(indexPath, ec)) return nullptr;
+        if (!fs::exists(indexPath, ec))
+            return nullptr;
         return CdxIndexSet::open(table, indexPath);
     });
 }
 
 std::vector<std::string> CdxIndexSet::tagNames() const {
     std::vector<std::string> out;
-    for (const auto& t : tags_) out.push_back(t->tag->name());
+    for (const auto& t : tags_)
+        out.push_back(t->tag->name());
     return out;
 }
 
@@ -361,12 +384,15 @@ std::vector<TagSpec> CdxIndexSet::readTagSpecs(const fs::path& indexPath) {
     return out;
 }
 
-bool CdxIndexSet::hasTag(std::string_view name) const { return index_->tag(name) != nullptr; }
+bool CdxIndexSet::hasTag(std::string_view name) const {
+    return index_->tag(name) != nullptr;
+}
 
 CdxIndexSet::TagState& CdxIndexSet::state(std::string_view name) {
     std::string wanted = cdx::upperAscii(name);
     for (auto& t : tags_)
-        if (cdx::upperAscii(t->tag->name()) == wanted) return *t;
+        if (cdx::upperAscii(t->tag->name()) == wanted)
+            return *t;
     throw IndexError(path(), std::string(name), "the index has no such tag");
 }
 
@@ -381,7 +407,9 @@ void CdxIndexSet::setOrder(std::string_view tag) {
     activeName_ = t.tag->name();
 }
 
-RecordOrder* CdxIndexSet::order() { return order_.get(); }
+RecordOrder* CdxIndexSet::order() {
+    return order_.get();
+}
 
 bool CdxIndexSet::inFor(const TagState& t, std::span<const char> record, uint32_t recno) const {
     return !t.forExpr || t.forExpr->isTrue(RecordView{record, recno});
@@ -411,14 +439,16 @@ std::string CdxIndexSet::seekKey(std::string_view tag, const Value& value) {
             return cdx::encodeCharacter(value.type() == Type::Character ? s : textOf(value), t.keyLen());
         case Type::Numeric:
             return cdx::encodeNumber(value.type() == Type::Numeric ? value.asNumber()
-                                                                    : std::strtod(s.c_str(), nullptr));
+                                                                   : std::strtod(s.c_str(), nullptr));
         case Type::Date: {
-            if (value.type() == Type::Date) return cdx::encodeDate(value.asDate().dayNumber());
+            if (value.type() == Type::Date)
+                return cdx::encodeDate(value.asDate().dayNumber());
             auto d = Date::fromDtos(s);
             return cdx::encodeDate((d ? *d : Date::fromCtod(s)).dayNumber());
         }
         case Type::Logical: {
-            if (value.type() == Type::Logical) return cdx::encodeLogical(value.asLogical());
+            if (value.type() == Type::Logical)
+                return cdx::encodeLogical(value.asLogical());
             std::string u = cdx::upperAscii(s);
             return cdx::encodeLogical(u == "T" || u == "Y" || u == ".T." || u == "TRUE");
         }
@@ -439,8 +469,10 @@ uint32_t CdxIndexSet::seekIn(TagState& t, const std::string& key, bool nearest) 
     const bool desc = t.descending();
     bool ok = desc ? t.tag->seekLE(key, kLastRec, p) : t.tag->seekGE(key, 0, p);
     for (; ok; ok = desc ? t.tag->prior(p) : t.tag->next(p)) {
-        if (!nearest && p.key != key) return 0;
-        if (recordVisible(p.rec)) return p.rec;
+        if (!nearest && p.key != key)
+            return 0;
+        if (recordVisible(p.rec))
+            return p.rec;
     }
     return 0;
 }
@@ -451,15 +483,19 @@ uint32_t CdxIndexSet::seek(std::string_view tag, const Value& value, bool neares
 }
 
 uint32_t CdxIndexSet::seek(const Value& value, bool nearest) {
-    if (activeName_.empty()) throw IndexError(path(), "", "no index order is set");
+    if (activeName_.empty())
+        throw IndexError(path(), "", "no index order is set");
     return seek(activeName_, value, nearest);
 }
 
 void CdxIndexSet::setRange(std::optional<Value> low, std::optional<Value> high) {
-    if (!order_) throw IndexError(path(), "", "no index order is set");
+    if (!order_)
+        throw IndexError(path(), "", "no index order is set");
     std::optional<std::string> lo, hi;
-    if (low) lo = seekKey(activeName_, *low);
-    if (high) hi = seekKey(activeName_, *high);
+    if (low)
+        lo = seekKey(activeName_, *low);
+    if (high)
+        hi = seekKey(activeName_, *high);
     order_->setRange(std::move(lo), std::move(hi));
 }
 
@@ -470,7 +506,8 @@ uint64_t CdxIndexSet::keyCount(std::string_view tag, bool visibleOnly) {
     CdxFile::Session s(index_->file(), false);
     uint64_t n = 0;
     t.tag->forEach([&](const std::string& key, uint32_t rec) {
-        if (visibleOnly && ((ranged && !order_->inRange(key)) || !recordVisible(rec))) return true;
+        if (visibleOnly && ((ranged && !order_->inRange(key)) || !recordVisible(rec)))
+            return true;
         ++n;
         return true;
     });
@@ -486,7 +523,8 @@ std::vector<uint32_t> CdxIndexSet::recordsInOrder(std::string_view tag) {
         out.push_back(rec);
         return true;
     });
-    if (t.descending()) std::reverse(out.begin(), out.end());
+    if (t.descending())
+        std::reverse(out.begin(), out.end());
     return out;
 }
 
@@ -506,11 +544,16 @@ void CdxIndexSet::onUpdate(uint32_t recno, std::span<const char> oldRecord, std:
     CdxFile::Session s(index_->file(), true);
     for (auto& t : tags_) {
         bool wasIn = inFor(*t, oldRecord, recno), isIn = inFor(*t, newRecord, recno);
-        std::string oldKey = wasIn ? encodeKey(t->key.evaluate({oldRecord, recno}), t->keyLen()) : std::string();
-        std::string newKey = isIn ? encodeKey(t->key.evaluate({newRecord, recno}), t->keyLen()) : std::string();
-        if (wasIn == isIn && oldKey == newKey) continue;
-        if (wasIn) t->tag->remove(oldKey, recno);
-        if (isIn) t->tag->insert(newKey, recno);
+        std::string oldKey =
+            wasIn ? encodeKey(t->key.evaluate({oldRecord, recno}), t->keyLen()) : std::string();
+        std::string newKey =
+            isIn ? encodeKey(t->key.evaluate({newRecord, recno}), t->keyLen()) : std::string();
+        if (wasIn == isIn && oldKey == newKey)
+            continue;
+        if (wasIn)
+            t->tag->remove(oldKey, recno);
+        if (isIn)
+            t->tag->insert(newKey, recno);
     }
 }
 
@@ -519,7 +562,8 @@ void CdxIndexSet::onUpdate(uint32_t recno, std::span<const char> oldRecord, std:
 void CdxIndexSet::onZap() {
     pendingRec_ = 0;
     CdxFile::Session s(index_->file(), true);
-    for (auto& t : tags_) t->tag->clear();
+    for (auto& t : tags_)
+        t->tag->clear();
 }
 
 void CdxIndexSet::onPack(const BulkControl& control) {
@@ -549,10 +593,13 @@ void CdxIndexSet::reopenFile() {
     };
     index_ = cdx::CdxIndex::open(path(), table_.readOnly(), resolver);
     bindTags();
-    if (table_.exclusive() && !table_.readOnly()) index_->file().setExclusive(true);
+    if (table_.exclusive() && !table_.readOnly())
+        index_->file().setExclusive(true);
 }
 
-void CdxIndexSet::refresh() { applyPending(); }
+void CdxIndexSet::refresh() {
+    applyPending();
+}
 
 bool CdxIndexSet::addTag(const TagSpec& spec, const BulkControl& control) {
     applyPending();
@@ -605,10 +652,11 @@ bool CdxIndexSet::createIndex(Table& table, const std::vector<TagSpec>& tags, co
     return true;
 }
 
-std::unique_ptr<Table> CdxIndexSet::createTable(std::string_view path, const TableSpec& spec, OpenOptions options,
-                                                CreateOptions create) {
+std::unique_ptr<Table> CdxIndexSet::createTable(std::string_view path, const TableSpec& spec,
+                                                OpenOptions options, CreateOptions create) {
     auto table = Table::create(path, spec, options, create);
-    if (!spec.tags.empty()) createIndex(*table, spec.tags);
+    if (!spec.tags.empty())
+        createIndex(*table, spec.tags);
     return table;
 }
 
@@ -633,7 +681,8 @@ std::vector<std::string> CdxIndexSet::check() {
             std::vector<Entry> expected;
             for (uint32_t recno = 1; recno <= count; ++recno) {
                 table_.readRecord(recno, record);
-                if (!inFor(*t, record, recno)) continue;
+                if (!inFor(*t, record, recno))
+                    continue;
                 expected.push_back(Entry{encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno, 0});
             }
             std::sort(expected.begin(), expected.end(), entryLess);
@@ -643,7 +692,8 @@ std::vector<std::string> CdxIndexSet::check() {
                 expected.erase(last, expected.end());
             }
             CdxFile::Session s(index_->file(), false);
-            for (const auto& p : t->tag->checkStructure()) report(p);
+            for (const auto& p : t->tag->checkStructure())
+                report(p);
             size_t i = 0;
             bool mismatch = false;
             t->tag->forEach([&](const std::string& key, uint32_t rec) {
@@ -657,9 +707,11 @@ std::vector<std::string> CdxIndexSet::check() {
                     if (rec > count)
                         report("a key for record " + std::to_string(rec) + ", beyond the last record");
                     else if (e.rec != rec)
-                        report("keys out of step with the records at record " + std::to_string(std::min(e.rec, rec)));
+                        report("keys out of step with the records at record " +
+                               std::to_string(std::min(e.rec, rec)));
                     else
-                        report("record " + std::to_string(rec) + " has a key that differs from its expression");
+                        report("record " + std::to_string(rec) +
+                               " has a key that differs from its expression");
                     mismatch = true;
                     return false;
                 }

@@ -25,7 +25,6 @@
 
 namespace xbase {
 
-
 class CdxIndexSet : public IndexSet {
 public:
     ~CdxIndexSet() override;

@@ -24,10 +24,12 @@ int trailCount(std::string_view key, uint8_t pad) {
     while (end >= 8) {
         uint64_t x;
         std::memcpy(&x, key.data() + end - 8, 8);
-        if (x != pads) return int(key.size() - end) + std::countl_zero(x ^ pads) / 8;
+        if (x != pads)
+            return int(key.size() - end) + std::countl_zero(x ^ pads) / 8;
         end -= 8;
     }
-    while (end > 0 && uint8_t(key[end - 1]) == pad) --end;
+    while (end > 0 && uint8_t(key[end - 1]) == pad)
+        --end;
     return int(key.size() - end);
 }
 
@@ -39,9 +41,11 @@ int sharedPrefix(std::string_view a, std::string_view b) {
         uint64_t x, y;
         std::memcpy(&x, a.data() + i, 8);
         std::memcpy(&y, b.data() + i, 8);
-        if (x != y) return int(i + size_t(std::countr_zero(x ^ y) / 8));
+        if (x != y)
+            return int(i + size_t(std::countr_zero(x ^ y) / 8));
     }
-    while (i < n && a[i] == b[i]) ++i;
+    while (i < n && a[i] == b[i])
+        ++i;
     return int(i);
 }
 
@@ -52,7 +56,8 @@ LeafBits leafBitsFor(int keyLen, uint32_t maxRec) {
     b.dupBits = b.trailBits = std::max(1, bitsFor(uint32_t(keyLen)));
     int need = std::max(1, bitsFor(maxRec));
     b.bytes = 3;
-    while (b.bytes * 8 - 2 * b.dupBits < need) ++b.bytes;
+    while (b.bytes * 8 - 2 * b.dupBits < need)
+        ++b.bytes;
     b.recBits = std::min(32, b.bytes * 8 - 2 * b.dupBits);
     return b;
 }
@@ -64,7 +69,9 @@ int leafKeyBytes(std::string_view key, std::string_view previous, uint8_t pad) {
     return len - trail - dup;
 }
 
-size_t interiorCapacity(int keyLen) { return kInteriorSpace / size_t(keyLen + 8); }
+size_t interiorCapacity(int keyLen) {
+    return kInteriorSpace / size_t(keyLen + 8);
+}
 
 bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::string& problem) {
     out.attr = getLe16(page);
@@ -98,7 +105,7 @@ bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::st
         problem = "leaf node with an impossible key layout";
         return false;
     }
-    (void)recMask;  // the bit counts say the same; readers of other engines use either
+    (void)recMask;                   // the bit counts say the same; readers of other engines use either
     out.entries.reserve(count + 1);  // room for the key an insert adds
     out.entries.resize(count);
     size_t dataEnd = kPageSize;
@@ -107,7 +114,8 @@ bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::st
     for (size_t i = 0; i < count; ++i) {
         uint64_t info = 0;
         const uint8_t* ip = page + kLeafHead + i * size_t(bytes);
-        for (int b = bytes - 1; b >= 0; --b) info = (info << 8) | ip[b];
+        for (int b = bytes - 1; b >= 0; --b)
+            info = (info << 8) | ip[b];
         uint32_t rec = uint32_t(info & ((uint64_t(1) << recBits) - 1));
         int dup = int((info >> recBits) & ((1u << dupBits) - 1));
         int trail = int((info >> (recBits + dupBits)) & ((1u << trailBits) - 1));
@@ -135,7 +143,8 @@ bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::st
 
 bool encodeLeaf(const Node& node, int keyLen, uint8_t pad, uint8_t* page) {
     uint32_t maxRec = 0;
-    for (const auto& e : node.entries) maxRec = std::max(maxRec, e.rec);
+    for (const auto& e : node.entries)
+        maxRec = std::max(maxRec, e.rec);
     LeafBits bits = leafBitsFor(keyLen, maxRec);
     std::memset(page, 0, kPageSize);
     putLe16(page, node.attr);
@@ -157,12 +166,14 @@ bool encodeLeaf(const Node& node, int keyLen, uint8_t pad, uint8_t* page) {
         int trail = trailCount(key, pad);
         int dup = previous.empty() ? 0 : std::min(sharedPrefix(key, previous), keyLen - trail);
         size_t fresh = size_t(keyLen - trail - dup);
-        if (dataEnd < infoPos + size_t(bits.bytes) + fresh) return false;
+        if (dataEnd < infoPos + size_t(bits.bytes) + fresh)
+            return false;
         dataEnd -= fresh;
         std::memcpy(page + dataEnd, key.data() + dup, fresh);
         uint64_t info = uint64_t(e.rec) | (uint64_t(dup) << bits.recBits) |
                         (uint64_t(trail) << (bits.recBits + bits.dupBits));
-        for (int b = 0; b < bits.bytes; ++b) page[infoPos + size_t(b)] = uint8_t(info >> (8 * b));
+        for (int b = 0; b < bits.bytes; ++b)
+            page[infoPos + size_t(b)] = uint8_t(info >> (8 * b));
         infoPos += size_t(bits.bytes);
         previous = key;
     }

@@ -57,19 +57,23 @@ CdxTag::CdxTag(CdxFile& file, uint32_t headerOffset, const std::string& name, Ke
     const uint8_t* h = file.page(headerOffset, name);
     const uint8_t* pool = file.page(headerOffset + kPageSize, name);
     info_.keyLen = getLe16(h + kHdrKeyLen);
-    if (info_.keyLen < 1 || info_.keyLen > kMaxKeyLen) damaged("impossible key length");
+    if (info_.keyLen < 1 || info_.keyLen > kMaxKeyLen)
+        damaged("impossible key length");
     info_.unique = h[kHdrOptions] & kOptUnique;
     info_.descending = getLe16(h + kHdrOrder) == 1;
     size_t keyPool = getLe16(h + kHdrKeyExprLen);
     size_t forPool = getLe16(h + kHdrForLen);
-    if (keyPool > kPageSize) damaged("impossible key expression length");
+    if (keyPool > kPageSize)
+        damaged("impossible key expression length");
     auto text = [&](size_t from, size_t max) {
         std::string s;
-        for (size_t i = from; i < kPageSize && i < from + max && pool[i]; ++i) s += char(pool[i]);
+        for (size_t i = from; i < kPageSize && i < from + max && pool[i]; ++i)
+            s += char(pool[i]);
         return s;
     };
     info_.keyExpr = text(0, keyPool);
-    if (h[kHdrOptions] & kOptFor) info_.forExpr = text(keyPool, forPool);
+    if (h[kHdrOptions] & kOptFor)
+        info_.forExpr = text(keyPool, forPool);
 }
 
 uint32_t CdxTag::createHeader(CdxFile& file, const TagInfo& info) {
@@ -99,9 +103,13 @@ uint32_t CdxTag::createHeader(CdxFile& file, const TagInfo& info) {
     return offset;
 }
 
-void CdxTag::damaged(const std::string& problem) const { throw IndexError(file_.path(), info_.name, problem); }
+void CdxTag::damaged(const std::string& problem) const {
+    throw IndexError(file_.path(), info_.name, problem);
+}
 
-uint32_t CdxTag::maxSteps() const { return file_.fileSize() / kPageSize + 1; }
+uint32_t CdxTag::maxSteps() const {
+    return file_.fileSize() / kPageSize + 1;
+}
 
 std::string CdxTag::makeKey(std::string_view raw) const {
     std::string k(raw.substr(0, size_t(info_.keyLen)));
@@ -109,12 +117,17 @@ std::string CdxTag::makeKey(std::string_view raw) const {
     return k;
 }
 
-uint32_t CdxTag::root() { return getLe32(file_.page(header_, info_.name) + kHdrRoot); }
+uint32_t CdxTag::root() {
+    return getLe32(file_.page(header_, info_.name) + kHdrRoot);
+}
 
-void CdxTag::setRoot(uint32_t page) { putLe32(file_.pageForWrite(header_, info_.name) + kHdrRoot, page); }
+void CdxTag::setRoot(uint32_t page) {
+    putLe32(file_.pageForWrite(header_, info_.name) + kHdrRoot, page);
+}
 
 std::shared_ptr<const Node> CdxTag::fetch(uint32_t page) {
-    if (page >= header_ && page < header_ + kHeaderSize) damaged("a tree pointer points into its own header");
+    if (page >= header_ && page < header_ + kHeaderSize)
+        damaged("a tree pointer points into its own header");
     return file_.node(page, info_.keyLen, pad_, info_.name);
 }
 
@@ -122,10 +135,13 @@ uint32_t CdxTag::descend(std::string_view key, uint32_t rec, std::vector<Step>* 
     uint32_t page = root();
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         auto n = fetch(page);
-        if (n->isLeaf()) return page;
-        if (n->entries.empty()) damaged("empty interior node at offset " + std::to_string(page));
+        if (n->isLeaf())
+            return page;
+        if (n->entries.empty())
+            damaged("empty interior node at offset " + std::to_string(page));
         size_t i = std::min(lowerBound(*n, key, rec), n->entries.size() - 1);
-        if (path) path->push_back({page, i});
+        if (path)
+            path->push_back({page, i});
         page = n->entries[i].child;
     }
     damaged("the tree is deeper than possible (a loop of pages)");
@@ -145,7 +161,8 @@ void CdxTag::fill(Position& p, uint32_t leaf, size_t index, const Node& n) {
 bool CdxTag::settleForward(Position& p, uint32_t leaf, size_t index) {
     for (uint32_t steps = 0; steps < maxSteps(); ++steps) {
         auto n = fetch(leaf);
-        if (!n->isLeaf()) damaged("a leaf's sibling is not a leaf");
+        if (!n->isLeaf())
+            damaged("a leaf's sibling is not a leaf");
         if (index < n->entries.size()) {
             fill(p, leaf, index, *n);
             return true;
@@ -154,7 +171,8 @@ bool CdxTag::settleForward(Position& p, uint32_t leaf, size_t index) {
             p.valid = false;
             return false;
         }
-        if (++p.hops > maxSteps()) damaged("the chain of leaves loops");
+        if (++p.hops > maxSteps())
+            damaged("the chain of leaves loops");
         leaf = n->right;
         index = 0;
     }
@@ -165,7 +183,8 @@ bool CdxTag::settleForward(Position& p, uint32_t leaf, size_t index) {
 bool CdxTag::settleBackward(Position& p, uint32_t leaf, size_t index) {
     for (uint32_t steps = 0; steps < maxSteps(); ++steps) {
         auto n = fetch(leaf);
-        if (!n->isLeaf()) damaged("a leaf's sibling is not a leaf");
+        if (!n->isLeaf())
+            damaged("a leaf's sibling is not a leaf");
         if (!n->entries.empty()) {
             fill(p, leaf, std::min(index, n->entries.size() - 1), *n);
             return true;
@@ -174,7 +193,8 @@ bool CdxTag::settleBackward(Position& p, uint32_t leaf, size_t index) {
             p.valid = false;
             return false;
         }
-        if (++p.hops > maxSteps()) damaged("the chain of leaves loops");
+        if (++p.hops > maxSteps())
+            damaged("the chain of leaves loops");
         leaf = n->left;
         index = SIZE_MAX;
     }
@@ -183,15 +203,18 @@ bool CdxTag::settleBackward(Position& p, uint32_t leaf, size_t index) {
 
 bool CdxTag::first(Position& p) {
     p.hops = 0;
-    return settleForward(p, descend({}, 0, nullptr), 0); }
+    return settleForward(p, descend({}, 0, nullptr), 0);
+}
 
 bool CdxTag::last(Position& p) {
     p.hops = 0;
     uint32_t page = root();
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         auto n = fetch(page);
-        if (n->isLeaf()) return settleBackward(p, page, SIZE_MAX);
-        if (n->entries.empty()) damaged("empty interior node at offset " + std::to_string(page));
+        if (n->isLeaf())
+            return settleBackward(p, page, SIZE_MAX);
+        if (n->entries.empty())
+            damaged("empty interior node at offset " + std::to_string(page));
         page = n->entries.back().child;
     }
     damaged("the tree is deeper than possible (a loop of pages)");
@@ -207,7 +230,8 @@ bool CdxTag::seekLE(std::string_view key, uint32_t rec, Position& p) {
     p.hops = 0;
     uint32_t leaf = descend(key, rec, nullptr);
     size_t i = upperBound(*fetch(leaf), key, rec);
-    if (i > 0) return settleBackward(p, leaf, i - 1);
+    if (i > 0)
+        return settleBackward(p, leaf, i - 1);
     auto n = fetch(leaf);
     if (n->left == kNone || n->left == 0) {
         p.valid = false;
@@ -218,36 +242,44 @@ bool CdxTag::seekLE(std::string_view key, uint32_t rec, Position& p) {
 }
 
 bool CdxTag::next(Position& p) {
-    if (!p.valid) return false;
+    if (!p.valid)
+        return false;
     if (p.detached || p.version != file_.version()) {
         // The tree changed since: find the place again by key.
         std::string key = p.key;
         uint32_t rec = p.rec, hops = p.hops;
         bool found = seekGE(key, rec, p);
         p.hops = hops;
-        if (!found) return false;
-        if (p.key != key || p.rec != rec) return true;
+        if (!found)
+            return false;
+        if (p.key != key || p.rec != rec)
+            return true;
     }
     return settleForward(p, p.leaf, p.index + 1);
 }
 
 bool CdxTag::prior(Position& p) {
-    if (!p.valid) return false;
+    if (!p.valid)
+        return false;
     if (p.detached || p.version != file_.version()) {
         std::string key = p.key;
         uint32_t rec = p.rec, hops = p.hops;
         bool found = seekLE(key, rec, p);
         p.hops = hops;
-        if (!found) return false;
-        if (p.key != key || p.rec != rec) return true;
+        if (!found)
+            return false;
+        if (p.key != key || p.rec != rec)
+            return true;
     }
-    if (p.index > 0) return settleBackward(p, p.leaf, p.index - 1);
+    if (p.index > 0)
+        return settleBackward(p, p.leaf, p.index - 1);
     auto n = fetch(p.leaf);
     if (n->left == kNone || n->left == 0) {
         p.valid = false;
         return false;
     }
-    if (++p.hops > maxSteps()) damaged("the chain of leaves loops");
+    if (++p.hops > maxSteps())
+        damaged("the chain of leaves loops");
     return settleBackward(p, n->left, SIZE_MAX);
 }
 
@@ -255,7 +287,8 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
     std::string key = makeKey(rawKey);
     if (info_.unique) {
         Position p;
-        if (seekGE(key, 0, p) && p.key == key) return false;
+        if (seekGE(key, 0, p) && p.key == key)
+            return false;
     }
     std::vector<Step> path;
     uint32_t leaf = descend(key, rec, &path);
@@ -284,7 +317,8 @@ void CdxTag::storeUp(std::vector<Step>& path, uint32_t page, Node node) {
         bool fits = (node.isLeaf() || node.entries.size() <= interiorCapacity(keyLen)) &&
                     file_.putNode(page, std::move(node), keyLen, pad_, info_.name);
         if (fits) {
-            if (!carry) return;
+            if (!carry)
+                return;
             Step up = path.back();
             path.pop_back();
             Node parent = file_.takeNode(up.page, keyLen, pad_, info_.name);
@@ -312,7 +346,8 @@ void CdxTag::storeUp(std::vector<Step>& path, uint32_t page, Node node) {
             l.entries.assign(node.entries.begin(), node.entries.begin() + std::ptrdiff_t(cut));
             r.entries.assign(node.entries.begin() + std::ptrdiff_t(cut), node.entries.end());
             uint8_t scratch[kPageSize];
-            bool ok = !node.isLeaf() || (encodeLeaf(l, keyLen, pad_, scratch) && encodeLeaf(r, keyLen, pad_, scratch));
+            bool ok = !node.isLeaf() ||
+                      (encodeLeaf(l, keyLen, pad_, scratch) && encodeLeaf(r, keyLen, pad_, scratch));
             if (ok || attempt > n) {
                 right.entries = std::move(r.entries);
                 node.entries = std::move(l.entries);
@@ -320,7 +355,8 @@ void CdxTag::storeUp(std::vector<Step>& path, uint32_t page, Node node) {
             }
             bool leftFits = encodeLeaf(l, keyLen, pad_, scratch);
             cut = leftFits ? cut + 1 : cut - 1;
-            if (cut == 0 || cut >= n) damaged("a key does not fit an index page");
+            if (cut == 0 || cut >= n)
+                damaged("a key does not fit an index page");
         }
         right.left = page;
         right.right = node.right;
@@ -384,7 +420,8 @@ bool CdxTag::remove(std::string_view rawKey, uint32_t rec) {
         node.entries.erase(node.entries.begin() + std::ptrdiff_t(up.index));
         page = up.page;
     }
-    if (node.entries.empty() && !node.isLeaf()) node.attr = kAttrRoot | kAttrLeaf;  // the tree is empty
+    if (node.entries.empty() && !node.isLeaf())
+        node.attr = kAttrRoot | kAttrLeaf;  // the tree is empty
     storeUp(path, page, std::move(node));
     return true;
 }
@@ -396,17 +433,23 @@ void CdxTag::clear() {
         std::vector<uint32_t> below;
         for (uint32_t page : level) {
             auto n = fetch(page);
-            if (page != top) doomed.push_back(page);
-            if (n->isLeaf()) continue;
-            for (const auto& e : n->entries) below.push_back(e.child);
-            if (below.size() > maxSteps()) damaged("the tree refers to more pages than the file holds");
+            if (page != top)
+                doomed.push_back(page);
+            if (n->isLeaf())
+                continue;
+            for (const auto& e : n->entries)
+                below.push_back(e.child);
+            if (below.size() > maxSteps())
+                damaged("the tree refers to more pages than the file holds");
         }
         level = std::move(below);
     }
-    if (!level.empty()) damaged("the tree is deeper than possible (a loop of pages)");
+    if (!level.empty())
+        damaged("the tree is deeper than possible (a loop of pages)");
     std::sort(doomed.begin(), doomed.end());  // a damaged tree may name a page twice
     doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
-    for (uint32_t page : doomed) file_.freePage(page);
+    for (uint32_t page : doomed)
+        file_.freePage(page);
     Node empty;
     empty.attr = kAttrRoot | kAttrLeaf;
     file_.putNode(top, std::move(empty), info_.keyLen, pad_, info_.name);
@@ -448,13 +491,17 @@ bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
             used += size_t(fresh);
             maxRec = mr;
             previous = cur.entries.back().key;
-            if (progress && (i & 0x3FFF) == 0 && !progress(i, total)) return false;
+            if (progress && (i & 0x3FFF) == 0 && !progress(i, total))
+                return false;
         }
         cur.attr = kAttrLeaf;
         cur.right = kNone;
-        if (level.empty()) cur.attr |= kAttrRoot;
-        if (!file_.putNode(curPage, cur, keyLen, pad_, info_.name)) damaged("a key does not fit an index page");
-        if (level.empty()) return progress ? progress(total, total) : true;
+        if (level.empty())
+            cur.attr |= kAttrRoot;
+        if (!file_.putNode(curPage, cur, keyLen, pad_, info_.name))
+            damaged("a key does not fit an index page");
+        if (level.empty())
+            return progress ? progress(total, total) : true;
         level.push_back(separatorOf(cur, curPage));
     }
     // Interior levels until one node holds them all.
@@ -495,7 +542,8 @@ bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
 void CdxTag::forEach(const std::function<bool(const std::string& key, uint32_t rec)>& visit) {
     Position p;
     for (bool ok = first(p); ok; ok = next(p))
-        if (!visit(p.key, p.rec)) return;
+        if (!visit(p.key, p.rec))
+            return;
 }
 
 std::vector<std::string> CdxTag::checkStructure() {
@@ -511,7 +559,8 @@ std::vector<std::string> CdxTag::checkStructure() {
                 if (n->left != prev && !(prev == kNone && n->left == 0))
                     problems.push_back("broken left link at offset " + std::to_string(page));
                 prev = page;
-                if (n->isLeaf()) continue;
+                if (n->isLeaf())
+                    continue;
                 for (const auto& e : n->entries) {
                     auto child = fetch(e.child);
                     if (child->entries.empty() || child->entries.back().key != e.key ||
@@ -520,10 +569,12 @@ std::vector<std::string> CdxTag::checkStructure() {
                                            std::to_string(page));
                     below.push_back(e.child);
                 }
-                if (below.size() > maxSteps()) damaged("the tree refers to more pages than the file holds");
+                if (below.size() > maxSteps())
+                    damaged("the tree refers to more pages than the file holds");
             }
             levelPages = std::move(below);
-            if (problems.size() > 20) break;
+            if (problems.size() > 20)
+                break;
         }
         // Order along the leaf chain.
         Position p;

@@ -30,9 +30,8 @@ protected:
         CdxIndexSet::registerFactory();
         setDeleted(true);
         setExact(true);
-        dir_ = fs::temp_directory_path() /
-               ("vk_cdxt_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("vk_cdxt_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -40,13 +39,15 @@ protected:
 
     static CdxIndexSet& indexOf(Table& t) {
         auto* set = dynamic_cast<CdxIndexSet*>(t.indexSet());
-        if (!set) throw std::runtime_error("table has no index set");
+        if (!set)
+            throw std::runtime_error("table has no index set");
         return *set;
     }
 
     static std::vector<uint32_t> forwards(Table& t) {
         std::vector<uint32_t> out;
-        for (t.top(); !t.eof(); t.skip()) out.push_back(t.recno());
+        for (t.top(); !t.eof(); t.skip())
+            out.push_back(t.recno());
         return out;
     }
     static std::vector<uint32_t> backwards(Table& t) {
@@ -73,13 +74,14 @@ protected:
             int day;
             bool ft;
         };
-        const Row rows[] = {{"admin", 12, 3, true},  {"bob", 999999, 1, false}, {"Mary", 5, 0, true},
-                            {"ANN", 100, 2, false},  {"Bob", 7, 2, true},       {"zed", -3, 5, false}};
+        const Row rows[] = {{"admin", 12, 3, true}, {"bob", 999999, 1, false}, {"Mary", 5, 0, true},
+                            {"ANN", 100, 2, false}, {"Bob", 7, 2, true},       {"zed", -3, 5, false}};
         for (const auto& r : rows) {
             t->appendBlank();
             t->putString(0, r.login);
             t->putNumber(1, r.ws);
-            if (r.day) t->putDate(2, *Date::fromYmd(2001, 1, r.day));
+            if (r.day)
+                t->putDate(2, *Date::fromYmd(2001, 1, r.day));
             t->putLogical(3, r.ft);
             t->flush();
         }
@@ -102,15 +104,18 @@ protected:
 
 TEST_F(CdxTableTest, ForeignTableNavigatesInEveryTagsOrderBothWays) {
     const auto fixture = foreignFixtureDir();
-    if (fixture.empty()) GTEST_SKIP() << "foreign fixture not found";
-    for (const char* f : {"pub1.dbf", "pub1.cdx", "pub1.fpt"}) fs::copy_file(fixture / f, dir_ / f);
+    if (fixture.empty())
+        GTEST_SKIP() << "foreign fixture not found";
+    for (const char* f : {"pub1.dbf", "pub1.cdx", "pub1.fpt"})
+        fs::copy_file(fixture / f, dir_ / f);
     auto expected = readExpectedTagOrders(fixture / "pub1.expect");
     auto t = Table::open((dir_ / "pub1").string(), OpenOptions{.readOnly = true});
     CdxIndexSet& set = indexOf(*t);
     EXPECT_TRUE(set.check().empty());
     for (const auto& [name, order] : expected) {
         std::string lower = name;
-        for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+        for (char& c : lower)
+            c = char(std::tolower(uint8_t(c)));
         set.setOrder(lower);  // tag names in any case
         EXPECT_EQ(forwards(*t), order) << name;
         EXPECT_EQ(backwards(*t), order) << name;
@@ -119,15 +124,18 @@ TEST_F(CdxTableTest, ForeignTableNavigatesInEveryTagsOrderBothWays) {
     auto firstOf = [&](const std::string& tag, const std::function<bool()>& match) -> uint32_t {
         set.setOrder(tag);
         for (t->top(); !t->eof(); t->skip())
-            if (match()) return t->recno();
+            if (match())
+                return t->recno();
         return 0;
     };
     int name = t->requireField("NAME"), ws = t->requireField("WS_NUM");
     uint32_t smith = firstOf("NAME", [&] { return cdx::upperAscii(t->getString(name)) == "SMITH"; });
     ASSERT_NE(smith, 0u);
     EXPECT_EQ(set.seek("name", Value::string("smith")), smith);
-    EXPECT_EQ(set.seek("WS_NUM", Value::number(999999)), firstOf("WS_NUM", [&] { return t->getNumber(ws) == 999999; }));
-    EXPECT_EQ(set.seek("WS_NUM", Value::string("999999")), expected["WS_NUM"][expected["WS_NUM"].size() - 28]);
+    EXPECT_EQ(set.seek("WS_NUM", Value::number(999999)),
+              firstOf("WS_NUM", [&] { return t->getNumber(ws) == 999999; }));
+    EXPECT_EQ(set.seek("WS_NUM", Value::string("999999")),
+              expected["WS_NUM"][expected["WS_NUM"].size() - 28]);
     EXPECT_EQ(set.seek("WS_NUM", Value::number(1000000)), 0u);
     EXPECT_EQ(set.keyCount("WS_NUM"), expected["WS_NUM"].size());
     EXPECT_EQ(set.keyCount("WS_NUM", false), 3000u);
@@ -136,8 +144,8 @@ TEST_F(CdxTableTest, ForeignTableNavigatesInEveryTagsOrderBothWays) {
 TEST_F(CdxTableTest, SeeksUseTheKeyExpressionAndSkipDeletedRecords) {
     auto t = makeUsers();
     CdxIndexSet& set = indexOf(*t);
-    EXPECT_EQ(set.seek("login", Value::string("bob")), 2u);   // UPPER(LOGIN): "bob" finds "BOB"
-    EXPECT_EQ(set.seek("LOGIN", Value::string("A")), 0u);     // never "ADMIN" ...
+    EXPECT_EQ(set.seek("login", Value::string("bob")), 2u);      // UPPER(LOGIN): "bob" finds "BOB"
+    EXPECT_EQ(set.seek("LOGIN", Value::string("A")), 0u);        // never "ADMIN" ...
     EXPECT_EQ(set.seek("LOGIN", Value::string("A"), true), 1u);  // ... unless the nearest is asked for
     EXPECT_EQ(set.seek("LOGIN", Value::string("ZZ"), true), 0u);
     set.setOrder("WS_NUM");
@@ -224,7 +232,8 @@ TEST_F(CdxTableTest, MissingOrDamagedIndexAndRebuilds) {
     EXPECT_EQ(t->indexSet(), nullptr);
     EXPECT_TRUE(CdxIndexSet::createIndex(*t, {{"LOGIN", "UPPER(LOGIN)", "", false, false}}));
     EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("mary")), 3u);
-    std::vector<TagSpec> specs = {{"LOGIN", "UPPER(LOGIN)", "", false, false}, {"WS_NUM", "WS_NUM", "", false, false}};
+    std::vector<TagSpec> specs = {{"LOGIN", "UPPER(LOGIN)", "", false, false},
+                                  {"WS_NUM", "WS_NUM", "", false, false}};
     EXPECT_TRUE(CdxIndexSet::createIndex(*t, specs));
     t.reset();
 
@@ -240,7 +249,8 @@ TEST_F(CdxTableTest, MissingOrDamagedIndexAndRebuilds) {
             rootPage = index->tag("WS_NUM")->root();
         }
         f.seekp(rootPage + 8);
-        const char loop[4] = {char(rootPage & 0xFF), char((rootPage >> 8) & 0xFF), 0, 0};  // right sibling: itself
+        const char loop[4] = {char(rootPage & 0xFF), char((rootPage >> 8) & 0xFF), 0,
+                              0};  // right sibling: itself
         f.write(loop, 4);
         f.seekp(rootPage + 2);
         f.write("\xFF\x01", 2);  // and a key count no leaf can hold
