@@ -84,10 +84,13 @@ void BM_BuildTagFromTable(benchmark::State& state) {
 }
 
 // Appends to the 1,000,000-record table: no tags, or three tags (character, number, character); the
-// table opened shared (every append written through under the index lock) or exclusively.
+// table opened shared (every append written through under the index lock) or exclusively; keys random
+// (each append touches pages anywhere in the trees) or rising (as record numbers and dates of new
+// records do: the same few pages every time).
 void BM_Append(benchmark::State& state) {
     const bool tags = state.range(0) != 0;
     const bool exclusive = state.range(1) != 0;
+    const bool rising = state.range(2) != 0;
     fs::path copy = benchDir() / (tags ? "APPEND3.DBF" : "APPEND0.DBF");
     fs::copy_file(bigTable(), copy, fs::copy_options::overwrite_existing);
     auto t = Table::open(copy.string(), OpenOptions{.exclusive = exclusive});
@@ -96,11 +99,21 @@ void BM_Append(benchmark::State& state) {
                                       {"WS_NUM", "WS_NUM", "", false, false},
                                       {"NAME", "UPPER(NAME)", "", false, false}});
     std::mt19937 rng(11);
+    uint32_t serial = 0;
+    char login[16], name[32];
     for (auto _ : state) {
+        ++serial;
+        if (rising) {
+            std::snprintf(login, sizeof login, "v%07u", serial);
+            std::snprintf(name, sizeof name, "~new %07u", serial);
+        } else {
+            std::snprintf(login, sizeof login, "n%u", unsigned(rng() % 5000000));
+            std::snprintf(name, sizeof name, "new %u", unsigned(rng() % 100000));
+        }
         t->appendBlank();
-        t->putString(0, "n" + std::to_string(rng() % 5000000));
-        t->putNumber(1, double(rng() % 999999));
-        t->putString(2, "new " + std::to_string(rng() % 100000));
+        t->putString(0, login);
+        t->putNumber(1, rising ? 999999 - 20000 + serial : double(rng() % 999999));
+        t->putString(2, name);
         t->flush();
     }
     t->close();  // an exclusive user writes what it held back here: part of the cost
@@ -115,11 +128,13 @@ void BM_Append(benchmark::State& state) {
 BENCHMARK(BM_KeysThroughExpressionAndSort)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_BuildTagFromTable)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_Append)
-    ->ArgNames({"tags", "exclusive"})
-    ->Args({0, 0})
-    ->Args({3, 0})
-    ->Args({0, 1})
-    ->Args({3, 1})
+    ->ArgNames({"tags", "exclusive", "rising"})
+    ->Args({0, 0, 0})
+    ->Args({3, 0, 0})
+    ->Args({3, 0, 1})
+    ->Args({0, 1, 0})
+    ->Args({3, 1, 0})
+    ->Args({3, 1, 1})
     ->Iterations(20000)
     ->Unit(benchmark::kMicrosecond);
 
