@@ -58,5 +58,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             t->setQuery(".NOT. DELETED()");
     } catch (const xbase::Error&) {
     }
+    // and writing into what was read: replaces, memos, appends, delete marks
+    writeFile(workDir() / "T.DBF", data + 2, dbfSize);
+    writeFile(workDir() / "T.FPT", data + 2 + dbfSize, size - 2 - dbfSize);
+    try {
+        auto t = xbase::Table::open((workDir() / "T.DBF").string());
+        t->top();
+        for (size_t i = 0; i < t->fields().size() && !t->eof(); ++i) {
+            if (t->fields()[i].type == 'M')
+                t->putMemo(int(i), std::string(size_t(data[1] % 200), 'm'));
+            else if (t->fields()[i].type == 'C')
+                t->putString(int(i), "fuzz");
+        }
+        t->flush();
+        t->remove();
+        t->appendBlank();
+        t->close();
+    } catch (const xbase::Error&) {
+    }
     return 0;
 }

@@ -29,14 +29,23 @@ uint32_t recordTotal() {
     return env ? uint32_t(std::strtoul(env, nullptr, 10)) : 1000000u;
 }
 
-fs::path benchDir() {
-    static fs::path dir = [] {
+// The benchmark's files (about 2.5 GB at the full size), removed when the program ends.
+struct BenchDir {
+    fs::path path;
+    BenchDir() {
         const char* env = std::getenv("VK_BENCH_DIR");
-        fs::path d = fs::path(env ? env : fs::temp_directory_path().string()) / "vk-xbase-bench";
-        fs::create_directories(d);
-        return d;
-    }();
-    return dir;
+        path = fs::path(env ? env : fs::temp_directory_path().string()) / "vk-xbase-bench";
+        fs::create_directories(path);
+    }
+    ~BenchDir() {
+        std::error_code ec;
+        fs::remove_all(path, ec);
+    }
+};
+
+fs::path benchDir() {
+    static BenchDir dir;
+    return dir.path;
 }
 
 // The work-order table's fields.

@@ -22,8 +22,8 @@ void putBe32(char* p, uint32_t v) {
     p[3] = char(v);
 }
 
-uint32_t blocksFor(uint64_t bytes, uint32_t blockSize) {
-    return uint32_t((bytes + blockSize - 1) / blockSize);
+uint64_t blocksFor(uint64_t bytes, uint32_t blockSize) {
+    return (bytes + blockSize - 1) / blockSize;
 }
 
 }  // namespace
@@ -75,7 +75,7 @@ MemoFile MemoFile::create(const std::filesystem::path& path, uint32_t blockSize)
 
 void MemoFile::clear() {
     std::vector<char> head(kHeaderSize, 0);
-    putBe32(head.data(), blocksFor(kHeaderSize, blockSize_));
+    putBe32(head.data(), uint32_t(blocksFor(kHeaderSize, blockSize_)));
     head[6] = char(blockSize_ >> 8);
     head[7] = char(blockSize_);
     io::truncateFile(fd_, 0, path_.string());
@@ -108,7 +108,7 @@ uint32_t MemoFile::write(std::string_view text, uint32_t oldBlock) {
     const std::string name = path_.string();
     if (text.size() > 0x7FFFFFF0u)
         throw ValueError("memo text too long");
-    const uint32_t needed = blocksFor(8 + uint64_t(text.size()), blockSize_);
+    const uint32_t needed = uint32_t(blocksFor(8 + uint64_t(text.size()), blockSize_));
 
     if (!io::lockWithRetry(fd_, io::kHeaderLockByte, 1, io::LockKind::Exclusive, name))
         throw LockError(name + ": the memo file is locked by another user");
@@ -131,11 +131,14 @@ uint32_t MemoFile::write(std::string_view text, uint32_t oldBlock) {
     }
     char head[8];
     io::readAt(fd_, 0, head, name);
-    uint32_t nextFree = be32(head);
-    const uint32_t firstData = blocksFor(kHeaderSize, blockSize_);
-    const uint32_t endBlock = blocksFor(size, blockSize_);
-    if (nextFree < firstData || nextFree < endBlock)
-        nextFree = std::max(firstData, endBlock);
+    // New memos go to the end of the file. The header's next-free block is kept up to date but not
+    // trusted: a damaged one must neither overwrite live memos nor throw the memo far past the end.
+    const uint64_t firstData = blocksFor(kHeaderSize, blockSize_);
+    const uint64_t endBlock = blocksFor(size, blockSize_);
+    const uint64_t nextFree64 = std::max<uint64_t>(firstData, endBlock);
+    if (nextFree64 > 0xFFFFFFFFull)
+        throw IoError(name, "grow the memo file beyond its limit", EFBIG);
+    const uint32_t nextFree = uint32_t(nextFree64);
     bool append = block == 0;
     if (append)
         block = nextFree;

@@ -91,7 +91,12 @@ struct Table::Impl {
         if (pendingCount == 0)
             return;
         pending.push_back(kEofMark);
-        io::writeAt(fd, header.recordOffset(pendingFirst), pending, name);
+        try {
+            io::writeAt(fd, header.recordOffset(pendingFirst), pending, name);
+        } catch (...) {
+            pending.pop_back();  // kept whole for another attempt
+            throw;
+        }
         pending.clear();
         pendingCount = 0;
         writeHeaderCount(header.recordCount);
@@ -180,7 +185,8 @@ struct Table::Impl {
     void land(uint32_t r, const char* bytes) {
         recno = r;
         eof = bof = false;
-        std::memcpy(record.data(), bytes, header.recordLength);
+        if (bytes != record.data())
+            std::memcpy(record.data(), bytes, header.recordLength);
         keepOriginal();
         dirty = false;
     }
@@ -304,7 +310,7 @@ struct Table::Impl {
     uint32_t appendRaw(std::span<const char> records, uint32_t count) {
         requireWritable();
         if (options.exclusive) {
-            if (uint64_t(header.recordCount) + count > 0x7FFFFFFFu)
+            if (uint64_t(header.recordCount) + count > io::kLockRecords - 1)
                 throw IoError(name, "add records beyond the table's limit", EFBIG);
             if (pendingCount == 0)
                 pendingFirst = header.recordCount + 1;
@@ -321,7 +327,7 @@ struct Table::Impl {
         HeaderLock lock(*this);
         refreshCount();
         uint32_t first = header.recordCount + 1;
-        if (uint64_t(header.recordCount) + count > 0x7FFFFFFFu)
+        if (uint64_t(header.recordCount) + count > io::kLockRecords - 1)
             throw IoError(name, "add records beyond the table's limit", EFBIG);
         uint64_t at = header.recordOffset(first);
         std::vector<char> data(records.begin(), records.end());
@@ -675,7 +681,7 @@ bool Table::isDeleted() const {
 void Table::refresh() {
     flush();
     d_->dropWindow();
-    // re-read the whole header: another process may have packed or zapped the table
+    // the record count again: another cursor may have appended, or zapped under its file lock
     d_->refreshCount();
     if (d_->indexSet)
         d_->indexSet->refresh();

@@ -99,6 +99,25 @@ TEST_F(DamagedFiles, EachDamageIsReportedWithTheFileName) {
     }
 }
 
+TEST_F(DamagedFiles, ADamagedNextFreeBlockHarmsNoMemo) {
+    for (uint32_t nextFree : {0u, 1u, 9u, 0xFFFFFF00u}) {
+        std::string f = fpt_;
+        for (int i = 0; i < 4; ++i)
+            f[size_t(i)] = char(nextFree >> (24 - 8 * i));
+        writeAll(dir_.path() / "BAD.DBF", dbf_);
+        writeAll(dir_.path() / "BAD.FPT", f);
+        auto t = Table::open(dir_.file("BAD.DBF"));
+        t->goTo(1);
+        t->putMemo(5, std::string(300, 'n'));
+        t->flush();
+        EXPECT_LT(std::filesystem::file_size(dir_.path() / "BAD.FPT"), 4096u) << nextFree;
+        for (uint32_t r = 1; r <= 3; ++r) {
+            t->goTo(r);
+            EXPECT_EQ(t->getMemo(5), r == 1 ? std::string(300, 'n') : "some memo text") << nextFree;
+        }
+    }
+}
+
 TEST_F(DamagedFiles, MissingMemoFileIsNamed) {
     writeAll(dir_.path() / "NOMEMO.DBF", dbf_);
     try {

@@ -115,6 +115,14 @@ TEST_F(ExpressionTest, EvaluatesTheLanguage) {
         EXPECT_EQ(eval(text), expected) << text;
 }
 
+TEST_F(ExpressionTest, CenturyDecidesDtoc) {
+    setCentury(true);
+    EXPECT_EQ(eval("DTOC(REQDATE)"), "C:12/31/1999");
+    EXPECT_EQ(eval("REQDATE = CTOD(\"12/31/1999\")"), "L:T");
+    setCentury(false);
+    EXPECT_EQ(eval("DTOC(REQDATE)"), "C:12/31/99");
+}
+
 TEST_F(ExpressionTest, ExactSettingDecidesStringEquality) {
     const std::tuple<const char*, bool, bool> cases[] = {
         // expression, with Exact off, with Exact on

@@ -78,6 +78,51 @@ TEST(Table, CreatedTableKeepsEveryValueAcrossReopen) {
     EXPECT_EQ(t->getMemo(5), std::string(5000, 'y'));
 }
 
+TEST(Table, MemoFilesOfAnyBlockSizeAreRead) {
+    for (uint32_t blockSize : {1u, 32u, 512u, 4096u}) {
+        test::TestDir dir;
+        Table::create(dir.file("M.DBF"), test::sampleSpec("M.DBF"))->appendBlank();
+        std::filesystem::remove(dir.path() / "M.FPT");
+        uint32_t block;
+        {
+            MemoFile m = MemoFile::create(dir.path() / "M.FPT", blockSize);
+            m.write("first");
+            block = m.write(std::string(3000, 'q'));
+        }
+        auto t = Table::open(dir.file("M.DBF"));
+        std::string pointer = std::to_string(block);
+        t->putRaw(5, std::string(10 - pointer.size(), ' ') + pointer);
+        EXPECT_EQ(t->getMemo(5), std::string(3000, 'q')) << blockSize;
+        t->putMemo(5, "grown " + std::string(5000, 'g'));
+        t->flush();
+        t->goTo(1);
+        EXPECT_EQ(t->getMemo(5), "grown " + std::string(5000, 'g')) << blockSize;
+    }
+}
+
+TEST(Table, TextIsParsedForTypedFields) {
+    test::TestDir dir;
+    auto t = Table::create(dir.file("P.DBF"), test::sampleSpec("P.DBF"));
+    t->appendBlank();
+    t->putString(1, " 42 ");
+    t->putString(2, "-3.5");
+    t->putString(3, "12/31/99");
+    t->putString(4, ".T.");
+    EXPECT_EQ(t->getNumber(1), 42);
+    EXPECT_EQ(t->getString(2), "-3.50");
+    EXPECT_EQ(t->getString(3), "19991231");
+    EXPECT_TRUE(t->getLogical(4));
+    t->putString(3, "20010203");
+    t->putString(4, "n");
+    EXPECT_EQ(t->getDate(3).dtos(), "20010203");
+    EXPECT_FALSE(t->getLogical(4));
+    t->put(1, Value::string(""));
+    EXPECT_TRUE(t->isBlank(1));
+    EXPECT_THROW(t->putString(3, "31.31.31"), ValueError);
+    EXPECT_THROW(t->putString(4, "maybe"), ValueError);
+    EXPECT_EQ(t->get(2), Value::number(-3.5));
+}
+
 TEST(Table, NumbersTooWideAreRefused) {
     test::TestDir dir;
     auto t = Table::create(dir.file("N.DBF"), test::sampleSpec("N.DBF"));

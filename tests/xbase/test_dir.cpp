@@ -32,6 +32,11 @@ TableSpec sampleSpec(const std::string& fileName) {
 std::filesystem::path fixturesDir() {
     if (const char* env = std::getenv("VK_FIXTURES_DIR"))
         return env;
+    // shared/fixtures beside the checkout or one of its parents, else where the build was told
+    namespace fs = std::filesystem;
+    for (fs::path up = VK_SOURCE_DIR; !up.empty() && up != up.parent_path(); up = up.parent_path())
+        if (fs::exists(up / "shared" / "fixtures"))
+            return up / "shared" / "fixtures";
     return VK_FIXTURES_DIR;
 }
 
