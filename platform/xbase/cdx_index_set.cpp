@@ -349,6 +349,9 @@ const std::string& CdxIndexSet::path() const {
     return index_->path();
 }
 
+// Any program that uses the index code opens structural indexes with its tables without further ado.
+[[maybe_unused]] const bool registeredAtStart = (CdxIndexSet::registerFactory(), true);
+
 void CdxIndexSet::registerFactory() {
     registerStructuralIndexFactory([](Table& table, const fs::path& indexPath) -> std::unique_ptr<IndexSet> {
         std::error_code ec;

@@ -51,7 +51,8 @@ public:
     static std::vector<TagSpec> readTagSpecs(const std::filesystem::path& indexPath);
 
     // Makes tables with the structural-index flag open their `.CDX` through this class; a table whose
-    // index file is missing opens without tags.
+    // index file is missing opens without tags. Done at program start in every program that links this
+    // code; again after someone registered another factory.
     static void registerFactory();
 
     // --- tags ---
