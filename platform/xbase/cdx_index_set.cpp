@@ -695,8 +695,11 @@ std::vector<std::string> CdxIndexSet::check() {
                 expected.erase(last, expected.end());
             }
             CdxFile::Session s(index_->file(), false);
-            for (const auto& p : t->tag->checkStructure())
+            auto structure = t->tag->checkStructure();
+            for (const auto& p : structure)
                 report(p);
+            if (!structure.empty())
+                continue;  // the keys cannot be read in order
             size_t i = 0;
             bool mismatch = false;
             t->tag->forEach([&](const std::string& key, uint32_t rec) {
@@ -723,6 +726,8 @@ std::vector<std::string> CdxIndexSet::check() {
             });
             if (!mismatch && i < expected.size())
                 report("no key for record " + std::to_string(expected[i].rec));
+        } catch (const IndexError& e) {
+            report(e.problem());
         } catch (const Error& e) {
             report(e.what());
         }

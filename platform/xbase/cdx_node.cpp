@@ -110,7 +110,6 @@ bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::st
     out.entries.resize(count);
     size_t dataEnd = kPageSize;
     const size_t infoEnd = kLeafHead + count * size_t(bytes);
-    std::string previous;
     for (size_t i = 0; i < count; ++i) {
         uint64_t info = 0;
         const uint8_t* ip = page + kLeafHead + i * size_t(bytes);
@@ -130,13 +129,13 @@ bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::st
         }
         dataEnd -= fresh;
         std::string& key = out.entries[i].key;
-        key.reserve(size_t(keyLen));
-        key.assign(previous, 0, size_t(dup));
-        key.append(reinterpret_cast<const char*>(page + dataEnd), fresh);
-        key.append(size_t(trail), char(pad));
+        key.resize(size_t(keyLen));
+        if (dup > 0)
+            std::memcpy(key.data(), out.entries[i - 1].key.data(), size_t(dup));
+        std::memcpy(key.data() + dup, page + dataEnd, fresh);
+        std::memset(key.data() + dup + fresh, pad, size_t(trail));
         out.entries[i].rec = rec;
         out.entries[i].child = 0;
-        previous = key;
     }
     return true;
 }
