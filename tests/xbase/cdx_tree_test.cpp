@@ -168,6 +168,11 @@ TEST(CdxTree, InsertRemoveAndNavigateAgreeWithASortedSet) {
         EXPECT_TRUE(tag.insert(tag.makeKey("AGAIN"), 9));
         ASSERT_TRUE(tag.first(p));
         EXPECT_EQ(p.rec, 9u);
+        // The freed pages come back from the free list: the same keys again need no new pages.
+        const uint32_t size = index->file().fileSize();
+        for (const auto& [k, r] : model) ASSERT_TRUE(tag.insert(k, r));
+        EXPECT_EQ(index->file().fileSize(), size);
+        EXPECT_TRUE(tag.checkStructure().empty());
     }
     fs::remove_all(dir);
 }
