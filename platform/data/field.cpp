@@ -190,6 +190,7 @@ void TField::setValue(const QVariant& v) {
             throw DataError(QStringLiteral("Field '%1' cannot be modified").arg(name_));
     }
     table_->setBufferValue(index_, coerce(v));
+    if (OnChange && !calculated()) OnChange(*this);
 }
 
 void TField::setAsString(const QString& text) {

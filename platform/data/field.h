@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 namespace data {
 
@@ -61,6 +62,11 @@ public:
 
     // The value as it should be held for this field's type; throws DataError when it does not convert.
     QVariant coerce(const QVariant& value) const;
+
+    // Runs after every setValue of a stored field (whether or not controls are disabled), so that rules
+    // of the record itself follow a change made by any form. Fields are made anew when the data set
+    // opens: handlers are attached after open().
+    std::function<void(TField&)> OnChange;
 
 private:
     TTable* table_;

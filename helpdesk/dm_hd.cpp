@@ -1,0 +1,201 @@
+#include "helpdesk/dm_hd.h"
+
+#include <QDir>
+
+#include "core/fts_wrapper.h"
+#include "core/round_to_decimals.h"
+#include "helpdesk/task_index_upkeep.h"
+#include "helpdesk/task_key_text.h"
+#include "platform/data/apollo.h"
+#include "platform/data/data_source.h"
+#include "platform/data/field.h"
+#include "platform/data/table.h"
+
+namespace helpdesk {
+
+TdmHD* dmHD = nullptr;
+
+namespace {
+
+// The engine's per-work-area system property each data module sets to 0 when it is created.
+constexpr int kSysProp1009 = 1009;
+
+struct ColumnDescription {
+    const char* field;
+    const char* label;
+    int width;  // 0: the field's own
+};
+
+// The columns of the work-order list, in order; every other field of TASKS.DBF is hidden.
+constexpr ColumnDescription kTaskColumns[] = {
+    {"WO_NUM", "Number", 8},           {"REQDATE", "Date", 9},       {"REQTIME", "Time", 0},
+    {"TASK", "Short Description", 25}, {"REQUEST", "Requestor", 22}, {"RESPONS", "Assigned", 0},
+    {"PRIORITY", "Priority", 15},      {"DUEDATE", "Due Date", 0},
+};
+
+void describe(data::TTable* table, const ColumnDescription& column) {
+    data::TField* field = table->fieldByName(QString::fromLatin1(column.field));
+    field->setDisplayLabel(QString::fromLatin1(column.label));
+    if (column.width > 0)
+        field->setDisplayWidth(column.width);
+    field->setVisible(true);
+}
+
+}  // namespace
+
+TdmHD::TdmHD(QObject* owner, const QString& dataDirectory) : QObject(owner), dataDirectory_(dataDirectory) {
+    setObjectName(QStringLiteral("dmHD"));
+    // Exact string comparison and invisible deleted records, for every module from now on.
+    ApolloEnv1 = new data::TApolloEnv(data::TApolloEnv::Settings{true, true, false}, this);
+
+    tblTasks = addTable(QStringLiteral("TASKS.DBF"), QStringLiteral("WO_NUM"), false);
+    dsTasks = addSource(tblTasks);
+    apTasks = new data::TApollo(tblTasks, this);
+    tblWSItem = addTable(QStringLiteral("ITEM.DBF"), {}, true);
+    dsWSItem = addSource(tblWSItem);
+    apWsItem = new data::TApollo(tblWSItem, this);
+    tblDept = addTable(QStringLiteral("DEPT"), QStringLiteral("DEPT"), false);
+    dsDept = addSource(tblDept);
+    tblNetwork = addTable(QStringLiteral("NETWORK"), QStringLiteral("NETWORK"), false);
+    dsNetwork = addSource(tblNetwork);
+    tblStaf = addTable(QStringLiteral("STAF.DBF"), QStringLiteral("NAME"), false);
+    dsStaf = addSource(tblStaf);
+    tblLocation = addTable(QStringLiteral("LOCATION"), QStringLiteral("LOCATION"), false);
+    dsLocation = addSource(tblLocation);
+    tblUSER = addTable(QStringLiteral("USERFLDS"), {}, false);
+    dsUSER = addSource(tblUSER);
+    tblAuditCfg = addTable(QStringLiteral("AUDITCFG"), {}, false);
+    dsAuditCfg = addSource(tblAuditCfg);
+    tblLastWO = addTable(QStringLiteral("Last.Dbf"), {}, false);
+    tblPriority = addTable(QStringLiteral("PRIORITY.DBF"), QStringLiteral("PRIORITY"), false);
+    dsPriority = addSource(tblPriority);
+    tblConfig = addTable(QStringLiteral("CONFIG.DBF"), {}, false);
+    tblTaskType = addTable(QStringLiteral("TASKTYPE.DBF"), QStringLiteral("TYPE"), false);
+    dsTaskType = addSource(tblTaskType);
+    tblWorkStat = addTable(QStringLiteral("WORKSTAT.DBF"), QStringLiteral("NAME"), true);
+    dsWorkStat = addSource(tblWorkStat);
+    tblTasksRO = addTable(QStringLiteral("TASKS.DBF"), QStringLiteral("WO_NUM"), true);
+    tblNConfig = addTable(QStringLiteral("NCONFIG.DBF"), {}, false);
+    Fts1 = new core::TFts(this);
+    apollos_ = {apTasks, apWsItem};
+
+    tblTasks->AfterPost = [this](data::TTable&) { tblTasksAfterPost(); };
+    tblTasks->BeforeDelete = [this](data::TTable&) { tblTasksBeforeDelete(); };
+    tblTasks->AfterDelete = [this](data::TTable&) { tblTasksAfterDelete(); };
+
+    try {
+        dmInvCreate();
+    } catch (...) {
+        dmInvDestroy();
+        throw;
+    }
+}
+
+TdmHD::~TdmHD() {
+    dmInvDestroy();
+    if (dmHD == this)
+        dmHD = nullptr;
+}
+
+data::TTable* TdmHD::addTable(const QString& tableName, const QString& indexName, bool readOnly) {
+    auto* table = new data::TTable(this);
+    table->setDatabaseName(dataDirectory_);
+    table->setTableName(tableName);
+    table->setIndexName(indexName);
+    table->setReadOnly(readOnly);
+    tables_.append(table);
+    return table;
+}
+
+data::TDataSource* TdmHD::addSource(data::TTable* table) {
+    return new data::TDataSource(table, this);
+}
+
+QString TdmHD::taskIndexFile() const {
+    QString dir = dataDirectory_;
+    dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return QDir(dir).filePath(kTaskIndexFile);
+}
+
+void TdmHD::dmInvCreate() {
+    for (data::TTable* table : tables_)
+        table->open();
+    for (data::TApollo* apollo : apollos_)
+        apollo->sysProp(kSysProp1009, 0);
+    describeTaskFields();
+    describeLookupFields();
+}
+
+void TdmHD::dmInvDestroy() {
+    for (data::TTable* table : tables_)
+        table->close();
+}
+
+void TdmHD::describeTaskFields() {
+    for (int i = 0; i < tblTasks->fieldCount(); ++i)
+        tblTasks->field(i)->setVisible(false);
+    tblTasks->fieldByName(QStringLiteral("COMPLETED"))->setDisplayLabel(QStringLiteral("Completed"));
+    for (const ColumnDescription& column : kTaskColumns)
+        describe(tblTasks, column);
+
+    tblTasks->fieldByName(QStringLiteral("RESPONS"))->OnChange = [this](data::TField&) {
+        tblTasksRESPONSChange();
+    };
+    auto charge = [this](data::TField&) { tblTasksHOURSChange(); };
+    tblTasks->fieldByName(QStringLiteral("HOURS"))->OnChange = charge;
+    tblTasks->fieldByName(QStringLiteral("RATE"))->OnChange = charge;
+}
+
+void TdmHD::describeLookupFields() {
+    describe(tblDept, {"DEPT_NUM", "Dept #", 0});
+    describe(tblDept, {"DEPT", "Name", 25});
+    describe(tblTaskType, {"TYPE", "Type", 25});
+    describe(tblTaskType, {"SPECIALIST", "Specialist", 30});
+}
+
+void TdmHD::tblTasksRESPONSChange() {
+    const QString assignee = tblTasks->fieldByName(QStringLiteral("RESPONS"))->asString();
+    double rate = 0;
+    if (!assignee.isEmpty()) {
+        tblStaf->refresh();
+        // The NAME tag holds UPPER(NAME).
+        if (tblStaf->findKey({assignee.toUpper()}))
+            rate = tblStaf->fieldByName(QStringLiteral("RATE"))->asFloat();
+    }
+    tblTasks->fieldByName(QStringLiteral("RATE"))->setAsFloat(rate);  // the charge follows
+}
+
+void TdmHD::tblTasksHOURSChange() {
+    const double hours = tblTasks->fieldByName(QStringLiteral("HOURS"))->asFloat();
+    const double rate = tblTasks->fieldByName(QStringLiteral("RATE"))->asFloat();
+    tblTasks->fieldByName(QStringLiteral("CHARGE"))->setAsFloat(core::RoundToDecimals(hours * rate, 2));
+}
+
+void TdmHD::tblTasksAfterPost() {
+    // The record is written: its number is final and the buffer holds what was stored, so the entry
+    // matches the record even when another user appended at the same moment.
+    try {
+        const auto recNo = static_cast<int>(tblTasks->recNo());
+        const QString key = taskKeyText(tblTasks->fieldByName(QStringLiteral("TASK"))->asString(),
+                                        tblTasks->fieldByName(QStringLiteral("NOTE"))->asString(),
+                                        tblTasks->fieldByName(QStringLiteral("DESCRIPT"))->asString());
+        writeTaskEntry(*Fts1, taskIndexFile(), recNo, key);
+    } catch (...) {
+        // The work order is saved; its index entry must never undo or stop that.
+    }
+}
+
+void TdmHD::tblTasksBeforeDelete() {
+    deletingRecNo_ = tblTasks->recNo();
+}
+
+void TdmHD::tblTasksAfterDelete() {
+    const quint32 recNo = deletingRecNo_;
+    deletingRecNo_ = 0;
+    try {
+        removeTaskEntry(*Fts1, taskIndexFile(), static_cast<int>(recNo));
+    } catch (...) {
+    }
+}
+
+}  // namespace helpdesk

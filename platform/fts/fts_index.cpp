@@ -1,0 +1,435 @@
+#include "platform/fts/fts_index.h"
+
+#include <sqlite3.h>
+
+#include <climits>
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+#include "platform/fts/fts.h"
+#include "platform/fts/match_query.h"
+#include "platform/xbase/file_names.h"
+
+namespace fts {
+namespace {
+
+// Marks the file as one of our indexes ("VKFT"), so that a foreign file under the same name is
+// recognised instead of being searched or written.
+constexpr int kApplicationId = 0x564B4654;
+constexpr int kFormatVersion = 1;
+
+// Only letter case is folded: accented letters stay distinct from plain ones.
+constexpr const char* kTokenizer = "tokenize = 'unicode61 remove_diacritics 0'";
+
+int errorFor(int sqliteResult) {
+    switch (sqliteResult & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return FtsErrLocked;
+        case SQLITE_NOTADB:
+        case SQLITE_CORRUPT:
+        case SQLITE_FORMAT:
+            return FtsErrNotIndex;
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH:
+            return FtsErrOpen;
+        case SQLITE_READONLY:
+            return FtsErrReadOnly;
+        default:
+            return FtsErrIo;
+    }
+}
+
+// A prepared statement that finalises itself.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) { result_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool ok() const { return result_ == SQLITE_OK; }
+    int result() const { return result_; }
+    void bindText(int index, const char* text) {
+        sqlite3_bind_text(stmt_, index, text, -1, SQLITE_TRANSIENT);
+    }
+    void bindText(int index, const std::string& text) {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+    void bindInt(int index, int value) { sqlite3_bind_int(stmt_, index, value); }
+    int step() { return sqlite3_step(stmt_); }
+    int columnInt(int column) { return sqlite3_column_int(stmt_, column); }
+    sqlite3_int64 columnInt64(int column) { return sqlite3_column_int64(stmt_, column); }
+
+private:
+    sqlite3_stmt* stmt_ = nullptr;
+    int result_ = SQLITE_OK;
+};
+
+// Runs a statement that returns no rows; SQLITE_OK or the failing code.
+int execute(sqlite3* db, const char* sql) {
+    Statement st(db, sql);
+    if (!st.ok())
+        return st.result();
+    int rc = st.step();
+    while (rc == SQLITE_ROW)
+        rc = st.step();
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The statement's single integer result, or `missing` when it returns no row; SQLite's code on failure.
+int queryInt(sqlite3* db, const char* sql, sqlite3_int64& value, sqlite3_int64 missing = 0) {
+    Statement st(db, sql);
+    if (!st.ok())
+        return st.result();
+    const int rc = st.step();
+    if (rc == SQLITE_ROW) {
+        value = st.columnInt64(0);
+        return SQLITE_OK;
+    }
+    value = missing;
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+// The file `name` names on disk, matched without regard to case; empty when there is none.
+std::optional<std::filesystem::path> existingFile(const std::string& name) {
+    const std::filesystem::path path = xbase::resolvePath(name);
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return std::nullopt;
+    return path;
+}
+
+bool validName(const std::string& name) {
+    return !name.empty() && name.size() <= FtsMaxNameLength;
+}
+
+}  // namespace
+
+FtsIndex::~FtsIndex() {
+    if (inTransaction_)
+        execute(db_, "ROLLBACK");
+    sqlite3_close_v2(db_);
+    sqlite3_close_v2(verifyDb_);
+}
+
+int FtsIndex::openConnection(const std::string& path, bool mayCreate, int busyTimeoutMs, sqlite3*& db) {
+    db = nullptr;
+    // Read-write even for searching, so that an update another user left unfinished (a crash) can be
+    // rolled back; a write-protected file still opens for reading.
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+    if (mayCreate)
+        flags |= SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        db = nullptr;
+        return rc == SQLITE_CANTOPEN && !mayCreate ? FtsErrNoFile : errorFor(rc);
+    }
+    sqlite3_busy_timeout(db, busyTimeoutMs);
+    return 0;
+}
+
+int FtsIndex::beginUpdate() {
+    if (sqlite3_db_readonly(db_, "main") == 1)
+        return FtsErrReadOnly;
+    // Take the write lock now: whoever opens for updating keeps it until close, so that reading the
+    // entry count and adding the next entry cannot interleave with another user's update.
+    const int rc = execute(db_, "BEGIN IMMEDIATE");
+    if (rc != SQLITE_OK)
+        return errorFor(rc);
+    inTransaction_ = true;
+    return 0;
+}
+
+int FtsIndex::checkFormat() {
+    sqlite3_int64 appId = 0;
+    int rc = queryInt(db_, "PRAGMA application_id", appId);
+    if (rc != SQLITE_OK)
+        return errorFor(rc);
+    if (appId != kApplicationId)
+        return FtsErrNotIndex;
+    sqlite3_int64 tables = 0;
+    rc = queryInt(db_, "SELECT count(*) FROM sqlite_schema WHERE name = 'entries'", tables);
+    if (rc != SQLITE_OK)
+        return errorFor(rc);
+    return tables == 1 ? 0 : FtsErrNotIndex;
+}
+
+int FtsIndex::open(const std::string& name, bool forUpdate, int busyTimeoutMs,
+                   std::unique_ptr<FtsIndex>& out) {
+    out.reset();
+    if (!validName(name))
+        return FtsErrArgument;
+    const auto path = existingFile(name);
+    if (!path)
+        return FtsErrNoFile;
+
+    sqlite3* db = nullptr;
+    int rc = openConnection(path->string(), false, busyTimeoutMs, db);
+    if (rc < 0)
+        return rc;
+    std::unique_ptr<FtsIndex> index(new FtsIndex(db, forUpdate));
+    if (forUpdate && (rc = index->beginUpdate()) < 0)
+        return rc;
+    if ((rc = index->checkFormat()) < 0)
+        return rc;
+    out = std::move(index);
+    return 0;
+}
+
+int FtsIndex::initialise(const int params[4]) {
+    const std::string schema = std::string("PRAGMA application_id = ") + std::to_string(kApplicationId) +
+                               "; PRAGMA user_version = " + std::to_string(kFormatVersion) +
+                               "; DROP TABLE IF EXISTS entries; DROP TABLE IF EXISTS settings;"
+                               " CREATE TABLE settings(name TEXT PRIMARY KEY, value INTEGER);"
+                               " CREATE VIRTUAL TABLE entries USING fts5(body, " +
+                               kTokenizer + ");";
+    int rc = sqlite3_exec(db_, schema.c_str(), nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK)
+        return errorFor(rc);
+    for (int i = 0; i < 4; ++i) {
+        Statement st(db_, "INSERT INTO settings(name, value) VALUES(?, ?)");
+        if (!st.ok())
+            return errorFor(st.result());
+        st.bindText(1, "create" + std::to_string(i + 1));
+        st.bindInt(2, params[i]);
+        if ((rc = st.step()) != SQLITE_DONE)
+            return errorFor(rc);
+    }
+    return 0;
+}
+
+int FtsIndex::create(const std::string& name, const int params[4], int busyTimeoutMs,
+                     std::unique_ptr<FtsIndex>& out) {
+    out.reset();
+    if (!validName(name))
+        return FtsErrArgument;
+
+    // An existing index of that name (in any letter case) is emptied under its lock, so that a user
+    // who has it open meanwhile is not left writing to a file nobody else sees.
+    std::string path = xbase::resolvePath(name).string();
+    if (const auto existing = existingFile(name)) {
+        path = existing->string();
+        std::unique_ptr<FtsIndex> index;
+        int rc = open(existing->string(), true, busyTimeoutMs, index);
+        if (rc == 0) {
+            if ((rc = index->initialise(params)) == 0) {
+                out = std::move(index);
+                return 0;
+            }
+            index.reset();
+        }
+        if (rc != FtsErrNotIndex)
+            return rc;
+        // Not an index of ours (or damaged beyond use): replace the file, keeping its spelling.
+        std::error_code ec;
+        std::filesystem::remove(*existing, ec);
+        if (ec)
+            return FtsErrOpen;
+    }
+
+    sqlite3* db = nullptr;
+    int rc = openConnection(path, true, busyTimeoutMs, db);
+    if (rc < 0)
+        return rc;
+    std::unique_ptr<FtsIndex> index(new FtsIndex(db, true));
+    if ((rc = index->beginUpdate()) < 0)
+        return rc;
+    if ((rc = index->initialise(params)) < 0)
+        return rc;
+    out = std::move(index);
+    return 0;
+}
+
+int FtsIndex::numRecs() {
+    sqlite3_int64 last = 0;
+    const int rc = queryInt(db_, "SELECT rowid FROM entries ORDER BY rowid DESC LIMIT 1", last);
+    if (rc != SQLITE_OK)
+        return errorFor(rc);
+    if (last < 0 || last > INT_MAX)
+        return FtsErrNotIndex;
+    return static_cast<int>(last);
+}
+
+int FtsIndex::add(const char* text) {
+    if (!forUpdate_)
+        return FtsErrReadOnly;
+    if (text == nullptr)
+        return FtsErrArgument;
+    const int count = numRecs();
+    if (count < 0)
+        return count;
+    if (count == INT_MAX)
+        return FtsErrIo;
+    Statement st(db_, "INSERT INTO entries(rowid, body) VALUES(?, ?)");
+    if (!st.ok())
+        return errorFor(st.result());
+    st.bindInt(1, count + 1);
+    st.bindText(2, text);
+    const int rc = st.step();
+    return rc == SQLITE_DONE ? count + 1 : errorFor(rc);
+}
+
+int FtsIndex::replace(const char* text, int recno) {
+    if (!forUpdate_)
+        return FtsErrReadOnly;
+    if (text == nullptr || recno < 1)
+        return FtsErrArgument;
+    const int count = numRecs();
+    if (count < 0)
+        return count;
+    if (recno > count)
+        return FtsErrNoEntry;
+    {
+        Statement st(db_, "UPDATE entries SET body = ? WHERE rowid = ?");
+        if (!st.ok())
+            return errorFor(st.result());
+        st.bindText(1, text);
+        st.bindInt(2, recno);
+        const int rc = st.step();
+        if (rc != SQLITE_DONE)
+            return errorFor(rc);
+        if (sqlite3_changes(db_) > 0)
+            return recno;
+    }
+    // Entries are added one number at a time, so a gap only appears in a file written by other means;
+    // filling it keeps the entry addressable.
+    Statement st(db_, "INSERT INTO entries(rowid, body) VALUES(?, ?)");
+    if (!st.ok())
+        return errorFor(st.result());
+    st.bindInt(1, recno);
+    st.bindText(2, text);
+    const int rc = st.step();
+    return rc == SQLITE_DONE ? recno : errorFor(rc);
+}
+
+int FtsIndex::remove(int recno) {
+    if (!forUpdate_)
+        return FtsErrReadOnly;
+    if (recno < 1)
+        return FtsErrArgument;
+    const int count = numRecs();
+    if (count < 0)
+        return count;
+    if (recno > count)
+        return FtsErrNoEntry;
+    // The entry stays, empty, so that the numbers of later entries still match their records.
+    Statement st(db_, "UPDATE entries SET body = '' WHERE rowid = ?");
+    if (!st.ok())
+        return errorFor(st.result());
+    st.bindInt(1, recno);
+    const int rc = st.step();
+    return rc == SQLITE_DONE ? recno : errorFor(rc);
+}
+
+int FtsIndex::setSearch(const char* words) {
+    hits_.clear();
+    nextHit_ = 0;
+    if (words == nullptr)
+        return FtsErrArgument;
+    const std::string expr = buildMatchExpression(words, WordJoin::AllWords);
+    if (expr.empty())
+        return 0;
+    // The hits are read at once, so that a search holds no lock while its caller works through them.
+    Statement st(db_, "SELECT rowid FROM entries WHERE entries MATCH ? ORDER BY rowid");
+    if (!st.ok())
+        return errorFor(st.result());
+    st.bindText(1, expr);
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) {
+        const sqlite3_int64 recno = st.columnInt64(0);
+        if (recno > 0 && recno <= INT_MAX)
+            hits_.push_back(static_cast<int>(recno));
+    }
+    if (rc != SQLITE_DONE) {
+        hits_.clear();
+        return errorFor(rc);
+    }
+    return 1;
+}
+
+int FtsIndex::nextRec() {
+    return nextHit_ < hits_.size() ? hits_[nextHit_++] : 0;
+}
+
+int FtsIndex::verifyConnection() {
+    if (verifyDb_ != nullptr)
+        return 0;
+    int rc = sqlite3_open_v2(":memory:", &verifyDb_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc == SQLITE_OK) {
+        const std::string schema =
+            std::string("CREATE VIRTUAL TABLE probe USING fts5(body, ") + kTokenizer + ")";
+        rc = execute(verifyDb_, schema.c_str());
+    }
+    if (rc != SQLITE_OK) {
+        sqlite3_close_v2(verifyDb_);
+        verifyDb_ = nullptr;
+        return errorFor(rc);
+    }
+    return 0;
+}
+
+int FtsIndex::verify(const char* text, const char* words, int mode) {
+    if (text == nullptr || words == nullptr)
+        return FtsErrArgument;
+    WordJoin join;
+    switch (mode) {
+        case FtsVerifyAnyWord:
+            join = WordJoin::AnyWord;
+            break;
+        case FtsVerifyPhrase:
+            join = WordJoin::Phrase;
+            break;
+        case FtsVerifyAllWords:
+        case FtsVerifyWordGroup:
+            join = WordJoin::AllWords;
+            break;
+        default:
+            return FtsErrArgument;
+    }
+    const std::string expr = buildMatchExpression(words, join);
+    if (expr.empty())
+        return 0;
+    int rc = verifyConnection();
+    if (rc < 0)
+        return rc;
+
+    // The text is matched by the same tokenizer and query as the index itself, in a private
+    // one-row index, so a verified hit and a found entry follow the same rules.
+    if ((rc = execute(verifyDb_, "DELETE FROM probe")) != SQLITE_OK)
+        return errorFor(rc);
+    {
+        Statement st(verifyDb_, "INSERT INTO probe(rowid, body) VALUES(1, ?)");
+        if (!st.ok())
+            return errorFor(st.result());
+        st.bindText(1, text);
+        if ((rc = st.step()) != SQLITE_DONE)
+            return errorFor(rc);
+    }
+    Statement st(verifyDb_, "SELECT count(*) FROM probe WHERE probe MATCH ?");
+    if (!st.ok())
+        return errorFor(st.result());
+    st.bindText(1, expr);
+    if ((rc = st.step()) != SQLITE_ROW)
+        return errorFor(rc);
+    return st.columnInt(0) > 0 ? 1 : 0;
+}
+
+int FtsIndex::close() {
+    if (!inTransaction_)
+        return 0;
+    int rc = execute(db_, "COMMIT");
+    if (rc != SQLITE_OK) {
+        // A reader kept the file past the busy time-out, or the write failed: keep the file as it was.
+        execute(db_, "ROLLBACK");
+        inTransaction_ = false;
+        return errorFor(rc);
+    }
+    inTransaction_ = false;
+    return 0;
+}
+
+}  // namespace fts
