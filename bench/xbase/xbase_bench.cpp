@@ -130,7 +130,7 @@ void BM_PlainWrite(benchmark::State& state) {
         benchmark::DoNotOptimize(::write(fd, chunk.data(), chunk.size()));
         ::close(fd);
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["MB"] = double(n) * double(len) / 1e6;
     fs::remove(out);
 }
@@ -147,7 +147,7 @@ void BM_AppendRecords(benchmark::State& state) {
         for (uint32_t i = 0; i < n; ++i) t->appendRecord(record);
         t->close();
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // appendBlank and a replace of 17 fields per record, table opened exclusively.
@@ -161,7 +161,7 @@ void BM_AppendBlankAndReplace(benchmark::State& state) {
         }
         t->close();
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Shared open: every append takes the header lock and is written at once (a tenth of the records).
@@ -175,7 +175,7 @@ void BM_AppendShared(benchmark::State& state) {
         }
         t->close();
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
     fs::remove(benchDir() / "APPEND.DBF");
     fs::remove(benchDir() / "APPEND.FPT");
 }
@@ -194,7 +194,7 @@ void BM_PlainRead(benchmark::State& state) {
         benchmark::DoNotOptimize(sum);
         ::close(fd);
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_FilteredScan(benchmark::State& state) {
@@ -212,7 +212,7 @@ void BM_FilteredScan(benchmark::State& state) {
         for (t->top(); !t->eof(); t->skip()) ++found;
         growth = peakRssKb() - before;
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["found"] = found;
     state.counters["rss_growth_kb"] = double(growth);
 }
@@ -239,7 +239,7 @@ void BM_Pack(benchmark::State& state) {
         state.ResumeTiming();
         kept = pack(*t).records;
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["kept"] = kept;
     fs::remove(benchDir() / "PACK.DBF");
     fs::remove(benchDir() / "PACK.FPT");

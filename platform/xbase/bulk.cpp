@@ -232,6 +232,13 @@ BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& c
     fs::path dest = resolvePath(p);
     std::error_code ec;
     if (fs::equivalent(dest, source.path(), ec)) throw ValueError(source.path().string() + ": cannot copy a table onto itself");
+    if (fs::exists(dest, ec)) {  // a table someone has open is not overwritten (LockError)
+        try {
+            Table::open(dest.string(), {.exclusive = true})->close();
+        } catch (const FormatError&) {
+            // not a readable table: nothing of value to protect
+        }
+    }
     const DbfHeader& sh = source.header();
     TableSpec spec = sh.toSpec(dest.filename().string());
     auto target = Table::create(dest.string(), spec, OpenOptions{.exclusive = true}, CreateOptions{.overwrite = true});

@@ -23,7 +23,8 @@ BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_vi
                       const BulkControl& control = {});
 
 // Copies the records the cursor can see (Deleted, query and filter) to a new table of the same fields at
-// `destPath` (overwritten). On cancel the partial copy is removed.
+// `destPath` (overwritten, unless another cursor has it open: LockError). On cancel the partial copy is
+// removed.
 BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& control = {});
 
 }  // namespace xbase

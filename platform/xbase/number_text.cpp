@@ -47,26 +47,38 @@ bool formatNumber(double n, int width, int decimals, char* out) {
     // binary error of values such as 1.005.
     double scale = std::pow(10.0, decimals);
     double scaled = n * scale;
-    scaled = std::round(scaled + std::copysign(std::fabs(scaled) * 1e-12, scaled));
+    if (std::fabs(scaled) < 1e15) scaled += std::copysign(std::fabs(scaled) * 1e-12, scaled);  // beyond, no fraction
+    scaled = std::round(scaled);
     if (!std::isfinite(scaled)) {
         std::memset(out, '*', size_t(width));
         return false;
+    }
+    if (std::fabs(scaled) < 9e17) {
+        // the common case, written digit by digit: printf is the slowest part of a replace
+        long long v = (long long)std::fabs(scaled);
+        char tmp[48];
+        int pos = sizeof tmp;
+        int digits = 0;
+        do {
+            if (decimals > 0 && digits == decimals) tmp[--pos] = '.';
+            tmp[--pos] = char('0' + v % 10);
+            v /= 10;
+            ++digits;
+        } while (v > 0 || digits <= decimals);
+        if (scaled < 0) tmp[--pos] = '-';
+        int len = int(sizeof tmp) - pos;
+        if (len > width) {
+            std::memset(out, '*', size_t(width));
+            return false;
+        }
+        std::memset(out, ' ', size_t(width - len));
+        std::memcpy(out + width - len, tmp + pos, size_t(len));
+        return true;
     }
     int len = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, scaled / scale);
     if (len < 0 || len > width) {
         std::memset(out, '*', size_t(width));
         return false;
-    }
-    // "-0.00" reads badly and sorts oddly: a value that rounds to zero is written unsigned.
-    bool allZero = true;
-    for (int i = 0; i < len; ++i)
-        if (buf[i] >= '1' && buf[i] <= '9') allZero = false;
-    if (allZero) {
-        for (int i = 0; i < len; ++i)
-            if (buf[i] == '-') {
-                std::memmove(buf + 1, buf, size_t(i));
-                buf[0] = ' ';
-            }
     }
     std::memcpy(out, buf, size_t(width));
     return true;

@@ -10,7 +10,7 @@ namespace xbase {
 struct FieldSpec {
     std::string name;  // upper case as stored, at most 10 characters
     char type = 'C';   // 'C', 'N', 'D', 'L' or 'M'
-    int width = 0;     // D is 8, L is 1, M is 4 (FoxPro memo pointer)
+    int width = 0;     // D is 8, L is 1, M is 10 (memo block number as digits; tables are created so)
     int decimals = 0;  // N only
 };
 

@@ -161,6 +161,11 @@ TEST_F(Bulk, CopyToWritesTheSelectedRecords) {
     c->goTo(7);
     EXPECT_EQ(c->getMemo(5), "memo of 9" + std::string(90, '.'));
     EXPECT_THROW(copyTo(*t, dir_.file("bulk.dbf")), ValueError);
+    {
+        auto inUse = Table::open(dir_.file("COPY.DBF"));
+        EXPECT_THROW(copyTo(*t, dir_.file("copy.dbf")), LockError);
+        EXPECT_EQ(inUse->physicalCount(), 8u);
+    }
     std::atomic<bool> cancel{true};
     EXPECT_TRUE(copyTo(*t, dir_.file("other"), {.cancel = &cancel}).cancelled);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "OTHER.DBF"));

@@ -8,6 +8,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/xbase/bulk.h"
 #include "platform/xbase/cdx_error.h"
 #include "platform/xbase/cdx_index_set.h"
@@ -265,4 +268,39 @@ TEST_F(CdxTableTest, MissingOrDamagedIndexAndRebuilds) {
     t->putString(0, "new");
     t->flush();
     EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("NEW")), 1u);
+}
+
+// Another process's changes reach this process's tags through the index lock and change counter.
+TEST_F(CdxTableTest, AnotherProcessesChangesAreSeen) {
+    auto t = makeUsers();
+    CdxIndexSet& set = indexOf(*t);
+    set.setOrder("LOGIN");
+    ASSERT_EQ(forwards(*t).size(), 6u);  // pages cached here
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        try {
+            auto other = Table::open((dir_ / "USERS.DBF").string());
+            for (int i = 0; i < 300; ++i) {
+                other->appendBlank();
+                other->putString(0, "p" + std::to_string(i));
+                other->flush();
+            }
+            other->goTo(1);
+            other->putString(0, "root");
+            other->flush();
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(set.seek("LOGIN", Value::string("p299")), 306u);
+    EXPECT_EQ(set.seek("LOGIN", Value::string("ROOT")), 1u);
+    EXPECT_EQ(set.seek("LOGIN", Value::string("ADMIN")), 0u);
+    EXPECT_EQ(forwards(*t).size(), 306u);
+    EXPECT_TRUE(set.check().empty());
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/xbase/date.h"
 #include "platform/xbase/quoting.h"
 
@@ -44,6 +46,35 @@ TEST(Quoting, DateLiteralAlwaysHasFourDigitYears) {
     EXPECT_EQ(dateLiteral(Date()), "CTOD(\"\")");
     EXPECT_EQ(numberLiteral(999999), "999999");
     EXPECT_EQ(numberLiteral(-12.5), "-12.5");
+}
+
+}  // namespace
+}  // namespace xbase
+
+#include "platform/xbase/number_text.h"
+
+namespace xbase {
+namespace {
+
+TEST(NumberText, FieldsHoldRoundedRightAlignedNumbers) {
+    const std::tuple<double, int, int, const char*> cases[] = {
+        {0, 6, 0, "     0"},        {12.5, 6, 0, "    13"},      {-12.5, 6, 0, "   -13"},   {0.5, 6, 2, "  0.50"},
+        {1.005, 6, 2, "  1.01"},    {-0.001, 6, 2, "  0.00"},    {999999, 6, 0, "999999"},   {1e6, 6, 0, "******"},
+        {-99999, 6, 0, "-99999"},   {-999999, 6, 0, "******"},   {123.456, 10, 3, "   123.456"},
+        {1e19, 20, 0, "10000000000000000000"}, {1e300, 20, 0, "********************"},
+    };
+    for (const auto& [n, w, d, expected] : cases) {
+        char out[32] = {};
+        bool fits = formatNumber(n, w, d, out);
+        EXPECT_EQ(std::string(out, size_t(w)), expected) << n;
+        EXPECT_EQ(fits, expected[0] != '*' || w == 0) << n;
+        if (fits) {
+            EXPECT_NEAR(parseNumber(std::string_view(out, size_t(w))), n, 0.5 * std::pow(10.0, -d) + 1e-9) << n;
+        }
+    }
+    EXPECT_EQ(parseNumber("  -12.50 "), -12.5);
+    EXPECT_EQ(parseNumber("      "), 0);
+    EXPECT_EQ(parseNumber("abc"), 0);
 }
 
 }  // namespace

@@ -1,0 +1,259 @@
+#include "platform/ui/grid.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include "platform/data/errors.h"
+#include "platform/data/short_date.h"
+#include "platform/ui/message_box.h"
+
+namespace ui {
+
+QString displayText(const data::TField& field, const QVariant& value) {
+    if (!value.isValid() || value.isNull())
+        return {};
+    switch (field.dataType()) {
+        case data::TFieldType::ftString:
+            return value.toString();
+        case data::TFieldType::ftMemo:
+            return QStringLiteral("(Memo)");
+        case data::TFieldType::ftSmallint:
+            return QString::number(value.toInt());
+        case data::TFieldType::ftFloat:
+            return field.decimals() > 0 ? QString::number(value.toDouble(), 'f', field.decimals())
+                                        : QString::number(value.toDouble(), 'g', 15);
+        case data::TFieldType::ftDate:
+            return data::formatShortDate(value.toDate());
+        case data::TFieldType::ftBoolean:
+            return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    }
+    return {};
+}
+
+// ---------------------------------------------------------------- model
+
+TableModel::TableModel(QObject* parent) : QAbstractTableModel(parent) {}
+
+void TableModel::setDataSource(data::TDataSource* source) {
+    if (source_)
+        disconnect(source_, nullptr, this, nullptr);
+    source_ = source;
+    if (source_) {
+        connect(source_, &data::TDataSource::layoutChange, this, &TableModel::reload);
+        connect(source_, &data::TDataSource::dataChange, this, &TableModel::currentChanged);
+    }
+    reload();
+}
+
+void TableModel::setColumns(const QStringList& fieldNames) {
+    wanted_ = fieldNames;
+    reload();
+}
+
+QStringList TableModel::columns() const {
+    return shown_;
+}
+
+void TableModel::reload() {
+    beginResetModel();
+    rows_.clear();
+    cache_.clear();
+    shown_.clear();
+    data::TTable* t = table();
+    if (t && t->active()) {
+        if (wanted_.isEmpty()) {
+            for (const QString& name : t->fieldNames())
+                if (t->findField(name)->visible())
+                    shown_ << name;
+        } else {
+            for (const QString& name : wanted_)
+                if (t->findField(name))
+                    shown_ << name;
+        }
+        rows_ = t->recordNumbers();
+    }
+    endResetModel();
+}
+
+data::TField* TableModel::fieldAt(int column) const {
+    data::TTable* t = table();
+    if (!t || !t->active() || column < 0 || column >= shown_.size())
+        return nullptr;
+    return t->findField(shown_[column]);
+}
+
+void TableModel::currentChanged(data::TField* field) {
+    data::TTable* t = table();
+    if (!t || !t->active())
+        return;
+    const int row = rows_.indexOf(t->recNo());
+    if (row < 0)
+        return;
+    if (field)
+        cache_.remove(t->recNo());
+    const int column = field ? shown_.indexOf(field->fieldName()) : -1;
+    if (field && column < 0)
+        return;
+    emit dataChanged(index(row, column < 0 ? 0 : column),
+                     index(row, column < 0 ? columnCount() - 1 : column));
+}
+
+int TableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(rows_.size());
+}
+
+int TableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : int(shown_.size());
+}
+
+QVariant TableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+        return {};
+    data::TField* f = fieldAt(index.column());
+    data::TTable* t = table();
+    if (!f || !t)
+        return {};
+    const quint32 recno = recnoAt(index.row());
+    // The current record shows what the data set holds, edits included.
+    if (recno == t->recNo() && t->state() != data::TDataSetState::dsInsert)
+        return role == Qt::EditRole ? f->value() : displayText(*f, f->value());
+    auto it = cache_.find(recno);
+    if (it == cache_.end()) {
+        try {
+            it = cache_.insert(recno, t->recordValues(recno));
+        } catch (const xbase::Error&) {
+            return {};  // a record another user just removed; the next refresh drops the row
+        }
+    }
+    const QVariant& v = it->value(f->index());
+    return role == Qt::EditRole ? v : displayText(*f, v);
+}
+
+QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole)
+        return {};
+    if (orientation == Qt::Vertical)
+        return section + 1;
+    data::TField* f = fieldAt(section);
+    return f ? f->displayLabel() : QVariant();
+}
+
+// ---------------------------------------------------------------- incremental search
+
+IncrementalSearch::IncrementalSearch(QObject* parent) : QObject(parent) {
+    timer_.setInterval(700);
+    connect(&timer_, &QTimer::timeout, this, &IncrementalSearch::tick);
+}
+
+void IncrementalSearch::type(const QString& characters) {
+    data::TTable* t = source_ ? source_->dataSet() : nullptr;
+    if (!t || !t->active() || t->indexName().isEmpty())
+        return;
+    text_ += characters;
+    typedSinceTick_ = true;
+    if (!timer_.isActive())
+        timer_.start();
+    try {
+        t->findNearest({upper_ ? text_.toUpper() : text_});
+    } catch (const data::Abort&) {
+    } catch (const xbase::Error& e) {
+        showError(QString::fromStdString(e.what()));
+    }
+}
+
+void IncrementalSearch::tick() {
+    if (!typedSinceTick_) {
+        text_.clear();
+        timer_.stop();
+    }
+    typedSinceTick_ = false;
+}
+
+// ---------------------------------------------------------------- grid
+
+TDBGrid::TDBGrid(QWidget* parent)
+    : QTableView(parent), model_(new TableModel(this)), search_(new IncrementalSearch(this)) {
+    setModel(model_);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
+    connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) { followSelection(current); });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        sizeColumns();
+        followDataSet();
+    });
+    connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit recordActivated(); });
+}
+
+void TDBGrid::setDataSource(data::TDataSource* source) {
+    if (model_->dataSource())
+        disconnect(model_->dataSource(), nullptr, this, nullptr);
+    model_->setDataSource(source);
+    search_->setDataSource(source);
+    if (source)
+        connect(source, &data::TDataSource::dataChange, this, [this](data::TField* f) {
+            if (!f)
+                followDataSet();
+        });
+    followDataSet();
+}
+
+void TDBGrid::sizeColumns() {
+    data::TTable* t = dataSource() ? dataSource()->dataSet() : nullptr;
+    if (!t || !t->active())
+        return;
+    const int digit = fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    const QStringList names = model_->columns();
+    for (int c = 0; c < names.size(); ++c) {
+        const data::TField* f = t->findField(names[c]);
+        if (f)
+            setColumnWidth(c, digit * (std::min(f->displayWidth(), 40) + 2));
+    }
+}
+
+void TDBGrid::followDataSet() {
+    data::TTable* t = dataSource() ? dataSource()->dataSet() : nullptr;
+    if (!t || !t->active())
+        return;
+    const int row = model_->rowOf(t->recNo());
+    if (row < 0 || row == currentIndex().row())
+        return;
+    syncing_ = true;
+    setCurrentIndex(model_->index(row, std::max(0, currentIndex().column())));
+    syncing_ = false;
+}
+
+void TDBGrid::followSelection(const QModelIndex& current) {
+    if (syncing_ || !current.isValid())
+        return;
+    data::TTable* t = dataSource() ? dataSource()->dataSet() : nullptr;
+    const quint32 recno = model_->recnoAt(current.row());
+    if (!t || !t->active() || recno == 0 || recno == t->recNo())
+        return;
+    syncing_ = true;
+    try {
+        t->gotoRecord(recno);
+    } catch (const data::Abort&) {
+    } catch (const xbase::Error& e) {
+        showError(QString::fromStdString(e.what()), {}, this);
+    }
+    syncing_ = false;
+}
+
+void TDBGrid::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        emit recordActivated();
+        return;
+    }
+    const QString text = event->text();
+    if (searching_ && !(event->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && text.size() == 1 &&
+        text.at(0).isPrint() && (!text.at(0).isSpace() || !search_->searchText().isEmpty())) {
+        search_->type(text);
+        return;
+    }
+    QTableView::keyPressEvent(event);
+}
+
+}  // namespace ui

@@ -1,0 +1,112 @@
+#pragma once
+// A grid over a data set: TableModel shows the visible records in the current order as rows and the
+// chosen fields as columns; TDBGrid keeps the data set's current record on the selected row and the other
+// way round, opens a record on Enter or double-click, and feeds plain letters to an incremental search
+// on the active index tag.
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QPointer>
+#include <QTableView>
+#include <QTimer>
+
+#include "platform/data/data_source.h"
+
+namespace ui {
+
+// Shows a field's value as the grid and the lookup lists do.
+QString displayText(const data::TField& field, const QVariant& value);
+
+class TableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit TableModel(QObject* parent = nullptr);
+
+    void setDataSource(data::TDataSource* source);
+    data::TDataSource* dataSource() const { return source_; }
+    // Field names shown as columns; empty: every visible field.
+    void setColumns(const QStringList& fieldNames);
+    QStringList columns() const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+
+    quint32 recnoAt(int row) const { return row >= 0 && row < rows_.size() ? rows_[row] : 0; }
+    int rowOf(quint32 recno) const { return rows_.indexOf(recno); }
+    // Reads the record list again.
+    void reload();
+
+private:
+    data::TTable* table() const { return source_ ? source_->dataSet() : nullptr; }
+    data::TField* fieldAt(int column) const;
+    void currentChanged(data::TField* field);
+
+    QPointer<data::TDataSource> source_;
+    QStringList wanted_;
+    QStringList shown_;
+    QVector<quint32> rows_;
+    mutable QHash<quint32, QVector<QVariant>> cache_;
+};
+
+// Plain letters typed on a grid build a search text that positions the data set on the nearest key of
+// its active tag. A timer (700 ms by default) empties the text at its first tick after a tick without
+// typing.
+class IncrementalSearch : public QObject {
+    Q_OBJECT
+public:
+    explicit IncrementalSearch(QObject* parent = nullptr);
+
+    void setDataSource(data::TDataSource* source) { source_ = source; }
+    void setInterval(int ms) { timer_.setInterval(ms); }
+    int interval() const { return timer_.interval(); }
+    // Upper-cases the text before seeking (tags on UPPER(...) keys); on by default.
+    void setUpperCase(bool on) { upper_ = on; }
+
+    void type(const QString& characters);
+    QString searchText() const { return text_; }
+    void clear() { text_.clear(); }
+    // One timer tick; public so tests can step it.
+    void tick();
+
+private:
+    QPointer<data::TDataSource> source_;
+    QTimer timer_;
+    QString text_;
+    bool typedSinceTick_ = false;
+    bool upper_ = true;
+};
+
+class TDBGrid : public QTableView {
+    Q_OBJECT
+public:
+    explicit TDBGrid(QWidget* parent = nullptr);
+
+    void setDataSource(data::TDataSource* source);
+    data::TDataSource* dataSource() const { return model_->dataSource(); }
+    void setColumns(const QStringList& fieldNames) { model_->setColumns(fieldNames); }
+    TableModel* tableModel() const { return model_; }
+    IncrementalSearch* search() const { return search_; }
+    // Off: letters typed on the grid do not search.
+    void setIncrementalSearch(bool on) { searching_ = on; }
+
+signals:
+    // Enter or double-click on a record.
+    void recordActivated();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void followDataSet();
+    void sizeColumns();
+    void followSelection(const QModelIndex& current);
+
+    TableModel* model_;
+    IncrementalSearch* search_;
+    bool syncing_ = false;
+    bool searching_ = true;
+};
+
+}  // namespace ui

@@ -1,0 +1,84 @@
+#pragma once
+// TDBLookupComboPlus: a combo box whose list comes from a table (the lookup source). It positions the list
+// and the lookup table on the first entry that starts with what the user types. A value that is not in
+// the list is not taken silently: when the user leaves the box the user is asked whether to add it, and
+// Yes appends a lookup record holding only that value; No puts the previous value back.
+//
+// It may be bound to a field (DataSource/DataField) or used on its own, as filter dialogs do.
+
+#include <QComboBox>
+#include <QPointer>
+#include <functional>
+
+#include "platform/data/data_source.h"
+#include "platform/ui/field_link.h"
+
+class QStandardItemModel;
+
+namespace ui {
+
+class TDBLookupComboPlus : public QComboBox {
+    Q_OBJECT
+public:
+    explicit TDBLookupComboPlus(QWidget* parent = nullptr);
+
+    void setDataSource(data::TDataSource* source) { link_->setDataSource(source); }
+    data::TDataSource* dataSource() const { return link_->dataSource(); }
+    void setDataField(const QString& name) { link_->setDataField(name); }
+    QString dataField() const { return link_->dataField(); }
+    FieldDataLink* dataLink() const { return link_; }
+
+    // The table the list comes from, the field whose value is chosen, and the fields the list shows
+    // ("DEPT_NUM;DEPT"); by default only the lookup field.
+    void setLookupSource(data::TDataSource* source);
+    data::TDataSource* lookupSource() const { return lookup_; }
+    void setLookupField(const QString& name);
+    QString lookupField() const { return lookupField_; }
+    void setLookupDisplay(const QString& fieldList);
+
+    // The question asked for a value that is not in the list.
+    void setNotInListPrompt(const QString& text) { prompt_ = text; }
+    QString notInListPrompt() const { return prompt_; }
+    // Off: values not in the list are taken as typed, without a question.
+    void setCheckNotInList(bool on) { checkNotInList_ = on; }
+    // Replaces the standard adding of a new value (append, set the lookup field, post). Returns true
+    // when the value was added.
+    std::function<bool(const QString& value)> addValue;
+
+    QString text() const { return currentText(); }
+    void setText(const QString& text);
+    // Reads the lookup table again (after it changed elsewhere).
+    void reloadList();
+    // True when `value` is in the list (compared without regard to case).
+    bool inList(const QString& value) const;
+    // Settles the typed value: asks for values not in the list. False when the value was refused.
+    bool validate();
+
+signals:
+    // The user settled on a value (chosen from the list, typed and accepted, or added).
+    void valueChosen(const QString& value);
+
+protected:
+    void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void positionOn(const QString& typed);
+    void takeValue(const QString& value);
+    bool addToList(const QString& value);
+    int rowOf(const QString& value, bool prefix) const;
+
+    FieldDataLink* link_;
+    QPointer<data::TDataSource> lookup_;
+    QString lookupField_;
+    QStringList display_;
+    QStandardItemModel* model_;
+    QString prompt_ = QStringLiteral("This Item is not part of your file\nDo you wish to add it?");
+    QString accepted_;  // the last value settled on
+    bool checkNotInList_ = true;
+    bool validating_ = false;
+    bool loading_ = false;
+};
+
+}  // namespace ui

@@ -1,0 +1,37 @@
+#pragma once
+// The record editors' convention. An editor locks its record before it opens ("Record is currently in
+// use. Please try later.." when it cannot) and keeps the lock until OK or Cancel. An Add operation appends
+// a record, shows the editor and returns the new record number or 0; an Edit operation returns true when
+// the editor ended with OK, and false, with nothing shown, when the record is locked.
+//
+// `showEditor` shows the editor modally and returns true for OK. The editor may post or cancel itself;
+// whatever it leaves pending is posted after OK and cancelled otherwise.
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+#include "platform/data/table.h"
+
+class QWidget;
+
+namespace ui {
+
+// Puts the current record into edit; reports a refused lock and returns false.
+bool lockForEditor(data::TTable& table, QWidget* parent = nullptr);
+
+quint32 addRecord(data::TTable& table, const std::function<bool()>& showEditor);
+bool editRecord(data::TTable& table, quint32 recno, const std::function<bool()>& showEditor,
+                QWidget* parent = nullptr);
+
+}  // namespace ui
+
+namespace data {
+
+// True when another record of the table (read through a second cursor, so the edited record's pending
+// value does not count) holds `value` in `fieldName`. Strings compare without trailing blanks and, with
+// ignoreCase, without regard to case. `ownRecno` is the record being edited (0 for a new one).
+bool valueInUse(const TTable& table, const QString& fieldName, const QVariant& value, quint32 ownRecno,
+                bool ignoreCase = true);
+
+}  // namespace data

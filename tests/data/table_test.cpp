@@ -1,0 +1,491 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/qt_printers.h"
+
+#include <QDir>
+#include <QFile>
+
+#include "platform/data/apollo.h"
+#include "platform/data/errors.h"
+#include "platform/data/table.h"
+#include "platform/xbase/table.h"
+#include "tests/support/lock_holder_process.h"
+#include "tests/support/staff_fixture.h"
+
+using namespace data;
+
+namespace {
+
+class TableTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        TApolloEnv env({true, true, false});
+        prepare(staff);
+    }
+    void prepare(TTable& t) {
+        t.setDatabaseName(dir.path());
+        t.setTableName(QStringLiteral("staff"));
+    }
+    QString name(TTable& t) { return t.fieldByName("NAME")->asString(); }
+
+    fixture::StaffDirectory dir;
+    TTable staff;
+};
+
+QStringList namesInOrder(TTable& t) {
+    QStringList out;
+    for (t.first(); !t.eof(); t.next())
+        out << t.fieldByName("NAME")->asString();
+    return out;
+}
+
+}  // namespace
+
+TEST_F(TableTest, FieldsAreTypedAndReadAsTheTableLayerReadsThem) {
+    staff.open();
+    EXPECT_EQ(staff.fieldByName("LOGIN")->dataType(), TFieldType::ftString);
+    EXPECT_EQ(staff.fieldByName("level")->dataType(), TFieldType::ftSmallint);
+    EXPECT_EQ(staff.fieldByName("RATE")->dataType(), TFieldType::ftFloat);
+    EXPECT_EQ(staff.fieldByName("HIRED")->dataType(), TFieldType::ftDate);
+    EXPECT_EQ(staff.fieldByName("ACTIVE")->dataType(), TFieldType::ftBoolean);
+    EXPECT_EQ(staff.fieldByName("NOTES")->dataType(), TFieldType::ftMemo);
+    EXPECT_THROW(staff.fieldByName("NOPE"), DataError);
+
+    // First record: text without trailing blanks, an empty date is null.
+    EXPECT_EQ(staff.fieldByName("LOGIN")->asString(), QStringLiteral("ADMIN"));
+    EXPECT_TRUE(staff.fieldByName("HIRED")->isNull());
+    staff.next();
+    EXPECT_EQ(staff.fieldByName("NAME")->asString(), QStringLiteral("Bob Smith"));
+    EXPECT_EQ(staff.fieldByName("LEVEL")->asInteger(), 2);
+    EXPECT_DOUBLE_EQ(staff.fieldByName("RATE")->asFloat(), 25.5);
+    EXPECT_EQ(staff.fieldByName("HIRED")->asDate(), QDate(1999, 12, 31));
+    EXPECT_TRUE(staff.fieldByName("ACTIVE")->asBoolean());
+    EXPECT_EQ(staff.fieldByName("NOTES")->asString(), QStringLiteral("Prefers mornings"));
+}
+
+TEST_F(TableTest, NavigationSetsEofAndBofAsADataSetDoes) {
+    staff.open();
+    EXPECT_TRUE(staff.bof());
+    EXPECT_EQ(staff.recordCount(), fixture::StaffDirectory::rowCount());
+    EXPECT_EQ(namesInOrder(staff).size(), fixture::StaffDirectory::rowCount());
+    EXPECT_TRUE(staff.eof());
+    EXPECT_EQ(staff.recNo(), 5u);  // Eof leaves the last record current
+    staff.prior();
+    EXPECT_FALSE(staff.eof());
+    EXPECT_EQ(staff.recNo(), 4u);
+    EXPECT_EQ(staff.moveBy(-10), -3);
+    EXPECT_TRUE(staff.bof());
+    staff.last();
+    EXPECT_TRUE(staff.eof());
+    EXPECT_EQ(name(staff), QStringLiteral("Erin Jolie"));
+    EXPECT_TRUE(staff.gotoRecord(3));
+    EXPECT_EQ(name(staff), QStringLiteral("Carol Jones"));
+    EXPECT_FALSE(staff.gotoRecord(99));
+    EXPECT_EQ(staff.recNo(), 3u);
+}
+
+TEST_F(TableTest, TableNameWithOrWithoutExtensionAndADatabaseRelativeToTheCurrentDirectory) {
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    TTable t;
+    t.setDatabaseName(QStringLiteral(".\\"));
+    t.setTableName(QStringLiteral("Staff.Dbf"));
+    EXPECT_NO_THROW(t.open());
+    EXPECT_EQ(t.recordCount(), 5);
+    t.close();
+    QDir::setCurrent(before);
+}
+
+TEST_F(TableTest, EditAndPostWritesTheRecordAndRunsTheEventsInOrder) {
+    QStringList events;
+    staff.BeforeEdit = [&](TTable&) { events << "BeforeEdit"; };
+    staff.AfterEdit = [&](TTable&) { events << "AfterEdit"; };
+    staff.BeforePost = [&](TTable& t) {
+        events << "BeforePost";
+        t.fieldByName("RATE")->setAsFloat(99.75);  // handlers may still change fields
+    };
+    staff.AfterPost = [&](TTable&) { events << "AfterPost"; };
+    staff.open();
+    staff.gotoRecord(2);
+    staff.edit();
+    EXPECT_EQ(staff.state(), TDataSetState::dsEdit);
+    staff.fieldByName("NAME")->setAsString(QStringLiteral("Robert Smith"));
+    staff.fieldByName("HIRED")->clear();
+    EXPECT_TRUE(staff.modified());
+    staff.post();
+    EXPECT_EQ(staff.state(), TDataSetState::dsBrowse);
+    EXPECT_EQ(events, (QStringList{"BeforeEdit", "AfterEdit", "BeforePost", "AfterPost"}));
+
+    // A second cursor reads what was written, and the lock was released.
+    TTable other;
+    prepare(other);
+    other.open();
+    other.gotoRecord(2);
+    EXPECT_EQ(name(other), QStringLiteral("Robert Smith"));
+    EXPECT_DOUBLE_EQ(other.fieldByName("RATE")->asFloat(), 99.75);
+    EXPECT_TRUE(other.fieldByName("HIRED")->isNull());
+    EXPECT_TRUE(other.tryEdit());
+    other.cancel();
+}
+
+TEST_F(TableTest, CancelPutsTheRecordBackAndReleasesTheLock) {
+    staff.open();
+    staff.gotoRecord(2);
+    staff.edit();
+    staff.fieldByName("NAME")->setAsString(QStringLiteral("Nobody"));
+    staff.cancel();
+    EXPECT_EQ(name(staff), QStringLiteral("Bob Smith"));
+    TTable other;
+    prepare(other);
+    other.open();
+    other.gotoRecord(2);
+    EXPECT_TRUE(other.tryEdit());
+    EXPECT_EQ(name(other), QStringLiteral("Bob Smith"));
+    other.cancel();
+}
+
+TEST_F(TableTest, SettingAFieldOutsideEditIsRefused) {
+    staff.open();
+    EXPECT_THROW(staff.fieldByName("NAME")->setAsString("x"), DataError);
+}
+
+TEST_F(TableTest, ALockHeldByASecondTableObjectIsRefused) {
+    staff.open();
+    staff.gotoRecord(3);
+    TTable other;
+    prepare(other);
+    other.open();
+    other.gotoRecord(3);
+    ASSERT_TRUE(other.tryEdit());
+
+    EXPECT_FALSE(staff.tryEdit());
+    EXPECT_EQ(staff.state(), TDataSetState::dsBrowse);
+    try {
+        staff.edit();
+        FAIL() << "edit took a held lock";
+    } catch (const LockRefused& e) {
+        EXPECT_STREQ(e.what(), "Record is currently in use. Please try later..");
+    }
+    EXPECT_THROW(staff.deleteRecord(), LockRefused);
+    EXPECT_EQ(staff.recordCount(), 5);
+
+    other.post();
+    EXPECT_TRUE(staff.tryEdit());
+    staff.cancel();
+}
+
+TEST_F(TableTest, ALockHeldByASecondProcessIsRefused) {
+    LockHolderProcess holder(dir.file("STAFF.DBF"), 4);
+    ASSERT_TRUE(holder.holding());
+    staff.open();
+    staff.gotoRecord(4);
+    EXPECT_FALSE(staff.tryEdit());
+    staff.gotoRecord(5);
+    EXPECT_TRUE(staff.tryEdit());  // only that record is held
+    staff.cancel();
+    holder.release();
+    staff.gotoRecord(4);
+    EXPECT_TRUE(staff.tryEdit());
+    staff.cancel();
+}
+
+TEST_F(TableTest, RequiredFieldsAndNumbersTooWideStopThePost) {
+    staff.open();
+    staff.fieldByName("LOGIN")->setRequired(true);
+    staff.append();
+    staff.fieldByName("NAME")->setAsString(QStringLiteral("No login"));
+    EXPECT_THROW(staff.post(), DataError);
+    EXPECT_EQ(staff.state(), TDataSetState::dsInsert);
+    staff.fieldByName("LOGIN")->setAsString(QStringLiteral("zed"));
+    staff.fieldByName("LEVEL")->setAsInteger(123);  // N(2)
+    EXPECT_THROW(staff.post(), DataError);
+    staff.cancel();
+    EXPECT_EQ(staff.recordCount(), 5);
+}
+
+TEST_F(TableTest, AppendRunsOnNewRecordAndPostGivesTheNewRecordNumber) {
+    staff.OnNewRecord = [](TTable& t) { t.fieldByName("ACTIVE")->setAsBoolean(true); };
+    staff.open();
+    staff.gotoRecord(2);
+    staff.append();
+    EXPECT_EQ(staff.recNo(), 0u);
+    staff.fieldByName("LOGIN")->setAsString(QStringLiteral("frank"));
+    staff.post();
+    EXPECT_EQ(staff.recNo(), 6u);
+    EXPECT_TRUE(staff.fieldByName("ACTIVE")->asBoolean());
+
+    // A cancelled insert leaves nothing and returns to the record it came from.
+    staff.gotoRecord(2);
+    staff.insert();
+    staff.fieldByName("LOGIN")->setAsString(QStringLiteral("gone"));
+    staff.cancel();
+    EXPECT_EQ(staff.recNo(), 2u);
+    EXPECT_EQ(staff.recordCount(), 6);
+}
+
+TEST_F(TableTest, CalculatedFieldsAreFilledBeforeAnyEventSeesTheRecord) {
+    staff.addCalcField(QStringLiteral("PAYLABEL"), TFieldType::ftString, 40);
+    staff.OnCalcFields = [](TTable& t) {
+        t.fieldByName("PAYLABEL")
+            ->setAsString(t.fieldByName("LOGIN")->asString() + ":" + t.fieldByName("RATE")->asString());
+    };
+    QStringList seen;
+    staff.AfterScroll = [&](TTable& t) { seen << t.fieldByName("PAYLABEL")->asString(); };
+    staff.open();
+    staff.next();
+    EXPECT_EQ(seen.back(), QStringLiteral("bob:25.5"));
+    staff.edit();
+    staff.fieldByName("RATE")->setAsFloat(26);
+    EXPECT_EQ(staff.fieldByName("PAYLABEL")->asString(), QStringLiteral("bob:26"));
+    staff.cancel();
+    // The grid's row values carry calculated fields too.
+    const auto row = staff.recordValues(3);
+    EXPECT_EQ(row[staff.fieldByName("PAYLABEL")->index()].toString(), QStringLiteral("carol:30"));
+    EXPECT_EQ(staff.recNo(), 2u);
+}
+
+TEST_F(TableTest, DeleteMovesOnAndTheRecordIsGoneForEveryone) {
+    staff.open();
+    staff.gotoRecord(2);
+    bool before = false, after = false;
+    staff.BeforeDelete = [&](TTable&) { before = true; };
+    staff.AfterDelete = [&](TTable&) { after = true; };
+    staff.deleteRecord();
+    EXPECT_TRUE(before && after);
+    EXPECT_EQ(staff.recNo(), 3u);
+    EXPECT_EQ(staff.recordCount(), 4);
+    TTable other;
+    prepare(other);
+    other.open();
+    EXPECT_FALSE(namesInOrder(other).contains(QStringLiteral("Bob Smith")));
+}
+
+TEST_F(TableTest, TagOrderFindKeyNearestAndRanges) {
+    staff.open();
+    EXPECT_EQ(staff.tagNames(), (QStringList{"LOGIN", "NAME"}));
+    staff.setIndexName(QStringLiteral("name"));
+    EXPECT_EQ(namesInOrder(staff),
+              (QStringList{"Administrator", "Bob Smith", "Carol Jones", "Dave Johnson", "Erin Jolie"}));
+    staff.setIndexName(QStringLiteral("LOGIN"));
+    EXPECT_TRUE(staff.findKey({QStringLiteral("BOB")}));
+    EXPECT_EQ(name(staff), QStringLiteral("Bob Smith"));
+    // An exact search for a part of a key finds nothing and stays put.
+    EXPECT_FALSE(staff.findKey({QStringLiteral("CA")}));
+    EXPECT_EQ(name(staff), QStringLiteral("Bob Smith"));
+    staff.findNearest({QStringLiteral("CA")});
+    EXPECT_EQ(name(staff), QStringLiteral("Carol Jones"));
+    staff.findNearest({QStringLiteral("ZZZ")});
+    EXPECT_TRUE(staff.eof());
+
+    staff.setRange({QStringLiteral("C")}, {QStringLiteral("DZZ")});
+    EXPECT_EQ(namesInOrder(staff), (QStringList{"Carol Jones", "Dave Johnson"}));
+    EXPECT_EQ(staff.recordCount(), 2);
+    staff.cancelRange();
+    EXPECT_EQ(staff.recordCount(), 5);
+    EXPECT_THROW(staff.setIndexName(QStringLiteral("NOTAG")), DataError);
+}
+
+TEST_F(TableTest, AQueryFollowsAPostedChange) {
+    staff.open();
+    TApollo ap(&staff);
+    ap.query(QStringLiteral("DEPT = \"HELP\""));
+    EXPECT_EQ(ap.queryCount(), 2);
+    EXPECT_EQ(namesInOrder(staff), (QStringList{"Bob Smith", "Carol Jones"}));
+
+    // Moved out of the query by a post.
+    staff.first();
+    staff.edit();
+    staff.fieldByName("DEPT")->setAsString(QStringLiteral("SALES"));
+    staff.post();
+    EXPECT_EQ(namesInOrder(staff), (QStringList{"Carol Jones"}));
+    EXPECT_EQ(staff.recordCount(), 1);
+
+    // A new record that satisfies it joins.
+    staff.append();
+    staff.fieldByName("NAME")->setAsString(QStringLiteral("Helen Help"));
+    staff.fieldByName("DEPT")->setAsString(QStringLiteral("HELP"));
+    staff.post();
+    EXPECT_EQ(namesInOrder(staff), (QStringList{"Carol Jones", "Helen Help"}));
+
+    // Another user's change is seen at the next refresh.
+    TTable other;
+    prepare(other);
+    other.open();
+    other.gotoRecord(4);
+    other.edit();
+    other.fieldByName("DEPT")->setAsString(QStringLiteral("HELP"));
+    other.post();
+    staff.refresh();
+    EXPECT_EQ(staff.recordCount(), 3);
+
+    ap.query(QString());
+    EXPECT_EQ(staff.recordCount(), 6);
+    EXPECT_THROW(ap.query(QStringLiteral("NOSUCHFIELD = 1")), xbase::ExpressionError);
+}
+
+TEST_F(TableTest, RefreshKeepsTheCurrentRecordOrMovesOffADeletedOne) {
+    staff.open();
+    staff.gotoRecord(3);
+    TTable other;
+    prepare(other);
+    other.open();
+    other.gotoRecord(3);
+    other.edit();
+    other.fieldByName("NAME")->setAsString(QStringLiteral("Carol Changed"));
+    other.post();
+    staff.refresh();
+    EXPECT_EQ(staff.recNo(), 3u);
+    EXPECT_EQ(name(staff), QStringLiteral("Carol Changed"));
+
+    other.deleteRecord();
+    staff.refresh();
+    EXPECT_EQ(staff.recNo(), 4u);
+    EXPECT_EQ(staff.recordCount(), 4);
+}
+
+TEST_F(TableTest, FilterRestrictsNavigation) {
+    staff.setFilter(QStringLiteral("LEVEL >= 3"));
+    staff.setFiltered(true);
+    staff.open();
+    EXPECT_EQ(namesInOrder(staff), (QStringList{"Dave Johnson", "Erin Jolie"}));
+    staff.setFiltered(false);
+    EXPECT_EQ(staff.recordCount(), 5);
+}
+
+TEST_F(TableTest, ReadOnlyTableRefusesChanges) {
+    staff.setReadOnly(true);
+    staff.open();
+    EXPECT_THROW(staff.edit(), DataError);
+    EXPECT_THROW(staff.append(), DataError);
+    EXPECT_THROW(staff.deleteRecord(), DataError);
+}
+
+TEST_F(TableTest, TypeExpectationsAreCheckedAtOpen) {
+    staff.expectField(QStringLiteral("LEVEL"), TFieldType::ftFloat);
+    EXPECT_THROW(staff.open(), DataError);
+    EXPECT_FALSE(staff.active());
+}
+
+TEST_F(TableTest, TextIsConvertedFromAndToTheTableCodePage) {
+    staff.open();
+    staff.gotoRecord(2);
+    staff.edit();
+    staff.fieldByName("NAME")->setAsString(QStringLiteral("Ren\u00e9 M\u00fcller \u20ac"));
+    staff.post();
+    EXPECT_EQ(std::string(staff.engine()->raw(1).substr(0, 13)), std::string("Ren\xe9 M\xfcller \x80"));
+    staff.close();
+
+    // The same bytes in a DOS 437 table read as other characters.
+    auto engine = xbase::Table::open(dir.file("STAFF.DBF").toStdString());
+    engine->goTo(2);
+    engine->putString(1, "Ren\x82 M\x81ller");
+    engine->flush();
+    engine->close();
+    QFile file(dir.file("STAFF.DBF"));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(29);
+    file.write("\x01", 1);
+    file.close();
+    staff.open();
+    EXPECT_EQ(staff.codePage(), CodePage::Dos437);
+    staff.gotoRecord(2);
+    EXPECT_EQ(name(staff), QStringLiteral("Ren\u00e9 M\u00fcller"));
+}
+
+TEST_F(TableTest, ApolloWorkAreaCalls) {
+    staff.open();
+    TApollo ap(&staff);
+    EXPECT_EQ(ap.sysProp(1009, 0), 0);
+    ap.go(4);
+    EXPECT_EQ(name(staff), QStringLiteral("Dave Johnson"));
+    EXPECT_EQ(ap.recNo(), 4u);
+    EXPECT_EQ(ap.recCount(), 5);
+
+    TTable other;
+    prepare(other);
+    other.open();
+    TApollo apOther(&other);
+    ASSERT_TRUE(ap.rlock(2));
+    EXPECT_FALSE(apOther.rlock(2));
+    EXPECT_FALSE(apOther.flock());
+    ap.unlock(2);
+    EXPECT_TRUE(apOther.flock());
+    apOther.unlockFile();
+
+    // Copy the HELP people out, then append them back with a condition.
+    ap.query(QStringLiteral("DEPT = \"HELP\""));
+    EXPECT_EQ(ap.copyTo(dir.file("HELPERS.DBF")), 2);
+    ap.query(QString());
+    std::vector<int> progress;
+    ap.setProgressReceiver([&](int p) { progress.push_back(p); });
+    EXPECT_EQ(ap.appendFrom(dir.file("HELPERS.DBF"), QStringLiteral("LOGIN = \"bob\"")), 1);
+    EXPECT_EQ(staff.recordCount(), 6);
+    EXPECT_FALSE(progress.empty());
+}
+
+TEST_F(TableTest, ZapAndPackNeedTheTableToThemselves) {
+    staff.setExclusive(true);
+    staff.open();
+    TApollo ap(&staff);
+    staff.gotoRecord(1);
+    staff.deleteRecord();
+    EXPECT_EQ(ap.pack(), 4);
+    EXPECT_EQ(ap.recCount(), 4);
+    EXPECT_EQ(name(staff), QStringLiteral("Bob Smith"));
+    ap.zap();
+    EXPECT_TRUE(staff.isEmpty());
+    EXPECT_EQ(ap.recCount(), 0);
+}
+
+TEST_F(TableTest, TagCreationAndReindexThroughTheWorkArea) {
+    staff.setExclusive(true);
+    staff.open();
+    TApollo ap(&staff);
+    int last = -1;
+    ap.setProgressReceiver([&](int p) { last = p; });
+    ASSERT_TRUE(ap.indexTag(QStringLiteral("dept"), QStringLiteral("UPPER(DEPT)+UPPER(LOGIN)")));
+    EXPECT_EQ(last, 100);
+    EXPECT_TRUE(staff.tagNames().contains(QStringLiteral("DEPT")));
+    staff.setIndexName(QStringLiteral("DEPT"));
+    EXPECT_EQ(namesInOrder(staff).first(), QStringLiteral("Bob Smith"));  // HELPBOB first
+    // A compound key is searched for as its expression builds it: DEPT keeps its width.
+    EXPECT_TRUE(staff.findKey({QStringLiteral("IT").leftJustified(10) + QStringLiteral("ERIN")}));
+    EXPECT_EQ(name(staff), QStringLiteral("Erin Jolie"));
+
+    // Replacing a tag keeps the others; the order stays in force.
+    ASSERT_TRUE(ap.indexTag(QStringLiteral("DEPT"), QStringLiteral("UPPER(DEPT)"), {}, true));
+    EXPECT_EQ(staff.tagNames().size(), 3);
+    EXPECT_EQ(staff.indexName(), QStringLiteral("DEPT"));
+    EXPECT_EQ(namesInOrder(staff).first().left(4), QStringLiteral("Dave"));  // SALES first, descending
+    EXPECT_TRUE(ap.reindex());
+    EXPECT_EQ(staff.recordCount(), 5);
+}
+
+TEST_F(TableTest, DisabledControlsHearOneNoticeAtTheEnd) {
+    staff.open();
+    int layouts = 0, datas = 0;
+    QObject::connect(&staff, &TTable::layoutChanged, [&] { ++layouts; });
+    QObject::connect(&staff, &TTable::dataChanged, [&] { ++datas; });
+    staff.disableControls();
+    staff.setIndexName(QStringLiteral("NAME"));
+    for (int i = 0; i < 3; ++i)
+        staff.next();
+    staff.setIndexName(QString());
+    EXPECT_EQ(layouts + datas, 0);
+    staff.enableControls();
+    EXPECT_EQ(layouts, 1);
+    EXPECT_EQ(datas, 1);
+}
+
+TEST_F(TableTest, TextSearchedOnANumericTagIsReadAsANumber) {
+    staff.setExclusive(true);
+    staff.open();
+    TApollo ap(&staff);
+    ASSERT_TRUE(ap.indexTag(QStringLiteral("LEVEL"), QStringLiteral("LEVEL"), {}, true));
+    staff.setIndexName(QStringLiteral("LEVEL"));
+    EXPECT_TRUE(staff.findKey({QStringLiteral("3")}));
+    EXPECT_EQ(name(staff), QStringLiteral("Dave Johnson"));
+    EXPECT_TRUE(staff.findKey({2}));
+    EXPECT_EQ(name(staff), QStringLiteral("Bob Smith"));
+    EXPECT_FALSE(staff.findKey({QStringLiteral("abc")}));
+}
