@@ -10,8 +10,8 @@ bool isPlainFileName(const QString& name) {
     if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral(".."))
         return false;
     for (const QChar ch : name) {
-        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch == QLatin1Char(':') || ch.unicode() < 0x20 ||
-            ch.unicode() == 0x7F)
+        if (ch == QLatin1Char('/') || ch == QLatin1Char('\\') || ch == QLatin1Char(':') ||
+            ch.unicode() < 0x20 || ch.unicode() == 0x7F)
             return false;
     }
     return true;
@@ -35,7 +35,8 @@ QString auditDataFilePath(const QString& name, const QString& dataDirectory) {
     if (!isPlainFileName(name))
         return {};
     const QString base = dataDirectory.isEmpty() ? QStringLiteral(".") : dataDirectory;
-    const QString wanted = base + QLatin1Char('/') + QLatin1String(kAuditDataDirectory) + QLatin1Char('/') + name;
+    const QString wanted =
+        base + QLatin1Char('/') + QLatin1String(kAuditDataDirectory) + QLatin1Char('/') + name;
     return QString::fromStdString(xbase::resolvePath(wanted.toStdString()).string());
 }
 

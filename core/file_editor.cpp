@@ -115,7 +115,8 @@ bool TfrmFileEditor::Save1Click() {
 bool TfrmFileEditor::closeQuery() {
     if (!modified_ || answered_)
         return true;
-    switch (ui::askConfirmation(QString::fromLatin1(kSaveChanges), ui::mbYes | ui::mbNo | ui::mbCancel, {}, this)) {
+    switch (ui::askConfirmation(QString::fromLatin1(kSaveChanges), ui::mbYes | ui::mbNo | ui::mbCancel, {},
+                                this)) {
         case ui::mbYes:
             return Save1Click();  // a failed save keeps the window and its edits
         case ui::mbNo:

@@ -12,10 +12,10 @@ namespace {
 
 // Groups whose text is not part of the document.
 bool isHiddenDestination(const QByteArray& word) {
-    static const char* const kHidden[] = {"fonttbl", "colortbl", "stylesheet", "info",    "pict",
-                                          "object",  "header",   "footer",     "headerl", "headerr",
-                                          "footerl", "footerr",  "footnote",   "listtable",
-                                          "listoverridetable", "rsidtbl", "generator", "xmlnstbl"};
+    static const char* const kHidden[] = {
+        "fonttbl",  "colortbl",  "stylesheet",        "info",    "pict",      "object",
+        "header",   "footer",    "headerl",           "headerr", "footerl",   "footerr",
+        "footnote", "listtable", "listoverridetable", "rsidtbl", "generator", "xmlnstbl"};
     for (const char* h : kHidden)
         if (word == h)
             return true;

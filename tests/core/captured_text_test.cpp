@@ -21,9 +21,10 @@ TEST(CapturedText, TextFilesKeepEncodingAndLineEndsThroughAnEdit) {
     };
     const Case cases[] = {
         {"DOS file, Windows-1252", QByteArray("PATH C:\\DOS\r\nREM caf\xE9 \x80\r\n"),
-         CapturedFormat::Encoding::Windows1252, false, true, QStringLiteral("PATH C:\\DOS\nREM caf\u00E9 \u20AC\n")},
-        {"LF only, ASCII", QByteArray("[boot]\nshell=progman.exe"), CapturedFormat::Encoding::Windows1252, false,
-         false, QStringLiteral("[boot]\nshell=progman.exe")},
+         CapturedFormat::Encoding::Windows1252, false, true,
+         QStringLiteral("PATH C:\\DOS\nREM caf\u00E9 \u20AC\n")},
+        {"LF only, ASCII", QByteArray("[boot]\nshell=progman.exe"), CapturedFormat::Encoding::Windows1252,
+         false, false, QStringLiteral("[boot]\nshell=progman.exe")},
         {"UTF-8", QByteArray("caf\xC3\xA9\n"), CapturedFormat::Encoding::Utf8, false, false,
          QStringLiteral("caf\u00E9\n")},
         {"UTF-8 with mark", QByteArray("\xEF\xBB\xBFx\r\n"), CapturedFormat::Encoding::Utf8, true, true,
@@ -47,12 +48,14 @@ TEST(CapturedText, TextFilesKeepEncodingAndLineEndsThroughAnEdit) {
     }
     // An added line takes the file's line end and code page.
     const core::CapturedText dos = core::decodeCaptured(QByteArray("A\r\n"));
-    EXPECT_EQ(core::encodeCaptured(dos.text + QStringLiteral("\u00E9\n"), dos.format), QByteArray("A\r\n\xE9\r\n"));
+    EXPECT_EQ(core::encodeCaptured(dos.text + QStringLiteral("\u00E9\n"), dos.format),
+              QByteArray("A\r\n\xE9\r\n"));
 }
 
 TEST(CapturedText, RichTextIsReadAsTextAndWrittenBackAsRichText) {
     const QByteArray rtf =
-        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss MS Sans Serif;}}{\\colortbl ;\\red0\\green0\\blue0;}\r\n"
+        "{\\rtf1\\ansi\\ansicpg1252\\deff0{\\fonttbl{\\f0\\fswiss MS Sans Serif;}}{\\colortbl "
+        ";\\red0\\green0\\blue0;}\r\n"
         "{\\*\\generator Riched20 5.0;}\\viewkind4\\uc1\\pard\\cf1\\f0\\fs16 FILES=40\\par\r\n"
         "\\b BUFFERS\\b0 =\\tab 20 caf\\'e9 \\u8364?\\par\r\n"
         "C:\\\\DOS \\{x\\}\\par\r\n}\r\n";
@@ -66,8 +69,9 @@ TEST(CapturedText, RichTextIsReadAsTextAndWrittenBackAsRichText) {
     EXPECT_EQ(core::decodeCaptured(written).text, edited);
 
     // Damaged documents give what could be read, never a crash.
-    for (const QByteArray& broken : {QByteArray("{\\rtf1 abc"), QByteArray("{\\rtf1 \\'4"), QByteArray("{\\rtf1 }}}x"),
-                                    QByteArray("{\\rtf1 \\u"), QByteArray("{\\rtf1 \\u65\\'")})
+    for (const QByteArray& broken :
+         {QByteArray("{\\rtf1 abc"), QByteArray("{\\rtf1 \\'4"), QByteArray("{\\rtf1 }}}x"),
+          QByteArray("{\\rtf1 \\u"), QByteArray("{\\rtf1 \\u65\\'")})
         (void)core::richTextToPlain(broken);
     EXPECT_EQ(core::richTextToPlain("{\\rtf1 abc"), QStringLiteral("abc"));
 }

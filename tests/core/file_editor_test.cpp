@@ -3,13 +3,13 @@
 
 #include "tests/core/viewers_fixture.h"
 
+#include <sys/resource.h>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTest>
 #include <QTextEdit>
 #include <csignal>
-#include <sys/resource.h>
 
 #include "core/file_editor.h"
 #include "tests/support/scripted_messages.h"
@@ -74,8 +74,8 @@ TEST_F(FileEditorTest, CapturesThatAreNotThereOpenNoWindow) {
         qint64 number;
         int index;
     };
-    for (const Case& c : {Case{"no such capture", 7, 2}, Case{"index past ten", 7, 11}, Case{"index zero", 7, 0},
-                          Case{"negative number", -7, 1}}) {
+    for (const Case& c : {Case{"no such capture", 7, 2}, Case{"index past ten", 7, 11},
+                          Case{"index zero", 7, 0}, Case{"negative number", -7, 1}}) {
         SCOPED_TRACE(c.what);
         ScriptedMessages messages;
         messages.expect(QStringLiteral("File not captured yet."));
@@ -91,7 +91,8 @@ TEST_F(FileEditorTest, CapturesThatAreNotThereOpenNoWindow) {
 
     // An empty capture opens an empty editor that closes without a question.
     writeFile(QStringLiteral("Data/7.F4"), "");
-    TfrmFileEditor* editor = ShowCapturedFile(owner_, QStringLiteral(".\\DATA\\7.F4"), QStringLiteral("empty"));
+    TfrmFileEditor* editor =
+        ShowCapturedFile(owner_, QStringLiteral(".\\DATA\\7.F4"), QStringLiteral("empty"));
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->RichEdit1->toPlainText().isEmpty());
     EXPECT_FALSE(editor->modified());
@@ -109,7 +110,8 @@ TEST_F(FileEditorTest, APlainTextCaptureIsSavedAsPlainText) {
 
     editor->Save1->trigger();
     EXPECT_FALSE(editor->modified());
-    EXPECT_EQ(readFile(QStringLiteral("Data/12.F1")), QByteArray("@ECHO OFF\r\nPROMPT $P$G\r\nSET caf\xE9=1\r\n"));
+    EXPECT_EQ(readFile(QStringLiteral("Data/12.F1")),
+              QByteArray("@ECHO OFF\r\nPROMPT $P$G\r\nSET caf\xE9=1\r\n"));
     EXPECT_EQ(QDir(path(QStringLiteral("Data"))).entryList(QDir::Files), QStringList{QStringLiteral("12.F1")})
         << "the save leaves no other file behind";
     editor->Exit1Click();  // saved: no question
@@ -178,7 +180,8 @@ TEST_F(FileEditorTest, AFailedSaveKeepsTheOldFileAndTheEdits) {
     {
         FileSizeLimit limit(1024);
         ScriptedMessages messages;
-        messages.expect(QStringLiteral("Do you wish to save changes?"), ui::mbYes).expect(QStringLiteral("Cannot save"));
+        messages.expect(QStringLiteral("Do you wish to save changes?"), ui::mbYes)
+            .expect(QStringLiteral("Cannot save"));
         EXPECT_FALSE(frameOf(editor)->close());
     }
     settle();
