@@ -14,8 +14,8 @@ namespace {
 
 std::vector<xbase::FieldDescriptor> fields() {
     std::vector<xbase::FieldDescriptor> f = {
-        {"NAME", 'C', 10, 0, 1}, {"WS_NUM", 'N', 6, 0, 11}, {"PRICE", 'N', 10, 2, 17},
-        {"REQDATE", 'D', 8, 0, 27}, {"FT", 'L', 1, 0, 35}, {"NOTE", 'M', 10, 0, 36},
+        {"NAME", 'C', 10, 0, 1},    {"WS_NUM", 'N', 6, 0, 11}, {"PRICE", 'N', 10, 2, 17},
+        {"REQDATE", 'D', 8, 0, 27}, {"FT", 'L', 1, 0, 35},     {"NOTE", 'M', 10, 0, 36},
     };
     return f;
 }
@@ -35,10 +35,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         xbase::Expression e = xbase::Expression::compile(text, kFields);
         for (uint32_t i = 0; i < 3; ++i) {
-            if (kRecords[i].size() != 46) __builtin_trap();
+            if (kRecords[i].size() != 46)
+                __builtin_trap();
             xbase::RecordView view{{kRecords[i].data(), kRecords[i].size()}, i + 1};
             e.evaluate(view);
-            if (e.type() == xbase::Type::Logical) e.isTrue(view);
+            if (e.type() == xbase::Type::Logical)
+                e.isTrue(view);
         }
         (void)e.width();
     } catch (const xbase::ExpressionError&) {

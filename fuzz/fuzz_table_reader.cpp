@@ -20,7 +20,8 @@ const std::filesystem::path& workDir() {
     static std::filesystem::path dir = [] {
         std::string tmpl = (std::filesystem::temp_directory_path() / "vkfuzz-XXXXXX").string();
         char* made = mkdtemp(tmpl.data());
-        if (!made) std::abort();
+        if (!made)
+            std::abort();
         std::atexit([] { std::filesystem::remove_all(workDir()); });
         return std::filesystem::path(made);
     }();
@@ -35,7 +36,8 @@ void writeFile(const std::filesystem::path& p, const uint8_t* data, size_t size)
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size < 2) return 0;
+    if (size < 2)
+        return 0;
     size_t dbfSize = std::min<size_t>(size - 2, size_t(data[0]) | (size_t(data[1]) << 8));
     writeFile(workDir() / "T.DBF", data + 2, dbfSize);
     writeFile(workDir() / "T.FPT", data + 2 + dbfSize, size - 2 - dbfSize);
@@ -52,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         t->skip(-3);
         t->goTo(t->physicalCount());
         t->visibleCount();
-        if (!t->fields().empty()) t->setQuery(".NOT. DELETED()");
+        if (!t->fields().empty())
+            t->setQuery(".NOT. DELETED()");
     } catch (const xbase::Error&) {
     }
     return 0;

@@ -44,17 +44,21 @@ TableSpec tasksSpec() {
     TableSpec s;
     s.fileName = "TASKS.DBF";
     s.fields = {
-        {"COMPLETED", 'D', 8, 0},  {"WO_NUM", 'N', 8, 0},     {"REQDATE", 'D', 8, 0},   {"REQTIME", 'C', 6, 0},
-        {"TASK", 'C', 50, 0},      {"REQUEST", 'C', 30, 0},   {"RESPONS", 'C', 30, 0},  {"TYPE", 'C', 30, 0},
-        {"OPENBY", 'C', 15, 0},    {"OPENDATE", 'D', 8, 0},   {"OPENTIME", 'C', 6, 0},  {"MODIBY", 'C', 15, 0},
-        {"MODIDATE", 'D', 8, 0},   {"MODITIME", 'C', 6, 0},   {"CLSDDATE", 'D', 8, 0},  {"CLSDTIME", 'C', 6, 0},
-        {"ELAPSETIME", 'C', 20, 0}, {"PRIORITY", 'C', 30, 0}, {"DUEDATE", 'D', 8, 0},   {"ASSNDATE", 'D', 8, 0},
-        {"RATE", 'N', 10, 2},      {"CHARGE", 'N', 10, 2},    {"WS_NUM", 'N', 6, 0},    {"DEPT_NUM", 'C', 8, 0},
-        {"DEPT", 'C', 30, 0},      {"PHONE", 'C', 30, 0},     {"PHONE_EXT", 'C', 8, 0}, {"LOCATION", 'C', 30, 0},
-        {"DESCRIPT", 'M', 10, 0},  {"WO_TEXT3", 'C', 40, 0},  {"WO_TEXT4", 'C', 40, 0}, {"WO_TEXT5", 'C', 40, 0},
-        {"WO_TEXT6", 'C', 40, 0},  {"WO_DATE1", 'D', 8, 0},   {"WO_DATE2", 'D', 8, 0},  {"WO_NUM1", 'N', 12, 2},
-        {"WO_INT1", 'N', 8, 0},    {"NOTE", 'M', 10, 0},      {"FT", 'L', 1, 0},        {"CLSDBY", 'C', 15, 0},
-        {"HOURS", 'N', 10, 3},     {"WO_TEXT1", 'C', 40, 0},  {"WO_TEXT2", 'C', 40, 0}, {"ELAPSEMIN", 'N', 8, 0},
+        {"COMPLETED", 'D', 8, 0}, {"WO_NUM", 'N', 8, 0},      {"REQDATE", 'D', 8, 0},
+        {"REQTIME", 'C', 6, 0},   {"TASK", 'C', 50, 0},       {"REQUEST", 'C', 30, 0},
+        {"RESPONS", 'C', 30, 0},  {"TYPE", 'C', 30, 0},       {"OPENBY", 'C', 15, 0},
+        {"OPENDATE", 'D', 8, 0},  {"OPENTIME", 'C', 6, 0},    {"MODIBY", 'C', 15, 0},
+        {"MODIDATE", 'D', 8, 0},  {"MODITIME", 'C', 6, 0},    {"CLSDDATE", 'D', 8, 0},
+        {"CLSDTIME", 'C', 6, 0},  {"ELAPSETIME", 'C', 20, 0}, {"PRIORITY", 'C', 30, 0},
+        {"DUEDATE", 'D', 8, 0},   {"ASSNDATE", 'D', 8, 0},    {"RATE", 'N', 10, 2},
+        {"CHARGE", 'N', 10, 2},   {"WS_NUM", 'N', 6, 0},      {"DEPT_NUM", 'C', 8, 0},
+        {"DEPT", 'C', 30, 0},     {"PHONE", 'C', 30, 0},      {"PHONE_EXT", 'C', 8, 0},
+        {"LOCATION", 'C', 30, 0}, {"DESCRIPT", 'M', 10, 0},   {"WO_TEXT3", 'C', 40, 0},
+        {"WO_TEXT4", 'C', 40, 0}, {"WO_TEXT5", 'C', 40, 0},   {"WO_TEXT6", 'C', 40, 0},
+        {"WO_DATE1", 'D', 8, 0},  {"WO_DATE2", 'D', 8, 0},    {"WO_NUM1", 'N', 12, 2},
+        {"WO_INT1", 'N', 8, 0},   {"NOTE", 'M', 10, 0},       {"FT", 'L', 1, 0},
+        {"CLSDBY", 'C', 15, 0},   {"HOURS", 'N', 10, 3},      {"WO_TEXT1", 'C', 40, 0},
+        {"WO_TEXT2", 'C', 40, 0}, {"ELAPSEMIN", 'N', 8, 0},
     };
     return s;
 }
@@ -83,12 +87,15 @@ void fillRecord(Table& t, uint32_t i) {
     t.putNumber(40, 1.25);
 }
 
-fs::path tablePath() { return benchDir() / "TASKS.DBF"; }
+fs::path tablePath() {
+    return benchDir() / "TASKS.DBF";
+}
 
 // The record bytes of the table, written once and reused by the baselines and the scans.
 void ensureTable() {
     static bool made = false;
-    if (made) return;
+    if (made)
+        return;
     auto t = Table::create(tablePath().string(), tasksSpec(), {.exclusive = true}, {.overwrite = true});
     for (uint32_t i = 1, n = recordTotal(); i <= n; ++i) {
         t->appendBlank();
@@ -102,10 +109,13 @@ long peakRssKb() {
     std::ifstream in("/proc/self/status");
     std::string line;
     while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtol(line.c_str() + 6, nullptr, 10);
     return 0;
 }
-void resetPeakRss() { std::ofstream("/proc/self/clear_refs") << "5"; }
+void resetPeakRss() {
+    std::ofstream("/proc/self/clear_refs") << "5";
+}
 
 // --- appends ---
 
@@ -130,7 +140,8 @@ void BM_PlainWrite(benchmark::State& state) {
         benchmark::DoNotOptimize(::write(fd, chunk.data(), chunk.size()));
         ::close(fd);
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["MB"] = double(n) * double(len) / 1e6;
     fs::remove(out);
 }
@@ -143,25 +154,30 @@ void BM_AppendRecords(benchmark::State& state) {
     std::vector<char> record(src->recordBytes().begin(), src->recordBytes().end());
     src->close();
     for (auto _ : state) {
-        auto t = Table::create((benchDir() / "APPEND.DBF").string(), tasksSpec(), {.exclusive = true}, {.overwrite = true});
-        for (uint32_t i = 0; i < n; ++i) t->appendRecord(record);
+        auto t = Table::create((benchDir() / "APPEND.DBF").string(), tasksSpec(), {.exclusive = true},
+                               {.overwrite = true});
+        for (uint32_t i = 0; i < n; ++i)
+            t->appendRecord(record);
         t->close();
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // appendBlank and a replace of 17 fields per record, table opened exclusively.
 void BM_AppendBlankAndReplace(benchmark::State& state) {
     const uint32_t n = recordTotal();
     for (auto _ : state) {
-        auto t = Table::create((benchDir() / "APPEND.DBF").string(), tasksSpec(), {.exclusive = true}, {.overwrite = true});
+        auto t = Table::create((benchDir() / "APPEND.DBF").string(), tasksSpec(), {.exclusive = true},
+                               {.overwrite = true});
         for (uint32_t i = 1; i <= n; ++i) {
             t->appendBlank();
             fillRecord(*t, i);
         }
         t->close();
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 // Shared open: every append takes the header lock and is written at once (a tenth of the records).
@@ -175,7 +191,8 @@ void BM_AppendShared(benchmark::State& state) {
         }
         t->close();
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
     fs::remove(benchDir() / "APPEND.DBF");
     fs::remove(benchDir() / "APPEND.FPT");
 }
@@ -190,11 +207,13 @@ void BM_PlainRead(benchmark::State& state) {
         std::vector<char> buf(64 * 1024);
         ssize_t got;
         long sum = 0;
-        while ((got = ::read(fd, buf.data(), buf.size())) > 0) sum += buf[size_t(got) - 1];
+        while ((got = ::read(fd, buf.data(), buf.size())) > 0)
+            sum += buf[size_t(got) - 1];
         benchmark::DoNotOptimize(sum);
         ::close(fd);
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
 void BM_FilteredScan(benchmark::State& state) {
@@ -209,10 +228,12 @@ void BM_FilteredScan(benchmark::State& state) {
         resetPeakRss();
         long before = peakRssKb();
         found = 0;
-        for (t->top(); !t->eof(); t->skip()) ++found;
+        for (t->top(); !t->eof(); t->skip())
+            ++found;
         growth = peakRssKb() - before;
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["found"] = found;
     state.counters["rss_growth_kb"] = double(growth);
 }
@@ -227,7 +248,8 @@ void BM_Pack(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         fs::copy_file(tablePath(), benchDir() / "PACK.DBF", fs::copy_options::overwrite_existing);
-        fs::copy_file(benchDir() / "TASKS.FPT", benchDir() / "PACK.FPT", fs::copy_options::overwrite_existing);
+        fs::copy_file(benchDir() / "TASKS.FPT", benchDir() / "PACK.FPT",
+                      fs::copy_options::overwrite_existing);
         {
             auto t = Table::open((benchDir() / "PACK.DBF").string());
             for (uint32_t r = 1; r <= n; r += 10) {  // a tenth deleted
@@ -239,7 +261,8 @@ void BM_Pack(benchmark::State& state) {
         state.ResumeTiming();
         kept = pack(*t).records;
     }
-    state.counters["records_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["records_per_second"] =
+        benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["kept"] = kept;
     fs::remove(benchDir() / "PACK.DBF");
     fs::remove(benchDir() / "PACK.FPT");

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "platform/data/table.h"
+#include "platform/data/value_in_use.h"
 
 class QWidget;
 
@@ -25,13 +26,3 @@ bool editRecord(data::TTable& table, quint32 recno, const std::function<bool()>&
                 QWidget* parent = nullptr);
 
 }  // namespace ui
-
-namespace data {
-
-// True when another record of the table (read through a second cursor, so the edited record's pending
-// value does not count) holds `value` in `fieldName`. Strings compare without trailing blanks and, with
-// ignoreCase, without regard to case. `ownRecno` is the record being edited (0 for a new one).
-bool valueInUse(const TTable& table, const QString& fieldName, const QVariant& value, quint32 ownRecno,
-                bool ignoreCase = true);
-
-}  // namespace data

@@ -10,7 +10,7 @@ class TSpinEdit : public QSpinBox {
     Q_OBJECT
 public:
     explicit TSpinEdit(QWidget* parent = nullptr) : QSpinBox(parent) {
-        // Without a range of its own the edit takes any int, as the component did with 0..0.
+        // Until a range is set the edit takes any whole number.
         setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
     }
 

@@ -21,18 +21,21 @@ constexpr size_t kBatchBytes = 256 * 1024;
 
 // Copies one field's value between records of possibly different layouts. Memos are re-stored in the
 // target's memo file. Fields of different types are left blank in the target.
-void copyField(const FieldDescriptor& sf, const char* src, const MemoFile* srcMemo, const std::string& srcName, uint32_t srcRecno,
-               const FieldDescriptor& df, char* dst, MemoFile* dstMemo, const std::string& dstName) {
+void copyField(const FieldDescriptor& sf, const char* src, const MemoFile* srcMemo,
+               const std::string& srcName, uint32_t srcRecno, const FieldDescriptor& df, char* dst,
+               MemoFile* dstMemo, const std::string& dstName) {
     char* out = dst + df.offset;
     const char* in = src + sf.offset;
-    if (sf.type != df.type) return;
+    if (sf.type != df.type)
+        return;
     switch (df.type) {
         case 'M': {
             uint32_t block = readMemoPointer(sf, src, srcName, srcRecno);
             std::string text = block && srcMemo ? srcMemo->read(block) : std::string();
             uint32_t newBlock = 0;
             if (!text.empty()) {
-                if (!dstMemo) throw FormatError(dstName, "the table has no memo file");
+                if (!dstMemo)
+                    throw FormatError(dstName, "the table has no memo file");
                 newBlock = dstMemo->write(text);
             }
             writeMemoPointer(df, dst, newBlock);
@@ -44,10 +47,11 @@ void copyField(const FieldDescriptor& sf, const char* src, const MemoFile* srcMe
                 return;
             }
             std::string_view raw(in, size_t(sf.width));
-            if (raw.find_first_not_of(' ') == std::string_view::npos) return;  // blank stays blank
+            if (raw.find_first_not_of(' ') == std::string_view::npos)
+                return;  // blank stays blank
             if (!formatNumber(parseNumber(raw), df.width, df.decimals, out))
-                throw ValueError(dstName + ": the number " + std::string(raw) + " of record " + std::to_string(srcRecno) +
-                                 " is too wide for field " + df.name);
+                throw ValueError(dstName + ": the number " + std::string(raw) + " of record " +
+                                 std::to_string(srcRecno) + " is too wide for field " + df.name);
             return;
         }
         default: {
@@ -66,14 +70,16 @@ FieldMap mapByName(const DbfHeader& src, const DbfHeader& dst) {
     FieldMap m;
     for (size_t i = 0; i < dst.fields.size(); ++i) {
         int s = src.fieldIndex(dst.fields[i].name);
-        if (s >= 0) m.pairs.emplace_back(s, int(i));
+        if (s >= 0)
+            m.pairs.emplace_back(s, int(i));
     }
     return m;
 }
 
 void removeQuietly(const fs::path& p) {
     std::error_code ec;
-    if (!p.empty()) fs::remove(p, ec);
+    if (!p.empty())
+        fs::remove(p, ec);
 }
 
 }  // namespace
@@ -81,12 +87,15 @@ void removeQuietly(const fs::path& p) {
 void zap(Table& table, const BulkControl& control) {
     table.flush();
     TableInternals::zap(table);
-    if (control.progress) control.progress(100);
+    if (control.progress)
+        control.progress(100);
 }
 
 BulkResult pack(Table& table, const BulkControl& control) {
-    if (table.readOnly()) throw IoError(table.path().string(), "pack (opened read-only)", EBADF);
-    if (!table.exclusive()) throw LockError(table.path().string() + ": pack needs the table opened exclusively");
+    if (table.readOnly())
+        throw IoError(table.path().string(), "pack (opened read-only)", EBADF);
+    if (!table.exclusive())
+        throw LockError(table.path().string() + ": pack needs the table opened exclusively");
     table.flush();
     const std::string name = table.path().string();
     const DbfHeader& h = table.header();
@@ -112,7 +121,8 @@ BulkResult pack(Table& table, const BulkControl& control) {
         DbfHeader nh = h;
         nh.recordCount = 0;
         std::vector<uint8_t> head = nh.encode();
-        io::writeAt(fd, 0, std::span<const char>(reinterpret_cast<const char*>(head.data()), head.size()), tmpDbf.string());
+        io::writeAt(fd, 0, std::span<const char>(reinterpret_cast<const char*>(head.data()), head.size()),
+                    tmpDbf.string());
 
         std::vector<char> batch;
         uint64_t writeAt = h.headerLength;
@@ -120,18 +130,22 @@ BulkResult pack(Table& table, const BulkControl& control) {
         ProgressReporter progress(control, total);
         std::vector<int> memoFields;
         for (size_t i = 0; i < h.fields.size(); ++i)
-            if (h.fields[i].type == 'M') memoFields.push_back(int(i));
+            if (h.fields[i].type == 'M')
+                memoFields.push_back(int(i));
         bool completed = TableInternals::scan(table, 1, total, [&](uint32_t r, std::span<const char> bytes) {
             if ((r & 1023) == 1) {
-                if (control.cancelled()) return false;
+                if (control.cancelled())
+                    return false;
                 progress.step(r);
             }
-            if (bytes[0] == '*') return true;
+            if (bytes[0] == '*')
+                return true;
             size_t at = batch.size();
             batch.insert(batch.end(), bytes.begin(), bytes.end());
             for (int fi : memoFields) {
                 const auto& f = h.fields[size_t(fi)];
-                copyField(f, bytes.data(), oldMemo, oldMemo->path().string(), r, f, batch.data() + at, newMemo.get(), name);
+                copyField(f, bytes.data(), oldMemo, oldMemo->path().string(), r, f, batch.data() + at,
+                          newMemo.get(), name);
             }
             ++kept;
             if (batch.size() >= kBatchBytes) {
@@ -153,16 +167,19 @@ BulkResult pack(Table& table, const BulkControl& control) {
         io::writeAt(fd, writeAt, batch, tmpDbf.string());
         nh.recordCount = kept;
         head = nh.encode();
-        io::writeAt(fd, 0, std::span<const char>(reinterpret_cast<const char*>(head.data()), head.size()), tmpDbf.string());
+        io::writeAt(fd, 0, std::span<const char>(reinterpret_cast<const char*>(head.data()), head.size()),
+                    tmpDbf.string());
         io::syncFile(fd, tmpDbf.string());
-        if (newMemo) newMemo->sync();
+        if (newMemo)
+            newMemo->sync();
         newMemo.reset();
         TableInternals::replaceFiles(table, tmpDbf, fd, tmpMemo);
         fd = -1;
         result.records = kept;
         progress.finish();
     } catch (...) {
-        if (fd >= 0) io::closeFile(fd);
+        if (fd >= 0)
+            io::closeFile(fd);
         removeQuietly(tmpDbf);
         newMemo.reset();
         removeQuietly(tmpMemo);
@@ -172,12 +189,14 @@ BulkResult pack(Table& table, const BulkControl& control) {
     return result;
 }
 
-BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_view condition, const BulkControl& control) {
+BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_view condition,
+                      const BulkControl& control) {
     auto source = Table::open(sourcePath, OpenOptions{.readOnly = true});
     std::unique_ptr<Expression> cond;
     if (condition.find_first_not_of(" \t\r\n") != std::string_view::npos) {
         cond = std::make_unique<Expression>(source->compile(condition));
-        if (cond->type() != Type::Logical) throw ExpressionError(std::string(condition), "the expression is not a condition");
+        if (cond->type() != Type::Logical)
+            throw ExpressionError(std::string(condition), "the expression is not a condition");
     }
     target.flush();
     const DbfHeader& sh = source->header();
@@ -192,35 +211,43 @@ BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_vi
     std::vector<char> batch;
     uint32_t batchCount = 0;
     auto flushBatch = [&] {
-        if (batchCount == 0) return;
+        if (batchCount == 0)
+            return;
         uint32_t first = TableInternals::appendRecords(target, batch, batchCount);
         if (IndexSet* set = target.indexSet())
             for (uint32_t i = 0; i < batchCount; ++i)
-                set->onAppend(first + i, std::span<const char>(batch.data() + size_t(i) * th.recordLength, th.recordLength));
+                set->onAppend(first + i, std::span<const char>(batch.data() + size_t(i) * th.recordLength,
+                                                               th.recordLength));
         result.records += batchCount;
         batch.clear();
         batchCount = 0;
     };
     bool completed = TableInternals::scan(*source, 1, total, [&](uint32_t r, std::span<const char> bytes) {
         if ((r & 255) == 1) {
-            if (control.cancelled()) return false;
+            if (control.cancelled())
+                return false;
             progress.step(r);
         }
-        if (deletedOn && bytes[0] == '*') return true;
-        if (cond && !cond->isTrue(RecordView{bytes, r})) return true;
+        if (deletedOn && bytes[0] == '*')
+            return true;
+        if (cond && !cond->isTrue(RecordView{bytes, r}))
+            return true;
         size_t at = batch.size();
         batch.resize(at + th.recordLength, ' ');
         char* out = batch.data() + at;
         out[0] = bytes[0];
         for (auto [s, t] : map.pairs)
-            copyField(sh.fields[size_t(s)], bytes.data(), source->memoFile(), srcName, r, th.fields[size_t(t)], out,
-                      target.memoFile(), dstName);
-        if (++batchCount * size_t(th.recordLength) >= kBatchBytes) flushBatch();
+            copyField(sh.fields[size_t(s)], bytes.data(), source->memoFile(), srcName, r,
+                      th.fields[size_t(t)], out, target.memoFile(), dstName);
+        if (++batchCount * size_t(th.recordLength) >= kBatchBytes)
+            flushBatch();
         return true;
     });
-    if (completed) flushBatch();
+    if (completed)
+        flushBatch();
     result.cancelled = !completed;
-    if (completed) progress.finish();
+    if (completed)
+        progress.finish();
     target.top();
     return result;
 }
@@ -228,10 +255,12 @@ BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_vi
 BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& control) {
     source.flush();
     std::string p = normalizeSeparators(destPath);
-    if (fs::path(p).extension().empty()) p += ".DBF";
+    if (fs::path(p).extension().empty())
+        p += ".DBF";
     fs::path dest = resolvePath(p);
     std::error_code ec;
-    if (fs::equivalent(dest, source.path(), ec)) throw ValueError(source.path().string() + ": cannot copy a table onto itself");
+    if (fs::equivalent(dest, source.path(), ec))
+        throw ValueError(source.path().string() + ": cannot copy a table onto itself");
     if (fs::exists(dest, ec)) {  // a table someone has open is not overwritten (LockError)
         try {
             Table::open(dest.string(), {.exclusive = true})->close();
@@ -241,7 +270,8 @@ BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& c
     }
     const DbfHeader& sh = source.header();
     TableSpec spec = sh.toSpec(dest.filename().string());
-    auto target = Table::create(dest.string(), spec, OpenOptions{.exclusive = true}, CreateOptions{.overwrite = true});
+    auto target =
+        Table::create(dest.string(), spec, OpenOptions{.exclusive = true}, CreateOptions{.overwrite = true});
     const DbfHeader& th = target->header();
     FieldMap map = mapByName(sh, th);
     const uint32_t total = source.physicalCount();
@@ -252,7 +282,8 @@ BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& c
     std::vector<char> batch;
     uint32_t batchCount = 0;
     auto flushBatch = [&] {
-        if (batchCount == 0) return;
+        if (batchCount == 0)
+            return;
         TableInternals::appendRecords(*target, batch, batchCount);
         result.records += batchCount;
         batch.clear();
@@ -262,21 +293,25 @@ BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& c
     try {
         completed = TableInternals::scan(source, 1, total, [&](uint32_t r, std::span<const char> bytes) {
             if ((r & 255) == 1) {
-                if (control.cancelled()) return false;
+                if (control.cancelled())
+                    return false;
                 progress.step(r);
             }
-            if (!source.isVisible(r, bytes)) return true;
+            if (!source.isVisible(r, bytes))
+                return true;
             size_t at = batch.size();
             batch.resize(at + th.recordLength, ' ');
             char* out = batch.data() + at;
             out[0] = bytes[0];
             for (auto [s, t] : map.pairs)
-                copyField(sh.fields[size_t(s)], bytes.data(), source.memoFile(), srcName, r, th.fields[size_t(t)], out,
-                          target->memoFile(), dstName);
-            if (++batchCount * size_t(th.recordLength) >= kBatchBytes) flushBatch();
+                copyField(sh.fields[size_t(s)], bytes.data(), source.memoFile(), srcName, r,
+                          th.fields[size_t(t)], out, target->memoFile(), dstName);
+            if (++batchCount * size_t(th.recordLength) >= kBatchBytes)
+                flushBatch();
             return true;
         });
-        if (completed) flushBatch();
+        if (completed)
+            flushBatch();
     } catch (...) {
         fs::path memo = target->memoPath();
         target.reset();

@@ -9,7 +9,7 @@ namespace xbase {
 
 struct BulkControl {
     std::function<void(int percent)> progress = nullptr;  // 0..100, called when the percentage changes
-    const std::atomic<bool>* cancel = nullptr;  // polled; set it to stop the operation
+    const std::atomic<bool>* cancel = nullptr;            // polled; set it to stop the operation
 
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 };
@@ -19,7 +19,8 @@ class ProgressReporter {
 public:
     ProgressReporter(const BulkControl& control, uint64_t total) : control_(control), total_(total) {}
     void step(uint64_t done) {
-        if (!control_.progress) return;
+        if (!control_.progress)
+            return;
         int pct = total_ == 0 ? 100 : int(done * 100 / total_);
         if (pct != last_) {
             last_ = pct;

@@ -25,7 +25,9 @@ void fromJdn(int32_t jdn, int& y, int& m, int& d) {
     y = 100 * b + dd - 4800 + mm / 10;
 }
 
-bool isLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool isLeap(int y) {
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 int daysIn(int y, int m) {
     static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -55,12 +57,16 @@ Date Date::today() {
 std::optional<Date> Date::fromDtos(std::string_view text) {
     bool blank = true;
     for (char c : text)
-        if (c != ' ' && c != '\0') blank = false;
-    if (blank) return Date();
-    if (text.size() != 8) return std::nullopt;
+        if (c != ' ' && c != '\0')
+            blank = false;
+    if (blank)
+        return Date();
+    if (text.size() != 8)
+        return std::nullopt;
     int v[8];
     for (int i = 0; i < 8; ++i) {
-        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        if (text[i] < '0' || text[i] > '9')
+            return std::nullopt;
         v[i] = text[i] - '0';
     }
     return fromYmd(v[0] * 1000 + v[1] * 100 + v[2] * 10 + v[3], v[4] * 10 + v[5], v[6] * 10 + v[7]);
@@ -71,24 +77,29 @@ Date Date::fromCtod(std::string_view text) {
     int digits[3] = {0, 0, 0};
     int part = 0;
     size_t i = 0;
-    while (i < text.size() && text[i] == ' ') ++i;
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     for (; i < text.size(); ++i) {
         char c = text[i];
         if (c >= '0' && c <= '9') {
-            if (digits[part] >= 4) return Date();
+            if (digits[part] >= 4)
+                return Date();
             parts[part] = parts[part] * 10 + (c - '0');
             ++digits[part];
         } else if (c == '/' || c == '-' || c == '.') {
-            if (++part > 2) return Date();
+            if (++part > 2)
+                return Date();
         } else if (c == ' ') {
             break;
         } else {
             return Date();
         }
     }
-    if (part != 2 || digits[0] == 0 || digits[1] == 0 || digits[2] == 0) return Date();
+    if (part != 2 || digits[0] == 0 || digits[1] == 0 || digits[2] == 0)
+        return Date();
     int year = parts[2];
-    if (digits[2] <= 2) year += year >= 50 ? 1900 : 2000;
+    if (digits[2] <= 2)
+        year += year >= 50 ? 1900 : 2000;
     auto d = fromYmd(year, parts[0], parts[1]);
     return d ? *d : Date();
 }
@@ -111,7 +122,8 @@ int Date::day() const {
 
 void Date::dtosInto(char out[8]) const {
     if (empty()) {
-        for (int i = 0; i < 8; ++i) out[i] = ' ';
+        for (int i = 0; i < 8; ++i)
+            out[i] = ' ';
         return;
     }
     int y, m, d;
@@ -129,7 +141,8 @@ std::string Date::dtos() const {
 }
 
 std::string Date::dtoc(bool century) const {
-    if (empty()) return century ? "  /  /    " : "  /  /  ";
+    if (empty())
+        return century ? "  /  /    " : "  /  /  ";
     int y, m, d;
     fromJdn(days_, y, m, d);
     std::string s = century ? "mm/dd/yyyy" : "mm/dd/yy";

@@ -10,7 +10,7 @@ namespace xbase {
 
 class Date {
 public:
-    Date() = default;  // the empty date
+    Date() = default;                                                  // the empty date
     static std::optional<Date> fromYmd(int year, int month, int day);  // nullopt when not a real date
     static Date fromDayNumber(int32_t days) { return Date(days); }
     static Date today();
@@ -27,9 +27,9 @@ public:
     int month() const;
     int day() const;
 
-    std::string dtos() const;                  // "YYYYMMDD", 8 blanks when empty
-    std::string dtoc(bool century) const;      // "mm/dd/yy" or "mm/dd/yyyy", blanks when empty
-    void dtosInto(char out[8]) const;          // no allocation
+    std::string dtos() const;              // "YYYYMMDD", 8 blanks when empty
+    std::string dtoc(bool century) const;  // "mm/dd/yy" or "mm/dd/yyyy", blanks when empty
+    void dtosInto(char out[8]) const;      // no allocation
 
     friend bool operator==(Date a, Date b) = default;
     friend auto operator<=>(Date a, Date b) = default;

@@ -15,17 +15,17 @@
 
 namespace xbase {
 
-inline constexpr uint8_t kVersionPlain = 0x03;     // no memo file
-inline constexpr uint8_t kVersionFoxMemo = 0xF5;   // FoxPro 2.x with .FPT memo file
+inline constexpr uint8_t kVersionPlain = 0x03;    // no memo file
+inline constexpr uint8_t kVersionFoxMemo = 0xF5;  // FoxPro 2.x with .FPT memo file
 inline constexpr uint8_t kFlagStructuralIndex = 0x01;
 inline constexpr uint8_t kCodePageWindows1252 = 0x03;
 inline constexpr uint8_t kCodePageDos437 = 0x01;
-inline constexpr int kMemoFieldWidth = 10;         // memo block number as ASCII digits
+inline constexpr int kMemoFieldWidth = 10;  // memo block number as ASCII digits
 inline constexpr int kMaxFields = 255;
 
 struct FieldDescriptor {
-    std::string name;   // upper case as stored
-    char type = 'C';    // C N D L M (F is read as N)
+    std::string name;  // upper case as stored
+    char type = 'C';   // C N D L M (F is read as N)
     int width = 0;
     int decimals = 0;
     uint32_t offset = 0;  // from the start of the record, the deleted mark being byte 0

@@ -13,6 +13,8 @@ ExpressionError::ExpressionError(std::string expression, std::string problem)
       problem_(std::move(problem)) {}
 
 IoError::IoError(std::string file, std::string action, int errnoValue)
-    : Error(file + ": cannot " + action + ": " + std::strerror(errnoValue)), file_(std::move(file)), errno_(errnoValue) {}
+    : Error(file + ": cannot " + action + ": " + std::strerror(errnoValue)),
+      file_(std::move(file)),
+      errno_(errnoValue) {}
 
 }  // namespace xbase

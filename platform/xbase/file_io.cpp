@@ -18,25 +18,36 @@ std::atomic<int> gPauseMs{20};
 }  // namespace
 
 int openFile(const std::string& path, bool readOnly) {
-    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) throw IoError(path, "open", errno);
+    // O_NONBLOCK so that a FIFO planted under a table's name cannot hang the program; only regular
+    // files are accepted
+    int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        throw IoError(path, "open", errno);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        throw IoError(path, "open (not a regular file)", EINVAL);
+    }
     return fd;
 }
 
 int createFile(const std::string& path, bool overwrite) {
     int flags = O_RDWR | O_CREAT | O_CLOEXEC | (overwrite ? O_TRUNC : O_EXCL);
     int fd = ::open(path.c_str(), flags, 0666);
-    if (fd < 0) throw IoError(path, "create", errno);
+    if (fd < 0)
+        throw IoError(path, "create", errno);
     return fd;
 }
 
 void closeFile(int fd) {
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0)
+        ::close(fd);
 }
 
 uint64_t fileSize(int fd, const std::string& path) {
     struct stat st {};
-    if (::fstat(fd, &st) != 0) throw IoError(path, "stat", errno);
+    if (::fstat(fd, &st) != 0)
+        throw IoError(path, "stat", errno);
     return uint64_t(st.st_size);
 }
 
@@ -45,10 +56,12 @@ size_t readAt(int fd, uint64_t offset, std::span<char> out, const std::string& p
     while (done < out.size()) {
         ssize_t n = ::pread(fd, out.data() + done, out.size() - done, off_t(offset + done));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw IoError(path, "read", errno);
         }
-        if (n == 0) break;
+        if (n == 0)
+            break;
         done += size_t(n);
     }
     return done;
@@ -59,7 +72,8 @@ void writeAt(int fd, uint64_t offset, std::span<const char> data, const std::str
     while (done < data.size()) {
         ssize_t n = ::pwrite(fd, data.data() + done, data.size() - done, off_t(offset + done));
         if (n < 0) {
-            if (errno == EINTR) continue;
+            if (errno == EINTR)
+                continue;
             throw IoError(path, "write", errno);
         }
         done += size_t(n);
@@ -67,11 +81,13 @@ void writeAt(int fd, uint64_t offset, std::span<const char> data, const std::str
 }
 
 void truncateFile(int fd, uint64_t size, const std::string& path) {
-    if (::ftruncate(fd, off_t(size)) != 0) throw IoError(path, "truncate", errno);
+    if (::ftruncate(fd, off_t(size)) != 0)
+        throw IoError(path, "truncate", errno);
 }
 
 void syncFile(int fd, const std::string& path) {
-    if (::fsync(fd) != 0) throw IoError(path, "sync", errno);
+    if (::fsync(fd) != 0)
+        throw IoError(path, "sync", errno);
 }
 
 bool tryLock(int fd, uint64_t start, uint64_t length, LockKind kind, const std::string& path) {
@@ -81,8 +97,10 @@ bool tryLock(int fd, uint64_t start, uint64_t length, LockKind kind, const std::
     fl.l_start = off_t(start);
     fl.l_len = off_t(length);
     fl.l_pid = 0;
-    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0) return true;
-    if (errno == EAGAIN || errno == EACCES) return false;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) == 0)
+        return true;
+    if (errno == EAGAIN || errno == EACCES)
+        return false;
     throw IoError(path, "lock", errno);
 }
 
@@ -98,8 +116,10 @@ void unlock(int fd, uint64_t start, uint64_t length) {
 bool lockWithRetry(int fd, uint64_t start, uint64_t length, LockKind kind, const std::string& path) {
     int attempts = gAttempts.load();
     for (int i = 0; i < attempts; ++i) {
-        if (tryLock(fd, start, length, kind, path)) return true;
-        if (i + 1 < attempts) std::this_thread::sleep_for(std::chrono::milliseconds(gPauseMs.load()));
+        if (tryLock(fd, start, length, kind, path))
+            return true;
+        if (i + 1 < attempts)
+            std::this_thread::sleep_for(std::chrono::milliseconds(gPauseMs.load()));
     }
     return false;
 }

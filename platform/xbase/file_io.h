@@ -8,8 +8,8 @@
 
 namespace xbase::io {
 
-int openFile(const std::string& path, bool readOnly);           // throws IoError
-int createFile(const std::string& path, bool overwrite);        // throws IoError
+int openFile(const std::string& path, bool readOnly);     // throws IoError
+int createFile(const std::string& path, bool overwrite);  // throws IoError
 void closeFile(int fd);
 uint64_t fileSize(int fd, const std::string& path);
 // Reads up to out.size() bytes at `offset`; returns the count read (short only at end of file).
@@ -20,10 +20,11 @@ void syncFile(int fd, const std::string& path);
 
 // Lock regions. Records lock one byte each past any real file size, so no reader of the bytes is
 // hindered; the file lock covers every record byte, so it conflicts with any record lock.
-inline constexpr uint64_t kLockBase = 0x40000000ULL;       // record n locks kLockBase + n
-inline constexpr uint64_t kLockRecords = 0x3FFFFFFFULL;    // record byte span
-inline constexpr uint64_t kHeaderLockByte = kLockBase - 1; // appends and header writes
-inline constexpr uint64_t kOpenLockByte = kLockBase - 2;   // shared by every open, exclusive by exclusive opens
+inline constexpr uint64_t kLockBase = 0x40000000ULL;        // record n locks kLockBase + n
+inline constexpr uint64_t kLockRecords = 0x3FFFFFFFULL;     // record byte span
+inline constexpr uint64_t kHeaderLockByte = kLockBase - 1;  // appends and header writes
+inline constexpr uint64_t kOpenLockByte =
+    kLockBase - 2;  // shared by every open, exclusive by exclusive opens
 
 enum class LockKind { Shared, Exclusive };
 

@@ -17,12 +17,15 @@ bool sameIgnoringCase(const std::string& a, const std::string& b) {
 fs::path resolveComponent(const fs::path& dir, const std::string& name) {
     std::error_code ec;
     fs::path exact = dir / name;
-    if (fs::exists(fs::symlink_status(exact, ec))) return exact;
+    if (fs::exists(fs::symlink_status(exact, ec)))
+        return exact;
     fs::directory_iterator it(dir.empty() ? fs::path(".") : dir, ec);
-    if (ec) return exact;
+    if (ec)
+        return exact;
     for (const auto& entry : it) {
         std::string entryName = entry.path().filename().string();
-        if (sameIgnoringCase(entryName, name)) return dir / entryName;
+        if (sameIgnoringCase(entryName, name))
+            return dir / entryName;
     }
     return exact;
 }
@@ -32,7 +35,8 @@ fs::path resolveComponent(const fs::path& dir, const std::string& name) {
 std::string normalizeSeparators(std::string_view path) {
     std::string out(path);
     for (char& c : out)
-        if (c == '\\') c = '/';
+        if (c == '\\')
+            c = '/';
     return out;
 }
 
@@ -64,7 +68,9 @@ fs::path companionFile(const fs::path& table, std::string_view extension) {
     std::string tableExt = table.extension().string();
     bool lower = tableExt.size() > 1 && tableExt[1] >= 'a' && tableExt[1] <= 'z';
     std::string ext(extension);
-    for (char& c : ext) c = char(lower ? std::tolower(static_cast<unsigned char>(c)) : std::toupper(static_cast<unsigned char>(c)));
+    for (char& c : ext)
+        c = char(lower ? std::tolower(static_cast<unsigned char>(c))
+                       : std::toupper(static_cast<unsigned char>(c)));
     wanted.replace_extension("." + ext);
     fs::path found = resolveComponent(wanted.parent_path(), wanted.filename().string());
     return found;

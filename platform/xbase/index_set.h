@@ -33,7 +33,8 @@ public:
 
     // Record changes, after the table wrote them. Record bytes include the deleted mark.
     virtual void onAppend(uint32_t recno, std::span<const char> record) = 0;
-    virtual void onUpdate(uint32_t recno, std::span<const char> oldRecord, std::span<const char> newRecord) = 0;
+    virtual void onUpdate(uint32_t recno, std::span<const char> oldRecord,
+                          std::span<const char> newRecord) = 0;
     // Delete and recall change only the deleted mark; by default they are reported as updates.
     virtual void onDelete(uint32_t recno, std::span<const char> oldRecord, std::span<const char> newRecord) {
         onUpdate(recno, oldRecord, newRecord);
@@ -57,7 +58,8 @@ public:
 // Opens the index set of a table whose header carries the structural-index flag. `indexPath` is the
 // resolved `<name>.CDX` (it may not exist: then the factory decides, e.g. returns nullptr so the table
 // opens without indexes).
-using IndexSetFactory = std::function<std::unique_ptr<IndexSet>(Table& table, const std::filesystem::path& indexPath)>;
+using IndexSetFactory =
+    std::function<std::unique_ptr<IndexSet>(Table& table, const std::filesystem::path& indexPath)>;
 
 // Registered once by the index code; tables opened afterwards use it. Without a factory the structural
 // flag is ignored (the records are still read and written correctly, indexes are not maintained).

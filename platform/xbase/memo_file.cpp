@@ -22,11 +22,15 @@ void putBe32(char* p, uint32_t v) {
     p[3] = char(v);
 }
 
-uint32_t blocksFor(uint64_t bytes, uint32_t blockSize) { return uint32_t((bytes + blockSize - 1) / blockSize); }
+uint32_t blocksFor(uint64_t bytes, uint32_t blockSize) {
+    return uint32_t((bytes + blockSize - 1) / blockSize);
+}
 
 }  // namespace
 
-MemoFile::MemoFile(MemoFile&& o) noexcept { *this = std::move(o); }
+MemoFile::MemoFile(MemoFile&& o) noexcept {
+    *this = std::move(o);
+}
 
 MemoFile& MemoFile::operator=(MemoFile&& o) noexcept {
     if (this != &o) {
@@ -40,7 +44,9 @@ MemoFile& MemoFile::operator=(MemoFile&& o) noexcept {
     return *this;
 }
 
-MemoFile::~MemoFile() { io::closeFile(fd_); }
+MemoFile::~MemoFile() {
+    io::closeFile(fd_);
+}
 
 MemoFile MemoFile::open(const std::filesystem::path& path, bool readOnly) {
     MemoFile m;
@@ -48,9 +54,11 @@ MemoFile MemoFile::open(const std::filesystem::path& path, bool readOnly) {
     m.readOnly_ = readOnly;
     m.fd_ = io::openFile(path.string(), readOnly);
     char head[8];
-    if (io::readAt(m.fd_, 0, head, path.string()) < 8) throw FormatError(path.string(), "file too short for a memo header");
+    if (io::readAt(m.fd_, 0, head, path.string()) < 8)
+        throw FormatError(path.string(), "file too short for a memo header");
     uint32_t bs = (uint32_t(static_cast<unsigned char>(head[6])) << 8) | static_cast<unsigned char>(head[7]);
-    if (bs == 0) throw FormatError(path.string(), "memo block size is 0");
+    if (bs == 0)
+        throw FormatError(path.string(), "memo block size is 0");
     m.blockSize_ = bs;
     return m;
 }
@@ -75,7 +83,8 @@ void MemoFile::clear() {
 }
 
 std::string MemoFile::read(uint32_t block) const {
-    if (block == 0) return {};
+    if (block == 0)
+        return {};
     const std::string name = path_.string();
     uint64_t offset = uint64_t(block) * blockSize_;
     uint64_t size = io::fileSize(fd_, name);
@@ -92,10 +101,13 @@ std::string MemoFile::read(uint32_t block) const {
 }
 
 uint32_t MemoFile::write(std::string_view text, uint32_t oldBlock) {
-    if (readOnly_) throw IoError(path_.string(), "write (opened read-only)", EBADF);
-    if (text.empty()) return 0;
+    if (readOnly_)
+        throw IoError(path_.string(), "write (opened read-only)", EBADF);
+    if (text.empty())
+        return 0;
     const std::string name = path_.string();
-    if (text.size() > 0x7FFFFFF0u) throw ValueError("memo text too long");
+    if (text.size() > 0x7FFFFFF0u)
+        throw ValueError("memo text too long");
     const uint32_t needed = blocksFor(8 + uint64_t(text.size()), blockSize_);
 
     if (!io::lockWithRetry(fd_, io::kHeaderLockByte, 1, io::LockKind::Exclusive, name))
@@ -113,7 +125,8 @@ uint32_t MemoFile::write(std::string_view text, uint32_t oldBlock) {
             char head[8];
             io::readAt(fd_, offset, head, name);
             uint32_t oldLength = be32(head + 4);
-            if (offset + 8 + oldLength <= size && blocksFor(8 + uint64_t(oldLength), blockSize_) >= needed) block = oldBlock;
+            if (offset + 8 + oldLength <= size && blocksFor(8 + uint64_t(oldLength), blockSize_) >= needed)
+                block = oldBlock;
         }
     }
     char head[8];
@@ -121,10 +134,13 @@ uint32_t MemoFile::write(std::string_view text, uint32_t oldBlock) {
     uint32_t nextFree = be32(head);
     const uint32_t firstData = blocksFor(kHeaderSize, blockSize_);
     const uint32_t endBlock = blocksFor(size, blockSize_);
-    if (nextFree < firstData || nextFree < endBlock) nextFree = std::max(firstData, endBlock);
+    if (nextFree < firstData || nextFree < endBlock)
+        nextFree = std::max(firstData, endBlock);
     bool append = block == 0;
-    if (append) block = nextFree;
-    if (uint64_t(block) + needed > 0xFFFFFFFFull) throw IoError(name, "grow the memo file beyond its limit", EFBIG);
+    if (append)
+        block = nextFree;
+    if (uint64_t(block) + needed > 0xFFFFFFFFull)
+        throw IoError(name, "grow the memo file beyond its limit", EFBIG);
 
     std::vector<char> data(size_t(needed) * blockSize_, '\0');
     putBe32(data.data(), 1);
@@ -138,6 +154,8 @@ uint32_t MemoFile::write(std::string_view text, uint32_t oldBlock) {
     return block;
 }
 
-void MemoFile::sync() { io::syncFile(fd_, path_.string()); }
+void MemoFile::sync() {
+    io::syncFile(fd_, path_.string());
+}
 
 }  // namespace xbase

@@ -8,10 +8,13 @@ namespace xbase {
 
 double parseNumber(std::string_view text) {
     size_t i = 0;
-    while (i < text.size() && (text[i] == ' ' || text[i] == '\0')) ++i;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\0'))
+        ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    while (i < text.size() && text[i] == ' ') ++i;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    while (i < text.size() && text[i] == ' ')
+        ++i;
     double mantissa = 0;
     int scale = 0;
     bool any = false;
@@ -26,9 +29,10 @@ double parseNumber(std::string_view text) {
             any = true;
         }
     }
-    if (!any) return 0;
-    static const double kPow10[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10,
-                                    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!any)
+        return 0;
+    static const double kPow10[] = {1,    1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     double v = scale < 23 ? mantissa / kPow10[scale] : mantissa / std::pow(10.0, scale);
     return negative ? -v : v;
 }
@@ -45,9 +49,13 @@ bool formatNumber(double n, int width, int decimals, char* out) {
     }
     // xBase rounds halves away from zero (printf would round them to even); the nudge also absorbs the
     // binary error of values such as 1.005.
-    double scale = std::pow(10.0, decimals);
+    static const double kScale[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10,
+                                    1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21,
+                                    1e22, 1e23, 1e24, 1e25, 1e26, 1e27, 1e28, 1e29, 1e30};
+    double scale = kScale[decimals];
     double scaled = n * scale;
-    if (std::fabs(scaled) < 1e15) scaled += std::copysign(std::fabs(scaled) * 1e-12, scaled);  // beyond, no fraction
+    if (std::fabs(scaled) < 1e15)
+        scaled += std::copysign(std::fabs(scaled) * 1e-12, scaled);  // beyond, no fraction
     scaled = std::round(scaled);
     if (!std::isfinite(scaled)) {
         std::memset(out, '*', size_t(width));
@@ -60,12 +68,14 @@ bool formatNumber(double n, int width, int decimals, char* out) {
         int pos = sizeof tmp;
         int digits = 0;
         do {
-            if (decimals > 0 && digits == decimals) tmp[--pos] = '.';
+            if (decimals > 0 && digits == decimals)
+                tmp[--pos] = '.';
             tmp[--pos] = char('0' + v % 10);
             v /= 10;
             ++digits;
         } while (v > 0 || digits <= decimals);
-        if (scaled < 0) tmp[--pos] = '-';
+        if (scaled < 0)
+            tmp[--pos] = '-';
         int len = int(sizeof tmp) - pos;
         if (len > width) {
             std::memset(out, '*', size_t(width));

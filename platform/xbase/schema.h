@@ -15,9 +15,9 @@ struct FieldSpec {
 };
 
 struct TagSpec {
-    std::string name;        // at most 10 characters; matched without regard to case
-    std::string key;         // xBase key expression, e.g. "UPPER(LOGIN)"
-    std::string forExpr;     // empty: every record
+    std::string name;     // at most 10 characters; matched without regard to case
+    std::string key;      // xBase key expression, e.g. "UPPER(LOGIN)"
+    std::string forExpr;  // empty: every record
     bool descending = false;
     bool unique = false;
 };
@@ -29,7 +29,8 @@ struct TableSpec {
 
     bool hasMemo() const {
         for (const auto& f : fields)
-            if (f.type == 'M') return true;
+            if (f.type == 'M')
+                return true;
         return false;
     }
 };

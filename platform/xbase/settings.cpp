@@ -9,15 +9,23 @@ std::atomic<bool> gExact{false};
 std::atomic<bool> gCentury{false};
 }  // namespace
 
-Settings settings() { return {gDeleted.load(), gExact.load(), gCentury.load()}; }
+Settings settings() {
+    return {gDeleted.load(), gExact.load(), gCentury.load()};
+}
 
 void setSettings(const Settings& s) {
     gDeleted = s.deleted;
     gExact = s.exact;
     gCentury = s.century;
 }
-void setDeleted(bool on) { gDeleted = on; }
-void setExact(bool on) { gExact = on; }
-void setCentury(bool on) { gCentury = on; }
+void setDeleted(bool on) {
+    gDeleted = on;
+}
+void setExact(bool on) {
+    gExact = on;
+}
+void setCentury(bool on) {
+    gCentury = on;
+}
 
 }  // namespace xbase

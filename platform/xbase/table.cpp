@@ -33,15 +33,21 @@ IndexSetFactory& factorySlot() {
 }
 
 std::string_view trimBoth(std::string_view s) {
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+        s.remove_suffix(1);
+    while (!s.empty() && s.front() == ' ')
+        s.remove_prefix(1);
     return s;
 }
 
 }  // namespace
 
-void registerStructuralIndexFactory(IndexSetFactory factory) { factorySlot() = std::move(factory); }
-const IndexSetFactory& structuralIndexFactory() { return factorySlot(); }
+void registerStructuralIndexFactory(IndexSetFactory factory) {
+    factorySlot() = std::move(factory);
+}
+const IndexSetFactory& structuralIndexFactory() {
+    return factorySlot();
+}
 
 struct Table::Impl {
     fs::path path;
@@ -52,7 +58,13 @@ struct Table::Impl {
     std::unique_ptr<MemoFile> memo;
     std::unique_ptr<IndexSet> indexSet;
     std::vector<char> record;
-    std::vector<char> original;
+    std::vector<char> original;  // the record as read, for the index set's onUpdate (kept only with one)
+    std::vector<char> blank;     // a blank record, for appendBlank
+
+    void keepOriginal() {
+        if (indexSet)
+            original = record;
+    }
     bool dirty = false;
     uint32_t recno = 0;
     bool eof = true;
@@ -76,7 +88,8 @@ struct Table::Impl {
     uint32_t pendingCount = 0;
 
     void writePending() {
-        if (pendingCount == 0) return;
+        if (pendingCount == 0)
+            return;
         pending.push_back(kEofMark);
         io::writeAt(fd, header.recordOffset(pendingFirst), pending, name);
         pending.clear();
@@ -84,23 +97,31 @@ struct Table::Impl {
         writeHeaderCount(header.recordCount);
     }
 
-    io::LockKind lockKind() const { return options.readOnly ? io::LockKind::Shared : io::LockKind::Exclusive; }
+    io::LockKind lockKind() const {
+        return options.readOnly ? io::LockKind::Shared : io::LockKind::Exclusive;
+    }
 
     void dropWindow() { windowCount = 0; }
 
     // Re-reads the record count from the file's header (another cursor may have appended).
     void refreshCount() {
-        if (options.exclusive) return;  // nobody else changes the count; appends may be pending
+        if (options.exclusive)
+            return;  // nobody else changes the count; appends may be pending
         char buf[4];
-        if (io::readAt(fd, 4, buf, name) < 4) throw FormatError(name, "header cut short");
-        uint32_t count = uint32_t(static_cast<unsigned char>(buf[0])) | (uint32_t(static_cast<unsigned char>(buf[1])) << 8) |
-                         (uint32_t(static_cast<unsigned char>(buf[2])) << 16) | (uint32_t(static_cast<unsigned char>(buf[3])) << 24);
+        if (io::readAt(fd, 4, buf, name) < 4)
+            throw FormatError(name, "header cut short");
+        uint32_t count = uint32_t(static_cast<unsigned char>(buf[0])) |
+                         (uint32_t(static_cast<unsigned char>(buf[1])) << 8) |
+                         (uint32_t(static_cast<unsigned char>(buf[2])) << 16) |
+                         (uint32_t(static_cast<unsigned char>(buf[3])) << 24);
         if (count != header.recordCount) {
             uint64_t size = io::fileSize(fd, name);
             if (header.headerLength + uint64_t(count) * header.recordLength > size)
-                throw FormatError(name, "header counts " + std::to_string(count) + " records but the file is shorter");
+                throw FormatError(
+                    name, "header counts " + std::to_string(count) + " records but the file is shorter");
             header.recordCount = count;
-            if (queryBits.size() * 64 < size_t(count) + 1) queryBits.resize(size_t(count) / 64 + 1, 0);
+            if (queryBits.size() * 64 < size_t(count) + 1)
+                queryBits.resize(size_t(count) / 64 + 1, 0);
         }
     }
 
@@ -112,11 +133,14 @@ struct Table::Impl {
         uint32_t per = std::max<uint32_t>(1, uint32_t(kWindowBytes / header.recordLength));
         uint32_t first = forward ? r : (r > per ? r - per + 1 : 1);
         uint32_t last = std::min(header.recordCount, first + per - 1);
-        if (!forward) last = r;
+        if (!forward)
+            last = r;
         uint32_t count = last - first + 1;
         window.resize(size_t(count) * header.recordLength);
         size_t got = io::readAt(fd, header.recordOffset(first), window, name);
-        if (got < window.size()) throw FormatError(name, "record " + std::to_string(first + got / header.recordLength) + " lies beyond the end of the file");
+        if (got < window.size())
+            throw FormatError(name, "record " + std::to_string(first + got / header.recordLength) +
+                                        " lies beyond the end of the file");
         windowFirst = first;
         windowCount = count;
         return window.data() + size_t(r - windowFirst) * header.recordLength;
@@ -134,7 +158,8 @@ struct Table::Impl {
     }
     void setQueryBit(uint32_t r, bool on) {
         size_t i = r / 64;
-        if (i >= queryBits.size()) queryBits.resize(i + 1, 0);
+        if (i >= queryBits.size())
+            queryBits.resize(i + 1, 0);
         if (on)
             queryBits[i] |= uint64_t(1) << (r % 64);
         else
@@ -142,9 +167,12 @@ struct Table::Impl {
     }
 
     bool visible(uint32_t r, const char* bytes) const {
-        if (settings().deleted && bytes[0] == '*') return false;
-        if (hasQuery && !inQuery(r)) return false;
-        if (filter && !filter->isTrue(RecordView{{bytes, header.recordLength}, r})) return false;
+        if (settings().deleted && bytes[0] == '*')
+            return false;
+        if (hasQuery && !inQuery(r))
+            return false;
+        if (filter && !filter->isTrue(RecordView{{bytes, header.recordLength}, r}))
+            return false;
         return true;
     }
 
@@ -153,7 +181,7 @@ struct Table::Impl {
         recno = r;
         eof = bof = false;
         std::memcpy(record.data(), bytes, header.recordLength);
-        original = record;
+        keepOriginal();
         dirty = false;
     }
 
@@ -161,7 +189,7 @@ struct Table::Impl {
         recno = header.recordCount + 1;
         eof = true;
         std::fill(record.begin(), record.end(), ' ');
-        original = record;
+        keepOriginal();
         dirty = false;
     }
 
@@ -172,25 +200,30 @@ struct Table::Impl {
         if (RecordOrder* o = order()) {
             std::vector<char> buf(header.recordLength);
             for (uint32_t r = from == 0 ? o->first() : o->next(); r != 0; r = o->next()) {
-                if (r > header.recordCount) continue;
+                if (r > header.recordCount)
+                    continue;
                 readDirect(r, buf);
-                if (visible(r, buf.data())) return r;
+                if (visible(r, buf.data()))
+                    return r;
             }
             return 0;
         }
         for (uint32_t r = from + 1; r <= header.recordCount; ++r) {
             if (hasQuery) {  // jump over records outside the query a word at a time
                 size_t i = r / 64;
-                if (i >= queryBits.size()) return 0;
+                if (i >= queryBits.size())
+                    return 0;
                 uint64_t bits = queryBits[i] >> (r % 64);
                 if (bits == 0) {
                     r = uint32_t((i + 1) * 64) - 1;
                     continue;
                 }
                 r += uint32_t(std::countr_zero(bits));
-                if (r > header.recordCount) return 0;
+                if (r > header.recordCount)
+                    return 0;
             }
-            if (visible(r, fetch(r, true))) return r;
+            if (visible(r, fetch(r, true)))
+                return r;
         }
         return 0;
     }
@@ -198,36 +231,45 @@ struct Table::Impl {
     uint32_t previousVisible(uint32_t from) {  // from: header.recordCount + 1 for "from the end"
         if (RecordOrder* o = order()) {
             std::vector<char> buf(header.recordLength);
-            for (uint32_t r = from > header.recordCount ? o->last() : o->previous(); r != 0; r = o->previous()) {
-                if (r > header.recordCount) continue;
+            for (uint32_t r = from > header.recordCount ? o->last() : o->previous(); r != 0;
+                 r = o->previous()) {
+                if (r > header.recordCount)
+                    continue;
                 readDirect(r, buf);
-                if (visible(r, buf.data())) return r;
+                if (visible(r, buf.data()))
+                    return r;
             }
             return 0;
         }
         for (uint32_t r = std::min(from, header.recordCount + 1); r-- > 1;) {
-            if (hasQuery && !inQuery(r)) continue;
-            if (visible(r, fetch(r, false))) return r;
+            if (hasQuery && !inQuery(r))
+                continue;
+            if (visible(r, fetch(r, false)))
+                return r;
         }
         return 0;
     }
 
     void writeRecordBytes(uint32_t r, std::span<const char> bytes) {
         if (pendingCount && r >= pendingFirst && r < pendingFirst + pendingCount) {
-            std::memcpy(pending.data() + size_t(r - pendingFirst) * header.recordLength, bytes.data(), bytes.size());
+            std::memcpy(pending.data() + size_t(r - pendingFirst) * header.recordLength, bytes.data(),
+                        bytes.size());
             return;
         }
         io::writeAt(fd, header.recordOffset(r), bytes, name);
         if (windowCount && r >= windowFirst && r < windowFirst + windowCount)
-            std::memcpy(window.data() + size_t(r - windowFirst) * header.recordLength, bytes.data(), bytes.size());
+            std::memcpy(window.data() + size_t(r - windowFirst) * header.recordLength, bytes.data(),
+                        bytes.size());
     }
 
     void requireWritable() const {
-        if (options.readOnly) throw IoError(name, "write (opened read-only)", EBADF);
+        if (options.readOnly)
+            throw IoError(name, "write (opened read-only)", EBADF);
     }
 
     void reevaluateQuery(uint32_t r) {
-        if (!hasQuery || !queryExpr) return;
+        if (!hasQuery || !queryExpr)
+            return;
         bool in = !(settings().deleted && record[0] == '*') && queryExpr->isTrue(RecordView{record, r});
         setQueryBit(r, in);
     }
@@ -240,7 +282,8 @@ struct Table::Impl {
         buf[0] = char(tm.tm_year);
         buf[1] = char(tm.tm_mon + 1);
         buf[2] = char(tm.tm_mday);
-        for (int i = 0; i < 4; ++i) buf[3 + i] = char(count >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            buf[3 + i] = char(count >> (8 * i));
         io::writeAt(fd, 1, buf, name);
         header.recordCount = count;
         header.updateYear = tm.tm_year + 1900;
@@ -261,26 +304,32 @@ struct Table::Impl {
     uint32_t appendRaw(std::span<const char> records, uint32_t count) {
         requireWritable();
         if (options.exclusive) {
-            if (uint64_t(header.recordCount) + count > 0x7FFFFFFFu) throw IoError(name, "add records beyond the table's limit", EFBIG);
-            if (pendingCount == 0) pendingFirst = header.recordCount + 1;
+            if (uint64_t(header.recordCount) + count > 0x7FFFFFFFu)
+                throw IoError(name, "add records beyond the table's limit", EFBIG);
+            if (pendingCount == 0)
+                pendingFirst = header.recordCount + 1;
             pending.insert(pending.end(), records.begin(), records.end());
             pendingCount += count;
             uint32_t first = header.recordCount + 1;
             header.recordCount += count;
-            if (queryBits.size() * 64 < size_t(header.recordCount) + 1) queryBits.resize(size_t(header.recordCount) / 64 + 1, 0);
-            if (pending.size() >= kPendingBytes) writePending();
+            if (queryBits.size() * 64 < size_t(header.recordCount) + 1)
+                queryBits.resize(size_t(header.recordCount) / 64 + 1, 0);
+            if (pending.size() >= kPendingBytes)
+                writePending();
             return first;
         }
         HeaderLock lock(*this);
         refreshCount();
         uint32_t first = header.recordCount + 1;
-        if (uint64_t(header.recordCount) + count > 0x7FFFFFFFu) throw IoError(name, "add records beyond the table's limit", EFBIG);
+        if (uint64_t(header.recordCount) + count > 0x7FFFFFFFu)
+            throw IoError(name, "add records beyond the table's limit", EFBIG);
         uint64_t at = header.recordOffset(first);
         std::vector<char> data(records.begin(), records.end());
         data.push_back(kEofMark);
         io::writeAt(fd, at, data, name);
         writeHeaderCount(header.recordCount + count);
-        if (queryBits.size() * 64 < size_t(header.recordCount) + 1) queryBits.resize(size_t(header.recordCount) / 64 + 1, 0);
+        if (queryBits.size() * 64 < size_t(header.recordCount) + 1)
+            queryBits.resize(size_t(header.recordCount) / 64 + 1, 0);
         return first;
     }
 
@@ -289,8 +338,9 @@ struct Table::Impl {
         try {
             auto kind = options.exclusive ? io::LockKind::Exclusive : io::LockKind::Shared;
             if (!io::lockWithRetry(fd, io::kOpenLockByte, 1, kind, name))
-                throw LockError(options.exclusive ? name + ": the table is in use by another user"
-                                                  : name + ": the table is opened exclusively by another user");
+                throw LockError(options.exclusive
+                                    ? name + ": the table is in use by another user"
+                                    : name + ": the table is opened exclusively by another user");
             loadHeader();
             openMemo();
         } catch (...) {
@@ -310,18 +360,21 @@ struct Table::Impl {
             head.resize(hl);
             io::readAt(fd, 0, std::span<char>(reinterpret_cast<char*>(head.data()), head.size()), name);
         }
-        header = DbfHeader::decode(head, size, name);
+        // the size after the header: an append by another cursor writes its record before the count
+        header = DbfHeader::decode(head, io::fileSize(fd, name), name);
         record.assign(header.recordLength, ' ');
-        original = record;
+        keepOriginal();
         queryBits.assign(size_t(header.recordCount) / 64 + 1, 0);
     }
 
     void openMemo() {
         memo.reset();
-        if (!header.hasMemoFields()) return;
+        if (!header.hasMemoFields())
+            return;
         fs::path mp = companionFile(path, "FPT");
         std::error_code ec;
-        if (!fs::exists(mp, ec)) throw FormatError(name, "its memo file " + mp.filename().string() + " is missing");
+        if (!fs::exists(mp, ec))
+            throw FormatError(name, "its memo file " + mp.filename().string() + " is missing");
         memo = std::make_unique<MemoFile>(MemoFile::open(mp, options.readOnly));
     }
 
@@ -329,7 +382,9 @@ struct Table::Impl {
         return readMemoPointer(header.fields[size_t(field)], bytes, name, recno);
     }
 
-    void setMemoBlock(int field, uint32_t block) { writeMemoPointer(header.fields[size_t(field)], record.data(), block); }
+    void setMemoBlock(int field, uint32_t block) {
+        writeMemoPointer(header.fields[size_t(field)], record.data(), block);
+    }
 
     const FieldDescriptor& fieldAt(int field) const {
         if (field < 0 || size_t(field) >= header.fields.size())
@@ -340,7 +395,8 @@ struct Table::Impl {
     char* fieldForWrite(int field) {
         requireWritable();
         const auto& f = fieldAt(field);
-        if (eof) throw ValueError(name + ": there is no current record to change");
+        if (eof)
+            throw ValueError(name + ": there is no current record to change");
         dirty = true;
         return record.data() + f.offset;
     }
@@ -359,33 +415,39 @@ Table::~Table() {
 
 std::unique_ptr<Table> Table::open(std::string_view path, OpenOptions options) {
     std::string p = normalizeSeparators(path);
-    if (fs::path(p).extension().empty()) p += ".DBF";
+    if (fs::path(p).extension().empty())
+        p += ".DBF";
     std::unique_ptr<Table> t(new Table());
     t->d_->path = resolvePath(p);
     t->d_->name = t->d_->path.string();
     t->d_->options = options;
     t->d_->openFiles();
     if (t->d_->header.hasStructuralIndex()) {
-        if (const auto& factory = structuralIndexFactory()) t->d_->indexSet = factory(*t, t->indexPath());
+        if (const auto& factory = structuralIndexFactory())
+            t->d_->indexSet = factory(*t, t->indexPath());
     }
     t->top();
     return t;
 }
 
-std::unique_ptr<Table> Table::create(std::string_view path, const TableSpec& spec, OpenOptions options, CreateOptions create) {
+std::unique_ptr<Table> Table::create(std::string_view path, const TableSpec& spec, OpenOptions options,
+                                     CreateOptions create) {
     std::string p = normalizeSeparators(path);
-    if (fs::path(p).extension().empty()) p += ".DBF";
+    if (fs::path(p).extension().empty())
+        p += ".DBF";
     fs::path dbf = resolvePath(p);
     DbfHeader h = DbfHeader::fromSpec(spec);
     std::vector<uint8_t> bytes = h.encode();
     bytes.push_back(uint8_t(kEofMark));
     int fd = io::createFile(dbf.string(), create.overwrite);
     try {
-        io::writeAt(fd, 0, std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()), dbf.string());
+        io::writeAt(fd, 0, std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                    dbf.string());
         if (h.hasMemoFields()) {
             fs::path mp = companionFile(dbf, "FPT");
             std::error_code ec;
-            if (create.overwrite) fs::remove(mp, ec);
+            if (create.overwrite)
+                fs::remove(mp, ec);
             MemoFile::create(mp);
         }
     } catch (...) {
@@ -399,7 +461,8 @@ std::unique_ptr<Table> Table::create(std::string_view path, const TableSpec& spe
 }
 
 void Table::close() {
-    if (d_->fd < 0) return;
+    if (d_->fd < 0)
+        return;
     std::exception_ptr failure;
     try {
         flush();
@@ -409,13 +472,15 @@ void Table::close() {
     try {
         d_->writePending();
     } catch (...) {
-        if (!failure) failure = std::current_exception();
+        if (!failure)
+            failure = std::current_exception();
     }
     if (d_->indexSet) {
         try {
             d_->indexSet->flush();
         } catch (...) {
-            if (!failure) failure = std::current_exception();
+            if (!failure)
+                failure = std::current_exception();
         }
         d_->indexSet.reset();
     }
@@ -424,32 +489,70 @@ void Table::close() {
     d_->memo.reset();
     d_->lockedRecords.clear();
     d_->fileLocked = false;
-    if (failure) std::rethrow_exception(failure);
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
-const fs::path& Table::path() const { return d_->path; }
-fs::path Table::memoPath() const { return d_->memo ? d_->memo->path() : fs::path(); }
-fs::path Table::indexPath() const { return companionFile(d_->path, "CDX"); }
-const DbfHeader& Table::header() const { return d_->header; }
-const std::vector<FieldDescriptor>& Table::fields() const { return d_->header.fields; }
-int Table::fieldIndex(std::string_view name) const { return d_->header.fieldIndex(name); }
+const fs::path& Table::path() const {
+    return d_->path;
+}
+fs::path Table::memoPath() const {
+    return d_->memo ? d_->memo->path() : fs::path();
+}
+fs::path Table::indexPath() const {
+    return companionFile(d_->path, "CDX");
+}
+const DbfHeader& Table::header() const {
+    return d_->header;
+}
+const std::vector<FieldDescriptor>& Table::fields() const {
+    return d_->header.fields;
+}
+int Table::fieldIndex(std::string_view name) const {
+    return d_->header.fieldIndex(name);
+}
 int Table::requireField(std::string_view name) const {
     int i = fieldIndex(name);
-    if (i < 0) throw ValueError(d_->name + ": there is no field " + std::string(name));
+    if (i < 0)
+        throw ValueError(d_->name + ": there is no field " + std::string(name));
     return i;
 }
-bool Table::readOnly() const { return d_->options.readOnly; }
-bool Table::exclusive() const { return d_->options.exclusive; }
-bool Table::eof() const { return d_->eof; }
-bool Table::bof() const { return d_->bof; }
-uint32_t Table::recno() const { return d_->recno; }
-std::span<const char> Table::recordBytes() const { return {d_->record.data(), d_->record.size()}; }
-bool Table::fileLocked() const { return d_->fileLocked; }
-bool Table::lockCurrent() { return lockRecord(d_->recno); }
-Expression Table::compile(std::string_view text) const { return Expression::compile(text, d_->header.fields); }
-RecordView Table::currentView() const { return {recordBytes(), d_->recno}; }
-IndexSet* Table::indexSet() { return d_->indexSet.get(); }
-MemoFile* Table::memoFile() { return d_->memo.get(); }
+bool Table::readOnly() const {
+    return d_->options.readOnly;
+}
+bool Table::exclusive() const {
+    return d_->options.exclusive;
+}
+bool Table::eof() const {
+    return d_->eof;
+}
+bool Table::bof() const {
+    return d_->bof;
+}
+uint32_t Table::recno() const {
+    return d_->recno;
+}
+std::span<const char> Table::recordBytes() const {
+    return {d_->record.data(), d_->record.size()};
+}
+bool Table::fileLocked() const {
+    return d_->fileLocked;
+}
+bool Table::lockCurrent() {
+    return lockRecord(d_->recno);
+}
+Expression Table::compile(std::string_view text) const {
+    return Expression::compile(text, d_->header.fields);
+}
+RecordView Table::currentView() const {
+    return {recordBytes(), d_->recno};
+}
+IndexSet* Table::indexSet() {
+    return d_->indexSet.get();
+}
+MemoFile* Table::memoFile() {
+    return d_->memo.get();
+}
 
 uint32_t Table::physicalCount() {
     d_->refreshCount();
@@ -459,11 +562,14 @@ uint32_t Table::physicalCount() {
 uint32_t Table::visibleCount() {
     flush();
     d_->refreshCount();
-    if (d_->hasQuery) return queryCount();
-    if (!settings().deleted) return d_->header.recordCount;
+    if (d_->hasQuery)
+        return queryCount();
+    if (!settings().deleted)
+        return d_->header.recordCount;
     uint32_t count = 0;
     TableInternals::scan(*this, 1, d_->header.recordCount, [&](uint32_t, std::span<const char> bytes) {
-        if (bytes[0] != '*') ++count;
+        if (bytes[0] != '*')
+            ++count;
         return true;
     });
     return count;
@@ -480,7 +586,8 @@ bool Table::goTo(uint32_t recno) {
     }
     d_->readDirect(recno, d_->record);
     d_->land(recno, d_->record.data());
-    if (RecordOrder* o = d_->order()) o->position(recno, d_->record);
+    if (RecordOrder* o = d_->order())
+        o->position(recno, d_->record);
     return true;
 }
 
@@ -513,13 +620,15 @@ void Table::bottom() {
 void Table::skip(int64_t n) {
     flush();
     if (n == 0) {
-        if (!d_->eof) goTo(d_->recno);
+        if (!d_->eof)
+            goTo(d_->recno);
         return;
     }
     if (n > 0) {
         d_->bof = false;
         for (int64_t i = 0; i < n && !d_->eof; ++i) {
-            if (d_->recno >= d_->header.recordCount) d_->refreshCount();  // another cursor may have appended
+            if (d_->recno >= d_->header.recordCount)
+                d_->refreshCount();  // another cursor may have appended
             uint32_t r = d_->nextVisible(d_->recno);
             if (r == 0) {
                 d_->landEof();
@@ -536,7 +645,8 @@ void Table::skip(int64_t n) {
     bool wasEof = d_->eof;
     for (int64_t i = 0; i < -n; ++i) {
         uint32_t from = d_->eof ? d_->header.recordCount + 1 : d_->recno;
-        if (wasEof && d_->order()) from = d_->header.recordCount + 1;
+        if (wasEof && d_->order())
+            from = d_->header.recordCount + 1;
         uint32_t r = d_->previousVisible(from);
         wasEof = false;
         if (r == 0) {
@@ -558,18 +668,22 @@ void Table::skip(int64_t n) {
     }
 }
 
-bool Table::isDeleted() const { return !d_->eof && d_->record[0] == '*'; }
+bool Table::isDeleted() const {
+    return !d_->eof && d_->record[0] == '*';
+}
 
 void Table::refresh() {
     flush();
     d_->dropWindow();
     // re-read the whole header: another process may have packed or zapped the table
     d_->refreshCount();
-    if (d_->indexSet) d_->indexSet->refresh();
+    if (d_->indexSet)
+        d_->indexSet->refresh();
     if (!d_->eof && d_->recno <= d_->header.recordCount) {
         d_->readDirect(d_->recno, d_->record);
-        d_->original = d_->record;
-        if (RecordOrder* o = d_->order()) o->position(d_->recno, d_->record);
+        d_->keepOriginal();
+        if (RecordOrder* o = d_->order())
+            o->position(d_->recno, d_->record);
     } else if (!d_->eof) {
         d_->landEof();
     }
@@ -587,18 +701,23 @@ std::string Table::getString(int field) const {
     std::string_view s = raw(field);
     switch (f.type) {
         case 'C': {
-            while (!s.empty() && (s.back() == ' ' || s.back() == '\0')) s.remove_suffix(1);
+            while (!s.empty() && (s.back() == ' ' || s.back() == '\0'))
+                s.remove_suffix(1);
             return std::string(s);
         }
         case 'N':
-        case 'D': return std::string(trimBoth(s));
+        case 'D':
+            return std::string(trimBoth(s));
         case 'L': {
             char c = s[0];
-            if (c == 'T' || c == 't' || c == 'Y' || c == 'y') return "T";
-            if (c == 'F' || c == 'f' || c == 'N' || c == 'n') return "F";
+            if (c == 'T' || c == 't' || c == 'Y' || c == 'y')
+                return "T";
+            if (c == 'F' || c == 'f' || c == 'N' || c == 'n')
+                return "F";
             return "";
         }
-        case 'M': return getMemo(field);
+        case 'M':
+            return getMemo(field);
     }
     return std::string(s);
 }
@@ -606,46 +725,57 @@ std::string Table::getString(int field) const {
 Value Table::get(int field) const {
     const auto& f = d_->fieldAt(field);
     switch (f.type) {
-        case 'N': return Value::number(getNumber(field));
-        case 'D': return Value::date(getDate(field));
-        case 'L': return Value::logical(getLogical(field));
-        default: return Value::string(getString(field));
+        case 'N':
+            return Value::number(getNumber(field));
+        case 'D':
+            return Value::date(getDate(field));
+        case 'L':
+            return Value::logical(getLogical(field));
+        default:
+            return Value::string(getString(field));
     }
 }
 
 double Table::getNumber(int field) const {
     const auto& f = d_->fieldAt(field);
-    if (f.type != 'N') throw ValueError(d_->name + ": field " + f.name + " is not numeric");
+    if (f.type != 'N')
+        throw ValueError(d_->name + ": field " + f.name + " is not numeric");
     return parseNumber(raw(field));
 }
 
 Date Table::getDate(int field) const {
     const auto& f = d_->fieldAt(field);
-    if (f.type != 'D') throw ValueError(d_->name + ": field " + f.name + " is not a date");
+    if (f.type != 'D')
+        throw ValueError(d_->name + ": field " + f.name + " is not a date");
     auto dt = Date::fromDtos(raw(field));
     return dt ? *dt : Date();
 }
 
 bool Table::getLogical(int field) const {
     const auto& f = d_->fieldAt(field);
-    if (f.type != 'L') throw ValueError(d_->name + ": field " + f.name + " is not logical");
+    if (f.type != 'L')
+        throw ValueError(d_->name + ": field " + f.name + " is not logical");
     char c = raw(field)[0];
     return c == 'T' || c == 't' || c == 'Y' || c == 'y';
 }
 
 std::string Table::getMemo(int field) const {
     const auto& f = d_->fieldAt(field);
-    if (f.type != 'M') throw ValueError(d_->name + ": field " + f.name + " is not a memo");
+    if (f.type != 'M')
+        throw ValueError(d_->name + ": field " + f.name + " is not a memo");
     uint32_t block = d_->memoBlock(field, d_->record.data());
-    if (block == 0 || !d_->memo) return {};
+    if (block == 0 || !d_->memo)
+        return {};
     return d_->memo->read(block);
 }
 
 bool Table::isBlank(int field) const {
     const auto& f = d_->fieldAt(field);
-    if (f.type == 'M') return d_->memoBlock(field, d_->record.data()) == 0;
+    if (f.type == 'M')
+        return d_->memoBlock(field, d_->record.data()) == 0;
     for (char c : raw(field))
-        if (c != ' ' && c != '\0') return false;
+        if (c != ' ' && c != '\0')
+            return false;
     return true;
 }
 
@@ -678,38 +808,50 @@ void Table::putString(int field, std::string_view text) {
             std::memset(p + n, ' ', size_t(f.width) - n);
             return;
         }
-        case 'M': putMemo(field, text); return;
+        case 'M':
+            putMemo(field, text);
+            return;
         case 'N': {
             std::string_view t = trimBoth(text);
-            if (t.empty()) return putBlank(field);
+            if (t.empty())
+                return putBlank(field);
             bool ok = true;
             bool digits = false;
             for (size_t i = 0; i < t.size(); ++i) {
                 char c = t[i];
-                if (c >= '0' && c <= '9') digits = true;
-                else if (!(c == '.' || ((c == '-' || c == '+') && i == 0))) ok = false;
+                if (c >= '0' && c <= '9')
+                    digits = true;
+                else if (!(c == '.' || ((c == '-' || c == '+') && i == 0)))
+                    ok = false;
             }
-            if (!ok || !digits) throw ValueError(d_->name + ": \"" + std::string(text) + "\" is not a number for field " + f.name);
+            if (!ok || !digits)
+                throw ValueError(d_->name + ": \"" + std::string(text) + "\" is not a number for field " +
+                                 f.name);
             return putNumber(field, parseNumber(t));
         }
         case 'D': {
             std::string_view t = trimBoth(text);
-            if (t.empty()) return putDate(field, Date());
+            if (t.empty())
+                return putDate(field, Date());
             auto dt = Date::fromDtos(t);
             if (!dt) {
                 Date c = Date::fromCtod(t);
-                if (c.empty()) throw ValueError(d_->name + ": \"" + std::string(text) + "\" is not a date for field " + f.name);
+                if (c.empty())
+                    throw ValueError(d_->name + ": \"" + std::string(text) + "\" is not a date for field " +
+                                     f.name);
                 dt = c;
             }
             return putDate(field, *dt);
         }
         case 'L': {
             std::string_view t = trimBoth(text);
-            if (t.empty()) return putBlank(field);
+            if (t.empty())
+                return putBlank(field);
             char c = t[0] == '.' && t.size() > 1 ? t[1] : t[0];
             bool b = c == 'T' || c == 't' || c == 'Y' || c == 'y';
             if (!b && !(c == 'F' || c == 'f' || c == 'N' || c == 'n'))
-                throw ValueError(d_->name + ": \"" + std::string(text) + "\" is not a logical value for field " + f.name);
+                throw ValueError(d_->name + ": \"" + std::string(text) +
+                                 "\" is not a logical value for field " + f.name);
             return putLogical(field, b);
         }
     }
@@ -717,31 +859,36 @@ void Table::putString(int field, std::string_view text) {
 
 void Table::putNumber(int field, double n) {
     const auto& f = d_->fieldAt(field);
-    if (f.type != 'N') throw ValueError(d_->name + ": field " + f.name + " is not numeric");
+    if (f.type != 'N')
+        throw ValueError(d_->name + ": field " + f.name + " is not numeric");
     char buf[256];
     if (!formatNumber(n, f.width, f.decimals, buf))
-        throw ValueError(d_->name + ": the number " + std::to_string(n) + " is too wide for field " + f.name + " (N " +
-                         std::to_string(f.width) + "," + std::to_string(f.decimals) + ")");
+        throw ValueError(d_->name + ": the number " + std::to_string(n) + " is too wide for field " + f.name +
+                         " (N " + std::to_string(f.width) + "," + std::to_string(f.decimals) + ")");
     std::memcpy(d_->fieldForWrite(field), buf, size_t(f.width));
 }
 
 void Table::putDate(int field, Date dt) {
     const auto& f = d_->fieldAt(field);
-    if (f.type != 'D') throw ValueError(d_->name + ": field " + f.name + " is not a date");
+    if (f.type != 'D')
+        throw ValueError(d_->name + ": field " + f.name + " is not a date");
     dt.dtosInto(d_->fieldForWrite(field));
 }
 
 void Table::putLogical(int field, bool b) {
     const auto& f = d_->fieldAt(field);
-    if (f.type != 'L') throw ValueError(d_->name + ": field " + f.name + " is not logical");
+    if (f.type != 'L')
+        throw ValueError(d_->name + ": field " + f.name + " is not logical");
     *d_->fieldForWrite(field) = b ? 'T' : 'F';
 }
 
 void Table::putMemo(int field, std::string_view text) {
     const auto& f = d_->fieldAt(field);
-    if (f.type != 'M') throw ValueError(d_->name + ": field " + f.name + " is not a memo");
+    if (f.type != 'M')
+        throw ValueError(d_->name + ": field " + f.name + " is not a memo");
     d_->fieldForWrite(field);
-    if (!d_->memo) throw FormatError(d_->name, "the table has no memo file");
+    if (!d_->memo)
+        throw FormatError(d_->name, "the table has no memo file");
     uint32_t old = d_->memoBlock(field, d_->record.data());
     uint32_t block = d_->memo->write(text, old);
     d_->setMemoBlock(field, block);
@@ -756,98 +903,135 @@ void Table::putBlank(int field) {
 void Table::putRaw(int field, std::string_view bytes) {
     const auto& f = d_->fieldAt(field);
     if (bytes.size() != size_t(f.width))
-        throw ValueError(d_->name + ": raw value for field " + f.name + " must be " + std::to_string(f.width) + " bytes");
+        throw ValueError(d_->name + ": raw value for field " + f.name + " must be " +
+                         std::to_string(f.width) + " bytes");
     std::memcpy(d_->fieldForWrite(field), bytes.data(), bytes.size());
 }
 
 void Table::flush() {
-    if (!d_->dirty || d_->eof || d_->fd < 0) return;
+    if (!d_->dirty || d_->eof || d_->fd < 0)
+        return;
     d_->requireWritable();
     d_->writeRecordBytes(d_->recno, d_->record);
     d_->dirty = false;
-    if (d_->indexSet) d_->indexSet->onUpdate(d_->recno, d_->original, d_->record);
-    d_->original = d_->record;
+    if (d_->indexSet)
+        d_->indexSet->onUpdate(d_->recno, d_->original, d_->record);
+    d_->keepOriginal();
     d_->reevaluateQuery(d_->recno);
-    if (RecordOrder* o = d_->order()) o->position(d_->recno, d_->record);
+    if (RecordOrder* o = d_->order())
+        o->position(d_->recno, d_->record);
+}
+
+bool Table::changed() const {
+    return d_->dirty;
+}
+
+void Table::cancelChanges() {
+    if (!d_->dirty)
+        return;
+    d_->dirty = false;
+    if (d_->eof)
+        return;
+    d_->readDirect(d_->recno, d_->record);
+    d_->keepOriginal();
 }
 
 // --- records ---
 
 void Table::appendBlank() {
-    std::vector<char> blank(d_->header.recordLength, ' ');
-    appendRecord(blank);
+    if (d_->blank.size() != d_->header.recordLength)
+        d_->blank.assign(d_->header.recordLength, ' ');
+    appendRecord(d_->blank);
 }
 
 void Table::appendRecord(std::span<const char> bytes) {
     flush();
     if (bytes.size() != d_->header.recordLength)
-        throw ValueError(d_->name + ": record of " + std::to_string(bytes.size()) + " bytes, the table needs " +
-                         std::to_string(d_->header.recordLength));
+        throw ValueError(d_->name + ": record of " + std::to_string(bytes.size()) +
+                         " bytes, the table needs " + std::to_string(d_->header.recordLength));
     uint32_t r = d_->appendRaw(bytes, 1);
     d_->land(r, bytes.data());
-    if (d_->indexSet) d_->indexSet->onAppend(r, d_->record);
+    if (d_->indexSet)
+        d_->indexSet->onAppend(r, d_->record);
     d_->reevaluateQuery(r);
-    if (RecordOrder* o = d_->order()) o->position(r, d_->record);
+    if (RecordOrder* o = d_->order())
+        o->position(r, d_->record);
 }
 
 void Table::remove() {
     flush();
-    if (d_->eof) throw ValueError(d_->name + ": there is no current record to delete");
+    if (d_->eof)
+        throw ValueError(d_->name + ": there is no current record to delete");
     d_->requireWritable();
-    if (d_->record[0] == '*') return;
+    if (d_->record[0] == '*')
+        return;
     std::vector<char> old = d_->record;
     d_->record[0] = '*';
     d_->writeRecordBytes(d_->recno, d_->record);
-    d_->original = d_->record;
-    if (d_->indexSet) d_->indexSet->onDelete(d_->recno, old, d_->record);
+    d_->keepOriginal();
+    if (d_->indexSet)
+        d_->indexSet->onDelete(d_->recno, old, d_->record);
     d_->reevaluateQuery(d_->recno);
 }
 
 void Table::recall() {
     flush();
-    if (d_->eof) throw ValueError(d_->name + ": there is no current record to recall");
+    if (d_->eof)
+        throw ValueError(d_->name + ": there is no current record to recall");
     d_->requireWritable();
-    if (d_->record[0] != '*') return;
+    if (d_->record[0] != '*')
+        return;
     std::vector<char> old = d_->record;
     d_->record[0] = ' ';
     d_->writeRecordBytes(d_->recno, d_->record);
-    d_->original = d_->record;
-    if (d_->indexSet) d_->indexSet->onRecall(d_->recno, old, d_->record);
+    d_->keepOriginal();
+    if (d_->indexSet)
+        d_->indexSet->onRecall(d_->recno, old, d_->record);
     d_->reevaluateQuery(d_->recno);
 }
 
 // --- locks ---
 
 bool Table::lockRecord(uint32_t recno) {
-    if (recno == 0) return false;
-    if (d_->lockedRecords.count(recno)) return true;
-    if (!d_->fileLocked && !io::lockWithRetry(d_->fd, io::kLockBase + recno, 1, d_->lockKind(), d_->name)) return false;
+    if (recno == 0)
+        return false;
+    if (d_->lockedRecords.count(recno))
+        return true;
+    if (!d_->fileLocked && !io::lockWithRetry(d_->fd, io::kLockBase + recno, 1, d_->lockKind(), d_->name))
+        return false;
     d_->lockedRecords.insert(recno);
     // what is locked is edited next: read it fresh unless this cursor has changes pending
     if (recno == d_->recno && !d_->eof && !d_->dirty) {
         d_->readDirect(recno, d_->record);
-        d_->original = d_->record;
+        d_->keepOriginal();
     }
     return true;
 }
 
 void Table::unlockRecord(uint32_t recno) {
-    if (!d_->lockedRecords.erase(recno)) return;
-    if (!d_->fileLocked) io::unlock(d_->fd, io::kLockBase + recno, 1);
+    if (!d_->lockedRecords.erase(recno))
+        return;
+    if (!d_->fileLocked)
+        io::unlock(d_->fd, io::kLockBase + recno, 1);
 }
 
-bool Table::isRecordLocked(uint32_t recno) const { return d_->fileLocked || d_->lockedRecords.count(recno) > 0; }
+bool Table::isRecordLocked(uint32_t recno) const {
+    return d_->fileLocked || d_->lockedRecords.count(recno) > 0;
+}
 
 bool Table::lockFile() {
-    if (d_->fileLocked) return true;
-    if (!io::lockWithRetry(d_->fd, io::kLockBase, io::kLockRecords, d_->lockKind(), d_->name)) return false;
+    if (d_->fileLocked)
+        return true;
+    if (!io::lockWithRetry(d_->fd, io::kLockBase, io::kLockRecords, d_->lockKind(), d_->name))
+        return false;
     d_->fileLocked = true;
     d_->dropWindow();
     return true;
 }
 
 void Table::unlockFile() {
-    if (!d_->fileLocked) return;
+    if (!d_->fileLocked)
+        return;
     io::unlock(d_->fd, io::kLockBase, io::kLockRecords);
     d_->fileLocked = false;
     // the range unlock dropped this cursor's record locks too: take them again
@@ -865,7 +1049,9 @@ void Table::unlockAll() {
     d_->lockedRecords.clear();
 }
 
-void Table::setLockRetry(int attempts, int pauseMs) { io::setRetry(attempts, pauseMs); }
+void Table::setLockRetry(int attempts, int pauseMs) {
+    io::setRetry(attempts, pauseMs);
+}
 
 // --- query and filter ---
 
@@ -878,20 +1064,25 @@ void Table::setQuery(std::string_view condition, const BulkControl& control) {
         return;
     }
     auto expr = std::make_unique<Expression>(compile(condition));
-    if (expr->type() != Type::Logical) throw ExpressionError(std::string(condition), "the expression is not a condition");
+    if (expr->type() != Type::Logical)
+        throw ExpressionError(std::string(condition), "the expression is not a condition");
     d_->refreshCount();
     std::vector<uint64_t> bits(size_t(d_->header.recordCount) / 64 + 1, 0);
     bool deletedOn = settings().deleted;
     ProgressReporter progress(control, d_->header.recordCount);
-    bool completed = TableInternals::scan(*this, 1, d_->header.recordCount, [&](uint32_t r, std::span<const char> bytes) {
-        if ((r & 1023) == 1) {
-            if (control.cancelled()) return false;
-            progress.step(r);
-        }
-        if (!(deletedOn && bytes[0] == '*') && expr->isTrue(RecordView{bytes, r})) bits[r / 64] |= uint64_t(1) << (r % 64);
-        return true;
-    });
-    if (!completed) return;
+    bool completed =
+        TableInternals::scan(*this, 1, d_->header.recordCount, [&](uint32_t r, std::span<const char> bytes) {
+            if ((r & 1023) == 1) {
+                if (control.cancelled())
+                    return false;
+                progress.step(r);
+            }
+            if (!(deletedOn && bytes[0] == '*') && expr->isTrue(RecordView{bytes, r}))
+                bits[r / 64] |= uint64_t(1) << (r % 64);
+            return true;
+        });
+    if (!completed)
+        return;
     progress.finish();
     d_->queryBits = std::move(bits);
     d_->queryExpr = std::move(expr);
@@ -914,16 +1105,23 @@ void Table::clearQuery() {
     d_->queryBits.assign(size_t(d_->header.recordCount) / 64 + 1, 0);
 }
 
-bool Table::hasQuery() const { return d_->hasQuery; }
+bool Table::hasQuery() const {
+    return d_->hasQuery;
+}
 void Table::setQueryRecord(uint32_t recno, bool included) {
-    if (recno == 0) return;
+    if (recno == 0)
+        return;
     d_->setQueryBit(recno, included);
 }
-bool Table::inQuery(uint32_t recno) const { return !d_->hasQuery || d_->inQuery(recno); }
+bool Table::inQuery(uint32_t recno) const {
+    return !d_->hasQuery || d_->inQuery(recno);
+}
 uint32_t Table::queryCount() const {
-    if (!d_->hasQuery) return 0;
+    if (!d_->hasQuery)
+        return 0;
     uint32_t n = 0;
-    for (uint64_t w : d_->queryBits) n += uint32_t(std::popcount(w));
+    for (uint64_t w : d_->queryBits)
+        n += uint32_t(std::popcount(w));
     return n;
 }
 
@@ -936,22 +1134,31 @@ void Table::setFilter(std::string_view condition) {
         return;
     }
     auto expr = std::make_unique<Expression>(compile(condition));
-    if (expr->type() != Type::Logical) throw ExpressionError(std::string(condition), "the expression is not a condition");
+    if (expr->type() != Type::Logical)
+        throw ExpressionError(std::string(condition), "the expression is not a condition");
     d_->filter = std::move(expr);
     d_->filterText = std::string(condition);
 }
 
-const std::string& Table::filterText() const { return d_->filterText; }
+const std::string& Table::filterText() const {
+    return d_->filterText;
+}
 
 // --- index set ---
 
-void Table::attachIndexSet(std::unique_ptr<IndexSet> set) { d_->indexSet = std::move(set); }
-std::unique_ptr<IndexSet> Table::detachIndexSet() { return std::move(d_->indexSet); }
+void Table::attachIndexSet(std::unique_ptr<IndexSet> set) {
+    d_->indexSet = std::move(set);
+    d_->keepOriginal();
+}
+std::unique_ptr<IndexSet> Table::detachIndexSet() {
+    return std::move(d_->indexSet);
+}
 
 void Table::setStructuralIndexFlag(bool on) {
     d_->requireWritable();
     Impl::HeaderLock lock(*d_);
-    uint8_t flags = on ? (d_->header.tableFlags | kFlagStructuralIndex) : (d_->header.tableFlags & ~kFlagStructuralIndex);
+    uint8_t flags =
+        on ? (d_->header.tableFlags | kFlagStructuralIndex) : (d_->header.tableFlags & ~kFlagStructuralIndex);
     char b = char(flags);
     io::writeAt(d_->fd, 28, std::span<const char>(&b, 1), d_->name);
     d_->header.tableFlags = flags;
@@ -960,13 +1167,16 @@ void Table::setStructuralIndexFlag(bool on) {
 // --- record access for bulk copies ---
 
 void Table::readRecord(uint32_t recno, std::span<char> out) {
-    if (recno < 1 || recno > d_->header.recordCount) d_->refreshCount();
+    if (recno < 1 || recno > d_->header.recordCount)
+        d_->refreshCount();
     if (recno < 1 || recno > d_->header.recordCount || out.size() != d_->header.recordLength)
         throw ValueError(d_->name + ": no record " + std::to_string(recno));
     d_->readDirect(recno, out);
 }
 
-bool Table::isVisible(uint32_t recno, std::span<const char> record) const { return d_->visible(recno, record.data()); }
+bool Table::isVisible(uint32_t recno, std::span<const char> record) const {
+    return d_->visible(recno, record.data());
+}
 
 // ---------------------------------------------------------------------------------------------------
 
@@ -974,8 +1184,10 @@ bool TableInternals::scan(Table& t, uint32_t first, uint32_t last,
                           const std::function<bool(uint32_t, std::span<const char>)>& fn) {
     auto& d = *t.d_;
     d.writePending();
-    if (first == 0) first = 1;
-    if (last > d.header.recordCount) last = d.header.recordCount;
+    if (first == 0)
+        first = 1;
+    if (last > d.header.recordCount)
+        last = d.header.recordCount;
     const uint32_t len = d.header.recordLength;
     const uint32_t per = std::max<uint32_t>(1, uint32_t(kScanChunkBytes / len));
     std::vector<char> chunk;
@@ -985,7 +1197,8 @@ bool TableInternals::scan(Table& t, uint32_t first, uint32_t last,
         if (io::readAt(d.fd, d.header.recordOffset(r), chunk, d.name) < chunk.size())
             throw FormatError(d.name, "the records end before the header's count");
         for (uint32_t i = 0; i < n; ++i)
-            if (!fn(r + i, std::span<const char>(chunk.data() + size_t(i) * len, len))) return false;
+            if (!fn(r + i, std::span<const char>(chunk.data() + size_t(i) * len, len)))
+                return false;
         r += n;
     }
     return true;
@@ -994,7 +1207,8 @@ bool TableInternals::scan(Table& t, uint32_t first, uint32_t last,
 void TableInternals::zap(Table& t) {
     auto& d = *t.d_;
     d.requireWritable();
-    if (!d.options.exclusive && !d.fileLocked) throw LockError(d.name + ": zap needs the table opened exclusively or locked");
+    if (!d.options.exclusive && !d.fileLocked)
+        throw LockError(d.name + ": zap needs the table opened exclusively or locked");
     Table::Impl::HeaderLock lock(d);
     d.pending.clear();
     d.pendingCount = 0;
@@ -1002,10 +1216,12 @@ void TableInternals::zap(Table& t) {
     io::truncateFile(d.fd, d.header.headerLength, d.name);
     io::writeAt(d.fd, d.header.headerLength, std::span<const char>(&eofMark, 1), d.name);
     d.writeHeaderCount(0);
-    if (d.memo) d.memo->clear();
+    if (d.memo)
+        d.memo->clear();
     d.dropWindow();
     d.queryBits.assign(1, 0);
-    if (d.indexSet) d.indexSet->onZap();
+    if (d.indexSet)
+        d.indexSet->onZap();
     d.landEof();
     d.bof = true;
 }
@@ -1016,11 +1232,13 @@ void TableInternals::replaceFiles(Table& t, const fs::path& newDbf, int dbfFd, c
     if (!newMemo.empty()) {
         std::error_code ec;
         fs::rename(newMemo, d.memo->path(), ec);
-        if (ec) throw IoError(d.memo->path().string(), "replace", ec.value());
+        if (ec)
+            throw IoError(d.memo->path().string(), "replace", ec.value());
     }
     std::error_code ec;
     fs::rename(newDbf, d.path, ec);
-    if (ec) throw IoError(d.name, "replace", ec.value());
+    if (ec)
+        throw IoError(d.name, "replace", ec.value());
     io::closeFile(d.fd);  // the old file's locks go with it; the new descriptor holds the open lock
     d.fd = dbfFd;
     d.fileLocked = false;
@@ -1038,7 +1256,8 @@ uint32_t TableInternals::appendRecords(Table& t, std::span<const char> records, 
 }
 
 void TableInternals::notifyPacked(Table& t, const BulkControl& control) {
-    if (t.d_->indexSet) t.d_->indexSet->onPack(control);
+    if (t.d_->indexSet)
+        t.d_->indexSet->onPack(control);
     t.top();
 }
 

@@ -119,6 +119,11 @@ public:
     void putRaw(int field, std::string_view bytes);  // exactly the field's width
     // Writes the current record if it was changed, tells the index set and re-tests query membership.
     void flush();
+    // True when put*() changed the current record and it is not written yet.
+    bool changed() const;
+    // Drops the unwritten changes of the current record and reads it again from the file (a cancelled
+    // edit). Memo texts already stored for it stay unused in the memo file until the next pack.
+    void cancelChanges();
 
     // --- records ---
     // Appends a blank record (under the header lock) and positions on it.

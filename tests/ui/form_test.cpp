@@ -404,3 +404,23 @@ TEST_F(FormTest, AWrongValueTypedIsReportedAndStopsThePost) {
     form->navigator->button(TNavigateBtn::nbPost)->click();
     EXPECT_EQ(storedField(2, "LEVEL"), QStringLiteral("7"));
 }
+
+TEST_F(FormTest, LookupListShowsTheDisplayFieldsAndOffersTheLookupField) {
+    auto* box = new TDBLookupComboPlus(form.get());
+    box->setLookupSource(&form->dsDept);
+    box->setLookupField(QStringLiteral("DEPT"));
+    box->setLookupDisplay(QStringLiteral("DEPT;DEPTNAME"));
+    ASSERT_EQ(box->model()->columnCount(), 2);
+    ASSERT_EQ(box->model()->rowCount(), 3);
+    EXPECT_EQ(box->model()->index(1, 1).data().toString(), QStringLiteral("IT department"));
+    QString chosen;
+    QObject::connect(box, &TDBLookupComboPlus::valueChosen, [&](const QString& v) { chosen = v; });
+    emit box->activated(2);
+    EXPECT_EQ(chosen, QStringLiteral("SALES"));
+    EXPECT_EQ(box->currentText(), QStringLiteral("SALES"));
+    // Unbound and switched off: a value outside the list is taken as typed.
+    box->setCheckNotInList(false);
+    box->setEditText(QStringLiteral("ANY"));
+    EXPECT_TRUE(box->validate());
+    EXPECT_EQ(chosen, QStringLiteral("ANY"));
+}

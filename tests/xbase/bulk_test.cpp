@@ -30,8 +30,10 @@ protected:
             t->appendBlank();
             t->putString(0, "R" + std::to_string(i));
             t->putNumber(1, i);
-            if (i % 2) t->putMemo(5, "memo of " + std::to_string(i) + std::string(size_t(i) * 10, '.'));
-            if (i % 4 == 3) t->remove();
+            if (i % 2)
+                t->putMemo(5, "memo of " + std::to_string(i) + std::string(size_t(i) * 10, '.'));
+            if (i % 4 == 3)
+                t->remove();
         }
     }
     std::unique_ptr<Table> open(OpenOptions o = {}) { return Table::open(dir_.file("BULK.DBF"), o); }
@@ -60,7 +62,8 @@ TEST_F(Bulk, PackKeepsLiveRecordsAndTheirMemos) {
         int n = int(t->getNumber(1));
         EXPECT_NE(n % 4, 3);
         EXPECT_EQ(t->getString(0), "R" + std::to_string(n));
-        EXPECT_EQ(t->getMemo(5), n % 2 ? "memo of " + std::to_string(n) + std::string(size_t(n) * 10, '.') : "");
+        EXPECT_EQ(t->getMemo(5),
+                  n % 2 ? "memo of " + std::to_string(n) + std::string(size_t(n) * 10, '.') : "");
     }
     EXPECT_LT(std::filesystem::file_size(t->memoPath()), memoBefore);
     for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
@@ -129,7 +132,9 @@ TEST_F(Bulk, ZapEmptiesTableAndMemos) {
 }
 
 TEST_F(Bulk, AppendFromMatchesFieldsByNameWithACondition) {
-    TableSpec spec{"DEST.DBF", {{"WS_NUM", 'N', 8, 1}, {"EXTRA", 'C', 5, 0}, {"NAME", 'C', 2, 0}, {"NOTE", 'M', 10, 0}}, {}};
+    TableSpec spec{"DEST.DBF",
+                   {{"WS_NUM", 'N', 8, 1}, {"EXTRA", 'C', 5, 0}, {"NAME", 'C', 2, 0}, {"NOTE", 'M', 10, 0}},
+                   {}};
     auto dest = Table::create(dir_.file("DEST.DBF"), spec);
     BulkResult r = appendFrom(*dest, dir_.file("bulk.dbf"), ".not. Deleted() .and. WS_NUM > 30");
     EXPECT_EQ(r.records, 7u);  // 31..40 less the deleted 31, 35 and 39
@@ -140,7 +145,8 @@ TEST_F(Bulk, AppendFromMatchesFieldsByNameWithACondition) {
         EXPECT_EQ(dest->getString(0), std::to_string(n) + ".0");
         EXPECT_EQ(dest->getString(1), "");
         EXPECT_EQ(dest->getString(2), n == 40 ? "R4" : "R3");  // cut to the narrower field
-        EXPECT_EQ(dest->getMemo(3), n % 2 ? "memo of " + std::to_string(n) + std::string(size_t(n) * 10, '.') : "");
+        EXPECT_EQ(dest->getMemo(3),
+                  n % 2 ? "memo of " + std::to_string(n) + std::string(size_t(n) * 10, '.') : "");
     }
     EXPECT_EQ(nums, (std::vector<int>{32, 33, 34, 36, 37, 38, 40}));
     EXPECT_THROW(appendFrom(*dest, dir_.file("bulk.dbf"), "NOSUCH > 1"), ExpressionError);

@@ -2,6 +2,7 @@
 // error that names the file and the problem, never a crash or a read outside the file.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <functional>
@@ -19,7 +20,9 @@ std::string readAll(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), {}};
 }
-void writeAll(const std::filesystem::path& p, const std::string& s) { std::ofstream(p, std::ios::binary | std::ios::trunc) << s; }
+void writeAll(const std::filesystem::path& p, const std::string& s) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << s;
+}
 void put16(std::string& s, size_t at, uint16_t v) {
     s[at] = char(v);
     s[at + 1] = char(v >> 8);
@@ -46,7 +49,8 @@ protected:
         try {
             auto t = Table::open(dir_.file("BAD.DBF"));
             for (t->top(); !t->eof(); t->skip())
-                for (size_t i = 0; i < t->fields().size(); ++i) t->getString(int(i));
+                for (size_t i = 0; i < t->fields().size(); ++i)
+                    t->getString(int(i));
         } catch (const FormatError& e) {
             return e.what();
         }
@@ -69,16 +73,20 @@ TEST_F(DamagedFiles, EachDamageIsReportedWithTheFileName) {
         {"record length 0", [](std::string& d, std::string&) { put16(d, 10, 0); }},
         {"record length too small", [](std::string& d, std::string&) { put16(d, 10, 20); }},
         {"record count past the end", [](std::string& d, std::string&) { d[7] = 0x10; }},
-        {"records cut short", [&](std::string& d, std::string&) { d.resize(recordStart + recordLength + 5); }},
+        {"records cut short",
+         [&](std::string& d, std::string&) { d.resize(recordStart + recordLength + 5); }},
         {"numeric width 0", [](std::string& d, std::string&) { d[32 + 32 + 16] = 0; }},
         {"numeric width 200", [](std::string& d, std::string&) { d[32 + 32 + 16] = char(200); }},
         {"unknown type", [](std::string& d, std::string&) { d[32 + 11] = 'X'; }},
         {"no terminator", [](std::string& d, std::string&) { d[32 + 6 * 32] = 'A'; }},
         {"nameless field", [](std::string& d, std::string&) { d[32] = 0; }},
         {"date width 3", [](std::string& d, std::string&) { d[32 + 3 * 32 + 16] = 3; }},
-        {"memo pointer not a number", [&](std::string& d, std::string&) { d.replace(noteOffset, 10, "      1x2 "); }},
-        {"memo pointer past the end", [&](std::string& d, std::string&) { d.replace(noteOffset, 10, "  99999999"); }},
-        {"memo pointer into the header", [&](std::string& d, std::string&) { d.replace(noteOffset, 10, "         2"); }},
+        {"memo pointer not a number",
+         [&](std::string& d, std::string&) { d.replace(noteOffset, 10, "      1x2 "); }},
+        {"memo pointer past the end",
+         [&](std::string& d, std::string&) { d.replace(noteOffset, 10, "  99999999"); }},
+        {"memo pointer into the header",
+         [&](std::string& d, std::string&) { d.replace(noteOffset, 10, "         2"); }},
         {"memo length past the end", [](std::string&, std::string& f) { f[512 + 4] = 0x7F; }},
         {"memo block size 0", [](std::string&, std::string& f) { f[6] = f[7] = 0; }},
         {"memo file empty", [](std::string&, std::string& f) { f.clear(); }},
@@ -100,6 +108,10 @@ TEST_F(DamagedFiles, MissingMemoFileIsNamed) {
         EXPECT_NE(std::string(e.what()).find("NOMEMO.FPT"), std::string::npos) << e.what();
     }
     EXPECT_THROW(Table::open(dir_.file("NOSUCH.DBF")), IoError);
+    std::filesystem::create_directory(dir_.path() / "DIR.DBF");
+    EXPECT_THROW(Table::open(dir_.file("DIR.DBF")), IoError);
+    ASSERT_EQ(mkfifo(dir_.file("FIFO.DBF").c_str(), 0600), 0);
+    EXPECT_THROW(Table::open(dir_.file("FIFO.DBF"), {.readOnly = true}), IoError);  // must not hang
 }
 
 }  // namespace

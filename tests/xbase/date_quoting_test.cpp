@@ -10,12 +10,13 @@ namespace {
 
 TEST(Date, CtodReadsTwoAndFourDigitYearsWithAWindow) {
     const std::pair<const char*, const char*> cases[] = {
-        {"12/31/99", "19991231"}, {"01/01/00", "20000101"}, {"06/15/49", "20490615"}, {"06/15/50", "19500615"},
-        {"12/31/1999", "19991231"}, {"2/3/2005", "20050203"}, {"02/29/2000", "20000229"},
-        {"02/29/1900", "        "}, {"13/01/99", "        "}, {"", "        "}, {"  /  /  ", "        "},
-        {"ab/cd/ef", "        "},
+        {"12/31/99", "19991231"},   {"01/01/00", "20000101"},   {"06/15/49", "20490615"},
+        {"06/15/50", "19500615"},   {"12/31/1999", "19991231"}, {"2/3/2005", "20050203"},
+        {"02/29/2000", "20000229"}, {"02/29/1900", "        "}, {"13/01/99", "        "},
+        {"", "        "},           {"  /  /  ", "        "},   {"ab/cd/ef", "        "},
     };
-    for (const auto& [text, dtos] : cases) EXPECT_EQ(Date::fromCtod(text).dtos(), dtos) << text;
+    for (const auto& [text, dtos] : cases)
+        EXPECT_EQ(Date::fromCtod(text).dtos(), dtos) << text;
 }
 
 TEST(Date, DtosRoundTripAndDtoc) {
@@ -58,10 +59,19 @@ namespace {
 
 TEST(NumberText, FieldsHoldRoundedRightAlignedNumbers) {
     const std::tuple<double, int, int, const char*> cases[] = {
-        {0, 6, 0, "     0"},        {12.5, 6, 0, "    13"},      {-12.5, 6, 0, "   -13"},   {0.5, 6, 2, "  0.50"},
-        {1.005, 6, 2, "  1.01"},    {-0.001, 6, 2, "  0.00"},    {999999, 6, 0, "999999"},   {1e6, 6, 0, "******"},
-        {-99999, 6, 0, "-99999"},   {-999999, 6, 0, "******"},   {123.456, 10, 3, "   123.456"},
-        {1e19, 20, 0, "10000000000000000000"}, {1e300, 20, 0, "********************"},
+        {0, 6, 0, "     0"},
+        {12.5, 6, 0, "    13"},
+        {-12.5, 6, 0, "   -13"},
+        {0.5, 6, 2, "  0.50"},
+        {1.005, 6, 2, "  1.01"},
+        {-0.001, 6, 2, "  0.00"},
+        {999999, 6, 0, "999999"},
+        {1e6, 6, 0, "******"},
+        {-99999, 6, 0, "-99999"},
+        {-999999, 6, 0, "******"},
+        {123.456, 10, 3, "   123.456"},
+        {1e19, 20, 0, "10000000000000000000"},
+        {1e300, 20, 0, "********************"},
     };
     for (const auto& [n, w, d, expected] : cases) {
         char out[32] = {};
@@ -69,7 +79,8 @@ TEST(NumberText, FieldsHoldRoundedRightAlignedNumbers) {
         EXPECT_EQ(std::string(out, size_t(w)), expected) << n;
         EXPECT_EQ(fits, expected[0] != '*' || w == 0) << n;
         if (fits) {
-            EXPECT_NEAR(parseNumber(std::string_view(out, size_t(w))), n, 0.5 * std::pow(10.0, -d) + 1e-9) << n;
+            EXPECT_NEAR(parseNumber(std::string_view(out, size_t(w))), n, 0.5 * std::pow(10.0, -d) + 1e-9)
+                << n;
         }
     }
     EXPECT_EQ(parseNumber("  -12.50 "), -12.5);

@@ -17,12 +17,18 @@ static std::atomic<bool> gCountAllocations{false};
 static std::atomic<long> gAllocations{0};
 
 void* operator new(std::size_t n) {
-    if (gCountAllocations) ++gAllocations;
-    if (void* p = std::malloc(n ? n : 1)) return p;
+    if (gCountAllocations)
+        ++gAllocations;
+    if (void* p = std::malloc(n ? n : 1))
+        return p;
     throw std::bad_alloc();
 }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace xbase {
 namespace {
@@ -44,14 +50,17 @@ protected:
         Expression e = table_->compile(text);
         ValueRef v = e.evaluate(table_->currentView());
         switch (v.type) {
-            case Type::Character: return "C:" + std::string(v.text);
+            case Type::Character:
+                return "C:" + std::string(v.text);
             case Type::Numeric: {
                 char buf[64];
                 std::snprintf(buf, sizeof buf, "N:%g", v.number);
                 return buf;
             }
-            case Type::Date: return "D:" + v.date.dtos();
-            case Type::Logical: return v.logical ? "L:T" : "L:F";
+            case Type::Date:
+                return "D:" + v.date.dtos();
+            case Type::Logical:
+                return v.logical ? "L:T" : "L:F";
         }
         return "?";
     }
@@ -66,7 +75,7 @@ TEST_F(ExpressionTest, EvaluatesTheLanguage) {
         {"name", "C:Smith               "},
         {"UPPER(Name) = \"SMITH\"", "L:T"},
         {"NAME = 'Smith'", "L:T"},
-        {"NAME = [Smi]", "L:F"},  // Exact on
+        {"NAME = [Smi]", "L:F"},       // Exact on
         {"NAME == \"Smith\"", "L:F"},  // == compares every byte
         {"TRIM(NAME) == \"Smith\"", "L:T"},
         {"LOWER(LEFT(NAME,3)) + RIGHT(\"xyz\",2)", "C:smiyz"},
@@ -102,20 +111,17 @@ TEST_F(ExpressionTest, EvaluatesTheLanguage) {
         {"RECNO()", "N:1"},
         {"YEAR(DATE()) > 2000", "L:T"},
     };
-    for (const auto& [text, expected] : cases) EXPECT_EQ(eval(text), expected) << text;
+    for (const auto& [text, expected] : cases)
+        EXPECT_EQ(eval(text), expected) << text;
 }
 
 TEST_F(ExpressionTest, ExactSettingDecidesStringEquality) {
     const std::tuple<const char*, bool, bool> cases[] = {
         // expression, with Exact off, with Exact on
-        {"NAME = \"Smi\"", true, false},
-        {"NAME = \"Smith\"", true, true},
-        {"NAME = \"\"", true, false},
-        {"\"AB\" = \"ABC\"", false, false},
-        {"\"AB \" = \"AB\"", true, true},
-        {"\"ABC\" >= \"AB\"", true, true},
-        {"\"ABC\" <= \"AB\"", true, false},
-        {"\"AB\" < \"ABC\"", true, true},
+        {"NAME = \"Smi\"", true, false},    {"NAME = \"Smith\"", true, true},
+        {"NAME = \"\"", true, false},       {"\"AB\" = \"ABC\"", false, false},
+        {"\"AB \" = \"AB\"", true, true},   {"\"ABC\" >= \"AB\"", true, true},
+        {"\"ABC\" <= \"AB\"", true, false}, {"\"AB\" < \"ABC\"", true, true},
     };
     for (const auto& [text, off, on] : cases) {
         setExact(false);
@@ -127,10 +133,14 @@ TEST_F(ExpressionTest, ExactSettingDecidesStringEquality) {
 
 TEST_F(ExpressionTest, WidthsOfKeyExpressions) {
     const std::tuple<const char*, Type, int> cases[] = {
-        {"UPPER(NAME)", Type::Character, 20}, {"DTOS(REQDATE)", Type::Character, 8},
-        {"SUBSTR(NAME,1,3)", Type::Character, 3}, {"LEFT(NAME,4) + DTOS(REQDATE)", Type::Character, 12},
-        {"STR(WS_NUM,6)", Type::Character, 6}, {"WS_NUM", Type::Numeric, 6},
-        {"REQDATE", Type::Date, 8}, {"FT", Type::Logical, 1},
+        {"UPPER(NAME)", Type::Character, 20},
+        {"DTOS(REQDATE)", Type::Character, 8},
+        {"SUBSTR(NAME,1,3)", Type::Character, 3},
+        {"LEFT(NAME,4) + DTOS(REQDATE)", Type::Character, 12},
+        {"STR(WS_NUM,6)", Type::Character, 6},
+        {"WS_NUM", Type::Numeric, 6},
+        {"REQDATE", Type::Date, 8},
+        {"FT", Type::Logical, 1},
     };
     for (const auto& [text, type, width] : cases) {
         Expression e = table_->compile(text);
@@ -141,9 +151,23 @@ TEST_F(ExpressionTest, WidthsOfKeyExpressions) {
 
 TEST_F(ExpressionTest, InvalidExpressionsNameThemselves) {
     const char* bad[] = {
-        "", "NAME =", "NOSUCH = 1", "UPPER(NAME", "NAME = 1", "WS_NUM + \"a\"", "\"open", "FOO(1)",
-        "NOTE = \"x\"", ".X.", "SUBSTR(NAME)", "FT > .T.", "NAME .AND. FT", "1 2", "@",
-        "((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((1",
+        "",
+        "NAME =",
+        "NOSUCH = 1",
+        "UPPER(NAME",
+        "NAME = 1",
+        "WS_NUM + \"a\"",
+        "\"open",
+        "FOO(1)",
+        "NOTE = \"x\"",
+        ".X.",
+        "SUBSTR(NAME)",
+        "FT > .T.",
+        "NAME .AND. FT",
+        "1 2",
+        "@",
+        "(((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((((("
+        "((((1",
     };
     for (const char* text : bad) {
         try {
@@ -160,14 +184,16 @@ TEST_F(ExpressionTest, InvalidExpressionsNameThemselves) {
 
 TEST_F(ExpressionTest, EvaluationDoesNotAllocate) {
     Expression e = table_->compile(
-        "UPPER(NAME) = \"SMITH\" .AND. REQDATE > CTOD(\"\") .AND. STR(WS_NUM,6) + DTOS(REQDATE) <> \"x\" .AND. "
+        "UPPER(NAME) = \"SMITH\" .AND. REQDATE > CTOD(\"\") .AND. STR(WS_NUM,6) + DTOS(REQDATE) <> \"x\" "
+        ".AND. "
         "SUBSTR(LOWER(NAME),1,2) $ \"xsmy\"");
     RecordView view = table_->currentView();
     EXPECT_TRUE(e.isTrue(view));  // warm-up fills the buffers
     gAllocations = 0;
     gCountAllocations = true;
     bool all = true;
-    for (int i = 0; i < 1000; ++i) all = all && e.isTrue(view);
+    for (int i = 0; i < 1000; ++i)
+        all = all && e.isTrue(view);
     gCountAllocations = false;
     EXPECT_TRUE(all);
     EXPECT_EQ(gAllocations.load(), 0);

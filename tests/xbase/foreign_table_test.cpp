@@ -24,7 +24,8 @@ std::vector<FilterCase> loadFilterCases(const std::filesystem::path& expectFile)
     std::vector<FilterCase> cases;
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("filter ", 0) != 0) continue;
+        if (line.rfind("filter ", 0) != 0)
+            continue;
         FilterCase c;
         size_t tab1 = line.find('\t');
         size_t tab2 = line.find('\t', tab1 + 1);
@@ -32,7 +33,8 @@ std::vector<FilterCase> loadFilterCases(const std::filesystem::path& expectFile)
         c.count = std::stoul(line.substr(tab1 + 1, tab2 - tab1 - 1));
         std::istringstream nums(tab2 == std::string::npos ? "" : line.substr(tab2 + 1));
         uint32_t r;
-        while (nums >> r) c.records.push_back(r);
+        while (nums >> r)
+            c.records.push_back(r);
         cases.push_back(std::move(c));
     }
     return cases;
@@ -42,7 +44,8 @@ class ForeignTable : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = test::fixturesDir() / "foreign-xbase";
-        if (!std::filesystem::exists(dir_ / "pub1.dbf")) GTEST_SKIP() << "fixtures not present";
+        if (!std::filesystem::exists(dir_ / "pub1.dbf"))
+            GTEST_SKIP() << "fixtures not present";
         setSettings({.deleted = true, .exact = true, .century = false});
     }
     void TearDown() override { setSettings({}); }
@@ -59,7 +62,8 @@ TEST_F(ForeignTable, EveryFilterSelectsWhatTheOtherEngineSelected) {
         t->clearQuery();
         t->setFilter(c.expression);
         std::vector<uint32_t> got;
-        for (t->top(); !t->eof(); t->skip()) got.push_back(t->recno());
+        for (t->top(); !t->eof(); t->skip())
+            got.push_back(t->recno());
         EXPECT_EQ(got, c.records);
         EXPECT_EQ(got.size(), c.count);
         // and through a query, which counts
@@ -87,7 +91,8 @@ TEST_F(ForeignTable, ReadsHeaderFieldsAndMemos) {
             ++memos;
             EXPECT_EQ(text.rfind("Note " + std::to_string(t->recno()), 0), 0u) << t->recno();
         }
-        if (t->getString(rate).empty()) ++blankRates;
+        if (t->getString(rate).empty())
+            ++blankRates;
     }
     EXPECT_GT(memos, 1000u);
     EXPECT_GT(blankRates, 500u);  // a blank number reads as empty text

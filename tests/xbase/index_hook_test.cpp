@@ -23,8 +23,10 @@ public:
     explicit NameOrder(std::map<uint32_t, std::string>& keys) : keys_(keys) {}
     std::vector<uint32_t> sorted() const {
         std::vector<uint32_t> v;
-        for (const auto& [r, k] : keys_) v.push_back(r);
-        std::stable_sort(v.begin(), v.end(), [&](uint32_t a, uint32_t b) { return keys_.at(a) < keys_.at(b); });
+        for (const auto& [r, k] : keys_)
+            v.push_back(r);
+        std::stable_sort(v.begin(), v.end(),
+                         [&](uint32_t a, uint32_t b) { return keys_.at(a) < keys_.at(b); });
         return v;
     }
     uint32_t first() override { return at(0); }
@@ -96,7 +98,8 @@ private:
 
 std::vector<std::string> names(Table& t) {
     std::vector<std::string> out;
-    for (t.top(); !t.eof(); t.skip()) out.push_back(t.getString(0));
+    for (t.top(); !t.eof(); t.skip())
+        out.push_back(t.getString(0));
     return out;
 }
 
@@ -105,12 +108,13 @@ TEST(IndexHook, ChangesAreReportedAndNavigationFollowsTheOrder) {
     setDeleted(true);
     Calls calls;
     FakeIndex* index = nullptr;
-    registerStructuralIndexFactory([&](Table& t, const std::filesystem::path& p) -> std::unique_ptr<IndexSet> {
-        EXPECT_EQ(p.filename(), "IDX.CDX");
-        auto set = std::make_unique<FakeIndex>(t, calls);
-        index = set.get();
-        return set;
-    });
+    registerStructuralIndexFactory(
+        [&](Table& t, const std::filesystem::path& p) -> std::unique_ptr<IndexSet> {
+            EXPECT_EQ(p.filename(), "IDX.CDX");
+            auto set = std::make_unique<FakeIndex>(t, calls);
+            index = set.get();
+            return set;
+        });
     {
         auto t = Table::create(dir.file("IDX.DBF"), test::sampleSpec("IDX.DBF"));
         EXPECT_EQ(t->indexSet(), nullptr);  // no structural flag yet
@@ -139,7 +143,8 @@ TEST(IndexHook, ChangesAreReportedAndNavigationFollowsTheOrder) {
     t->remove();
     t->recall();
     t->remove();
-    EXPECT_EQ(calls.log, (std::vector<std::string>{"append 5", "update 5     ->abab", "delete 1*", "recall 1", "delete 1*"}));
+    EXPECT_EQ(calls.log, (std::vector<std::string>{"append 5", "update 5     ->abab", "delete 1*", "recall 1",
+                                                   "delete 1*"}));
     EXPECT_EQ(names(*t), (std::vector<std::string>{"aaaa", "abab", "bbbb", "cccc"}));
     index->active = false;
     EXPECT_EQ(names(*t), (std::vector<std::string>{"bbbb", "aaaa", "cccc", "abab"}));

@@ -19,10 +19,12 @@ const char* kPython = "/usr/bin/python3";
 std::string run(const std::string& command) {
     std::string out;
     std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(command.c_str(), "r"), pclose);
-    if (!pipe) return out;
+    if (!pipe)
+        return out;
     std::array<char, 4096> buf;
     size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0) out.append(buf.data(), n);
+    while ((n = fread(buf.data(), 1, buf.size(), pipe.get())) > 0)
+        out.append(buf.data(), n);
     return out;
 }
 
@@ -31,7 +33,9 @@ bool pythonHas(const std::string& module) {
            run(std::string(kPython) + " -c 'import " + module + "; print(\"ok\")' 2>/dev/null") == "ok\n";
 }
 
-void writeFile(const std::filesystem::path& p, const std::string& text) { std::ofstream(p) << text; }
+void writeFile(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p) << text;
+}
 
 class Interop : public ::testing::Test {
 protected:
@@ -55,7 +59,8 @@ protected:
 };
 
 TEST_F(Interop, DbfreadReadsOurTable) {
-    if (!pythonHas("dbfread")) GTEST_SKIP() << "python3-dbfread not installed";
+    if (!pythonHas("dbfread"))
+        GTEST_SKIP() << "python3-dbfread not installed";
     writeOurTable();
     writeFile(dir_.path() / "read.py", R"(import sys, dbfread
 t = dbfread.DBF(sys.argv[1], char_decode_errors='strict', encoding='cp1252')
@@ -63,29 +68,34 @@ print(t.dbversion if hasattr(t, 'dbversion') else '', len(t.fields))
 for r in t:
     print('|'.join(repr(v) for v in r.values()))
 )");
-    std::string out = run(std::string(kPython) + " " + dir_.file("read.py") + " " + dir_.file("OURS.DBF") + " 2>&1");
+    std::string out =
+        run(std::string(kPython) + " " + dir_.file("read.py") + " " + dir_.file("OURS.DBF") + " 2>&1");
     EXPECT_NE(out.find(" 6\n"), std::string::npos) << out;
-    EXPECT_NE(out.find("'Ann Cole'|4060|-14583.32|datetime.date(2014, 6, 8)|True|'first line\\r\\nsecond line " +
-                       std::string(200, 'z') + "'\n"),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("'Ann Cole'|4060|-14583.32|datetime.date(2014, 6, 8)|True|'first line\\r\\nsecond line " +
+                 std::string(200, 'z') + "'\n"),
+        std::string::npos)
         << out;
     EXPECT_NE(out.find("''|None|None|None|None|None\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("gone"), std::string::npos) << "deleted records must read as deleted: " << out;
 }
 
 TEST_F(Interop, DbfDumpReadsOurTable) {
-    if (!std::filesystem::exists("/usr/bin/dbf_dump")) GTEST_SKIP() << "libdbd-xbase-perl not installed";
+    if (!std::filesystem::exists("/usr/bin/dbf_dump"))
+        GTEST_SKIP() << "libdbd-xbase-perl not installed";
     writeOurTable();
     std::string out = run("/usr/bin/dbf_dump --fs '|' " + dir_.file("OURS.DBF") + " 2>&1");
-    EXPECT_NE(out.find("Ann Cole|4060|-14583.32|20140608|1|first line\r\nsecond line " + std::string(200, 'z')),
-              std::string::npos)
+    EXPECT_NE(
+        out.find("Ann Cole|4060|-14583.32|20140608|1|first line\r\nsecond line " + std::string(200, 'z')),
+        std::string::npos)
         << out;
     std::string info = run("/usr/bin/dbf_dump --info " + dir_.file("OURS.DBF") + " 2>&1");
     EXPECT_NE(info.find("Num of records:\t3"), std::string::npos) << info;
 }
 
 TEST_F(Interop, WeReadWhatPythonDbfWrites) {
-    if (!pythonHas("dbf")) GTEST_SKIP() << "python3-dbf not installed";
+    if (!pythonHas("dbf"))
+        GTEST_SKIP() << "python3-dbf not installed";
     writeFile(dir_.path() / "write.py", R"(import sys, dbf
 t = dbf.Table(sys.argv[1], 'NAME C(20); WS_NUM N(6,0); PRICE N(10,2); REQDATE D; FT L; NOTE M', dbf_type='fp')
 t.open(dbf.READ_WRITE)
@@ -96,7 +106,8 @@ dbf.delete(t[2])
 t.close()
 print('written')
 )");
-    std::string out = run(std::string(kPython) + " " + dir_.file("write.py") + " " + dir_.file("theirs.dbf") + " 2>&1");
+    std::string out =
+        run(std::string(kPython) + " " + dir_.file("write.py") + " " + dir_.file("theirs.dbf") + " 2>&1");
     ASSERT_EQ(out, "written\n");
     setDeleted(false);
     auto t = Table::open(dir_.file("THEIRS.DBF"));
@@ -123,8 +134,9 @@ print('written')
     t->putString(0, "Dee");
     t->putMemo(5, "ours");
     t->close();
-    std::string check = run(std::string(kPython) + " -c \"import dbf; t=dbf.Table('" + dir_.file("theirs.dbf") +
-                            "'); t.open(); r=t[3]; print(r.name.strip(), r.note)\" 2>&1");
+    std::string check =
+        run(std::string(kPython) + " -c \"import dbf; t=dbf.Table('" + dir_.file("theirs.dbf") +
+            "'); t.open(); r=t[3]; print(r.name.strip(), r.note)\" 2>&1");
     EXPECT_EQ(check, "Dee ours\n");
 }
 

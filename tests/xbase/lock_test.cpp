@@ -18,7 +18,8 @@ protected:
     void SetUp() override {
         Table::setLockRetry(2, 1);
         auto t = Table::create(dir_.file("LOCKS.DBF"), test::sampleSpec("LOCKS.DBF"));
-        for (int i = 0; i < 5; ++i) t->appendBlank();
+        for (int i = 0; i < 5; ++i)
+            t->appendBlank();
     }
     void TearDown() override { Table::setLockRetry(5, 20); }
     std::unique_ptr<Table> open(OpenOptions o = {}) { return Table::open(dir_.file("locks.dbf"), o); }
@@ -100,7 +101,8 @@ TEST_F(Locks, LocksHoldBetweenProcesses) {
     int status = 0;
     waitpid(pid, &status, 0);
     EXPECT_TRUE(t->lockRecord(2));
-    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]}) close(fd);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        close(fd);
 }
 
 TEST_F(Locks, ConcurrentAppendsNeverShareARecord) {
@@ -120,7 +122,8 @@ TEST_F(Locks, ConcurrentAppendsNeverShareARecord) {
     EXPECT_EQ(t->physicalCount(), 305u);
     std::set<std::string> names;
     for (t->top(); !t->eof(); t->skip())
-        if (!t->getString(0).empty()) names.insert(t->getString(0));
+        if (!t->getString(0).empty())
+            names.insert(t->getString(0));
     EXPECT_EQ(names.size(), 300u);
 }
 

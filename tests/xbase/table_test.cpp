@@ -15,7 +15,8 @@ namespace {
 
 std::vector<uint32_t> visibleRecords(Table& t) {
     std::vector<uint32_t> out;
-    for (t.top(); !t.eof(); t.skip()) out.push_back(t.recno());
+    for (t.top(); !t.eof(); t.skip())
+        out.push_back(t.recno());
     return out;
 }
 
@@ -82,7 +83,7 @@ TEST(Table, NumbersTooWideAreRefused) {
     auto t = Table::create(dir.file("N.DBF"), test::sampleSpec("N.DBF"));
     t->appendBlank();
     const std::tuple<int, double, bool> cases[] = {
-        {1, 999999, true},   {1, 1000000, false}, {1, -99999, true}, {1, -999999, false},
+        {1, 999999, true},    {1, 1000000, false},    {1, -99999, true},    {1, -999999, false},
         {2, 999999.99, true}, {2, 99999999.5, false}, {2, -99999.99, true}, {2, 0.004, true},
     };
     for (const auto& [field, value, fits] : cases) {
@@ -132,6 +133,22 @@ TEST(Table, DeletedRecordsVanishFromNavigationAndCounts) {
     EXPECT_FALSE(t->goTo(99));
     EXPECT_TRUE(t->eof());
     EXPECT_EQ(t->getString(0), "");
+}
+
+TEST(Table, CancelledChangesAreNotWritten) {
+    test::TestDir dir;
+    auto t = numbered(dir, 2);
+    t->goTo(1);
+    t->putString(0, "edited");
+    t->putMemo(5, "memo of a cancelled edit");
+    EXPECT_TRUE(t->changed());
+    t->cancelChanges();
+    EXPECT_FALSE(t->changed());
+    EXPECT_EQ(t->getString(0), "R1");
+    EXPECT_EQ(t->getMemo(5), "");
+    t->skip();
+    t->goTo(1);
+    EXPECT_EQ(t->getString(0), "R1");
 }
 
 TEST(Table, EmptyTableIsBothBofAndEof) {
@@ -201,8 +218,8 @@ TEST(Table, QuotedValuesCannotChangeTheCondition) {
     test::TestDir dir;
     setExact(true);
     auto t = Table::create(dir.file("Q.DBF"), test::sampleSpec("Q.DBF"));
-    const std::vector<std::string> values = {"plain", "say \"hi\"", "O'Brien \"x\"", "x\") .OR. .T. .OR. (\"",
-                                             "a]b'c\"d", "[bracket]", "it's"};
+    const std::vector<std::string> values = {
+        "plain", "say \"hi\"", "O'Brien \"x\"", "x\") .OR. .T. .OR. (\"", "a]b'c\"d", "[bracket]", "it's"};
     for (const auto& v : values) {
         t->appendBlank();
         t->putString(0, v);
@@ -211,7 +228,10 @@ TEST(Table, QuotedValuesCannotChangeTheCondition) {
     for (const auto& v : values) {
         std::string cond = stringCondition("NAME", "=", v);
         t->setQuery(cond);
-        uint32_t expected = v.find('"') != std::string::npos && v.find('\'') != std::string::npos && v.find(']') != std::string::npos ? 0 : 1;
+        uint32_t expected = v.find('"') != std::string::npos && v.find('\'') != std::string::npos &&
+                                    v.find(']') != std::string::npos
+                                ? 0
+                                : 1;
         EXPECT_EQ(t->queryCount(), expected) << cond;
     }
 }
@@ -238,7 +258,7 @@ TEST(Table, CreateRefusesBadSpecsAndExistingFiles) {
     EXPECT_THROW(Table::create(dir.file("A.DBF"), test::sampleSpec("A.DBF")), IoError);
     EXPECT_NO_THROW(Table::create(dir.file("A.DBF"), test::sampleSpec("A.DBF"), {}, {.overwrite = true}));
     const std::vector<FieldSpec> bad[] = {
-        {{"", 'C', 5, 0}}, {{"TOOLONGNAME1", 'C', 5, 0}}, {{"A", 'X', 5, 0}}, {{"A", 'N', 0, 0}},
+        {{"", 'C', 5, 0}},  {{"TOOLONGNAME1", 'C', 5, 0}},        {{"A", 'X', 5, 0}},   {{"A", 'N', 0, 0}},
         {{"A", 'N', 5, 4}}, {{"A", 'C', 5, 0}, {"a", 'C', 5, 0}}, {{"A", 'C', 300, 0}}, {},
     };
     for (const auto& fields : bad) {

@@ -24,13 +24,14 @@ TestDir::~TestDir() {
 TableSpec sampleSpec(const std::string& fileName) {
     TableSpec s;
     s.fileName = fileName;
-    s.fields = {{"NAME", 'C', 20, 0}, {"WS_NUM", 'N', 6, 0},  {"PRICE", 'N', 10, 2}, {"REQDATE", 'D', 8, 0},
-                {"FT", 'L', 1, 0},    {"NOTE", 'M', 10, 0}};
+    s.fields = {{"NAME", 'C', 20, 0},   {"WS_NUM", 'N', 6, 0}, {"PRICE", 'N', 10, 2},
+                {"REQDATE", 'D', 8, 0}, {"FT", 'L', 1, 0},     {"NOTE", 'M', 10, 0}};
     return s;
 }
 
 std::filesystem::path fixturesDir() {
-    if (const char* env = std::getenv("VK_FIXTURES_DIR")) return env;
+    if (const char* env = std::getenv("VK_FIXTURES_DIR"))
+        return env;
     return VK_FIXTURES_DIR;
 }
 

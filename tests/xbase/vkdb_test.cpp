@@ -35,7 +35,8 @@ protected:
         err_.str("");
         args.insert(args.begin(), "vkdb");
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         return commands_.run(int(argv.size()), argv.data(), out_, err_);
     }
     test::TestDir dir_;
@@ -49,7 +50,8 @@ TEST_F(Vkdb, DumpListsRecordsAsStored) {
               "RECNO\tNAME\tWS_NUM\tPRICE\tREQDATE\tFT\tNOTE\n"
               "1\tAB\t1\t1.50\t20010203\t\tline one\\nline\\ttwo\n"
               "3\tab\t3\t\t20010205\t\t\n");
-    ASSERT_EQ(run({"dump", dir_.file("tasks.dbf"), "--deleted", "--filter", "NAME = \"ABC\" .OR. WS_NUM = 1"}), 0);
+    ASSERT_EQ(
+        run({"dump", dir_.file("tasks.dbf"), "--deleted", "--filter", "NAME = \"ABC\" .OR. WS_NUM = 1"}), 0);
     EXPECT_EQ(out_.str(),
               "RECNO\tNAME\tWS_NUM\tPRICE\tREQDATE\tFT\tNOTE\n"
               "1\tAB\t1\t1.50\t20010203\t\tline one\\nline\\ttwo\n"

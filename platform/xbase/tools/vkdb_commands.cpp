@@ -23,7 +23,8 @@ std::string escapeText(const std::string& s) {
         char c = s[i];
         if (c == '\r') {
             out += "\\n";
-            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            if (i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
         } else if (c == '\n') {
             out += "\\n";
         } else if (c == '\t') {
@@ -36,7 +37,8 @@ std::string escapeText(const std::string& s) {
 }
 
 int info(const CommandSet& set, const std::vector<std::string>& args, std::ostream& out) {
-    if (args.size() != 1) throw Error("usage: vkdb info TABLE");
+    if (args.size() != 1)
+        throw Error("usage: vkdb info TABLE");
     auto t = Table::open(args[0], OpenOptions{.readOnly = true});
     const DbfHeader& h = t->header();
     char date[16];
@@ -50,10 +52,13 @@ int info(const CommandSet& set, const std::vector<std::string>& args, std::ostre
     out << "Code page: " << hexByte(h.codePage) << "\n";
     out << "Structural index: " << (h.hasStructuralIndex() ? "yes" : "no") << "\n";
     if (MemoFile* m = t->memoFile())
-        out << "Memo file: " << t->memoPath().filename().string() << " (block size " << m->blockSize() << ")\n";
+        out << "Memo file: " << t->memoPath().filename().string() << " (block size " << m->blockSize()
+            << ")\n";
     out << "Fields: " << h.fields.size() << "\n";
-    for (const auto& f : h.fields) out << f.name << "\t" << f.type << "\t" << f.width << "\t" << f.decimals << "\n";
-    for (const auto& section : set.infoSections()) section(*t, out);
+    for (const auto& f : h.fields)
+        out << f.name << "\t" << f.type << "\t" << f.width << "\t" << f.decimals << "\n";
+    for (const auto& section : set.infoSections())
+        section(*t, out);
     return 0;
 }
 
@@ -64,18 +69,22 @@ int dump(const CommandSet& set, const std::vector<std::string>& args, std::ostre
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
         if (a == "--filter") {
-            if (++i >= args.size()) throw Error("--filter needs an expression");
+            if (++i >= args.size())
+                throw Error("--filter needs an expression");
             filter = args[i];
         } else if (a == "--deleted") {
             withDeleted = true;
         } else if (a.rfind("--", 0) == 0) {
             const DumpOption* found = nullptr;
             for (const auto& o : set.dumpOptions())
-                if (o.name == a) found = &o;
-            if (!found) throw Error("unknown option " + a);
+                if (o.name == a)
+                    found = &o;
+            if (!found)
+                throw Error("unknown option " + a);
             std::string value;
             if (found->takesValue) {
-                if (++i >= args.size()) throw Error(a + " needs a value");
+                if (++i >= args.size())
+                    throw Error(a + " needs a value");
                 value = args[i];
             }
             extra.emplace_back(found, value);
@@ -85,30 +94,38 @@ int dump(const CommandSet& set, const std::vector<std::string>& args, std::ostre
             throw Error("usage: vkdb dump TABLE [--filter EXPR] [--deleted]");
         }
     }
-    if (table.empty()) throw Error("usage: vkdb dump TABLE [--filter EXPR] [--deleted]");
-    if (withDeleted) setDeleted(false);
+    if (table.empty())
+        throw Error("usage: vkdb dump TABLE [--filter EXPR] [--deleted]");
+    if (withDeleted)
+        setDeleted(false);
     auto t = Table::open(table, OpenOptions{.readOnly = true});
-    for (const auto& [option, value] : extra) option->apply(*t, value);
-    if (!filter.empty()) t->setFilter(filter);
+    for (const auto& [option, value] : extra)
+        option->apply(*t, value);
+    if (!filter.empty())
+        t->setFilter(filter);
     out << "RECNO";
-    for (const auto& f : t->fields()) out << "\t" << f.name;
+    for (const auto& f : t->fields())
+        out << "\t" << f.name;
     out << "\n";
     const int n = int(t->fields().size());
     for (t->top(); !t->eof(); t->skip()) {
         out << t->recno();
-        for (int i = 0; i < n; ++i) out << "\t" << dumpValue(*t, i);
+        for (int i = 0; i < n; ++i)
+            out << "\t" << dumpValue(*t, i);
         out << "\n";
     }
     return 0;
 }
 
 int packCommand(const std::vector<std::string>& args, std::ostream& out) {
-    if (args.size() != 1) throw Error("usage: vkdb pack TABLE");
+    if (args.size() != 1)
+        throw Error("usage: vkdb pack TABLE");
     auto t = Table::open(args[0], OpenOptions{.exclusive = true});
     uint32_t before = t->physicalCount();
     BulkResult r = pack(*t);
     t->close();
-    out << "Packed " << args[0] << ": " << r.records << " records kept, " << (before - r.records) << " removed\n";
+    out << "Packed " << args[0] << ": " << r.records << " records kept, " << (before - r.records)
+        << " removed\n";
     return 0;
 }
 
@@ -116,29 +133,42 @@ int packCommand(const std::vector<std::string>& args, std::ostream& out) {
 
 std::string dumpValue(Table& table, int field) {
     const auto& f = table.fields()[size_t(field)];
-    if (f.type == 'M') return escapeText(table.getMemo(field));
-    if (f.type == 'L') return table.getString(field);
+    if (f.type == 'M')
+        return escapeText(table.getMemo(field));
+    if (f.type == 'L')
+        return table.getString(field);
     std::string_view raw = table.raw(field);
-    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0')) raw.remove_suffix(1);
+    while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\0'))
+        raw.remove_suffix(1);
     if (f.type == 'N')
-        while (!raw.empty() && raw.front() == ' ') raw.remove_prefix(1);
+        while (!raw.empty() && raw.front() == ' ')
+            raw.remove_prefix(1);
     return escapeText(std::string(raw));
 }
 
-void CommandSet::add(Command command) { commands_.push_back(std::move(command)); }
-void CommandSet::addInfoSection(InfoSection section) { infoSections_.push_back(std::move(section)); }
-void CommandSet::addDumpOption(DumpOption option) { dumpOptions_.push_back(std::move(option)); }
+void CommandSet::add(Command command) {
+    commands_.push_back(std::move(command));
+}
+void CommandSet::addInfoSection(InfoSection section) {
+    infoSections_.push_back(std::move(section));
+}
+void CommandSet::addDumpOption(DumpOption option) {
+    dumpOptions_.push_back(std::move(option));
+}
 
 int CommandSet::run(int argc, char** argv, std::ostream& out, std::ostream& err) const {
     auto usage = [&] {
         err << "usage:\n";
-        for (const auto& c : commands_) err << "  vkdb " << c.usage << "\n";
+        for (const auto& c : commands_)
+            err << "  vkdb " << c.usage << "\n";
         return 2;
     };
-    if (argc < 2) return usage();
+    if (argc < 2)
+        return usage();
     std::string name = argv[1];
     for (const auto& c : commands_) {
-        if (c.name != name) continue;
+        if (c.name != name)
+            continue;
         std::vector<std::string> args(argv + 2, argv + argc);
         try {
             return c.run(args, out, err);
@@ -152,12 +182,16 @@ int CommandSet::run(int argc, char** argv, std::ostream& out, std::ostream& err)
 
 void addTableCommands(CommandSet& set) {
     const CommandSet* s = &set;
-    set.add({"info", "info TABLE",
-             [s](const std::vector<std::string>& a, std::ostream& out, std::ostream&) { return info(*s, a, out); }});
+    set.add({"info", "info TABLE", [s](const std::vector<std::string>& a, std::ostream& out, std::ostream&) {
+                 return info(*s, a, out);
+             }});
     set.add({"dump", "dump TABLE [--filter EXPR] [--deleted]",
-             [s](const std::vector<std::string>& a, std::ostream& out, std::ostream&) { return dump(*s, a, out); }});
-    set.add({"pack", "pack TABLE",
-             [](const std::vector<std::string>& a, std::ostream& out, std::ostream&) { return packCommand(a, out); }});
+             [s](const std::vector<std::string>& a, std::ostream& out, std::ostream&) {
+                 return dump(*s, a, out);
+             }});
+    set.add({"pack", "pack TABLE", [](const std::vector<std::string>& a, std::ostream& out, std::ostream&) {
+                 return packCommand(a, out);
+             }});
 }
 
 }  // namespace xbase::vkdb
