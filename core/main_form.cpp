@@ -513,7 +513,12 @@ void TfrmMainForm::maintenanceCommand(const QString& refusal, bool upgrade) {
     } catch (const std::exception& e) {
         ui::showError(QString::fromLocal8Bit(e.what()), {}, this);
     }
-    if (commands_.openStaffTable) commands_.openStaffTable();
+    // Reopened whatever happened above; the data modules come back on their next module command.
+    try {
+        if (commands_.openStaffTable) commands_.openStaffTable();
+    } catch (const std::exception& e) {
+        ui::showError(QString::fromLocal8Bit(e.what()), {}, this);
+    }
 }
 
 void TfrmMainForm::ReindexDataFiles1Click() {

@@ -9,12 +9,19 @@
 #include "core/main_form.h"
 #include "core/splash.h"
 #include "core/startup.h"
+#include "platform/data/table.h"
 #include "platform/ui/message_box.h"
 
 namespace {
 
-core::MainFormCommands moduleCommands() {
+// The main window's own staff table, held open while it exists and closed around pack and reindex.
+core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     core::MainFormCommands commands;
+    tblStaf.setDatabaseName(QStringLiteral(".\\"));
+    tblStaf.setTableName(QStringLiteral("staf.dbf"));
+    tblStaf.setIndexName(QStringLiteral("LOGIN"));
+    commands.openStaffTable = [&tblStaf] { tblStaf.open(); };
+    commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
     return commands;
 }
 
@@ -38,12 +45,21 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
 
     const QStringList loginArguments = QApplication::arguments().mid(1);
-    TfrmMainForm mainForm(moduleCommands(), [loginArguments](TfrmMainForm* owner) {
-        return core::loginUser(owner, loginArguments);
-    });
-    QObject::connect(&mainForm, &TfrmMainForm::loginCancelled, &app, &QApplication::quit, Qt::QueuedConnection);
+    data::TTable tblStaf;
+    std::unique_ptr<TfrmMainForm> mainForm;
+    try {
+        mainForm = std::make_unique<TfrmMainForm>(moduleCommands(tblStaf), [loginArguments](TfrmMainForm* owner) {
+            return core::loginUser(owner, loginArguments);
+        });
+    } catch (const std::exception& e) {
+        splash.reset();
+        ui::showError(QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+    QObject::connect(mainForm.get(), &TfrmMainForm::loginCancelled, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
     splash.reset();
-    mainForm.show();
-    QTimer::singleShot(0, &mainForm, &TfrmMainForm::FormActivate);
+    mainForm->show();
+    QTimer::singleShot(0, mainForm.get(), &TfrmMainForm::FormActivate);
     return QApplication::exec();
 }
