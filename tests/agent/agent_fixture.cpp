@@ -30,6 +30,20 @@ void installFakes(const fs::path& library, const devprobe::Providers* providers)
 
 }  // namespace
 
+fs::path fixturePath(const std::string& name) {
+    return fs::path(AGENT_FIXTURES) / name;
+}
+
+std::unique_ptr<win::Registry> fixtureRegistry(const std::string& name) {
+    std::ifstream in(fixturePath(name), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    auto registry = win::parseRegedit4(text.str(), error);
+    EXPECT_NE(registry, nullptr) << name << ": " << error;
+    return registry != nullptr ? std::move(registry) : std::make_unique<win::Registry>();
+}
+
 FakeDrive fixedDrive(const std::string& root, std::uint64_t total, std::uint64_t free) {
     FakeDrive drive;
     drive.root = root;
@@ -55,6 +69,8 @@ void AgentTest::SetUp() {
     ticks.scripted = {1000, 1600};
     devprobe::Providers providers;
     providers.drives = &drives;
+    providers.netbios = &netbios;
+    providers.cards = &cards;
     providers.priority = &priority;
     providers.ticks = &ticks;
     // Through the build's own path: a path the agent has not loaded yet can still be taken away.
@@ -85,11 +101,13 @@ int AgentTest::run(agent::Variant variant, const std::string& commandLine,
         const auto it = driveMap.find(letter);
         return it == driveMap.end() ? std::nullopt : std::optional<fs::path>(it->second);
     };
-    setup.memoryStatus = memory ? memory : [](std::uint64_t& total) {
-        total = 8'000'000'000ull;
-        return true;
-    };
-    setup.registry = registry ? registry : [] { return std::make_unique<win::Registry>(); };
+    if (!machineServices) {
+        setup.memoryStatus = memory ? memory : [](std::uint64_t& total) {
+            total = 8'000'000'000ull;
+            return true;
+        };
+        setup.registry = registry ? registry : [] { return std::make_unique<win::Registry>(); };
+    }
     setup.progress = [this](const std::string& text) { progress.push_back(text); };
     return agent::runAgent(setup);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "agent/agent_setup.h"
+#include "platform/win/registry.h"
 #include "platform/xbase/table.h"
 #include "tests/devprobe/fakes.h"
 
@@ -69,11 +70,14 @@ protected:
     FakeClock clock;
     KeptMessages messages;
     FakeDrives drives;
+    FakeNetBios netbios;
+    FakeCards cards;
     FakePriority priority;
     WatchingTicks ticks{priority};
     std::map<char, std::filesystem::path> driveMap;
     agent::RegistryLoader registry;  // empty: an empty registry
     agent::MemoryStatus memory;      // empty: 8 GB
+    bool machineServices = false;    // the agent's own registry (VK_REGISTRY or this machine) and memory
     std::vector<std::string> progress;
 
 private:
@@ -81,7 +85,11 @@ private:
     bool fakesInstalled_ = false;
 };
 
-// A fixed drive C of the fake machine, with sizes.
+// A registry from a REGEDIT4 file of tests/agent/fixtures.
+std::unique_ptr<win::Registry> fixtureRegistry(const std::string& name);
+std::filesystem::path fixturePath(const std::string& name);
+
+// A fixed drive of the fake machine, with sizes.
 FakeDrive fixedDrive(const std::string& root, std::uint64_t total = 0, std::uint64_t free = 0);
 
 }  // namespace agent_test

@@ -59,7 +59,7 @@ TEST_F(AgentTest, FixedFieldsAndStamps) {
         EXPECT_EQ(field(*hw, "DOS_MEM"), "640");
         EXPECT_EQ(field(*hw, "FRE_MEM"), "640");
         EXPECT_EQ(blank(*hw, "EXP_MEM"), nt);
-        EXPECT_EQ(field(*hw, "MOUSE_VER"), nt ? "NT" : "");
+        EXPECT_EQ(field(*hw, "MOUSE_VER"), nt ? "NT" : "Win 95");
         EXPECT_EQ(field(*hw, "DRIVE_C"), "2") << "2,500,000 bytes: halves to even";
         EXPECT_EQ(field(*hw, "FREE_C"), "2") << "1,500,000 bytes";
         EXPECT_TRUE(blank(*hw, "DRIVE_D"));
