@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <sstream>
 
@@ -109,15 +108,14 @@ void writeProgramList(const AgentSetup& setup, const CommandLine& line, const Dr
             letters += 'E';
         }
     }
-    std::ofstream out(files.programList, std::ios::binary | std::ios::trunc);
-    if (!out) {
-        return;
-    }
+    // Put in place whole, so that a reader never sees part of a list.
+    std::ostringstream out;
     for (char letter : letters) {
         if (const auto directory = drives(letter)) {
             listProgramFiles(*directory, std::string(1, letter) + ":\\", out, setup.progress);
         }
     }
+    replaceFileAtomically(files.programList, out.str());
 }
 
 void writeFixedFields(Variant variant, const DriveFacts& drives, HardwareRecord& record) {

@@ -1,7 +1,6 @@
 // CollectHardware95: roamscan's hardware facts from the Plug and Play Enum tree of a Windows 95
 // registry, the NetBIOS adapter status and the memory status.
 
-#include <cstdio>
 #include <functional>
 
 #include "agent/hardware_common.h"
@@ -17,16 +16,11 @@ constexpr const char* kSystemBoard = "Enum\\Root\\*PNP0C01\\0000";
 // A probe library that never says "past the list" still ends the adapter walk.
 constexpr std::uint32_t kMostAdapters = 256;
 
-void eachInstance(const RegistryReader& reg, const std::string& key,
-                  const std::function<bool(const std::string&)>& visit) {
-    eachSubkey(reg, key, visit);
-}
-
 // The first instance whose DeviceDesc can be read, and that passes `accept`.
 bool firstDescription(const RegistryReader& reg, const std::string& key, std::string& description,
                       const std::function<bool(const std::string&)>& accept = {}) {
     bool found = false;
-    eachInstance(reg, key, [&](const std::string& instance) {
+    eachSubkey(reg, key, [&](const std::string& instance) {
         std::string text;
         if (reg.readString(instance, "DeviceDesc", text) && (!accept || accept(text))) {
             description = text;
@@ -49,7 +43,7 @@ using Finder = std::function<bool(const std::string& deviceKey)>;
 // Walks the device identifiers under `tree` until a finder reports found.
 bool searchTree(const RegistryReader& reg, const std::string& tree, const Finder& finder) {
     bool found = false;
-    eachInstance(reg, tree, [&](const std::string& device) { return found = finder(device); });
+    eachSubkey(reg, tree, [&](const std::string& device) { return found = finder(device); });
     return found;
 }
 
@@ -57,7 +51,7 @@ bool searchTree(const RegistryReader& reg, const std::string& tree, const Finder
 int countTree(const RegistryReader& reg, const std::string& tree,
               const std::function<int(const std::string& deviceKey)>& counter) {
     int total = 0;
-    eachInstance(reg, tree, [&](const std::string& device) {
+    eachSubkey(reg, tree, [&](const std::string& device) {
         total += counter(device);
         return false;
     });
@@ -69,7 +63,7 @@ Finder classFinder(const RegistryReader& reg, const char* wantedClass,
                    const std::function<void(const std::string&)>& use) {
     return [&reg, wantedClass, use](const std::string& device) {
         bool found = false;
-        eachInstance(reg, device, [&](const std::string& instance) {
+        eachSubkey(reg, device, [&](const std::string& instance) {
             if (instanceClass(reg, instance) != wantedClass) {
                 return false;
             }
@@ -153,17 +147,17 @@ void collectHardware95(const CollectionInput& input, HardwareRecord& record) {
         record.putText("Lan_Card", cut(text, 55));
     }
 
-    eachInstance(
-        reg, "System\\CurrentControlSet\\Services\\Class\\NetTrans\\", [&](const std::string& instance) {
-            std::string driver;
-            std::string address;
-            if (reg.readString(instance, "DriverDesc", driver) && startsWithNoCase(driver, "TCP/IP") &&
-                reg.readString(instance, "IPAddress", address)) {
-                record.putText("TCPIP", cut(address, 30));
-                return true;
-            }
-            return false;
-        });
+    eachSubkey(reg, "System\\CurrentControlSet\\Services\\Class\\NetTrans\\",
+               [&](const std::string& instance) {
+                   std::string driver;
+                   std::string address;
+                   if (reg.readString(instance, "DriverDesc", driver) && startsWithNoCase(driver, "TCP/IP") &&
+                       reg.readString(instance, "IPAddress", address)) {
+                       record.putText("TCPIP", cut(address, 30));
+                       return true;
+                   }
+                   return false;
+               });
 
     std::string driveType;
     const Finder disk =
@@ -192,7 +186,7 @@ void collectHardware95(const CollectionInput& input, HardwareRecord& record) {
     } else {
         searchTree(reg, "Enum\\Root\\", [&](const std::string& device) {
             bool found = false;
-            eachInstance(reg, device, [&](const std::string& instance) {
+            eachSubkey(reg, device, [&](const std::string& instance) {
                 std::string description;
                 if (instanceClass(reg, instance) == "MOUSE" &&
                     reg.readString(instance, "DeviceDesc", description)) {
@@ -234,7 +228,7 @@ void collectHardware95(const CollectionInput& input, HardwareRecord& record) {
                startsWithNoCase(description, "GAMEPORT");
     };
     int games = 0;
-    eachInstance(reg, "Enum\\Root\\Media\\", [&](const std::string& instance) {
+    eachSubkey(reg, "Enum\\Root\\Media\\", [&](const std::string& instance) {
         std::string cls;
         if (reg.readString(instance, "CLASS", cls) && isGamePort(instance)) {
             ++games;
@@ -244,7 +238,7 @@ void collectHardware95(const CollectionInput& input, HardwareRecord& record) {
     if (games == 0) {
         games = countTree(reg, "Enum\\Root\\", [&](const std::string& device) {
             int n = 0;
-            eachInstance(reg, device, [&](const std::string& instance) {
+            eachSubkey(reg, device, [&](const std::string& instance) {
                 n += instanceClass(reg, instance) == "MEDIA" && isGamePort(instance) ? 1 : 0;
                 return false;
             });
@@ -255,7 +249,7 @@ void collectHardware95(const CollectionInput& input, HardwareRecord& record) {
 
     const auto parallelPorts = [&](const std::string& device) {
         int n = 0;
-        eachInstance(reg, device, [&](const std::string& instance) {
+        eachSubkey(reg, device, [&](const std::string& instance) {
             std::string portName;
             n += instanceClass(reg, instance) == "PORTS" && reg.readString(instance, "Portname", portName) &&
                          startsWithNoCase(portName, "LPT")

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -96,6 +97,31 @@ TEST_F(ProgramWalk, AMissingDirectoryListsNothing) {
     std::ostringstream out;
     agent::listProgramFiles(root / "none", "C:\\", out, {});
     EXPECT_EQ(out.str(), "");
+}
+
+}  // namespace
+
+namespace {
+
+// /dev/shm is a file system of its own below /dev on most machines; a walk of /dev must not enter it.
+TEST(ProgramWalkBoundary, StaysOnTheFileSystemOfItsRoot) {
+    struct stat dev {};
+    struct stat shm {};
+    if (stat("/dev", &dev) != 0 || stat("/dev/shm", &shm) != 0 || dev.st_dev == shm.st_dev ||
+        access("/dev/shm", W_OK) != 0) {
+        GTEST_SKIP() << "no separate, writable /dev/shm here";
+    }
+    char pattern[] = "/dev/shm/vk-walk-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path inside = pattern;
+    std::ofstream(inside / "onshm.exe") << "x";
+    std::ostringstream out;
+    agent::listProgramFiles("/dev", "C:\\", out, {});
+    std::ostringstream here;
+    agent::listProgramFiles(inside, "C:\\", here, {});
+    fs::remove_all(inside);
+    EXPECT_EQ(out.str().find("onshm.exe"), std::string::npos);
+    EXPECT_NE(here.str().find("onshm.exe"), std::string::npos) << "listed when the walk starts there";
 }
 
 }  // namespace
