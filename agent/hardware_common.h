@@ -1,5 +1,5 @@
 #pragma once
-// Pieces both hardware collections share.
+// Helpers both hardware collections share.
 
 #include <array>
 #include <functional>
