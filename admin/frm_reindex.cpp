@@ -90,19 +90,19 @@ void PackAndReindexAll(TfrmReIndex& window) {
         if (step.table == "TASKS" && outcome.recordsRemoved > 0)
             window.tasksRenumbered = true;
         switch (outcome.result) {
-        case StepResult::Done:
-        case StepResult::Cancelled:
-            break;
-        case StepResult::InUse:
-            if (!window.inUse.contains(name))
-                window.inUse << name;
-            break;
-        case StepResult::Failed: {
-            const QString line = name + QStringLiteral(": ") + outcome.problem;
-            if (!window.failed.contains(line))
-                window.failed << line;
-            break;
-        }
+            case StepResult::Done:
+            case StepResult::Cancelled:
+                break;
+            case StepResult::InUse:
+                if (!window.inUse.contains(name))
+                    window.inUse << name;
+                break;
+            case StepResult::Failed: {
+                const QString line = name + QStringLiteral(": ") + outcome.problem;
+                if (!window.failed.contains(line))
+                    window.failed << line;
+                break;
+            }
         }
     }
 }
@@ -134,9 +134,11 @@ void BuildFullTextIndex(TfrmReIndex& window) {
 QString reindexSummary(const TfrmReIndex& window, bool cancelled) {
     QString text = cancelled ? QStringLiteral("Operation Cancelled") : QStringLiteral("Operation Completed");
     if (!window.inUse.isEmpty())
-        text += QStringLiteral("\n\nIn use by another user, left as they were: ") + window.inUse.join(QStringLiteral(", "));
+        text += QStringLiteral("\n\nIn use by another user, left as they were: ") +
+                window.inUse.join(QStringLiteral(", "));
     if (!window.failed.isEmpty())
-        text += QStringLiteral("\n\nCould not be packed and reindexed:\n") + window.failed.join(QLatin1Char('\n'));
+        text += QStringLiteral("\n\nCould not be packed and reindexed:\n") +
+                window.failed.join(QLatin1Char('\n'));
     return text;
 }
 

@@ -47,8 +47,8 @@ public:
     void resetCancel() { cancel_ = false; }
 
     // What the run did, for the closing message.
-    QStringList inUse;        // tables another user had open: left as they were
-    QStringList failed;       // tables that could not be packed or indexed, with the reason
+    QStringList inUse;             // tables another user had open: left as they were
+    QStringList failed;            // tables that could not be packed or indexed, with the reason
     bool tasksRenumbered = false;  // TASKS.DBF lost deleted records: its full-text entries must follow
     bool fullTextDone = false;
 

@@ -140,8 +140,8 @@ void removeScratch(const fs::path& scratch) {
 
 }  // namespace
 
-FullTextResult rebuildTaskIndex(const fs::path& directory, core::TFts& fts, const FullTextCallbacks& callbacks,
-                                QString* problem) {
+FullTextResult rebuildTaskIndex(const fs::path& directory, core::TFts& fts,
+                                const FullTextCallbacks& callbacks, QString* problem) {
     auto fail = [&](const QString& why) {
         if (problem)
             *problem = why;
@@ -156,7 +156,8 @@ FullTextResult rebuildTaskIndex(const fs::path& directory, core::TFts& fts, cons
 
     const fs::path scratch = directory / "tasks.ia.rebuilding";
     removeScratch(scratch);
-    if (const int handle = fts.CreateIndex(QString::fromStdString(scratch.string()), 128, 3, 1, 1); handle < 0)
+    if (const int handle = fts.CreateIndex(QString::fromStdString(scratch.string()), 128, 3, 1, 1);
+        handle < 0)
         return fail(QStringLiteral("the new full-text index could not be created: error# %1").arg(handle));
 
     auto abandon = [&] {
@@ -199,7 +200,8 @@ FullTextResult rebuildTaskIndex(const fs::path& directory, core::TFts& fts, cons
         }
         if (const int closed = fts.Close(); closed < 0) {
             removeScratch(scratch);
-            return fail(QStringLiteral("the new full-text index could not be written: error# %1").arg(closed));
+            return fail(
+                QStringLiteral("the new full-text index could not be written: error# %1").arg(closed));
         }
         tbl->close();
         // The existing index keeps its spelling; a directory without one gets the usual name.

@@ -7,10 +7,10 @@ namespace admin {
 namespace {
 
 std::vector<ReindexStep> buildSteps() {
-    static const char* const kOrder[] = {"COURSE",   "DEPT",     "ITEM",     "LIBRARY",  "LOCATION", "NETWORK",
-                                         "POITEM",   "PRIORITY", "PRODTYPE", "PRODUCT",  "PURCHASE", "SOLUTION",
-                                         "STAF",     "TASKS",    "TASKTYPE", "TRAIHIST", "VENDOR",   "WORKSTAT",
-                                         "LIBRARY",  "PROGRAM",  "EXCLUDE"};
+    static const char* const kOrder[] = {
+        "COURSE",   "DEPT",     "ITEM",    "LIBRARY",  "LOCATION", "NETWORK", "POITEM",
+        "PRIORITY", "PRODTYPE", "PRODUCT", "PURCHASE", "SOLUTION", "STAF",    "TASKS",
+        "TASKTYPE", "TRAIHIST", "VENDOR",  "WORKSTAT", "LIBRARY",  "PROGRAM", "EXCLUDE"};
     std::vector<ReindexStep> steps;
     for (const char* name : kOrder) {
         ReindexStep step{name, core::tableSpec(name).tags};

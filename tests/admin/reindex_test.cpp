@@ -51,22 +51,23 @@ void fillTable(const fs::path& dir, const std::string& name) {
         const char letter = char('Z' - i);
         for (const auto& f : t->fields()) {
             switch (f.type) {
-            case 'C':
-                values.emplace_back(f.name, std::string("V") + letter);
-                break;
-            case 'N':
-                values.emplace_back(f.name, std::to_string(f.width >= 2 ? kRows + 1 - i : i % 10));
-                break;
-            case 'D':
-                values.emplace_back(f.name, "200101" + std::string(i < 10 ? "0" : "") + std::to_string(i));
-                break;
-            case 'L':
-                values.emplace_back(f.name, i % 2 ? "T" : "F");
-                break;
-            case 'M':
-                if (i != 4)
-                    values.emplace_back(f.name, f.name + "word" + letter);
-                break;
+                case 'C':
+                    values.emplace_back(f.name, std::string("V") + letter);
+                    break;
+                case 'N':
+                    values.emplace_back(f.name, std::to_string(f.width >= 2 ? kRows + 1 - i : i % 10));
+                    break;
+                case 'D':
+                    values.emplace_back(f.name,
+                                        "200101" + std::string(i < 10 ? "0" : "") + std::to_string(i));
+                    break;
+                case 'L':
+                    values.emplace_back(f.name, i % 2 ? "T" : "F");
+                    break;
+                case 'M':
+                    if (i != 4)
+                        values.emplace_back(f.name, f.name + "word" + letter);
+                    break;
             }
         }
         core::appendRecord(*t, values);
@@ -285,7 +286,8 @@ TEST_F(Reindex, ATableInUseIsSkippedAndNamed) {
     messages.expect(QStringLiteral("Operation Completed"));
     admin::RunReindex(nullptr);
     ASSERT_EQ(messages.seen().size(), 1u);
-    EXPECT_TRUE(messages.seen()[0].text.contains(QStringLiteral("PURCHASE"))) << messages.seen()[0].text.toStdString();
+    EXPECT_TRUE(messages.seen()[0].text.contains(QStringLiteral("PURCHASE")))
+        << messages.seen()[0].text.toStdString();
     holder.release();
 
     EXPECT_EQ(fileBytes(dir_ / "PURCHASE.DBF"), dbf);

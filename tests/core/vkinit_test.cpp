@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <filesystem>
@@ -132,7 +132,6 @@ TEST_F(Vkinit, VkdbShowsEveryTagWithItsExpression) {
         }
     }
 }
-
 
 // vkdb reindex takes the dictionary's tags for a table whose index file is missing or unreadable.
 TEST_F(Vkinit, VkdbReindexRecoversALostIndexFromTheDictionary) {
