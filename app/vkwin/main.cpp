@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include "admin/frm_reindex.h"
 #include "core/access_control.h"
 #include "core/login.h"
 #include "core/main_form.h"
@@ -22,6 +23,7 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     tblStaf.setIndexName(QStringLiteral("LOGIN"));
     commands.openStaffTable = [&tblStaf] { tblStaf.open(); };
     commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
+    commands.runReindex = admin::reindexCommand();
     return commands;
 }
 

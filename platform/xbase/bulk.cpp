@@ -185,7 +185,12 @@ BulkResult pack(Table& table, const BulkControl& control) {
         removeQuietly(tmpMemo);
         throw;
     }
-    TableInternals::notifyPacked(table, control);
+    // The records are renumbered now: an index that stopped rebuilding halfway would point at the
+    // wrong records, so from here on the cancel flag no longer applies.
+    BulkControl rebuild = control;
+    rebuild.cancel = nullptr;
+    rebuild.stage = nullptr;
+    TableInternals::notifyPacked(table, rebuild);
     return result;
 }
 
