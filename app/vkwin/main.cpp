@@ -5,10 +5,13 @@
 #include <QTimer>
 
 #include "core/access_control.h"
+#include "core/access_level.h"
 #include "core/login.h"
 #include "core/main_form.h"
 #include "core/splash.h"
 #include "core/startup.h"
+#include "inventory/dm_inv.h"
+#include "inventory/inv_module.h"
 #include "platform/data/table.h"
 #include "platform/ui/message_box.h"
 
@@ -22,6 +25,9 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     tblStaf.setIndexName(QStringLiteral("LOGIN"));
     commands.openStaffTable = [&tblStaf] { tblStaf.open(); };
     commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
+    commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
+    // Pack/reindex and upgrade need every table closed; the modules come back on their next command.
+    commands.freeDataModules = [] { delete inventory::dmInv; };
     return commands;
 }
 
