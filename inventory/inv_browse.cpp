@@ -73,7 +73,6 @@ TfrmInvBrowse::TfrmInvBrowse(const TAccessControl* access, QWidget* parent)
     BusyCursor busy;
     setObjectName(QStringLiteral("frmInvBrowse"));
     setWindowTitle(QStringLiteral("Work-Stations"));
-    setAttribute(Qt::WA_DeleteOnClose);
     setMinimumWidth(200);
 
     auto makeButton = [this](const char* caption, const char* name) {
