@@ -6,10 +6,13 @@
 
 #include "admin/frm_reindex.h"
 #include "core/access_control.h"
+#include "core/access_level.h"
 #include "core/login.h"
 #include "core/main_form.h"
 #include "core/splash.h"
 #include "core/startup.h"
+#include "inventory/dm_inv.h"
+#include "inventory/inv_module.h"
 #include "platform/data/table.h"
 #include "platform/ui/message_box.h"
 
@@ -24,6 +27,9 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.openStaffTable = [&tblStaf] { tblStaf.open(); };
     commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
     commands.runReindex = admin::reindexCommand();
+    commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
+    // Pack/reindex and upgrade need every table closed; the modules come back on their next command.
+    commands.freeDataModules = [] { delete inventory::dmInv; };
     return commands;
 }
 
