@@ -3,12 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QInputDialog>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 
 #include "core/access_control.h"
+#include "core/main_form.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/ui/date_edit.h"
@@ -329,4 +333,34 @@ TEST(PurchasingModuleCommand, FindsTheListByItsClassName) {
     EXPECT_EQ(command.detailClass, "TfrmPODetail");
     EXPECT_TRUE(command.ensureDataModule && command.createBrowse && command.refreshBrowsingTables);
     command.refreshBrowsingTables();  // no module yet: nothing to do
+}
+
+TEST(PurchasingModuleCommand, MainWindowOpensOneListOnTheDataDirectory) {
+    pofixture::PurchasingDirectory dir;
+    dir.addOrders({{"7", QDate(2026, 1, 5), {}, {}, "Acme", 1, ""}});
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));  // the program runs in its data directory
+    {
+        core::MainFormCommands commands;
+        commands.modules[core::miPurchasing] = purchasing::purchasingModuleCommand();
+        TfrmMainForm form(std::move(commands), [](TfrmMainForm*) { return login(); });
+        form.FormActivate();
+        form.sbtnPOClick();
+        ASSERT_NE(purchasing::dmPO, nullptr);
+        auto* list = qobject_cast<TfrmPOBrowse*>(form.findChildOfClass("TfrmPOBrowse"));
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->windowTitle(), "Open Purchase Orders");
+        EXPECT_EQ(purchasing::dmPO->tblPurch->recordCount(), 1);
+        form.sbtnPOClick();  // brought forward, not made again
+        EXPECT_EQ(form.mdiArea()->subWindowList().size(), 1);
+
+        dir.addOrders({{"8", QDate(2026, 1, 6), {}, {}, "Acme", 1, ""}});
+        form.show();
+        form.Timer1Timer();  // the ten-second refresh of a visible list
+        EXPECT_EQ(purchasing::dmPO->tblPurch->recordCount(), 2);
+        form.mdiArea()->closeAllSubWindows();
+    }
+    purchasing::freePurchasingDataModule();
+    EXPECT_EQ(purchasing::dmPO, nullptr);
+    QDir::setCurrent(before);
 }
