@@ -52,6 +52,8 @@ TfrmQuickStatPO::TfrmQuickStatPO(QWidget* owner, TdmPO* module, const QDateTime&
 }
 
 bool ShowQuickStatPO(QWidget* owner) {
+    if (!dmPO)
+        return false;
     return ui::showModal(std::make_unique<TfrmQuickStatPO>(owner, dmPO)) == QDialog::Accepted;
 }
 
