@@ -14,6 +14,7 @@
 #include "inventory/dm_inv.h"
 #include "inventory/inv_module.h"
 #include "platform/data/table.h"
+#include "purchasing/po_module.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -28,8 +29,12 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
     commands.runReindex = admin::reindexCommand();
     commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
+    commands.modules[core::miPurchasing] = purchasing::purchasingModuleCommand();
     // Pack/reindex and upgrade need every table closed; the modules come back on their next command.
-    commands.freeDataModules = [] { delete inventory::dmInv; };
+    commands.freeDataModules = [] {
+        delete inventory::dmInv;  // each destructor clears its global
+        purchasing::freePurchasingDataModule();
+    };
     return commands;
 }
 
