@@ -11,9 +11,9 @@ namespace reports {
 
 namespace {
 
-const char* const kMonthNames[12] = {"Jan", "Feb", "Mar", "Apr", "May", "June",
+const char* const kMonthNames[12] = {"Jan",  "Feb", "Mar",  "Apr", "May", "June",
                                      "July", "Aug", "Sept", "Oct", "Nov", "Dec"};
-const char* const kMonthFields[12] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUNE",
+const char* const kMonthFields[12] = {"JAN",  "FEB", "MAR",  "APR", "MAY", "JUNE",
                                       "JULY", "AUG", "SEPT", "OCT", "NOV", "DEC"};
 
 // One record as a computation sees it.
@@ -38,7 +38,9 @@ std::string trimRight(const std::string& s) {
     return end == std::string::npos ? std::string() : s.substr(0, end + 1);
 }
 
-bool blank(const std::string& s) { return s.find_first_not_of(' ') == std::string::npos; }
+bool blank(const std::string& s) {
+    return s.find_first_not_of(' ') == std::string::npos;
+}
 
 // Keys compare without regard to letter case; trailing blanks do not count, whatever the reader kept.
 bool sameKey(const std::string& a, const std::string& b) {
@@ -71,8 +73,7 @@ std::vector<Fact> from(const std::vector<PrimaryRecord>& records, F fact) {
     return facts;
 }
 
-std::vector<Fact> fromItems(const std::vector<ItemGraphRecord>& items,
-                            std::string ItemGraphRecord::*key) {
+std::vector<Fact> fromItems(const std::vector<ItemGraphRecord>& items, std::string ItemGraphRecord::*key) {
     std::vector<Fact> facts;
     for (const auto& item : items)
         facts.push_back({item.*key, {}, item.PUR_PRI});
@@ -81,7 +82,9 @@ std::vector<Fact> fromItems(const std::vector<ItemGraphRecord>& items,
 
 std::vector<Fact> fromWorkstations(const std::vector<PrimaryRecord>& records,
                                    std::string WorkstationGraphRecord::*key) {
-    return from<WorkstationGraphRecord>(records, [&](const auto& w) { return Fact{w.*key, w.AUDIT_DATE, 0}; });
+    return from<WorkstationGraphRecord>(records, [&](const auto& w) {
+        return Fact{w.*key, w.AUDIT_DATE, 0};
+    });
 }
 
 std::vector<Fact> fromWorkOrders(const std::vector<PrimaryRecord>& records,
@@ -91,7 +94,8 @@ std::vector<Fact> fromWorkOrders(const std::vector<PrimaryRecord>& records,
     });
 }
 
-std::vector<Fact> fromTraining(const std::vector<PrimaryRecord>& records, std::string TrainingGraphRecord::*key) {
+std::vector<Fact> fromTraining(const std::vector<PrimaryRecord>& records,
+                               std::string TrainingGraphRecord::*key) {
     return from<TrainingGraphRecord>(records, [&](const auto& t) {
         return Fact{key ? t.*key : std::string(), t.DATE, t.COST};
     });
@@ -127,42 +131,75 @@ Computation computation(int graphNum, const GraphDataSet& d) {
     using O = WorkOrderGraphRecord;
     using T = TrainingGraphRecord;
     switch (graphNum) {
-    case 1: return {K::CountByKey, M::Count, "", fromItems(items, &I::TYPE)};
-    case 2: return {K::CountByKey, M::Count, "", fromItems(items, &I::DEPT_NUM)};
-    case 3: return {K::PriceByKey, M::Sum, "", fromItems(items, &I::DEPT_NUM)};
-    case 4: return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::CPU)};
-    case 5: return {K::ByDate, M::Count, "Count", fromAnyPrimary(p)};
-    case 6:
-        return {K::ByDate, M::Sum, "Amount",
-                from<PurchaseGraphRecord>(p, [](const auto& r) { return Fact{{}, r.PODATE, r.TOTAL}; })};
-    case 7: return {K::ByKeyAndMonth, M::Count, "", fromWorkOrders(p, &O::RESPONS)};
-    case 8:
-    case 28: return {K::ByKeyAndMonth, M::Count, "", fromAnyPrimary(p)};
-    case 9: return {K::ByKeyAndMonth, M::Count, "", fromWorkOrders(p, &O::TYPE)};
-    case 10: return {K::ByDate, M::Sum, "CALLS", fromWorkOrders(p, nullptr)};
-    case 12: return {K::ByKeyAndMonth, M::Sum, "", fromTraining(p, &T::DEPT_NUM)};
-    case 13: return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::BUS)};
-    case 14: return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::VIDEO)};
-    case 15: return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::DOS_VER)};
-    case 16: return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::LAN_CARD)};
-    case 17: return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::SHELL_VER)};
-    case 18: return {K::PriceByKey, M::Sum, "", fromItems(items, &I::TYPE)};
-    case 19: return {K::CountByKey, M::Count, "", fromItems(items, &I::LOCATION)};
-    case 20: return {K::PriceByKey, M::Sum, "", fromItems(items, &I::LOCATION)};
-    case 21: return {K::CountByKey, M::Count, "", fromItems(items, &I::NETWORK)};
-    case 22: return {K::PriceByKey, M::Sum, "", fromItems(items, &I::NETWORK)};
-    case 23: return {K::ByKeyAndMonth, M::Count, "", fromTraining(p, &T::DEPT_NUM)};
-    case 24: return {K::ByDate, M::Count, "Classes", fromTraining(p, nullptr)};
-    case 25: return {K::ByDate, M::Sum, "Cost", fromTraining(p, nullptr)};
-    case 26: return {K::ByKeyAndMonth, M::Count, "", fromTraining(p, &T::INSTRUCTOR)};
-    case 27: return {K::ByKeyAndMonth, M::Sum, "", fromTraining(p, &T::INSTRUCTOR)};
-    case 29: return {K::ByKeyAndMonth, M::Sum, "", fromTraining(p, &T::NAME)};
-    case 30: return {K::ByDate, M::Count, "AUDITS", fromWorkstations(p, &W::BUS)};
-    case 31: return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(p, &O::RESPONS)};
-    case 32: return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(p, &O::TYPE)};
-    case 33: return {K::ByDate, M::Count, "CALLS", fromWorkOrders(p, nullptr)};
-    case 34: return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(p, &O::PRIORITY)};
-    default: return {};
+        case 1:
+            return {K::CountByKey, M::Count, "", fromItems(items, &I::TYPE)};
+        case 2:
+            return {K::CountByKey, M::Count, "", fromItems(items, &I::DEPT_NUM)};
+        case 3:
+            return {K::PriceByKey, M::Sum, "", fromItems(items, &I::DEPT_NUM)};
+        case 4:
+            return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::CPU)};
+        case 5:
+            return {K::ByDate, M::Count, "Count", fromAnyPrimary(p)};
+        case 6:
+            return {K::ByDate, M::Sum, "Amount", from<PurchaseGraphRecord>(p, [](const auto& r) {
+                        return Fact{{}, r.PODATE, r.TOTAL};
+                    })};
+        case 7:
+            return {K::ByKeyAndMonth, M::Count, "", fromWorkOrders(p, &O::RESPONS)};
+        case 8:
+        case 28:
+            return {K::ByKeyAndMonth, M::Count, "", fromAnyPrimary(p)};
+        case 9:
+            return {K::ByKeyAndMonth, M::Count, "", fromWorkOrders(p, &O::TYPE)};
+        case 10:
+            return {K::ByDate, M::Sum, "CALLS", fromWorkOrders(p, nullptr)};
+        case 12:
+            return {K::ByKeyAndMonth, M::Sum, "", fromTraining(p, &T::DEPT_NUM)};
+        case 13:
+            return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::BUS)};
+        case 14:
+            return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::VIDEO)};
+        case 15:
+            return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::DOS_VER)};
+        case 16:
+            return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::LAN_CARD)};
+        case 17:
+            return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::SHELL_VER)};
+        case 18:
+            return {K::PriceByKey, M::Sum, "", fromItems(items, &I::TYPE)};
+        case 19:
+            return {K::CountByKey, M::Count, "", fromItems(items, &I::LOCATION)};
+        case 20:
+            return {K::PriceByKey, M::Sum, "", fromItems(items, &I::LOCATION)};
+        case 21:
+            return {K::CountByKey, M::Count, "", fromItems(items, &I::NETWORK)};
+        case 22:
+            return {K::PriceByKey, M::Sum, "", fromItems(items, &I::NETWORK)};
+        case 23:
+            return {K::ByKeyAndMonth, M::Count, "", fromTraining(p, &T::DEPT_NUM)};
+        case 24:
+            return {K::ByDate, M::Count, "Classes", fromTraining(p, nullptr)};
+        case 25:
+            return {K::ByDate, M::Sum, "Cost", fromTraining(p, nullptr)};
+        case 26:
+            return {K::ByKeyAndMonth, M::Count, "", fromTraining(p, &T::INSTRUCTOR)};
+        case 27:
+            return {K::ByKeyAndMonth, M::Sum, "", fromTraining(p, &T::INSTRUCTOR)};
+        case 29:
+            return {K::ByKeyAndMonth, M::Sum, "", fromTraining(p, &T::NAME)};
+        case 30:
+            return {K::ByDate, M::Count, "AUDITS", fromWorkstations(p, &W::BUS)};
+        case 31:
+            return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(p, &O::RESPONS)};
+        case 32:
+            return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(p, &O::TYPE)};
+        case 33:
+            return {K::ByDate, M::Count, "CALLS", fromWorkOrders(p, nullptr)};
+        case 34:
+            return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(p, &O::PRIORITY)};
+        default:
+            return {};
     }
 }
 
@@ -174,7 +211,9 @@ bool inRange(const GraphDates& dates, xbase::Date d) {
 }
 
 // A sum in whole cents, rounded to the nearest cent (ties to even).
-int64_t cents(double amount) { return static_cast<int64_t>(std::nearbyint(amount * 100.0)); }
+int64_t cents(double amount) {
+    return static_cast<int64_t>(std::nearbyint(amount * 100.0));
+}
 
 // A purchase price in whole cents, truncated toward zero. Binary fractions make 0.29 * 100 come out as
 // 28.999...; the tiny nudge keeps such a price at 29 cents while a real fraction of a cent is still cut.
@@ -201,48 +240,50 @@ GraphTables computeGraph(int graphNum, const GraphDataSet& data, const GraphDate
     bool inCents = false;
 
     const Computation c = computation(graphNum, data);
-    const auto measure = [&](const Fact& f) { return c.measure == Measure::Count ? int64_t(1) : cents(f.amount); };
+    const auto measure = [&](const Fact& f) {
+        return c.measure == Measure::Count ? int64_t(1) : cents(f.amount);
+    };
     switch (c.kind) {
-    case Kind::None:
-        break;
-    case Kind::CountByKey:
-    case Kind::PriceByKey:
-        out.resetToAll = true;
-        bucketMonths.clear();
-        inCents = c.kind == Kind::PriceByKey;
-        for (const Fact& f : c.facts)
-            add(rows, f.key, inCents ? truncatedCents(f.amount) : 1);
-        break;
-    case Kind::ByDate: {
-        const bool byMonth = dates.preset == dpYearToDate || dates.preset == dpPreviousYear;
-        bucketMonths.clear();
-        inCents = c.measure == Measure::Sum;
-        if (byMonth)
-            for (const char* month : kMonthNames)
-                rows.emplace_back(month, 0);
-        else
-            rows.emplace_back(c.singleTitle, 0);
-        for (const Fact& f : c.facts)
-            if (inRange(dates, f.date))
-                rows[byMonth ? std::size_t(f.date.month() - 1) : 0].second += measure(f);
-        break;
-    }
-    case Kind::ByKeyAndMonth:
-        inCents = c.measure == Measure::Sum;
-        for (const Fact& f : c.facts) {
-            if (!inRange(dates, f.date))
-                continue;
-            if (bucketMonths.empty()) {
-                add(rows, f.key, measure(f));
-                continue;
-            }
-            for (std::size_t b = 0; b < bucketMonths.size(); ++b)
-                if (!f.date.empty() && bucketMonths[b] == f.date.month()) {
-                    add(buckets[b], f.key, measure(f));
-                    break;
-                }
+        case Kind::None:
+            break;
+        case Kind::CountByKey:
+        case Kind::PriceByKey:
+            out.resetToAll = true;
+            bucketMonths.clear();
+            inCents = c.kind == Kind::PriceByKey;
+            for (const Fact& f : c.facts)
+                add(rows, f.key, inCents ? truncatedCents(f.amount) : 1);
+            break;
+        case Kind::ByDate: {
+            const bool byMonth = dates.preset == dpYearToDate || dates.preset == dpPreviousYear;
+            bucketMonths.clear();
+            inCents = c.measure == Measure::Sum;
+            if (byMonth)
+                for (const char* month : kMonthNames)
+                    rows.emplace_back(month, 0);
+            else
+                rows.emplace_back(c.singleTitle, 0);
+            for (const Fact& f : c.facts)
+                if (inRange(dates, f.date))
+                    rows[byMonth ? std::size_t(f.date.month() - 1) : 0].second += measure(f);
+            break;
         }
-        break;
+        case Kind::ByKeyAndMonth:
+            inCents = c.measure == Measure::Sum;
+            for (const Fact& f : c.facts) {
+                if (!inRange(dates, f.date))
+                    continue;
+                if (bucketMonths.empty()) {
+                    add(rows, f.key, measure(f));
+                    continue;
+                }
+                for (std::size_t b = 0; b < bucketMonths.size(); ++b)
+                    if (!f.date.empty() && bucketMonths[b] == f.date.month()) {
+                        add(buckets[b], f.key, measure(f));
+                        break;
+                    }
+            }
+            break;
     }
 
     const double scale = inCents ? 0.01 : 1.0;

@@ -245,7 +245,8 @@ void LoadInventoryData(GraphDataSet& data, QWidget* selector, const QString& exp
         const std::string dept = graphText(field(workstat, "dept_num"), 8);
         const std::string location = graphText(field(workstat, "location"), 15);
         const std::string network = graphText(field(workstat, "network"), 15);
-        for (int irc = c4::r4success; irc == c4::r4success && c4::f4int(itemWs) == wsNum; irc = walk.next(items)) {
+        for (int irc = c4::r4success; irc == c4::r4success && c4::f4int(itemWs) == wsNum;
+             irc = walk.next(items)) {
             ItemGraphRecord r{dept, location, network, graphText(field(items, "type"), 30),
                               graphAmount(field(items, "Pur_Pri"))};
             data.ItemRecords.push_back(std::move(r));

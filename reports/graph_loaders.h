@@ -23,6 +23,6 @@ void LoadTraihistData(GraphDataSet& data, QWidget* selector, const QString& expr
 // The stored-text conversions of one row, exposed for tests.
 std::string graphText(const std::string& stored, std::size_t width);
 xbase::Date graphDate(const std::string& stored);  // CCYYMMDD; the empty date when blank or invalid
-double graphAmount(const std::string& stored);      // 0 when blank or not a number
+double graphAmount(const std::string& stored);     // 0 when blank or not a number
 
 }  // namespace reports

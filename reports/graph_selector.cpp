@@ -38,8 +38,9 @@ void openQuietly(data::TTable* table, QWidget* parent) {
     try {
         table->open();
     } catch (const std::exception& e) {
-        ui::showError(QStringLiteral("Cannot open %1: %2").arg(table->tableName(), QString::fromUtf8(e.what())),
-                      {}, parent);
+        ui::showError(
+            QStringLiteral("Cannot open %1: %2").arg(table->tableName(), QString::fromUtf8(e.what())), {},
+            parent);
     }
 }
 
@@ -117,7 +118,8 @@ TfrmGraphs::TfrmGraphs(QWidget* parent) : QWidget(parent) {
         if (auto* f = tblGraphs->findField(QStringLiteral("TITLE")))
             f->setDisplayLabel(QStringLiteral("Title"));
     } catch (const std::exception& e) {
-        ui::showError(QStringLiteral("Cannot open GRAPHS.DBF: %1").arg(QString::fromUtf8(e.what())), {}, this);
+        ui::showError(QStringLiteral("Cannot open GRAPHS.DBF: %1").arg(QString::fromUtf8(e.what())), {},
+                      this);
     }
     DBGrid1->setDataSource(dsGraphs);
     DBGrid1->setColumns({QStringLiteral("TITLE"), QStringLiteral("DATABASE")});
@@ -180,19 +182,25 @@ void TfrmGraphs::btnOKClick(bool fromControl) {
     const QString d = tblGraphs->fieldByName(QStringLiteral("DATABASE"))->asString().trimmed();
     if (!(Data.LoadedModule == m && Data.LoadedDataSet == d)) {
         switch (m) {
-        case 0:
-            if (Data.LoadedModule == 0 && Data.LoadedDataSet == QStringLiteral("INVENTORY"))
+            case 0:
+                if (Data.LoadedModule == 0 && Data.LoadedDataSet == QStringLiteral("INVENTORY"))
+                    break;
+                if (d == QStringLiteral("INVENTORY"))
+                    reports::LoadInventoryData(Data, this);
+                else if (d == QStringLiteral("WORKSTAT"))
+                    reports::LoadWorkstatData(Data, this);
+                else if (d == QStringLiteral("ITEM"))
+                    reports::LoadItemData(Data, this);
                 break;
-            if (d == QStringLiteral("INVENTORY"))
-                reports::LoadInventoryData(Data, this);
-            else if (d == QStringLiteral("WORKSTAT"))
-                reports::LoadWorkstatData(Data, this);
-            else if (d == QStringLiteral("ITEM"))
-                reports::LoadItemData(Data, this);
-            break;
-        case 1: reports::LoadPurchaseData(Data, this); break;
-        case 2: reports::LoadTasksData(Data, this); break;
-        case 3: reports::LoadTraihistData(Data, this); break;
+            case 1:
+                reports::LoadPurchaseData(Data, this);
+                break;
+            case 2:
+                reports::LoadTasksData(Data, this);
+                break;
+            case 3:
+                reports::LoadTraihistData(Data, this);
+                break;
         }
     }
     if (fromControl)
@@ -204,8 +212,9 @@ void TfrmGraphs::btnCancelClick() {
 }
 
 int TfrmGraphs::currentGraphNum() const {
-    return tblGraphs->active() && !tblGraphs->isEmpty() ? tblGraphs->fieldByName(QStringLiteral("GRAPH_NUM"))->asInteger()
-                                                         : 0;
+    return tblGraphs->active() && !tblGraphs->isEmpty()
+               ? tblGraphs->fieldByName(QStringLiteral("GRAPH_NUM"))->asInteger()
+               : 0;
 }
 
 QString TfrmGraphs::currentTitle() const {
@@ -215,8 +224,9 @@ QString TfrmGraphs::currentTitle() const {
 }
 
 int TfrmGraphs::currentDisplay() const {
-    return tblGraphs->active() && !tblGraphs->isEmpty() ? tblGraphs->fieldByName(QStringLiteral("DISPLAY"))->asInteger()
-                                                         : 1;
+    return tblGraphs->active() && !tblGraphs->isEmpty()
+               ? tblGraphs->fieldByName(QStringLiteral("DISPLAY"))->asInteger()
+               : 1;
 }
 
 QList<TfrmGraphViewer*> TfrmGraphs::viewers() const {

@@ -182,7 +182,8 @@ void TfrmGraphViewer::closeEvent(QCloseEvent* event) {
         const Loader loader = loaderOfGraph();
         TfrmGraphs* selector = selector_;
         if (loader)
-            QTimer::singleShot(0, selector, [selector, loader] { loader(selector->Data, selector, QString()); });
+            QTimer::singleShot(0, selector,
+                               [selector, loader] { loader(selector->Data, selector, QString()); });
     }
     QWidget::closeEvent(event);
 }
@@ -220,25 +221,58 @@ bool TfrmGraphViewer::ValidDateRange() {
 
 TfrmGraphViewer::Loader TfrmGraphViewer::loaderOfGraph() const {
     switch (GraphNum) {
-    case 1:
-    case 18: return reports::LoadItemData;
-    case 2: case 3: case 19: case 20: case 21: case 22: return reports::LoadInventoryData;
-    case 4: case 13: case 14: case 15: case 16: case 17: return reports::LoadWorkstatData;
-    default: break;
+        case 1:
+        case 18:
+            return reports::LoadItemData;
+        case 2:
+        case 3:
+        case 19:
+        case 20:
+        case 21:
+        case 22:
+            return reports::LoadInventoryData;
+        case 4:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+            return reports::LoadWorkstatData;
+        default:
+            break;
     }
     switch (selector_->moduleIndex()) {
-    case 1: return reports::LoadPurchaseData;
-    case 2: return reports::LoadTasksData;
-    case 3: return reports::LoadTraihistData;
-    default: return nullptr;
+        case 1:
+            return reports::LoadPurchaseData;
+        case 2:
+            return reports::LoadTasksData;
+        case 3:
+            return reports::LoadTraihistData;
+        default:
+            return nullptr;
     }
 }
 
 data::TTable* TfrmGraphViewer::filterTable() const {
     switch (GraphNum) {
-    case 1: case 18: case 2: case 3: case 19: case 20: case 21: case 22: return selector_->tblItem;
-    case 4: case 13: case 14: case 15: case 16: case 17: return selector_->tblWorkstat;
-    default: return selector_->moduleIndex() == 0 ? nullptr : selector_->tblGen;
+        case 1:
+        case 18:
+        case 2:
+        case 3:
+        case 19:
+        case 20:
+        case 21:
+        case 22:
+            return selector_->tblItem;
+        case 4:
+        case 13:
+        case 14:
+        case 15:
+        case 16:
+        case 17:
+            return selector_->tblWorkstat;
+        default:
+            return selector_->moduleIndex() == 0 ? nullptr : selector_->tblGen;
     }
 }
 
@@ -284,8 +318,8 @@ bool TfrmGraphViewer::openGraphTables() {
         return true;
     } catch (const std::exception& e) {
         closeGraphTables();
-        ui::showError(QStringLiteral("Cannot write the graph tables: %1").arg(QString::fromUtf8(e.what())), {},
-                      this);
+        ui::showError(QStringLiteral("Cannot write the graph tables: %1").arg(QString::fromUtf8(e.what())),
+                      {}, this);
         return false;
     }
 }
@@ -319,11 +353,21 @@ void TfrmGraphViewer::BuildGraph() {
     GraphWindow1->show();
 }
 
-void TfrmGraphViewer::optVerticalClick() { chartCommand(1); }
-void TfrmGraphViewer::optHorizontalClick() { chartCommand(2); }
-void TfrmGraphViewer::optPieClick() { chartCommand(3); }
-void TfrmGraphViewer::optLineClick() { chartCommand(4); }
-void TfrmGraphViewer::optStackedClick() { chartCommand(5); }
+void TfrmGraphViewer::optVerticalClick() {
+    chartCommand(1);
+}
+void TfrmGraphViewer::optHorizontalClick() {
+    chartCommand(2);
+}
+void TfrmGraphViewer::optPieClick() {
+    chartCommand(3);
+}
+void TfrmGraphViewer::optLineClick() {
+    chartCommand(4);
+}
+void TfrmGraphViewer::optStackedClick() {
+    chartCommand(5);
+}
 
 void TfrmGraphViewer::chartCommand(int type) {
     const bool wasVisible = GraphWindow1->isVisible() || building_;
@@ -338,28 +382,28 @@ void TfrmGraphViewer::chartCommand(int type) {
     GraphWindow1->setDataSource(source);
     const int records = source->dataSet()->recordCount();
     switch (type) {
-    case 1:
-        GraphWindow1->setChartType(chart::ChartType::Bar);
-        GraphWindow1->setRowColumnAccess(SingleSeries);
-        break;
-    case 2:
-        GraphWindow1->setChartType(chart::ChartType::HorizontalBar);
-        GraphWindow1->setRowColumnAccess(false);
-        break;
-    case 3:
-        GraphWindow1->setLegendVisible(true);
-        GraphWindow1->setChartType(chart::ChartType::Pie);
-        GraphWindow1->setVisibleColumns(1);
-        break;
-    case 4:
-        GraphWindow1->setChartType(chart::ChartType::Line);
-        GraphWindow1->setRowColumnAccess(SingleSeries);
-        GraphWindow1->setFilled(false);
-        break;
-    case 5:
-        GraphWindow1->setChartType(chart::ChartType::Stacked);
-        GraphWindow1->setRowColumnAccess(true);
-        break;
+        case 1:
+            GraphWindow1->setChartType(chart::ChartType::Bar);
+            GraphWindow1->setRowColumnAccess(SingleSeries);
+            break;
+        case 2:
+            GraphWindow1->setChartType(chart::ChartType::HorizontalBar);
+            GraphWindow1->setRowColumnAccess(false);
+            break;
+        case 3:
+            GraphWindow1->setLegendVisible(true);
+            GraphWindow1->setChartType(chart::ChartType::Pie);
+            GraphWindow1->setVisibleColumns(1);
+            break;
+        case 4:
+            GraphWindow1->setChartType(chart::ChartType::Line);
+            GraphWindow1->setRowColumnAccess(SingleSeries);
+            GraphWindow1->setFilled(false);
+            break;
+        case 5:
+            GraphWindow1->setChartType(chart::ChartType::Stacked);
+            GraphWindow1->setRowColumnAccess(true);
+            break;
     }
     GraphWindow1->setVisibleRows(records);
     GraphWindow1->setTitle(GraphTitle);
@@ -393,8 +437,9 @@ void TfrmGraphViewer::ShowRangeMonths() {
 
 void TfrmGraphViewer::Button1Click() {
     bool ok = false;
-    const QString text = QInputDialog::getText(this, QStringLiteral("Graph Title"), QStringLiteral("Enter new title"),
-                                               QLineEdit::Normal, GraphTitle, &ok);
+    const QString text =
+        QInputDialog::getText(this, QStringLiteral("Graph Title"), QStringLiteral("Enter new title"),
+                              QLineEdit::Normal, GraphTitle, &ok);
     if (!ok)
         return;
     GraphWindow1->setTitle(text);
@@ -426,11 +471,12 @@ TfrmGraphViewer* ShowGraphViewer(TfrmGraphs* selector, int graphNum) {
     // FormActivate: while the viewer is the active window its selector is hidden.
     if (auto* frame = qobject_cast<QMdiSubWindow*>(viewer->parentWidget())) {
         if (QMdiArea* area = frame->mdiArea())
-            QObject::connect(area, &QMdiArea::subWindowActivated, viewer, [viewer, frame](QMdiSubWindow* active) {
-                if (active == frame)
-                    if (QWidget* w = selectorWindow(viewer->selector()))
-                        w->hide();
-            });
+            QObject::connect(area, &QMdiArea::subWindowActivated, viewer,
+                             [viewer, frame](QMdiSubWindow* active) {
+                                 if (active == frame)
+                                     if (QWidget* w = selectorWindow(viewer->selector()))
+                                         w->hide();
+                             });
         if (QWidget* w = selectorWindow(selector))
             w->hide();
     }
@@ -458,7 +504,8 @@ QString filterDatabaseDialog(QWidget* parent, data::TTable* table) {
         // The condition is checked against the table before it is handed on.
         try {
             if (!edit->text().trimmed().isEmpty() &&
-                table->engine()->compile(edit->text().toLatin1().toStdString()).type() != xbase::Type::Logical) {
+                table->engine()->compile(edit->text().toLatin1().toStdString()).type() !=
+                    xbase::Type::Logical) {
                 ui::showWarning(QStringLiteral("The expression is not a condition"), {}, &dialog);
                 return;
             }

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include <cctype>
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/table.h"
-#include <cctype>
 
 namespace c4 {
 
@@ -40,7 +40,8 @@ namespace {
 
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+               return std::toupper(static_cast<unsigned char>(x)) ==
+                      std::toupper(static_cast<unsigned char>(y));
            });
 }
 
@@ -216,7 +217,8 @@ int d4close(DATA4* data) {
     if (!data)
         return r4error;
     auto& tables = data->code->tables;
-    const auto it = std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.get() == data; });
+    const auto it =
+        std::find_if(tables.begin(), tables.end(), [&](const auto& t) { return t.get() == data; });
     if (it == tables.end())
         return r4error;
     tables.erase(it);

@@ -45,7 +45,7 @@ int code4readOnly(CODE4* code, int on);
 DATA4* d4open(CODE4* code, std::string_view name);
 long d4recCountDo(DATA4* data);
 TAG4* d4tag(DATA4* data, std::string_view name);  // nullptr when the table has no such tag
-void d4tagSelect(DATA4* data, TAG4* tag);          // nullptr: record order
+void d4tagSelect(DATA4* data, TAG4* tag);         // nullptr: record order
 int d4top(DATA4* data);
 int d4skip(DATA4* data, long count);
 // Seeks `key` (as text; a numeric key is read as a number) in the selected tag: 0 on the first record

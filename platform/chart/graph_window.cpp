@@ -15,8 +15,8 @@
 #include <QRegularExpression>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
-#include <QValueAxis>
 #include <QVBoxLayout>
+#include <QValueAxis>
 #include <algorithm>
 
 #include "platform/data/data_source.h"

@@ -27,8 +27,8 @@ struct GraphPicture {
     ChartType type = ChartType::Bar;
     QString title;
     bool legendVisible = false;
-    QStringList categories;       // along the axis (pie: the slices)
-    QStringList seriesNames;      // one per series (pie: one)
+    QStringList categories;           // along the axis (pie: the slices)
+    QStringList seriesNames;          // one per series (pie: one)
     QVector<QVector<double>> values;  // values[series][category]
 };
 

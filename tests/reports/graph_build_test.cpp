@@ -8,9 +8,13 @@ using namespace reports;
 
 namespace {
 
-xbase::Date ymd(int y, int m, int d) { return *xbase::Date::fromYmd(y, m, d); }
+xbase::Date ymd(int y, int m, int d) {
+    return *xbase::Date::fromYmd(y, m, d);
+}
 
-GraphDates range(int preset, xbase::Date from, xbase::Date to) { return {preset, from, to}; }
+GraphDates range(int preset, xbase::Date from, xbase::Date to) {
+    return {preset, from, to};
+}
 
 std::vector<std::pair<std::string, double>> singles(const GraphTables& t) {
     std::vector<std::pair<std::string, double>> out;
@@ -42,7 +46,8 @@ TEST(GraphBuild, PurchasePricesAreSummedInWholeCents) {
         std::vector<double> prices;
         double total;
     };
-    for (const Case& c : std::vector<Case>{{{10.25, 5.50}, 15.75}, {{0.29, 0.29, 0.29}, 0.87}, {{1.999}, 1.99}}) {
+    for (const Case& c :
+         std::vector<Case>{{{10.25, 5.50}, 15.75}, {{0.29, 0.29, 0.29}, 0.87}, {{1.999}, 1.99}}) {
         GraphDataSet d;
         for (double p : c.prices)
             d.ItemRecords.push_back({"ACCT", "", "", "PC", p});

@@ -13,9 +13,8 @@ GraphFixture::GraphFixture() : previous_(QDir::currentPath()) {
     xbase::CdxIndexSet::registerFactory();
     xbase::setDeleted(true);
     xbase::setExact(true);
-    for (const char* table :
-         {"GRAPHS.DBF", "graph1.dbf", "graph2.dbf", "WORKSTAT.DBF", "ITEM.DBF", "TASKS.DBF", "PURCHASE.DBF",
-          "TRAIHIST.DBF"})
+    for (const char* table : {"GRAPHS.DBF", "graph1.dbf", "graph2.dbf", "WORKSTAT.DBF", "ITEM.DBF",
+                              "TASKS.DBF", "PURCHASE.DBF", "TRAIHIST.DBF"})
         core::createTable(path(), core::tableSpec(table));
     for (const auto& record : core::initialRecords())
         if (record.table == "GRAPHS.DBF")
@@ -27,7 +26,8 @@ GraphFixture::~GraphFixture() {
     QDir::setCurrent(previous_);
 }
 
-void GraphFixture::add(const std::string& table, const std::vector<std::pair<std::string, std::string>>& values) {
+void GraphFixture::add(const std::string& table,
+                       const std::vector<std::pair<std::string, std::string>>& values) {
     auto t = xbase::Table::open((path() / table).string());
     core::appendRecord(*t, values);
 }

@@ -12,8 +12,13 @@ namespace {
 class GraphLoaders : public ::testing::Test {
 protected:
     void SetUp() override {
-        fx_.add("WORKSTAT.DBF", {{"WS_NUM", "1"}, {"DEPT_NUM", "acct"}, {"LOCATION", "Floor 1"},
-                                 {"NETWORK", "lan"}, {"BUS", "pci"}, {"CPU", "486"}, {"AUDIT_DATE", "20260315"}});
+        fx_.add("WORKSTAT.DBF", {{"WS_NUM", "1"},
+                                 {"DEPT_NUM", "acct"},
+                                 {"LOCATION", "Floor 1"},
+                                 {"NETWORK", "lan"},
+                                 {"BUS", "pci"},
+                                 {"CPU", "486"},
+                                 {"AUDIT_DATE", "20260315"}});
         fx_.add("WORKSTAT.DBF", {{"WS_NUM", "2"}, {"DEPT_NUM", "SALES"}, {"BUS", "ISA"}});  // no items
         fx_.add("WORKSTAT.DBF", {{"WS_NUM", "3"}, {"DEPT_NUM", "HR"}});
         fx_.add("ITEM.DBF", {{"WS_NUM", "3"}, {"TYPE", "Software"}, {"PUR_PRI", "5.50"}});

@@ -7,9 +7,9 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QMainWindow>
 #include <QMdiArea>
+#include <QPushButton>
 #include <QRadioButton>
 
 #include "platform/chart/graph_window.h"
@@ -120,7 +120,8 @@ protected:
 TEST_F(GraphViewer, CountGraphFillsTheSingleValueTableAndGoesToAll) {
     TfrmGraphViewer* v = choose(0, 13);
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ((singleTable()), (std::vector<std::pair<std::string, double>>{{"ISA", 2}, {"PCI", 1}, {"UNKNOWN", 1}}));
+    EXPECT_EQ((singleTable()),
+              (std::vector<std::pair<std::string, double>>{{"ISA", 2}, {"PCI", 1}, {"UNKNOWN", 1}}));
     EXPECT_TRUE(v->SingleSeries);
     EXPECT_EQ(v->cboDates->currentIndex(), dpAll);
     EXPECT_FALSE(v->cboDates->isEnabled());
