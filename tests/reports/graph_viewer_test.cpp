@@ -234,6 +234,37 @@ TEST_F(GraphViewer, FilterDialogAcceptsOnlyAConditionOverTheTable) {
     EXPECT_TRUE(messages.allAnswered());
 }
 
+TEST_F(GraphViewer, MonthlyGraphShowsTheMonthsOfTheEditedRange) {
+    TfrmGraphViewer* v = choose(2, 7);  // calls by assignee, stacked
+    ASSERT_NE(v, nullptr);
+    const QDate today = QDate::currentDate();
+    v->deFrom->setDate(QDate(today.year(), today.month(), 1));
+    v->btnApplyClick();
+    EXPECT_FALSE(v->SingleSeries);
+    ASSERT_EQ(v->lastBuild().monthly.size(), 1u);
+    EXPECT_EQ(v->lastBuild().monthly[0].title.substr(0, 5), "SMITH");
+    const char* const months[] = {"JAN",  "FEB", "MAR",  "APR", "MAY", "JUNE",
+                                  "JULY", "AUG", "SEPT", "OCT", "NOV", "DEC"};
+    const auto picture = v->GraphWindow1->picture();
+    EXPECT_EQ(picture.type, chart::ChartType::Stacked);
+    EXPECT_EQ(picture.seriesNames, QStringList{QString::fromLatin1(months[today.month() - 1])});
+    EXPECT_EQ(picture.categories, QStringList{QStringLiteral("SMITH")});
+    v->optVerticalClick();
+    EXPECT_EQ(v->GraphWindow1->picture().categories,
+              QStringList{QString::fromLatin1(months[today.month() - 1])});
+    EXPECT_EQ(v->GraphWindow1->picture().values, (QVector<QVector<double>>{{1.0}}));
+}
+
+TEST_F(GraphViewer, SelectorIsHiddenWhileItsViewerExists) {
+    QWidget* frame = selector_->parentWidget();
+    ASSERT_TRUE(frame->inherits("QMdiSubWindow"));
+    TfrmGraphViewer* v = choose(0, 13);
+    EXPECT_TRUE(frame->isHidden());
+    v->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frame->isHidden());
+}
+
 TEST_F(GraphViewer, PrintWritesAPdfFile) {
     TfrmGraphViewer* v = choose(0, 13);
     const QString path = v->btnPrintClick();
