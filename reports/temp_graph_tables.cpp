@@ -15,15 +15,21 @@ QString NewTempTableName() {
 }
 
 QString copyGraphTemplate(const QString& templateName) {
-    const auto source = xbase::resolvePath(templateName.toStdString());
-    if (!QFile::exists(QString::fromStdString(source.string())))
+    const QString source = QString::fromStdString(xbase::resolvePath(templateName.toStdString()).string());
+    if (!QFile::exists(source))
         return {};
-    const QString target = NewTempTableName();
-    // QFile::copy refuses an existing target and writes to a scratch file first.
-    if (!QFile::copy(QString::fromStdString(source.string()), target))
-        return {};
-    QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
-    return target;
+    // QFile::copy never replaces an existing file. When another selector in the same directory took
+    // the free number between the look and the copy, the next free number is tried.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const QString target = NewTempTableName();
+        if (QFile::copy(source, target)) {
+            QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+            return target;
+        }
+        if (!QFile::exists(target))
+            return {};  // the copy itself failed: unreadable template, full or read-only directory
+    }
+    return {};
 }
 
 void removeTempTable(const QString& name) {
