@@ -100,7 +100,52 @@ const std::vector<InitialRecord>& initialRecords() {
             if (field.name.rfind("WORK", 0) != 0)
                 captions.values.emplace_back(field.name, "User Def.");
 
-        return std::vector<InitialRecord>{
+        // The graph catalogue: number (the computation), title, first chart type (1 vertical bars, 2
+        // horizontal, 3 pie, 4 line, 5 stacked), module letter and the data set the computation reads.
+        struct GraphRow {
+            int num;
+            const char* title;
+            int display;
+            const char* type;
+            const char* dataSet;
+        };
+        static const GraphRow graphs[] = {
+            {1, "Items by Type", 1, "I", "ITEM"},
+            {18, "Item Cost by Type", 1, "I", "ITEM"},
+            {2, "Items by Department", 1, "I", "INVENTORY"},
+            {3, "Item Cost by Department", 1, "I", "INVENTORY"},
+            {19, "Items by Location", 1, "I", "INVENTORY"},
+            {20, "Item Cost by Location", 1, "I", "INVENTORY"},
+            {21, "Items by Network", 1, "I", "INVENTORY"},
+            {22, "Item Cost by Network", 1, "I", "INVENTORY"},
+            {4, "Workstations by CPU", 3, "I", "WORKSTAT"},
+            {13, "Workstations by Bus", 3, "I", "WORKSTAT"},
+            {14, "Workstations by Video", 1, "I", "WORKSTAT"},
+            {15, "Workstations by DOS Version", 1, "I", "WORKSTAT"},
+            {16, "Workstations by Network Card", 1, "I", "WORKSTAT"},
+            {17, "Workstations by Shell Version", 1, "I", "WORKSTAT"},
+            {30, "Workstation Audits", 1, "I", "INVENTORY"},
+            {5, "Purchase Orders", 1, "P", "PURCHASE"},
+            {6, "Purchase Amounts", 1, "P", "PURCHASE"},
+            {33, "Calls Completed", 1, "H", "TASKS"},
+            {10, "Charges", 1, "H", "TASKS"},
+            {7, "Calls by Assignee", 5, "H", "TASKS"},
+            {8, "Calls by Priority", 5, "H", "TASKS"},
+            {9, "Calls by Type", 5, "H", "TASKS"},
+            {31, "Charges by Assignee", 5, "H", "TASKS"},
+            {32, "Charges by Type", 5, "H", "TASKS"},
+            {34, "Charges by Priority", 5, "H", "TASKS"},
+            {24, "Classes", 1, "T", "TRAIHIST"},
+            {25, "Training Cost", 1, "T", "TRAIHIST"},
+            {23, "Classes by Department", 5, "T", "TRAIHIST"},
+            {12, "Training Cost by Department", 5, "T", "TRAIHIST"},
+            {26, "Classes by Instructor", 5, "T", "TRAIHIST"},
+            {27, "Training Cost by Instructor", 5, "T", "TRAIHIST"},
+            {28, "Classes by Course", 5, "T", "TRAIHIST"},
+            {29, "Training Cost by Course", 5, "T", "TRAIHIST"},
+        };
+
+        auto records = std::vector<InitialRecord>{
             // The set-up code stays off: a new installation has its administrator.
             {"CONFIG.DBF", {{"NEWLOGIN", "F"}}},
             {"NCONFIG.DBF", {}},
@@ -121,6 +166,14 @@ const std::vector<InitialRecord>& initialRecords() {
               {"FRIDAY", "F"},
               {"SATURDAY", "F"}}},
         };
+        for (const GraphRow& g : graphs)
+            records.push_back({"GRAPHS.DBF",
+                               {{"GRAPH_NUM", std::to_string(g.num)},
+                                {"TITLE", g.title},
+                                {"DISPLAY", std::to_string(g.display)},
+                                {"TYPE", g.type},
+                                {"DATABASE", g.dataSet}}});
+        return records;
     }();
     return records;
 }

@@ -1,0 +1,92 @@
+#pragma once
+// TGraphWindow: a graph drawn from the records of a data set. The first field of each record is its
+// label; every later field is a graph column (automatic column layout). Normally each record is a
+// series and the columns are the categories along the axis; with row/column access inverted each
+// column is a series and the records are the categories. A window of visible rows and columns,
+// moved one step at a time, chooses what is drawn. Changes take effect at the next redraw.
+
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <QWidget>
+
+class QPrinter;
+
+namespace data {
+class TDataSource;
+}
+
+class QChartView;
+
+namespace chart {
+
+enum class ChartType { Bar, HorizontalBar, Pie, Line, Stacked };
+
+// What the window draws, as plain values (for printing and for tests).
+struct GraphPicture {
+    ChartType type = ChartType::Bar;
+    QString title;
+    bool legendVisible = false;
+    QStringList categories;           // along the axis (pie: the slices)
+    QStringList seriesNames;          // one per series (pie: one)
+    QVector<QVector<double>> values;  // values[series][category]
+};
+
+class TGraphWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit TGraphWindow(QWidget* parent = nullptr);
+
+    void setDataSource(data::TDataSource* source);
+    data::TDataSource* dataSource() const { return source_; }
+    void setChartType(ChartType type) { type_ = type; }
+    ChartType chartType() const { return type_; }
+    void setTitle(const QString& title) { title_ = title; }
+    QString title() const { return title_; }
+    void setVisibleColumns(int n) { visibleColumns_ = n; }
+    int visibleColumns() const { return visibleColumns_; }
+    void setVisibleRows(int n) { visibleRows_ = n; }
+    int visibleRows() const { return visibleRows_; }
+    void setLegendVisible(bool on) { legend_ = on; }
+    bool legendVisible() const { return legend_; }
+    void setFilled(bool on) { filled_ = on; }
+    bool filled() const { return filled_; }
+    // Inverted: columns are series and records are categories.
+    void setRowColumnAccess(bool inverted) { inverted_ = inverted; }
+    bool rowColumnAccess() const { return inverted_; }
+
+    // Reads the data set's fields and records again and starts at the first row and column.
+    void columnLayout();
+    void nextColumn();
+    void nextRecord();
+    int firstColumn() const { return firstColumn_; }
+    int firstRow() const { return firstRow_; }
+    int recordCount() const { return int(labels_.size()); }
+
+    // Draws the graph again from what was read at the last column layout.
+    void redraw(bool erase = true);
+    GraphPicture picture() const;
+
+    // Prints the graph; without a printer set up it is written as a PDF file (into VK_PDF_DIR when
+    // set, else the documents directory) whose path is returned; empty on failure.
+    QString print();
+    bool printTo(QPrinter& printer) const;
+
+private:
+    data::TDataSource* source_ = nullptr;
+    ChartType type_ = ChartType::Bar;
+    QString title_;
+    int visibleColumns_ = 0;  // 0 or less: all
+    int visibleRows_ = 0;
+    bool legend_ = false;
+    bool filled_ = true;
+    bool inverted_ = false;
+    int firstColumn_ = 0;
+    int firstRow_ = 0;
+    QStringList columnNames_;
+    QStringList labels_;
+    QVector<QVector<double>> cells_;  // cells_[record][column]
+    QChartView* view_;
+};
+
+}  // namespace chart

@@ -1,0 +1,346 @@
+#include "reports/graph_build.h"
+
+#include <cmath>
+#include <cstdint>
+#include <functional>
+
+#include "platform/xbase/bulk.h"
+#include "platform/xbase/table.h"
+
+namespace reports {
+
+namespace {
+
+const char* const kMonthNames[12] = {"Jan",  "Feb", "Mar",  "Apr", "May", "June",
+                                     "July", "Aug", "Sept", "Oct", "Nov", "Dec"};
+const char* const kMonthFields[12] = {"JAN",  "FEB", "MAR",  "APR", "MAY", "JUNE",
+                                      "JULY", "AUG", "SEPT", "OCT", "NOV", "DEC"};
+
+// One record as a computation sees it.
+struct Fact {
+    std::string key;
+    xbase::Date date;
+    double amount = 0;
+};
+
+enum class Kind { None, CountByKey, PriceByKey, ByDate, ByKeyAndMonth };
+enum class Measure { Count, Sum };
+
+struct Computation {
+    Kind kind = Kind::None;
+    Measure measure = Measure::Count;
+    const char* singleTitle = "";
+    std::vector<Fact> facts;
+};
+
+std::string trimRight(const std::string& s) {
+    const auto end = s.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+bool blank(const std::string& s) {
+    return s.find_first_not_of(' ') == std::string::npos;
+}
+
+// Keys compare without regard to letter case; trailing blanks do not count, whatever the reader kept.
+bool sameKey(const std::string& a, const std::string& b) {
+    const std::string x = trimRight(a), y = trimRight(b);
+    if (x.size() != y.size())
+        return false;
+    for (std::size_t i = 0; i < x.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(x[i])) != std::toupper(static_cast<unsigned char>(y[i])))
+            return false;
+    return true;
+}
+
+using Rows = std::vector<std::pair<std::string, int64_t>>;
+
+void add(Rows& rows, const std::string& key, int64_t n) {
+    for (auto& row : rows)
+        if (sameKey(row.first, key)) {
+            row.second += n;
+            return;
+        }
+    rows.emplace_back(key, n);
+}
+
+template <typename Record, typename F>
+std::vector<Fact> from(const std::vector<PrimaryRecord>& records, F fact) {
+    std::vector<Fact> facts;
+    for (const auto& r : records)
+        if (const auto* typed = std::get_if<Record>(&r))
+            facts.push_back(fact(*typed));
+    return facts;
+}
+
+std::vector<Fact> fromItems(const std::vector<ItemGraphRecord>& items, std::string ItemGraphRecord::*key) {
+    std::vector<Fact> facts;
+    for (const auto& item : items)
+        facts.push_back({item.*key, {}, item.PUR_PRI});
+    return facts;
+}
+
+std::vector<Fact> fromWorkstations(const std::vector<PrimaryRecord>& records,
+                                   std::string WorkstationGraphRecord::*key) {
+    return from<WorkstationGraphRecord>(records, [&](const auto& w) {
+        return Fact{w.*key, w.AUDIT_DATE, 0};
+    });
+}
+
+std::vector<Fact> fromWorkOrders(const std::vector<PrimaryRecord>& records,
+                                 std::string WorkOrderGraphRecord::*key) {
+    return from<WorkOrderGraphRecord>(records, [&](const auto& w) {
+        return Fact{key ? w.*key : std::string(), w.COMPLETED, w.CHARGE};
+    });
+}
+
+std::vector<Fact> fromTraining(const std::vector<PrimaryRecord>& records,
+                               std::string TrainingGraphRecord::*key) {
+    return from<TrainingGraphRecord>(records, [&](const auto& t) {
+        return Fact{key ? t.*key : std::string(), t.DATE, t.COST};
+    });
+}
+
+// Every primary record with its own date and first text field (graphs 5, 8 and 28).
+std::vector<Fact> fromAnyPrimary(const std::vector<PrimaryRecord>& records) {
+    std::vector<Fact> facts;
+    for (const auto& r : records)
+        facts.push_back(std::visit(
+            [](const auto& x) -> Fact {
+                using T = std::decay_t<decltype(x)>;
+                if constexpr (std::is_same_v<T, WorkstationGraphRecord>)
+                    return {x.BUS, x.AUDIT_DATE, 0};
+                else if constexpr (std::is_same_v<T, WorkOrderGraphRecord>)
+                    return {x.PRIORITY, x.COMPLETED, x.CHARGE};
+                else if constexpr (std::is_same_v<T, PurchaseGraphRecord>)
+                    return {std::string(), x.PODATE, x.TOTAL};
+                else
+                    return {x.NAME, x.DATE, x.COST};
+            },
+            r));
+    return facts;
+}
+
+Computation computation(int graphNum, const GraphDataSet& d) {
+    const auto& p = d.PrimaryRecords;
+    const auto& items = d.ItemRecords;
+    using K = Kind;
+    using M = Measure;
+    using I = ItemGraphRecord;
+    using W = WorkstationGraphRecord;
+    using O = WorkOrderGraphRecord;
+    using T = TrainingGraphRecord;
+    switch (graphNum) {
+        case 1:
+            return {K::CountByKey, M::Count, "", fromItems(items, &I::TYPE)};
+        case 2:
+            return {K::CountByKey, M::Count, "", fromItems(items, &I::DEPT_NUM)};
+        case 3:
+            return {K::PriceByKey, M::Sum, "", fromItems(items, &I::DEPT_NUM)};
+        case 4:
+            return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::CPU)};
+        case 5:
+            return {K::ByDate, M::Count, "Count", fromAnyPrimary(p)};
+        case 6:
+            return {K::ByDate, M::Sum, "Amount", from<PurchaseGraphRecord>(p, [](const auto& r) {
+                        return Fact{{}, r.PODATE, r.TOTAL};
+                    })};
+        case 7:
+            return {K::ByKeyAndMonth, M::Count, "", fromWorkOrders(p, &O::RESPONS)};
+        case 8:
+        case 28:
+            return {K::ByKeyAndMonth, M::Count, "", fromAnyPrimary(p)};
+        case 9:
+            return {K::ByKeyAndMonth, M::Count, "", fromWorkOrders(p, &O::TYPE)};
+        case 10:
+            return {K::ByDate, M::Sum, "CALLS", fromWorkOrders(p, nullptr)};
+        case 12:
+            return {K::ByKeyAndMonth, M::Sum, "", fromTraining(p, &T::DEPT_NUM)};
+        case 13:
+            return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::BUS)};
+        case 14:
+            return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::VIDEO)};
+        case 15:
+            return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::DOS_VER)};
+        case 16:
+            return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::LAN_CARD)};
+        case 17:
+            return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::SHELL_VER)};
+        case 18:
+            return {K::PriceByKey, M::Sum, "", fromItems(items, &I::TYPE)};
+        case 19:
+            return {K::CountByKey, M::Count, "", fromItems(items, &I::LOCATION)};
+        case 20:
+            return {K::PriceByKey, M::Sum, "", fromItems(items, &I::LOCATION)};
+        case 21:
+            return {K::CountByKey, M::Count, "", fromItems(items, &I::NETWORK)};
+        case 22:
+            return {K::PriceByKey, M::Sum, "", fromItems(items, &I::NETWORK)};
+        case 23:
+            return {K::ByKeyAndMonth, M::Count, "", fromTraining(p, &T::DEPT_NUM)};
+        case 24:
+            return {K::ByDate, M::Count, "Classes", fromTraining(p, nullptr)};
+        case 25:
+            return {K::ByDate, M::Sum, "Cost", fromTraining(p, nullptr)};
+        case 26:
+            return {K::ByKeyAndMonth, M::Count, "", fromTraining(p, &T::INSTRUCTOR)};
+        case 27:
+            return {K::ByKeyAndMonth, M::Sum, "", fromTraining(p, &T::INSTRUCTOR)};
+        case 29:
+            return {K::ByKeyAndMonth, M::Sum, "", fromTraining(p, &T::NAME)};
+        case 30:
+            return {K::ByDate, M::Count, "AUDITS", fromWorkstations(p, &W::BUS)};
+        case 31:
+            return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(p, &O::RESPONS)};
+        case 32:
+            return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(p, &O::TYPE)};
+        case 33:
+            return {K::ByDate, M::Count, "CALLS", fromWorkOrders(p, nullptr)};
+        case 34:
+            return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(p, &O::PRIORITY)};
+        default:
+            return {};
+    }
+}
+
+// Records are dated at 01:01:01, so "From <= date-time <= To + 1 day" is From <= day <= To.
+bool inRange(const GraphDates& dates, xbase::Date d) {
+    if (dates.preset == dpAll)
+        return true;
+    return !d.empty() && dates.from <= d && d <= dates.to;
+}
+
+// A sum in whole cents, rounded to the nearest cent (ties to even).
+int64_t cents(double amount) {
+    return static_cast<int64_t>(std::nearbyint(amount * 100.0));
+}
+
+// A purchase price in whole cents, truncated toward zero. Binary fractions make 0.29 * 100 come out as
+// 28.999...; the tiny nudge keeps such a price at 29 cents while a real fraction of a cent is still cut.
+int64_t truncatedCents(double amount) {
+    return static_cast<int64_t>(std::trunc(amount * 100.0 + std::copysign(1e-6, amount)));
+}
+
+}  // namespace
+
+GraphTables computeGraph(int graphNum, const GraphDataSet& data, const GraphDates& datesIn) {
+    GraphDates dates = datesIn;
+    GraphTables out;
+    // Month buckets of a yearly range, in calendar order from the start month, wrapping at December.
+    std::vector<int> bucketMonths;
+    if ((dates.preset == dpYearToDate || dates.preset == dpPreviousYear) && !dates.from.empty() &&
+        !dates.to.empty()) {
+        const int f = dates.from.month(), t = dates.to.month();
+        const int count = f <= t ? t - f + 1 : 12 - f + t + 1;
+        for (int i = 0; i < count; ++i)
+            bucketMonths.push_back((f - 1 + i) % 12 + 1);
+    }
+    std::vector<Rows> buckets(bucketMonths.size());
+    Rows rows;
+    bool inCents = false;
+
+    const Computation c = computation(graphNum, data);
+    const auto measure = [&](const Fact& f) {
+        return c.measure == Measure::Count ? int64_t(1) : cents(f.amount);
+    };
+    switch (c.kind) {
+        case Kind::None:
+            break;
+        case Kind::CountByKey:
+        case Kind::PriceByKey:
+            out.resetToAll = true;
+            bucketMonths.clear();
+            inCents = c.kind == Kind::PriceByKey;
+            for (const Fact& f : c.facts)
+                add(rows, f.key, inCents ? truncatedCents(f.amount) : 1);
+            break;
+        case Kind::ByDate: {
+            const bool byMonth = dates.preset == dpYearToDate || dates.preset == dpPreviousYear;
+            bucketMonths.clear();
+            inCents = c.measure == Measure::Sum;
+            if (byMonth)
+                for (const char* month : kMonthNames)
+                    rows.emplace_back(month, 0);
+            else
+                rows.emplace_back(c.singleTitle, 0);
+            for (const Fact& f : c.facts)
+                if (inRange(dates, f.date))
+                    rows[byMonth ? std::size_t(f.date.month() - 1) : 0].second += measure(f);
+            break;
+        }
+        case Kind::ByKeyAndMonth:
+            inCents = c.measure == Measure::Sum;
+            for (const Fact& f : c.facts) {
+                if (!inRange(dates, f.date))
+                    continue;
+                if (bucketMonths.empty()) {
+                    add(rows, f.key, measure(f));
+                    continue;
+                }
+                for (std::size_t b = 0; b < bucketMonths.size(); ++b)
+                    if (!f.date.empty() && bucketMonths[b] == f.date.month()) {
+                        add(buckets[b], f.key, measure(f));
+                        break;
+                    }
+            }
+            break;
+    }
+
+    const double scale = inCents ? 0.01 : 1.0;
+    const auto titleOf = [](const std::string& key) { return blank(key) ? std::string("UNKNOWN") : key; };
+    if (bucketMonths.empty()) {
+        for (const auto& [key, n] : rows)
+            out.single.push_back({titleOf(key), double(n) * scale});
+        return out;
+    }
+    out.monthlySource = true;
+    std::vector<std::string> series;
+    for (const Rows& bucket : buckets)
+        for (const auto& entry : bucket) {
+            const std::string title = titleOf(entry.first);
+            bool known = false;
+            for (const auto& s : series)
+                known = known || sameKey(s, title);
+            if (!known)
+                series.push_back(title);
+        }
+    for (const std::string& s : series) {
+        MonthlyRow row{s, {}};
+        double total = 0;
+        for (std::size_t b = 0; b < buckets.size(); ++b)
+            for (const auto& [key, n] : buckets[b])
+                if (sameKey(titleOf(key), s)) {
+                    auto& cell = row.months[std::size_t(bucketMonths[b] - 1)];
+                    cell = cell.value_or(0) + double(n) * scale;
+                }
+        for (const auto& cell : row.months)
+            total += cell.value_or(0);
+        out.monthly.push_back(row);
+        out.single.push_back({s, total});
+    }
+    return out;
+}
+
+void writeGraphTables(const GraphTables& tables, xbase::Table& monthly, xbase::Table& single) {
+    xbase::zap(monthly);
+    xbase::zap(single);
+    const int title1 = monthly.requireField("TITLE");
+    for (const MonthlyRow& row : tables.monthly) {
+        monthly.appendBlank();
+        monthly.putString(title1, row.title);
+        for (int m = 0; m < 12; ++m)
+            if (row.months[std::size_t(m)])
+                monthly.putNumber(monthly.requireField(kMonthFields[m]), *row.months[std::size_t(m)]);
+        monthly.flush();
+    }
+    const int title2 = single.requireField("TITLE");
+    const int value = single.requireField("VALUE");
+    for (const SingleRow& row : tables.single) {
+        single.appendBlank();
+        single.putString(title2, row.title);
+        single.putNumber(value, row.value);
+        single.flush();
+    }
+}
+
+}  // namespace reports

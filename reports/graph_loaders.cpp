@@ -1,0 +1,293 @@
+#include "reports/graph_loaders.h"
+
+#include <QCoreApplication>
+#include <QWidget>
+#include <cctype>
+#include <cstdlib>
+#include <memory>
+
+#include "core/busy_cursor.h"
+#include "core/progress_dlg.h"
+#include "platform/c4/c4.h"
+#include "platform/ui/message_box.h"
+
+namespace reports {
+
+namespace {
+
+const QString kNoRecords = QStringLiteral("No Records were Selected for this Filter");
+
+// The window around a load: the selector disabled, the progress window without Cancel, the hourglass.
+// Everything is undone on every way out.
+class LoadSession {
+public:
+    LoadSession(QWidget* selector, const QString& title, const QString& line) : selector_(selector) {
+        if (selector_)
+            selector_->setEnabled(false);
+        progress_ = std::make_unique<core::TProgressDlg>(selector);
+        progress_->SetTitle(title);
+        if (!line.isEmpty())
+            progress_->ShowLine1(line);
+        progress_->SetCancelVisible(false);
+        progress_->show();
+    }
+    ~LoadSession() {
+        cursor_.restore();
+        progress_.reset();
+        if (selector_)
+            selector_->setEnabled(true);
+    }
+    void setMax(long count) { progress_->SetProgressMax(int(std::min<long>(count, 65535))); }
+    // Between records: the bar moves and the windows repaint; typing and clicks wait until the load
+    // ends, so no command can work on half-loaded records.
+    void step() {
+        progress_->StepProgress();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
+    void fail(const QString& text) {
+        cursor_.restore();
+        ui::showError(text, {}, selector_);
+    }
+
+private:
+    QWidget* selector_;
+    std::unique_ptr<core::TProgressDlg> progress_;
+    BusyCursor cursor_;
+};
+
+std::string field(c4::DATA4* data, const char* name) {
+    return c4::f4str(c4::d4field(data, name));
+}
+
+// A table of the current directory opened read-only, optionally walked through a relation whose
+// query is the expression. open() and start() report their failures through the session.
+class Walk {
+public:
+    explicit Walk(LoadSession& session) : session_(session), code_(c4::code4initP()) {
+        c4::code4readOnly(code_.get(), 1);
+    }
+    ~Walk() {
+        if (relation_)
+            c4::relate4free(relation_, 0);
+    }
+    c4::DATA4* open(const char* stem) {
+        c4::DATA4* data = c4::d4open(code_.get(), stem);
+        if (!data)
+            session_.fail(QStringLiteral("Cannot open %1: %2")
+                              .arg(QString::fromLatin1(stem), QString::fromStdString(code_->errorText)));
+        return data;
+    }
+    // Positions on the first record (satisfying the expression when one is given); false when the
+    // expression was refused (the message is shown).
+    bool start(c4::DATA4* data, const QString& expression, int* rc) {
+        if (expression.trimmed().isEmpty()) {
+            *rc = c4::d4top(data);
+            return true;
+        }
+        relation_ = c4::relate4init(data);
+        if (c4::relate4querySet(relation_, expression.toLatin1().toStdString()) != c4::r4success) {
+            session_.fail(kNoRecords);
+            return false;
+        }
+        *rc = c4::relate4top(relation_);
+        return true;
+    }
+    int top(c4::DATA4* data) { return relation_ ? c4::relate4top(relation_) : c4::d4top(data); }
+    int next(c4::DATA4* data) { return relation_ ? c4::relate4skip(relation_, 1) : c4::d4skip(data, 1); }
+
+private:
+    LoadSession& session_;
+    std::unique_ptr<c4::CODE4> code_;
+    c4::RELATE4* relation_ = nullptr;
+};
+
+using RowReader = void (*)(c4::DATA4*, GraphDataSet&);
+
+// The common loader over one table: `replaceItems` also empties the item list.
+void loadOne(GraphDataSet& data, QWidget* selector, const QString& expression, const char* stem,
+             const QString& title, const QString& line, bool replaceItems, const QString& dataSet, int module,
+             RowReader read) {
+    LoadSession session(selector, title, line);
+    data.PrimaryRecords.clear();
+    if (replaceItems)
+        data.ItemRecords.clear();
+    Walk walk(session);
+    c4::DATA4* table = walk.open(stem);
+    if (!table)
+        return;
+    const long count = c4::d4recCountDo(table);
+    session.setMax(count);
+    data.PrimaryRecords.reserve(std::size_t(std::max(count, 0L)));
+    int rc = 0;
+    if (!walk.start(table, expression, &rc))
+        return;
+    for (; rc == c4::r4success; rc = walk.next(table)) {
+        session.step();
+        read(table, data);
+    }
+    data.LoadedDataSet = dataSet;
+    data.LoadedModule = module;
+}
+
+WorkstationGraphRecord workstation(c4::DATA4* t, bool withAuditDate) {
+    WorkstationGraphRecord r;
+    r.BUS = graphText(field(t, "bus"), 8);
+    r.CPU = graphText(field(t, "cpu"), 20);
+    r.LAN_CARD = graphText(field(t, "lan_card"), 55);
+    r.DOS_VER = graphText(field(t, "dos_ver"), 20);
+    r.SHELL_VER = graphText(field(t, "shell_ver"), 10);
+    r.VIDEO = graphText(field(t, "video"), 20);
+    if (withAuditDate)
+        r.AUDIT_DATE = graphDate(field(t, "Audit_Date"));
+    return r;
+}
+
+const QString kInventoryTitle = QStringLiteral("Loading Inventory Data");
+const QString kProcessing = QStringLiteral("Processing...");
+
+}  // namespace
+
+std::string graphText(const std::string& stored, std::size_t width) {
+    std::string text = stored.substr(0, width);
+    for (char& c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u < 128)
+            c = char(std::toupper(u));
+        else if ((u >= 0xE0 && u <= 0xFE && u != 0xF7))  // Windows-1252 accented small letters
+            c = char(u - 0x20);
+    }
+    return text;
+}
+
+xbase::Date graphDate(const std::string& stored) {
+    if (stored.size() < 8 || stored.substr(4, 4).find_first_not_of(' ') == std::string::npos)
+        return {};
+    for (int i = 0; i < 8; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(stored[i])))
+            return {};
+    const auto d = xbase::Date::fromYmd(std::stoi(stored.substr(0, 4)), std::stoi(stored.substr(4, 2)),
+                                        std::stoi(stored.substr(6, 2)));
+    return d ? *d : xbase::Date();
+}
+
+double graphAmount(const std::string& stored) {
+    const auto first = stored.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return 0;
+    const std::string text = stored.substr(first, stored.find_last_not_of(' ') - first + 1);
+    char* end = nullptr;
+    const double value = std::strtod(text.c_str(), &end);
+    return end && *end == '\0' ? value : 0;
+}
+
+void LoadWorkstatData(GraphDataSet& data, QWidget* selector, const QString& expression) {
+    loadOne(data, selector, expression, "Workstat", kInventoryTitle, kProcessing, false,
+            QStringLiteral("WORKSTAT"), 0,
+            [](c4::DATA4* t, GraphDataSet& d) { d.PrimaryRecords.emplace_back(workstation(t, false)); });
+}
+
+void LoadItemData(GraphDataSet& data, QWidget* selector, const QString& expression) {
+    LoadSession session(selector, kInventoryTitle, {});
+    data.ItemRecords.clear();
+    Walk walk(session);
+    c4::DATA4* table = walk.open("Item");
+    if (!table)
+        return;
+    const long count = c4::d4recCountDo(table);
+    session.setMax(count);
+    data.ItemRecords.reserve(std::size_t(std::max(count, 0L)));
+    int rc = 0;
+    if (!walk.start(table, expression, &rc))
+        return;
+    for (; rc == c4::r4success; rc = walk.next(table)) {
+        session.step();
+        ItemGraphRecord r;
+        r.TYPE = graphText(field(table, "type"), 30);
+        r.PUR_PRI = graphAmount(field(table, "Pur_Pri"));
+        data.ItemRecords.push_back(std::move(r));
+    }
+    data.LoadedDataSet = QStringLiteral("ITEM");
+    data.LoadedModule = 0;
+}
+
+void LoadInventoryData(GraphDataSet& data, QWidget* selector, const QString& expression) {
+    LoadSession session(selector, kInventoryTitle, kProcessing);
+    data.PrimaryRecords.clear();
+    Walk walk(session);
+    c4::DATA4* workstat = walk.open("Workstat");
+    if (!workstat)
+        return;
+    data.ItemRecords.clear();
+    c4::DATA4* items = walk.open("Item");
+    if (!items)
+        return;
+    c4::TAG4* wsTag = c4::d4tag(items, "WS_Num");
+    if (!wsTag) {
+        session.fail(QStringLiteral("Cannot open Item: its index tag WS_NUM is missing"));
+        return;
+    }
+    c4::d4tagSelect(items, wsTag);
+    const long count = c4::d4recCountDo(workstat);
+    session.setMax(count);
+    data.PrimaryRecords.reserve(std::size_t(std::max(count, 0L)));
+    data.ItemRecords.reserve(std::size_t(std::max(c4::d4recCountDo(items), 0L)));
+    int itemRc = 0;
+    if (!walk.start(items, expression, &itemRc))
+        return;
+    c4::FIELD4* itemWs = c4::d4field(items, "ws_num");
+    for (int rc = c4::d4top(workstat); rc == c4::r4success; rc = c4::d4skip(workstat, 1)) {
+        session.step();
+        data.PrimaryRecords.emplace_back(workstation(workstat, true));
+        const long wsNum = c4::f4int(c4::d4field(workstat, "ws_num"));
+        walk.top(items);
+        if (c4::d4seek(items, std::to_string(wsNum)) != c4::r4success)
+            continue;
+        const std::string dept = graphText(field(workstat, "dept_num"), 8);
+        const std::string location = graphText(field(workstat, "location"), 15);
+        const std::string network = graphText(field(workstat, "network"), 15);
+        for (int irc = c4::r4success; irc == c4::r4success && c4::f4int(itemWs) == wsNum;
+             irc = walk.next(items)) {
+            ItemGraphRecord r{dept, location, network, graphText(field(items, "type"), 30),
+                              graphAmount(field(items, "Pur_Pri"))};
+            data.ItemRecords.push_back(std::move(r));
+        }
+    }
+    data.LoadedDataSet = QStringLiteral("INVENTORY");
+    data.LoadedModule = 0;
+}
+
+void LoadTasksData(GraphDataSet& data, QWidget* selector, const QString& expression) {
+    loadOne(data, selector, expression, "Tasks", QStringLiteral("Loading HelpDesk Data"), kProcessing, true,
+            QStringLiteral("TASKS"), 2, [](c4::DATA4* t, GraphDataSet& d) {
+                WorkOrderGraphRecord r;
+                r.COMPLETED = graphDate(field(t, "Completed"));
+                r.PRIORITY = graphText(field(t, "priority"), 30);
+                r.RESPONS = graphText(field(t, "respons"), 30);
+                r.TYPE = graphText(field(t, "type"), 30);
+                r.CHARGE = graphAmount(field(t, "charge"));
+                d.PrimaryRecords.emplace_back(std::move(r));
+            });
+}
+
+void LoadPurchaseData(GraphDataSet& data, QWidget* selector, const QString& expression) {
+    loadOne(data, selector, expression, "Purchase", QStringLiteral("Loading Purchasing Data"), {}, true,
+            QStringLiteral("PURCHASE"), 1, [](c4::DATA4* t, GraphDataSet& d) {
+                d.PrimaryRecords.emplace_back(
+                    PurchaseGraphRecord{graphDate(field(t, "PODate")), graphAmount(field(t, "Total"))});
+            });
+}
+
+void LoadTraihistData(GraphDataSet& data, QWidget* selector, const QString& expression) {
+    loadOne(data, selector, expression, "Traihist", QStringLiteral("Loading Training Data"), {}, true,
+            QStringLiteral("TRAIHIST"), 3, [](c4::DATA4* t, GraphDataSet& d) {
+                TrainingGraphRecord r;
+                r.DATE = graphDate(field(t, "Date"));
+                r.NAME = graphText(field(t, "name"), 50);
+                r.DEPT_NUM = graphText(field(t, "dept_num"), 8);
+                r.INSTRUCTOR = graphText(field(t, "instructor"), 25);
+                r.COST = graphAmount(field(t, "cost"));
+                d.PrimaryRecords.emplace_back(std::move(r));
+            });
+}
+
+}  // namespace reports

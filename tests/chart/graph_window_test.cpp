@@ -1,0 +1,104 @@
+// The graph window over a real single-value and monthly table: what each chart type draws, the visible
+// window and its moves, and printing to a PDF file.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include "core/data_dictionary.h"
+#include "core/new_data_directory.h"
+#include "platform/chart/graph_window.h"
+#include "platform/data/data_source.h"
+#include "platform/xbase/table.h"
+#include "tests/support/qt_printers.h"
+
+namespace {
+
+class GraphWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        const std::filesystem::path dir = dir_.path().toStdString();
+        core::createTable(dir, core::tableSpec("graph1.dbf"));
+        core::createTable(dir, core::tableSpec("graph2.dbf"));
+        {
+            auto monthly = xbase::Table::open((dir / "graph1.dbf").string());
+            core::appendRecord(*monthly, {{"TITLE", "SMITH"}, {"JAN", "1"}, {"FEB", "2"}, {"MAR", "3"}});
+            core::appendRecord(*monthly, {{"TITLE", "JONES"}, {"JAN", "4"}, {"FEB", "5"}, {"MAR", "6"}});
+            auto single = xbase::Table::open((dir / "graph2.dbf").string());
+            core::appendRecord(*single, {{"TITLE", "ISA"}, {"VALUE", "2"}});
+            core::appendRecord(*single, {{"TITLE", "PCI"}, {"VALUE", "1.5"}});
+        }
+        for (auto [table, name] : {std::pair{&monthly_, "graph1.dbf"}, std::pair{&single_, "graph2.dbf"}}) {
+            table->setTableName(dir_.filePath(QString::fromLatin1(name)));
+            table->open();
+        }
+    }
+
+    QTemporaryDir dir_;
+    data::TTable monthly_, single_;
+    data::TDataSource monthlySource_{&monthly_, nullptr}, singleSource_{&single_, nullptr};
+    chart::TGraphWindow graph_;
+};
+
+TEST_F(GraphWindowTest, RecordsAreSeriesOrCategoriesByTheAccessSetting) {
+    graph_.setDataSource(&monthlySource_);
+    graph_.columnLayout();
+    auto p = graph_.picture();
+    EXPECT_EQ(p.seriesNames, (QStringList{"SMITH", "JONES"}));
+    ASSERT_EQ(p.categories.size(), 12);
+    EXPECT_EQ(p.categories.mid(0, 3), (QStringList{"JAN", "FEB", "MAR"}));
+    EXPECT_EQ(p.values[1][2], 6.0);
+
+    graph_.setDataSource(&singleSource_);
+    graph_.setRowColumnAccess(true);
+    graph_.columnLayout();
+    p = graph_.picture();
+    EXPECT_EQ(p.seriesNames, (QStringList{"VALUE"}));
+    EXPECT_EQ(p.categories, (QStringList{"ISA", "PCI"}));
+    EXPECT_EQ(p.values[0], (QVector<double>{2.0, 1.5}));
+}
+
+TEST_F(GraphWindowTest, VisibleColumnsAndMovesChooseTheMonthsDrawn) {
+    graph_.setDataSource(&monthlySource_);
+    graph_.columnLayout();
+    graph_.setVisibleColumns(2);
+    graph_.nextColumn();
+    auto p = graph_.picture();
+    EXPECT_EQ(p.categories, (QStringList{"FEB", "MAR"}));
+    EXPECT_EQ(p.values[0], (QVector<double>{2.0, 3.0}));
+    graph_.setVisibleRows(1);
+    graph_.nextRecord();
+    EXPECT_EQ(graph_.picture().seriesNames, (QStringList{"JONES"}));
+}
+
+TEST_F(GraphWindowTest, PieShowsOneSlicePerRecordAndEveryTypeDraws) {
+    graph_.setDataSource(&singleSource_);
+    graph_.columnLayout();
+    graph_.setChartType(chart::ChartType::Pie);
+    graph_.setVisibleColumns(1);
+    const auto p = graph_.picture();
+    EXPECT_EQ(p.categories, (QStringList{"ISA", "PCI"}));
+    EXPECT_EQ(p.values[0], (QVector<double>{2.0, 1.5}));
+    for (auto type : {chart::ChartType::Bar, chart::ChartType::HorizontalBar, chart::ChartType::Pie,
+                      chart::ChartType::Line, chart::ChartType::Stacked}) {
+        graph_.setChartType(type);
+        graph_.redraw(true);
+    }
+}
+
+TEST_F(GraphWindowTest, PrintsToAPdfFileWithoutAPrinter) {
+    graph_.setDataSource(&monthlySource_);
+    graph_.columnLayout();
+    graph_.setTitle(QStringLiteral("Calls / month"));
+    const QString path = graph_.print();
+    ASSERT_FALSE(path.isEmpty());
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    EXPECT_FALSE(QFileInfo(path).fileName().contains(QLatin1Char('/')));
+    pdf.remove();
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+// The loaders over fixture tables: fields kept, conversions, the inventory walk and filters.
+#include <gtest/gtest.h>
+
+#include "reports/graph_loaders.h"
+#include "tests/reports/graph_fixture.h"
+#include "tests/support/scripted_messages.h"
+
+using namespace reports;
+
+namespace {
+
+class GraphLoaders : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fx_.add("WORKSTAT.DBF", {{"WS_NUM", "1"},
+                                 {"DEPT_NUM", "acct"},
+                                 {"LOCATION", "Floor 1"},
+                                 {"NETWORK", "lan"},
+                                 {"BUS", "pci"},
+                                 {"CPU", "486"},
+                                 {"AUDIT_DATE", "20260315"}});
+        fx_.add("WORKSTAT.DBF", {{"WS_NUM", "2"}, {"DEPT_NUM", "SALES"}, {"BUS", "ISA"}});  // no items
+        fx_.add("WORKSTAT.DBF", {{"WS_NUM", "3"}, {"DEPT_NUM", "HR"}});
+        fx_.add("ITEM.DBF", {{"WS_NUM", "3"}, {"TYPE", "Software"}, {"PUR_PRI", "5.50"}});
+        fx_.add("ITEM.DBF", {{"WS_NUM", "1"}, {"TYPE", "software"}, {"PUR_PRI", "10.25"}});
+        fx_.add("ITEM.DBF", {{"WS_NUM", "1"}, {"TYPE", "Monitor"}});
+        fx_.add("ITEM.DBF", {{"WS_NUM", "3"}, {"TYPE", "Printer"}, {"PUR_PRI", "99"}});
+    }
+    GraphFixture fx_;
+    GraphDataSet data_;
+};
+
+TEST(GraphConversions, StoredTextDatesAndAmounts) {
+    EXPECT_EQ(graphText("Pci  x", 3), "PCI");
+    EXPECT_EQ(graphText("   ", 8), "   ");
+    struct DateCase {
+        const char* stored;
+        bool empty;
+    };
+    for (auto c : {DateCase{"20260315", false}, DateCase{"        ", true}, DateCase{"2026    ", true},
+                   DateCase{"20260230", true}, DateCase{"2026ab15", true}, DateCase{"", true}})
+        EXPECT_EQ(graphDate(c.stored).empty(), c.empty) << c.stored;
+    EXPECT_EQ(graphDate("19991231").year(), 1999);
+    EXPECT_EQ(graphDate("20260315").dtos(), "20260315");
+    EXPECT_EQ(graphAmount("     12.50"), 12.5);
+    EXPECT_EQ(graphAmount("          "), 0);
+    EXPECT_EQ(graphAmount("  1x"), 0);
+}
+
+TEST_F(GraphLoaders, InventoryLabelsEachItemWithItsWorkstation) {
+    LoadInventoryData(data_, nullptr);
+    EXPECT_EQ(data_.LoadedDataSet, "INVENTORY");
+    EXPECT_EQ(data_.LoadedModule, 0);
+    ASSERT_EQ(data_.PrimaryRecords.size(), 3u);
+    const auto& ws = std::get<WorkstationGraphRecord>(data_.PrimaryRecords[0]);
+    EXPECT_EQ(ws.BUS.substr(0, 3), "PCI");
+    EXPECT_EQ(ws.AUDIT_DATE.dtos(), "20260315");
+    ASSERT_EQ(data_.ItemRecords.size(), 4u);
+    // Workstation by workstation: the two of workstation 1, then the two of workstation 3.
+    EXPECT_EQ(data_.ItemRecords[0].DEPT_NUM.substr(0, 4), "ACCT");
+    EXPECT_EQ(data_.ItemRecords[0].LOCATION.substr(0, 7), "FLOOR 1");
+    EXPECT_EQ(data_.ItemRecords[1].DEPT_NUM.substr(0, 4), "ACCT");
+    EXPECT_EQ(data_.ItemRecords[1].PUR_PRI, 0);
+    EXPECT_EQ(data_.ItemRecords[2].DEPT_NUM.substr(0, 2), "HR");
+    EXPECT_EQ(data_.ItemRecords[3].DEPT_NUM.substr(0, 2), "HR");
+}
+
+TEST_F(GraphLoaders, InventoryFilterAppliesToItemsOnly) {
+    LoadInventoryData(data_, nullptr, QStringLiteral("UPPER(TYPE) = \"SOFTWARE\""));
+    EXPECT_EQ(data_.PrimaryRecords.size(), 3u);
+    ASSERT_EQ(data_.ItemRecords.size(), 2u);
+    EXPECT_EQ(data_.ItemRecords[0].PUR_PRI, 10.25);
+    EXPECT_EQ(data_.ItemRecords[1].PUR_PRI, 5.50);
+    EXPECT_EQ(data_.ItemRecords[0].TYPE.substr(0, 8), "SOFTWARE");
+}
+
+TEST_F(GraphLoaders, WorkstationAndItemSetsLeaveTheOtherFieldsEmpty) {
+    LoadWorkstatData(data_, nullptr);
+    EXPECT_EQ(data_.LoadedDataSet, "WORKSTAT");
+    ASSERT_EQ(data_.PrimaryRecords.size(), 3u);
+    EXPECT_TRUE(std::get<WorkstationGraphRecord>(data_.PrimaryRecords[0]).AUDIT_DATE.empty());
+    LoadItemData(data_, nullptr);
+    EXPECT_EQ(data_.LoadedDataSet, "ITEM");
+    ASSERT_EQ(data_.ItemRecords.size(), 4u);
+    EXPECT_TRUE(data_.ItemRecords[0].DEPT_NUM.empty());
+    EXPECT_EQ(data_.PrimaryRecords.size(), 3u) << "the item loader keeps the workstations";
+}
+
+TEST_F(GraphLoaders, ModuleSetsWithBlankDatesAndAmounts) {
+    fx_.add("TASKS.DBF", {{"COMPLETED", "20251231"}, {"RESPONS", "smith"}, {"CHARGE", "12.5"}});
+    fx_.add("TASKS.DBF", {{"PRIORITY", "High"}});  // open, no charge
+    fx_.add("PURCHASE.DBF", {{"PODATE", "19990101"}, {"TOTAL", "100.10"}});
+    fx_.add("TRAIHIST.DBF", {{"NAME", "Excel"}, {"COST", "75.50"}, {"INSTRUCTOR", "Lee"}});
+    LoadTasksData(data_, nullptr);
+    EXPECT_EQ(data_.LoadedModule, 2);
+    ASSERT_EQ(data_.PrimaryRecords.size(), 2u);
+    const auto& done = std::get<WorkOrderGraphRecord>(data_.PrimaryRecords[0]);
+    EXPECT_EQ(done.COMPLETED.dtos(), "20251231");
+    EXPECT_EQ(done.RESPONS.substr(0, 5), "SMITH");
+    EXPECT_EQ(done.CHARGE, 12.5);
+    const auto& open = std::get<WorkOrderGraphRecord>(data_.PrimaryRecords[1]);
+    EXPECT_TRUE(open.COMPLETED.empty());
+    EXPECT_EQ(open.CHARGE, 0);
+    LoadPurchaseData(data_, nullptr);
+    EXPECT_EQ(std::get<PurchaseGraphRecord>(data_.PrimaryRecords[0]).PODATE.year(), 1999);
+    EXPECT_EQ(data_.LoadedDataSet, "PURCHASE");
+    LoadTraihistData(data_, nullptr);
+    const auto& t = std::get<TrainingGraphRecord>(data_.PrimaryRecords[0]);
+    EXPECT_TRUE(t.DATE.empty());
+    EXPECT_EQ(t.NAME.substr(0, 5), "EXCEL");
+    EXPECT_EQ(t.COST, 75.50);
+    EXPECT_EQ(data_.LoadedModule, 3);
+}
+
+TEST_F(GraphLoaders, RefusedFilterEmptiesTheListsAndKeepsTheMarkers) {
+    LoadWorkstatData(data_, nullptr);
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("No Records were Selected for this Filter"));
+        LoadWorkstatData(data_, nullptr, QStringLiteral("BUS = "));
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    EXPECT_TRUE(data_.PrimaryRecords.empty());
+    EXPECT_EQ(data_.LoadedDataSet, "WORKSTAT");
+    // Accepted but matching nothing: no message, empty lists.
+    LoadTasksData(data_, nullptr, QStringLiteral("PRIORITY = \"NONE\""));
+    EXPECT_TRUE(data_.PrimaryRecords.empty());
+    EXPECT_EQ(data_.LoadedDataSet, "TASKS");
+}
+
+TEST_F(GraphLoaders, MissingTableIsReportedAndChangesNoMarker) {
+    std::filesystem::remove(fx_.path() / "TRAIHIST.DBF");
+    LoadWorkstatData(data_, nullptr);
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("Cannot open Traihist"));
+    LoadTraihistData(data_, nullptr);
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_EQ(data_.LoadedDataSet, "WORKSTAT");
+}
+
+}  // namespace

@@ -1,0 +1,278 @@
+// The graph viewer: date presets and their limits, the graph built into the temporary tables, the
+// filter and its clearing, chart types, printing.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "platform/chart/graph_window.h"
+#include "platform/data/table.h"
+#include "platform/ui/date_edit.h"
+#include "platform/xbase/table.h"
+#include "reports/graph_dates.h"
+#include "reports/graph_selector.h"
+#include "reports/graph_viewer.h"
+#include "tests/reports/graph_fixture.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/scripted_messages.h"
+
+using namespace reports;
+
+namespace {
+
+TEST(GraphDatePresets, RangesOnAGivenDay) {
+    struct Case {
+        int preset;
+        QDate today, from, to;
+    };
+    const std::vector<Case> cases{
+        {dpAll, QDate(2026, 3, 15), QDate(), QDate()},
+        {dpToday, QDate(2026, 3, 15), QDate(2026, 3, 15), QDate(2026, 3, 15)},
+        {dpYearToDate, QDate(2026, 3, 15), QDate(2026, 1, 1), QDate(2026, 3, 15)},
+        {dpMonthToDate, QDate(2026, 3, 15), QDate(2026, 3, 1), QDate(2026, 3, 15)},
+        {dpPreviousYear, QDate(2026, 3, 15), QDate(2025, 1, 1), QDate(2025, 12, 31)},
+        {dpPreviousMonth, QDate(2026, 1, 10), QDate(2025, 12, 1), QDate(2025, 12, 31)},
+        {dpPreviousMonth, QDate(2024, 3, 10), QDate(2024, 2, 1), QDate(2024, 2, 29)},
+    };
+    for (const auto& c : cases) {
+        const auto [from, to] = presetRange(c.preset, c.today);
+        EXPECT_EQ(from, c.from) << c.preset;
+        EXPECT_EQ(to, c.to) << c.preset;
+    }
+}
+
+TEST(GraphDatePresets, LimitsOfAnEditedRange) {
+    struct Case {
+        int preset;
+        QDate from, to;
+        const char* problem;
+    };
+    const QDate d(2026, 3, 15);
+    const std::vector<Case> cases{
+        {dpToday, d, d.addDays(1), ""},
+        {dpToday, d, d.addDays(2), "Date range may not exceed 1 day"},
+        {dpYearToDate, d, d.addDays(365), ""},
+        {dpYearToDate, d, d.addDays(366), "Date range may not exceed 1 year"},
+        {dpPreviousYear, d, d.addDays(400), "Date range may not exceed 1 year"},
+        {dpMonthToDate, QDate(2026, 2, 28), d, "Date range may not exceed 1 Month"},
+        {dpPreviousMonth, QDate(2025, 3, 1), QDate(2026, 3, 2), "Date range may not exceed 1 Month"},
+        {dpToday, d, d.addDays(-5), ""},  // To before From passes; the graph then counts nothing
+        {dpAll, QDate(), QDate(), ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(dateRangeProblem(c.preset, c.from, c.to), QString::fromLatin1(c.problem))
+            << c.preset << " " << c.from.toString().toStdString() << " " << c.to.toString().toStdString();
+}
+
+class GraphViewer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        fx_.add("WORKSTAT.DBF", {{"WS_NUM", "1"}, {"BUS", "ISA"}});
+        fx_.add("WORKSTAT.DBF", {{"WS_NUM", "2"}, {"BUS", "PCI"}});
+        fx_.add("WORKSTAT.DBF", {{"WS_NUM", "3"}, {"BUS", "isa"}});
+        fx_.add("WORKSTAT.DBF", {{"WS_NUM", "4"}});
+        const std::string today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString();
+        fx_.add("TASKS.DBF", {{"COMPLETED", today}, {"RESPONS", "SMITH"}, {"CHARGE", "10"}});
+        fx_.add("TASKS.DBF", {{"RESPONS", "JONES"}});  // open
+        area_ = new QMdiArea(&main_);
+        main_.setCentralWidget(area_);
+        ShowGraphSelector(&main_);
+        selector_ = graphSelector();
+        ASSERT_NE(selector_, nullptr);
+    }
+    void TearDown() override {
+        TfrmGraphViewer::setFilterDialog({});
+        area_->closeAllSubWindows();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    TfrmGraphViewer* choose(int module, int graphNum) {
+        selector_->setModuleIndex(module);
+        for (selector_->tblGraphs->first(); !selector_->tblGraphs->eof(); selector_->tblGraphs->next())
+            if (selector_->currentGraphNum() == graphNum) {
+                selector_->btnOKClick();
+                return selector_->viewers().last();
+            }
+        ADD_FAILURE() << "no graph " << graphNum;
+        return nullptr;
+    }
+    // The rows of the selector's single-value table as written by the last build.
+    std::vector<std::pair<std::string, double>> singleTable() {
+        std::vector<std::pair<std::string, double>> rows;
+        auto t = xbase::Table::open(selector_->TempGraph2Name.toStdString(), {true, false});
+        for (t->top(); !t->eof(); t->skip())
+            rows.emplace_back(t->getString(t->fieldIndex("TITLE")), t->getNumber(t->fieldIndex("VALUE")));
+        return rows;
+    }
+
+    GraphFixture fx_;
+    QMainWindow main_;
+    QMdiArea* area_;
+    TfrmGraphs* selector_ = nullptr;
+};
+
+TEST_F(GraphViewer, CountGraphFillsTheSingleValueTableAndGoesToAll) {
+    TfrmGraphViewer* v = choose(0, 13);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ((singleTable()),
+              (std::vector<std::pair<std::string, double>>{{"ISA", 2}, {"PCI", 1}, {"UNKNOWN", 1}}));
+    EXPECT_TRUE(v->SingleSeries);
+    EXPECT_EQ(v->cboDates->currentIndex(), dpAll);
+    EXPECT_FALSE(v->cboDates->isEnabled());
+    EXPECT_FALSE(v->deFrom->isEnabled());
+    EXPECT_EQ(v->ChartType, 3) << "the catalogue row's chart type";
+    EXPECT_EQ(v->GraphWindow1->chartType(), chart::ChartType::Pie);
+    EXPECT_EQ(v->GraphWindow1->picture().categories, (QStringList{"ISA", "PCI", "UNKNOWN"}));
+}
+
+TEST_F(GraphViewer, NewViewerStartsAtYearToDateAndRejectsAnOverlongRange) {
+    TfrmGraphViewer* v = choose(2, 33);
+    ASSERT_NE(v, nullptr);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(v->cboDates->currentIndex(), dpYearToDate);
+    EXPECT_EQ(v->deFrom->date(), QDate(today.year(), 1, 1));
+    EXPECT_EQ(v->deTo->date(), today);
+    ASSERT_EQ(v->lastBuild().single.size(), 12u);
+    EXPECT_EQ(v->lastBuild().single[std::size_t(today.month() - 1)].value, 1);
+
+    v->ApplyDatePreset(dpToday);
+    v->btnApplyClick();
+    EXPECT_EQ((singleTable()), (std::vector<std::pair<std::string, double>>{{"CALLS", 1}}));
+    v->deTo->setDate(today.addDays(2));
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("Date range may not exceed 1 day"));
+    v->btnApplyClick();
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_EQ((singleTable()), (std::vector<std::pair<std::string, double>>{{"CALLS", 1}}));
+
+    v->ApplyDatePreset(dpAll);
+    v->btnApplyClick();
+    EXPECT_EQ((singleTable()), (std::vector<std::pair<std::string, double>>{{"CALLS", 2}}));
+}
+
+TEST_F(GraphViewer, FilterReloadsFilteredRecordsAndClosingReloadsAll) {
+    TfrmGraphViewer* v = choose(0, 13);
+    ASSERT_NE(v, nullptr);
+    TfrmGraphViewer::setFilterDialog([](QWidget*, data::TTable* table) {
+        EXPECT_EQ(table->tableName(), "WORKSTAT.DBF");
+        return QStringLiteral("BUS = \"ISA\"");
+    });
+    v->btnFilterClick();
+    EXPECT_EQ(v->FilterExpr, "BUS = \"ISA\"");
+    EXPECT_EQ((singleTable()), (std::vector<std::pair<std::string, double>>{{"ISA", 1}}));
+
+    // A cancelled dialog changes nothing, the remembered filter included.
+    TfrmGraphViewer::setFilterDialog([](QWidget*, data::TTable*) { return QString(); });
+    v->btnFilterClick();
+    EXPECT_EQ(v->FilterExpr, "BUS = \"ISA\"");
+    EXPECT_EQ(selector_->Data.PrimaryRecords.size(), 1u);
+
+    v->btnClrFilterClick(true);
+    EXPECT_EQ(selector_->Data.PrimaryRecords.size(), 4u);
+    EXPECT_EQ(singleTable().size(), 3u);
+
+    TfrmGraphViewer::setFilterDialog([](QWidget*, data::TTable*) { return QStringLiteral("BUS = \"PCI\""); });
+    v->btnFilterClick();
+    EXPECT_EQ(selector_->Data.PrimaryRecords.size(), 1u);
+    v->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(selector_->Data.PrimaryRecords.size(), 4u) << "closing the viewer reloads without the filter";
+    EXPECT_TRUE(selector_->viewers().isEmpty());
+}
+
+TEST_F(GraphViewer, RefusedFilterGivesTheLoaderMessageAndAnEmptyGraph) {
+    TfrmGraphViewer* v = choose(0, 13);
+    TfrmGraphViewer::setFilterDialog([](QWidget*, data::TTable*) { return QStringLiteral("BUS ="); });
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("No Records were Selected for this Filter"));
+    v->btnFilterClick();
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_TRUE(singleTable().empty());
+}
+
+TEST_F(GraphViewer, ChartTypesKeepTheTitleAndTwoViewersKeepTheirOwnNumbers) {
+    TfrmGraphViewer* bus = choose(0, 13);
+    bus->GraphTitle = QStringLiteral("Buses");
+    bus->optVerticalClick();
+    EXPECT_EQ(bus->GraphWindow1->chartType(), chart::ChartType::Bar);
+    EXPECT_EQ(bus->GraphWindow1->title(), "Buses");
+    TfrmGraphViewer* calls = choose(2, 7);
+    ASSERT_NE(calls, nullptr);
+    // The second viewer rewrote the shared tables; the first still draws its own rows.
+    bus->optHorizontalClick();
+    EXPECT_EQ(bus->GraphWindow1->title(), "Buses");
+    EXPECT_TRUE(bus->optHorizontal->isChecked());
+    EXPECT_EQ(bus->ChartType, 2);
+    EXPECT_EQ(bus->GraphWindow1->recordCount(), 3);
+}
+
+TEST_F(GraphViewer, FilterDialogAcceptsOnlyAConditionOverTheTable) {
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("BUS ="), ui::mbOK).expect(QStringLiteral("not a condition"), ui::mbOK);
+    ModalDriver driver;
+    driver.next<QDialog>([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Filter Database");
+        auto* edit = d.findChild<QLineEdit*>();
+        auto* ok = d.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        edit->setText(QStringLiteral("BUS ="));
+        ok->click();
+        edit->setText(QStringLiteral("BUS"));
+        ok->click();
+        EXPECT_TRUE(d.isVisible());
+        edit->setText(QStringLiteral(" UPPER(BUS) = \"ISA\" "));
+        ok->click();
+    });
+    EXPECT_EQ(filterDatabaseDialog(nullptr, selector_->tblWorkstat), "UPPER(BUS) = \"ISA\"");
+    EXPECT_TRUE(driver.done());
+    EXPECT_TRUE(messages.allAnswered());
+}
+
+TEST_F(GraphViewer, MonthlyGraphShowsTheMonthsOfTheEditedRange) {
+    TfrmGraphViewer* v = choose(2, 7);  // calls by assignee, stacked
+    ASSERT_NE(v, nullptr);
+    const QDate today = QDate::currentDate();
+    v->deFrom->setDate(QDate(today.year(), today.month(), 1));
+    v->btnApplyClick();
+    EXPECT_FALSE(v->SingleSeries);
+    ASSERT_EQ(v->lastBuild().monthly.size(), 1u);
+    EXPECT_EQ(v->lastBuild().monthly[0].title.substr(0, 5), "SMITH");
+    const char* const months[] = {"JAN",  "FEB", "MAR",  "APR", "MAY", "JUNE",
+                                  "JULY", "AUG", "SEPT", "OCT", "NOV", "DEC"};
+    const auto picture = v->GraphWindow1->picture();
+    EXPECT_EQ(picture.type, chart::ChartType::Stacked);
+    EXPECT_EQ(picture.seriesNames, QStringList{QString::fromLatin1(months[today.month() - 1])});
+    EXPECT_EQ(picture.categories, QStringList{QStringLiteral("SMITH")});
+    v->optVerticalClick();
+    EXPECT_EQ(v->GraphWindow1->picture().categories,
+              QStringList{QString::fromLatin1(months[today.month() - 1])});
+    EXPECT_EQ(v->GraphWindow1->picture().values, (QVector<QVector<double>>{{1.0}}));
+}
+
+TEST_F(GraphViewer, SelectorIsHiddenWhileItsViewerExists) {
+    QWidget* frame = selector_->parentWidget();
+    ASSERT_TRUE(frame->inherits("QMdiSubWindow"));
+    TfrmGraphViewer* v = choose(0, 13);
+    EXPECT_TRUE(frame->isHidden());
+    v->btnClose->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(frame->isHidden());
+}
+
+TEST_F(GraphViewer, PrintWritesAPdfFile) {
+    TfrmGraphViewer* v = choose(0, 13);
+    const QString path = v->btnPrintClick();
+    ASSERT_FALSE(path.isEmpty());
+    QFile pdf(path);
+    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
+    pdf.remove();
+}
+
+}  // namespace
