@@ -15,6 +15,7 @@
 #include "inventory/inv_module.h"
 #include "platform/data/table.h"
 #include "purchasing/po_module.h"
+#include "reports/graph_selector.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -30,6 +31,7 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.runReindex = admin::reindexCommand();
     commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
     commands.modules[core::miPurchasing] = purchasing::purchasingModuleCommand();
+    commands.procedures[QStringLiteral("ShowGraphSelector")] = reports::ShowGraphSelector;
     // Pack/reindex and upgrade need every table closed; the modules come back on their next command.
     commands.freeDataModules = [] {
         delete inventory::dmInv;  // each destructor clears its global
