@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
@@ -413,6 +414,25 @@ TEST_F(HDDetail, ChoosingARequestorCopiesTheWorkstationFacts) {
     EXPECT_FALSE(form->tabConfigEnabled());
     EXPECT_EQ(task("REQUEST")->asString().trimmed(), QStringLiteral("Walk-in Visitor"));
     EXPECT_EQ(task("WS_NUM")->asInteger(), 17);
+    form->btnCancelClick();
+}
+
+TEST_F(HDDetail, LeavingTheBoxesByFocusRunsTheirFills) {
+    QPointer<TfrmHDDetail> form = add();
+    QApplication::setActiveWindow(form);
+    form->cboType->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->cboType->hasFocus());
+    choose(form->cboType, QStringLiteral("Hardware"));
+    form->cboRequestor->setFocus();  // leaves the type box, enters the requestor box
+    QCoreApplication::processEvents();
+    EXPECT_EQ(task("RESPONS")->asString().trimmed(), QStringLiteral("Carol Jones"));
+    form->cboRequestor->setEditText(QStringLiteral("Robin Baker"));
+    form->dbeTask->setFocus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(task("REQUEST")->asString().trimmed(), QStringLiteral("Robin Baker"));
+    EXPECT_EQ(task("WS_NUM")->asInteger(), 17);
+    EXPECT_TRUE(form->cboRespons->hasFocus());  // where the user goes next
     form->btnCancelClick();
 }
 
