@@ -369,6 +369,8 @@ void TfrmMainForm::FormActivate() {
         bool failed = false;
         try {
             accessControl_ = login_(this);
+        } catch (const ELoginCanceled&) {
+            accessControl_.reset();
         } catch (const std::exception& e) {
             failed = true;
             ui::showError(QString::fromLocal8Bit(e.what()), {}, this);
@@ -511,7 +513,12 @@ void TfrmMainForm::maintenanceCommand(const QString& refusal, bool upgrade) {
     } catch (const std::exception& e) {
         ui::showError(QString::fromLocal8Bit(e.what()), {}, this);
     }
-    if (commands_.openStaffTable) commands_.openStaffTable();
+    // Reopened whatever happened above; the data modules come back on their next module command.
+    try {
+        if (commands_.openStaffTable) commands_.openStaffTable();
+    } catch (const std::exception& e) {
+        ui::showError(QString::fromLocal8Bit(e.what()), {}, this);
+    }
 }
 
 void TfrmMainForm::ReindexDataFiles1Click() {

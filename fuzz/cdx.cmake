@@ -1,7 +1,12 @@
-# The index reader under libFuzzer (VK_FUZZ_ONLY builds, clang).
-add_executable(cdx_index_fuzz ${CMAKE_CURRENT_LIST_DIR}/cdx_index_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/cdx_index_input.cpp)
-target_include_directories(cdx_index_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
-target_compile_options(cdx_index_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_options(cdx_index_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
-target_link_libraries(cdx_index_fuzz PRIVATE vk_xbase_cdx)
-target_compile_options(vk_xbase_cdx PRIVATE -fsanitize=fuzzer-no-link,address,undefined)
+# The compound index reader under libFuzzer, run like the others as a short ctest test.
+target_compile_options(vk_xbase_cdx PRIVATE ${fuzz_flags})
+add_executable(fuzz_cdx_index ${CMAKE_CURRENT_LIST_DIR}/cdx_index_fuzz.cpp ${CMAKE_CURRENT_LIST_DIR}/cdx_index_input.cpp)
+target_link_libraries(fuzz_cdx_index PRIVATE vk_xbase_cdx)
+target_compile_options(fuzz_cdx_index PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined)
+target_link_options(fuzz_cdx_index PRIVATE -fsanitize=fuzzer,address,undefined)
+vk_warnings(fuzz_cdx_index)
+file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/corpus/fuzz_cdx_index)
+add_test(NAME fuzz_cdx_index
+         COMMAND fuzz_cdx_index -max_total_time=${VK_FUZZ_SECONDS} -rss_limit_mb=2048 -timeout=5 -print_final_stats=1
+                 ${CMAKE_CURRENT_BINARY_DIR}/corpus/fuzz_cdx_index ${CMAKE_CURRENT_SOURCE_DIR}/seeds/cdx
+         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})

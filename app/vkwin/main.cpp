@@ -1,16 +1,65 @@
 // vkwin: the desktop program. It runs in its data directory (the current directory).
 
 #include <QApplication>
+#include <QDir>
 #include <QTimer>
 
 #include "core/access_control.h"
+#include "core/login.h"
 #include "core/main_form.h"
+#include "core/splash.h"
+#include "core/startup.h"
+#include "platform/data/table.h"
+#include "platform/ui/message_box.h"
+
+namespace {
+
+// The main window's own staff table, held open while it exists and closed around pack and reindex.
+core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
+    core::MainFormCommands commands;
+    tblStaf.setDatabaseName(QStringLiteral(".\\"));
+    tblStaf.setTableName(QStringLiteral("staf.dbf"));
+    tblStaf.setIndexName(QStringLiteral("LOGIN"));
+    commands.openStaffTable = [&tblStaf] { tblStaf.open(); };
+    commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
+    return commands;
+}
+
+}  // namespace
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("vkwin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velkor for Windows"));
-    TfrmMainForm mainForm(core::MainFormCommands{}, {});
-    QObject::connect(&mainForm, &TfrmMainForm::loginCancelled, &app, &QApplication::quit, Qt::QueuedConnection);
-    mainForm.show();
+
+    const QString workDir = core::withTrailingSeparator(QDir::currentPath());
+    try {
+        core::prepareDataDirectory(workDir);
+    } catch (const std::exception& e) {
+        ui::showError(QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+
+    auto splash = std::make_unique<TfrmSplash>();
+    splash->show();
+    QApplication::processEvents();
+
+    const QStringList loginArguments = QApplication::arguments().mid(1);
+    data::TTable tblStaf;
+    std::unique_ptr<TfrmMainForm> mainForm;
+    try {
+        mainForm = std::make_unique<TfrmMainForm>(moduleCommands(tblStaf), [loginArguments](TfrmMainForm* owner) {
+            return core::loginUser(owner, loginArguments);
+        });
+    } catch (const std::exception& e) {
+        splash.reset();
+        ui::showError(QString::fromLocal8Bit(e.what()));
+        return 1;
+    }
+    QObject::connect(mainForm.get(), &TfrmMainForm::loginCancelled, &app, &QApplication::quit,
+                     Qt::QueuedConnection);
+    splash.reset();
+    mainForm->show();
+    QTimer::singleShot(0, mainForm.get(), &TfrmMainForm::FormActivate);
     return QApplication::exec();
 }

@@ -45,7 +45,8 @@ std::vector<Entry> computeKeys(bool numeric) {
             keys.push_back(Entry{encodeNumber(r.numbers[i]), i + 1, 0});
         } else {
             std::string k = encodeCharacter(r.names[i], 30);
-            for (char& c : k) c = char(std::toupper(uint8_t(c)));
+            for (char& c : k)
+                c = char(std::toupper(uint8_t(c)));
             keys.push_back(Entry{std::move(k), i + 1, 0});
         }
     }
@@ -57,7 +58,9 @@ void sortKeys(std::vector<Entry>& keys) {
               [](const Entry& a, const Entry& b) { return compareEntry(a.key, a.rec, b.key, b.rec) < 0; });
 }
 
-fs::path benchFile(const char* name) { return fs::temp_directory_path() / name; }
+fs::path benchFile(const char* name) {
+    return fs::temp_directory_path() / name;
+}
 
 void BM_ComputeAndSortKeys(benchmark::State& state) {
     raw();
@@ -77,8 +80,13 @@ void BM_BuildTag(benchmark::State& state) {
         sortKeys(keys);
         auto index = CdxIndex::create(path.string());
         CdxFile::Session s(index->file(), true);
-        TagInfo info{"T", numeric ? "WS_NUM" : "UPPER(NAME)", "", numeric ? 8 : 30,
-                     numeric ? KeyType::Numeric : KeyType::Character, false, false};
+        TagInfo info{"T",
+                     numeric ? "WS_NUM" : "UPPER(NAME)",
+                     "",
+                     numeric ? 8 : 30,
+                     numeric ? KeyType::Numeric : KeyType::Character,
+                     false,
+                     false};
         index->addTag(info).build(keys, {});
     }
     fs::remove(path);

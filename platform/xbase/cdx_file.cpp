@@ -16,7 +16,9 @@ namespace {
 // The index lock is one byte far beyond any real page, so it never hides file content from readers
 // that do not lock.
 constexpr off_t kLockByte = 0x7FFFFFFE;
-constexpr size_t kCacheLimit = 4096;  // pages kept between sessions
+constexpr size_t kPageCacheLimit = 16384;  // raw pages kept between sessions (8 MB)
+constexpr size_t kNodeCacheLimit = 2048;   // decoded nodes kept between sessions
+constexpr size_t kDirtyLimit = 2048;       // changed pages an exclusive user holds back at most
 
 [[noreturn]] void ioFail(const std::string& path, const std::string& what) {
     throw IndexError(path, "", what + ": " + std::strerror(errno));
@@ -28,12 +30,31 @@ CdxFile::CdxFile(std::string path, int fd, bool readOnly)
     : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {}
 
 CdxFile::~CdxFile() {
-    if (fd_ >= 0) ::close(fd_);
+    try {
+        sync();
+    } catch (const IndexError&) {
+        // Nothing to tell at this point; the next check of the table names the missing keys.
+    }
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+void CdxFile::setExclusive(bool on) {
+    if (!on)
+        sync();
+    exclusive_ = on;
+}
+
+void CdxFile::sync() {
+    if (dirty_.empty() || depth_ > 0)
+        return;
+    flush();
 }
 
 std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool readOnly) {
     int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
-    if (fd < 0) ioFail(path, "cannot open the index");
+    if (fd < 0)
+        ioFail(path, "cannot open the index");
     std::unique_ptr<CdxFile> file(new CdxFile(path, fd, readOnly));
     Session s(*file, false);
     const uint8_t* head = file->page(0, "");
@@ -45,7 +66,8 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool readOnly) {
 
 std::unique_ptr<CdxFile> CdxFile::create(const std::string& path) {
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) ioFail(path, "cannot create the index");
+    if (fd < 0)
+        ioFail(path, "cannot create the index");
     std::array<uint8_t, kHeaderSize + kPageSize> init{};
     uint8_t* h = init.data();
     putLe32(h + kHdrRoot, kHeaderSize);
@@ -73,13 +95,19 @@ void CdxFile::lock(short type) {
     fl.l_start = kLockByte;
     fl.l_len = 1;
     while (::fcntl(fd_, F_OFD_SETLKW, &fl) != 0) {
-        if (errno != EINTR) ioFail(path_, "cannot lock the index");
+        if (errno != EINTR)
+            ioFail(path_, "cannot lock the index");
     }
 }
 
 void CdxFile::begin(bool write) {
-    if (write && readOnly_) throw IndexError(path_, "", "the index is open read-only");
-    if (depth_ == 0) {
+    if (write && readOnly_)
+        throw IndexError(path_, "", "the index is open read-only");
+    if (exclusive_) {
+        if (depth_ == 0 && !sized_)
+            refreshAfterLock();
+        writing_ = writing_ || write;
+    } else if (depth_ == 0) {
         lock(write ? F_WRLCK : F_RDLCK);
         writing_ = write;
         refreshAfterLock();
@@ -91,9 +119,22 @@ void CdxFile::begin(bool write) {
 }
 
 void CdxFile::end() {
-    if (--depth_ > 0) return;
+    if (--depth_ > 0)
+        return;
+    if (exclusive_) {
+        // Nobody else reads the file, but positions taken before this change must still notice it.
+        if (changed_)
+            ++version_;
+        changed_ = false;
+        if (dirty_.size() > kDirtyLimit)
+            flush();
+        writing_ = false;
+        trimCache();
+        return;
+    }
     try {
-        if (!dirty_.empty()) flush();
+        if (!dirty_.empty())
+            flush();
     } catch (...) {
         lock(F_UNLCK);
         throw;
@@ -104,9 +145,6 @@ void CdxFile::end() {
 }
 
 void CdxFile::refreshAfterLock() {
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) ioFail(path_, "cannot read the index");
-    size_ = st.st_size > 0xFFFFFE00 ? 0xFFFFFE00u : uint32_t(st.st_size);
     uint8_t v[4] = {};
     if (::pread(fd_, v, 4, kHdrVersion) != 4) {
         pages_.clear();
@@ -114,10 +152,16 @@ void CdxFile::refreshAfterLock() {
         throw IndexError(path_, "", "the index file is truncated");
     }
     uint32_t now = getLe32(v);
-    if (now != version_ || pages_.empty()) {
+    if (now != version_ || !sized_) {
+        // Written by another process since: its pages and its length are no longer what we hold.
         pages_.clear();
         nodes_.clear();
         version_ = now;
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0)
+            ioFail(path_, "cannot read the index");
+        size_ = st.st_size > 0xFFFFFE00 ? 0xFFFFFE00u : uint32_t(st.st_size);
+        sized_ = true;
     }
 }
 
@@ -132,6 +176,7 @@ void CdxFile::flush() {
             dirty_.clear();
             pages_.clear();
             nodes_.clear();
+            sized_ = false;
             ioFail(path_, "cannot write the index");
         }
     }
@@ -139,11 +184,28 @@ void CdxFile::flush() {
 }
 
 void CdxFile::trimCache() {
-    if (pages_.size() > kCacheLimit) {
-        pages_.clear();
-        nodes_.clear();
-    } else if (nodes_.size() > kCacheLimit) {
-        nodes_.clear();
+    if (pages_.size() > kPageCacheLimit) {
+        // Changed pages not yet written stay; everything else can be read again.
+        for (auto it = pages_.begin(); it != pages_.end();) {
+            if (dirty_.count(it->first)) {
+                ++it;
+            } else {
+                it = pages_.erase(it);
+            }
+        }
+    }
+    if (nodes_.size() > kNodeCacheLimit) {
+        // Interior nodes are few and every descent passes them: drop leaves first.
+        for (auto it = nodes_.begin(); it != nodes_.end();) {
+            if (it->second->isLeaf()) {
+                retire(std::move(it->second));
+                it = nodes_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (nodes_.size() > 8 * kNodeCacheLimit)
+            nodes_.clear();
     }
 }
 
@@ -154,14 +216,16 @@ void CdxFile::checkOffset(uint32_t offset, const std::string& tag) const {
 
 const uint8_t* CdxFile::page(uint32_t offset, const std::string& tag) {
     auto it = pages_.find(offset);
-    if (it != pages_.end()) return it->second.data();
+    if (it != pages_.end())
+        return it->second.data();
     checkOffset(offset, tag);
     auto& p = pages_[offset];
     ssize_t got = ::pread(fd_, p.data(), kPageSize, offset);
     ++diskReads;
     if (got != ssize_t(kPageSize)) {
         pages_.erase(offset);
-        if (got < 0) ioFail(path_, "cannot read the index");
+        if (got < 0)
+            ioFail(path_, "cannot read the index");
         throw IndexError(path_, tag, "the index file is truncated");
     }
     return p.data();
@@ -170,16 +234,28 @@ const uint8_t* CdxFile::page(uint32_t offset, const std::string& tag) {
 uint8_t* CdxFile::pageForWrite(uint32_t offset, const std::string& tag) {
     page(offset, tag);
     dirty_.insert(offset);
-    nodes_.erase(offset);
+    changed_ = true;
+    if (auto it = nodes_.find(offset); it != nodes_.end()) {
+        retire(std::move(it->second));
+        nodes_.erase(it);
+    }
     return pages_[offset].data();
 }
 
 std::shared_ptr<const Node> CdxFile::node(uint32_t offset, int keyLen, uint8_t pad, const std::string& tag) {
     ++nodeFetches;
-    if (offset < kHeaderSize) throw IndexError(path_, tag, "a tree pointer points into the file header");
+    if (offset < kHeaderSize)
+        throw IndexError(path_, tag, "a tree pointer points into the file header");
     auto it = nodes_.find(offset);
-    if (it != nodes_.end()) return it->second;
-    auto n = std::make_shared<Node>();
+    if (it != nodes_.end())
+        return it->second;
+    std::shared_ptr<Node> n;
+    if (spare_.empty()) {
+        n = std::make_shared<Node>();
+    } else {
+        n = std::move(spare_.back());
+        spare_.pop_back();
+    }
     std::string problem;
     if (!decodeNode(page(offset, tag), keyLen, pad, *n, problem))
         throw IndexError(path_, tag, problem + " at offset " + std::to_string(offset));
@@ -187,16 +263,39 @@ std::shared_ptr<const Node> CdxFile::node(uint32_t offset, int keyLen, uint8_t p
     return n;
 }
 
+Node CdxFile::takeNode(uint32_t offset, int keyLen, uint8_t pad, const std::string& tag) {
+    std::shared_ptr<const Node> n = node(offset, keyLen, pad, tag);
+    nodes_.erase(offset);
+    // Nobody else holds it now: the cache made it non-const, so it may be moved from.
+    if (n.use_count() == 1)
+        return std::move(const_cast<Node&>(*n));
+    return *n;
+}
+
+void CdxFile::retire(std::shared_ptr<const Node>&& n) {
+    if (n && n.use_count() == 1 && spare_.size() < 64)
+        spare_.push_back(std::const_pointer_cast<Node>(std::move(n)));
+}
+
+void CdxFile::returnNode(uint32_t offset, Node&& n) {
+    nodes_[offset] = std::make_shared<Node>(std::move(n));
+}
+
 bool CdxFile::putNode(uint32_t offset, const Node& n, int keyLen, uint8_t pad, const std::string& tag) {
+    return putNode(offset, Node(n), keyLen, pad, tag);
+}
+
+bool CdxFile::putNode(uint32_t offset, Node&& n, int keyLen, uint8_t pad, const std::string& tag) {
     std::array<uint8_t, kPageSize> buf;
     if (n.isLeaf()) {
-        if (!encodeLeaf(n, keyLen, pad, buf.data())) return false;
+        if (!encodeLeaf(n, keyLen, pad, buf.data()))
+            return false;
     } else {
         encodeInterior(n, keyLen, buf.data());
     }
     uint8_t* p = pageForWrite(offset, tag);
     std::memcpy(p, buf.data(), kPageSize);
-    nodes_[offset] = std::make_shared<Node>(n);
+    nodes_[offset] = std::make_shared<Node>(std::move(n));
     return true;
 }
 
@@ -205,7 +304,8 @@ uint32_t CdxFile::allocatePage() {
     uint32_t free = getLe32(head + kHdrFree);
     if (free != 0 && free != kNone) {
         checkOffset(free, "");
-        if (free < kHeaderSize) throw IndexError(path_, "", "the free-page list points into the header");
+        if (free < kHeaderSize)
+            throw IndexError(path_, "", "the free-page list points into the header");
         uint32_t next = getLe32(page(free, ""));
         putLe32(head + kHdrFree, next == kNone ? 0 : next);
         uint8_t* p = pageForWrite(free, "");

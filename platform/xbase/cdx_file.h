@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/xbase/cdx_node.h"
 
@@ -50,12 +51,22 @@ public:
 
     // A decoded tree node, cached until the page changes.
     std::shared_ptr<const Node> node(uint32_t offset, int keyLen, uint8_t pad, const std::string& tag);
+    // A decoded node to change and put back: taken out of the cache (moved when nobody else holds it).
+    Node takeNode(uint32_t offset, int keyLen, uint8_t pad, const std::string& tag);
     // Encodes and stores a node; false when a leaf's keys do not fit one page (nothing is stored then).
     bool putNode(uint32_t offset, const Node& node, int keyLen, uint8_t pad, const std::string& tag);
+    bool putNode(uint32_t offset, Node&& node, int keyLen, uint8_t pad, const std::string& tag);
+    // Gives back a taken node that was not changed: cached again, nothing written.
+    void returnNode(uint32_t offset, Node&& node);
 
     uint32_t allocatePage();    // from the free list, else at the end of the file
     uint32_t allocateHeader();  // two adjacent pages at the end of the file
     void freePage(uint32_t offset);
+
+    // With the table opened exclusively no other process can use the file: sessions take no lock and
+    // changed pages stay in memory until sync() (or until many have gathered).
+    void setExclusive(bool on);
+    void sync();
 
     uint32_t fileSize() const { return size_; }
     uint32_t version() const { return version_; }
@@ -81,9 +92,15 @@ private:
     bool writing_ = false;
     uint32_t size_ = 0;
     uint32_t version_ = 0;
+    bool sized_ = false;
+    bool exclusive_ = false;
+    bool changed_ = false;  // pages changed in this session
     std::unordered_map<uint32_t, std::array<uint8_t, kPageSize>> pages_;
     std::unordered_set<uint32_t> dirty_;
     std::unordered_map<uint32_t, std::shared_ptr<const Node>> nodes_;
+    // Nodes dropped from the cache, kept to decode into again: their keys keep their memory.
+    std::vector<std::shared_ptr<Node>> spare_;
+    void retire(std::shared_ptr<const Node>&& n);
 };
 
 }  // namespace xbase::cdx

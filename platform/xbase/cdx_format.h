@@ -20,10 +20,10 @@ inline constexpr size_t kHdrVersion = 8;  // change counter: bumped on every wri
 inline constexpr size_t kHdrKeyLen = 12;
 inline constexpr size_t kHdrOptions = 14;
 inline constexpr size_t kHdrSignature = 15;
-inline constexpr size_t kHdrOrder = 502;      // 0 ascending, 1 descending
-inline constexpr size_t kHdrExprTotal = 504;  // key and FOR pools together
-inline constexpr size_t kHdrForLen = 506;     // FOR pool length with its terminating zero
-inline constexpr size_t kHdrKeyExprLen = 510; // key pool length with its terminating zero
+inline constexpr size_t kHdrOrder = 502;       // 0 ascending, 1 descending
+inline constexpr size_t kHdrExprTotal = 504;   // key and FOR pools together
+inline constexpr size_t kHdrForLen = 506;      // FOR pool length with its terminating zero
+inline constexpr size_t kHdrKeyExprLen = 510;  // key pool length with its terminating zero
 inline constexpr size_t kHdrExprPool = 512;
 
 inline constexpr uint8_t kOptUnique = 0x01;
@@ -35,15 +35,17 @@ inline constexpr uint8_t kOptDirectory = 0x80;
 // Node fields.
 inline constexpr uint16_t kAttrRoot = 1;
 inline constexpr uint16_t kAttrLeaf = 2;
-inline constexpr size_t kNodeHead = 12;      // attributes, key count, left and right siblings
-inline constexpr size_t kLeafHead = 24;      // plus free space, masks and bit counts
+inline constexpr size_t kNodeHead = 12;  // attributes, key count, left and right siblings
+inline constexpr size_t kLeafHead = 24;  // plus free space, masks and bit counts
 inline constexpr size_t kLeafSpace = kPageSize - kLeafHead;
 inline constexpr size_t kInteriorSpace = kPageSize - kNodeHead;
 
 inline constexpr int kMaxKeyLen = 240;
 inline constexpr int kTagNameLen = 10;
 
-inline uint16_t getLe16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint16_t getLe16(const uint8_t* p) {
+    return uint16_t(p[0] | (p[1] << 8));
+}
 inline uint32_t getLe32(const uint8_t* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
@@ -55,10 +57,12 @@ inline void putLe16(uint8_t* p, uint16_t v) {
     p[1] = uint8_t(v >> 8);
 }
 inline void putLe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
 }
 inline void putBe32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (24 - 8 * i));
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (24 - 8 * i));
 }
 
 }  // namespace xbase::cdx

@@ -7,7 +7,8 @@ namespace xbase::cdx {
 std::string upperAscii(std::string_view s) {
     std::string out(s);
     for (char& c : out)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
     return out;
 }
 
@@ -15,7 +16,8 @@ namespace {
 
 std::string trimName(const std::string& key) {
     size_t end = key.size();
-    while (end > 0 && (key[end - 1] == ' ' || key[end - 1] == '\0')) --end;
+    while (end > 0 && (key[end - 1] == ' ' || key[end - 1] == '\0'))
+        --end;
     return key.substr(0, end);
 }
 
@@ -61,7 +63,8 @@ void CdxIndex::reload() {
 CdxTag* CdxIndex::tag(std::string_view name) const {
     std::string wanted = upperAscii(name);
     for (const auto& t : tags_)
-        if (upperAscii(t->name()) == wanted) return t.get();
+        if (upperAscii(t->name()) == wanted)
+            return t.get();
     return nullptr;
 }
 
@@ -69,7 +72,8 @@ CdxTag& CdxIndex::addTag(TagInfo info) {
     info.name = upperAscii(info.name);
     if (info.name.empty() || info.name.size() > size_t(kTagNameLen))
         throw IndexError(file_->path(), info.name, "a tag name has 1 to 10 characters");
-    if (tag(info.name)) throw IndexError(file_->path(), info.name, "the tag exists already");
+    if (tag(info.name))
+        throw IndexError(file_->path(), info.name, "the tag exists already");
     CdxFile::Session s(*file_, true);
     uint32_t offset = CdxTag::createHeader(*file_, info);
     directory_->insert(info.name, offset);

@@ -32,7 +32,9 @@ namespace {
 
 constexpr uint32_t kLastRec = UINT32_MAX;
 
-KeyType keyTypeOf(Type t) { return KeyType(char(t)); }
+KeyType keyTypeOf(Type t) {
+    return KeyType(char(t));
+}
 
 int keyLenFor(const Expression& e) {
     switch (e.type()) {
@@ -75,10 +77,12 @@ std::vector<int> fieldsNamedIn(const std::string& text, const std::vector<FieldD
         }
         if (std::isalpha(uint8_t(c)) || c == '_') {
             size_t j = i;
-            while (j < text.size() && (std::isalnum(uint8_t(text[j])) || text[j] == '_')) ++j;
+            while (j < text.size() && (std::isalnum(uint8_t(text[j])) || text[j] == '_'))
+                ++j;
             std::string word = cdx::upperAscii(text.substr(i, j - i));
             size_t k = j;
-            while (k < text.size() && text[k] == ' ') ++k;
+            while (k < text.size() && text[k] == ' ')
+                ++k;
             bool call = k < text.size() && text[k] == '(';
             bool dotted = i > 0 && text[i - 1] == '.';
             if (!call && !dotted) {
@@ -120,7 +124,9 @@ std::string textOf(const Value& v) {
     return v.asString();
 }
 
-bool entryLess(const Entry& a, const Entry& b) { return cdx::compareEntry(a.key, a.rec, b.key, b.rec) < 0; }
+bool entryLess(const Entry& a, const Entry& b) {
+    return cdx::compareEntry(a.key, a.rec, b.key, b.rec) < 0;
+}
 
 fs::path temporaryIndexPath(const fs::path& indexPath) {
     return indexPath.parent_path() / (indexPath.filename().string() + ".new");
@@ -133,23 +139,27 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
     std::vector<BuildTag> tags;
     for (const auto& s : specs) {
         BuildTag b{s, table.compile(s.key), std::nullopt, 0, {}};
-        if (!s.forExpr.empty()) b.forExpr = table.compile(s.forExpr);
+        if (!s.forExpr.empty())
+            b.forExpr = table.compile(s.forExpr);
         b.keyLen = keyLenFor(b.key);
         tags.push_back(std::move(b));
     }
     const uint32_t count = table.physicalCount();
     ProgressReporter progress(control, uint64_t(count) * 2 + 1);
     std::vector<char> record(table.header().recordLength);
-    for (auto& t : tags) t.entries.reserve(count);
+    for (auto& t : tags)
+        t.entries.reserve(count);
     for (uint32_t recno = 1; recno <= count; ++recno) {
         if ((recno & 1023) == 0) {
-            if (control.cancelled()) return false;
+            if (control.cancelled())
+                return false;
             progress.step(recno);
         }
         table.readRecord(recno, record);
         RecordView view{record, recno};
         for (auto& t : tags) {
-            if (t.forExpr && !t.forExpr->isTrue(view)) continue;
+            if (t.forExpr && !t.forExpr->isTrue(view))
+                continue;
             t.entries.push_back(Entry{encodeKey(t.key.evaluate(view), t.keyLen), recno, 0});
         }
     }
@@ -165,7 +175,7 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
     CdxFile::Session session(index->file(), true);
     uint64_t built = 0;
     for (auto& t : tags) {
-        cdx::TagInfo info{t.spec.name, t.spec.key, t.spec.forExpr, t.keyLen, keyTypeOf(t.key.type()),
+        cdx::TagInfo info{t.spec.name,       t.spec.key,   t.spec.forExpr, t.keyLen, keyTypeOf(t.key.type()),
                           t.spec.descending, t.spec.unique};
         CdxTag& tag = index->addTag(info);
         const uint64_t share = tags.empty() ? 0 : count / tags.size();
@@ -173,7 +183,8 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
             progress.step(count + built + (total ? done * share / total : 0));
             return !control.cancelled();
         });
-        if (!ok) return false;
+        if (!ok)
+            return false;
         built += share;
         std::vector<Entry>().swap(t.entries);
     }
@@ -188,6 +199,7 @@ public:
     Order(CdxIndexSet& set, TagState& t) : set_(set), t_(t) {}
 
     uint32_t first() override {
+        set_.applyPending();
         CdxFile::Session s(set_.index_->file(), false);
         bool ok;
         if (t_.descending())
@@ -197,6 +209,7 @@ public:
         return land(ok);
     }
     uint32_t last() override {
+        set_.applyPending();
         CdxFile::Session s(set_.index_->file(), false);
         bool ok;
         if (t_.descending())
@@ -206,22 +219,27 @@ public:
         return land(ok);
     }
     uint32_t next() override {
-        if (!p_.valid) return 0;
+        if (!p_.valid)
+            return 0;
+        set_.applyPending();
         CdxFile::Session s(set_.index_->file(), false);
         return land(t_.descending() ? t_.tag->prior(p_) : t_.tag->next(p_));
     }
     uint32_t previous() override {
-        if (!p_.valid) return 0;
+        if (!p_.valid)
+            return 0;
+        set_.applyPending();
         CdxFile::Session s(set_.index_->file(), false);
         return land(t_.descending() ? t_.tag->next(p_) : t_.tag->prior(p_));
     }
+    // Placed by key alone; the next step looks the place up (the record may not even have a key,
+    // when the tag's FOR leaves it out: the step then lands on its neighbour in key order).
     void position(uint32_t recno, std::span<const char> record) override {
-        CdxFile::Session s(set_.index_->file(), false);
-        std::string key = encodeKey(t_.key.evaluate(RecordView{record, recno}), t_.keyLen());
-        if (t_.descending())
-            t_.tag->seekLE(key, recno, p_);
-        else
-            t_.tag->seekGE(key, recno, p_);
+        p_.key = encodeKey(t_.key.evaluate(RecordView{record, recno}), t_.keyLen());
+        p_.rec = recno;
+        p_.valid = true;
+        p_.detached = true;
+        p_.hops = 0;
     }
 
     void setRange(std::optional<std::string> low, std::optional<std::string> high) {
@@ -250,7 +268,33 @@ private:
 CdxIndexSet::CdxIndexSet(Table& table, std::unique_ptr<cdx::CdxIndex> index)
     : table_(table), index_(std::move(index)) {}
 
-CdxIndexSet::~CdxIndexSet() = default;
+CdxIndexSet::~CdxIndexSet() {
+    try {
+        applyPending();
+    } catch (const Error&) {
+        // Closing cannot report it; the next check of the table names the missing keys.
+    }
+}
+
+void CdxIndexSet::applyPending() {
+    if (pendingRec_ == 0)
+        return;
+    uint32_t recno = pendingRec_;
+    pendingRec_ = 0;
+    insertKeys(recno, pendingRecord_);
+}
+
+void CdxIndexSet::insertKeys(uint32_t recno, std::span<const char> record) {
+    CdxFile::Session s(index_->file(), true);
+    for (auto& t : tags_)
+        if (inFor(*t, record, recno))
+            t->tag->insert(encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno);
+}
+
+void CdxIndexSet::flush() {
+    applyPending();
+    index_->file().sync();
+}
 
 std::unique_ptr<CdxIndexSet> CdxIndexSet::open(Table& table, const fs::path& indexPath) {
     const auto& fields = table.fields();
@@ -264,6 +308,8 @@ std::unique_ptr<CdxIndexSet> CdxIndexSet::open(Table& table, const fs::path& ind
     auto index = cdx::CdxIndex::open(indexPath.string(), table.readOnly(), resolver);
     std::unique_ptr<CdxIndexSet> set(new CdxIndexSet(table, std::move(index)));
     set->bindTags();
+    if (table.exclusive() && !table.readOnly())
+        set->index_->file().setExclusive(true);
     return set;
 }
 
@@ -274,14 +320,16 @@ void CdxIndexSet::bindTags() {
     for (const auto& tag : index_->tags()) {
         const auto& info = tag->info();
         try {
-            auto st = std::make_unique<TagState>(TagState{tag.get(), Expression::compile(info.keyExpr, fields),
-                                                          std::nullopt, -1});
-            if (!info.forExpr.empty()) st->forExpr = Expression::compile(info.forExpr, fields);
+            auto st = std::make_unique<TagState>(
+                TagState{tag.get(), Expression::compile(info.keyExpr, fields), std::nullopt, -1});
+            if (!info.forExpr.empty())
+                st->forExpr = Expression::compile(info.forExpr, fields);
             Type t = st->key.type();
             if ((t != Type::Character && keyLenFor(st->key) != info.keyLen))
                 throw IndexError(path(), info.name, "the key length does not fit the key expression");
             auto named = fieldsNamedIn(info.keyExpr, fields);
-            if (named.size() == 1) st->soleField = named[0];
+            if (named.size() == 1)
+                st->soleField = named[0];
             tags_.push_back(std::move(st));
         } catch (const IndexError&) {
             throw;
@@ -292,23 +340,31 @@ void CdxIndexSet::bindTags() {
     if (!activeName_.empty()) {
         std::string name = activeName_;
         activeName_.clear();
-        if (hasTag(name)) setOrder(name);
+        if (hasTag(name))
+            setOrder(name);
     }
 }
 
-const std::string& CdxIndexSet::path() const { return index_->path(); }
+const std::string& CdxIndexSet::path() const {
+    return index_->path();
+}
+
+// Any program that uses the index code opens structural indexes with its tables without further ado.
+[[maybe_unused]] const bool registeredAtStart = (CdxIndexSet::registerFactory(), true);
 
 void CdxIndexSet::registerFactory() {
     registerStructuralIndexFactory([](Table& table, const fs::path& indexPath) -> std::unique_ptr<IndexSet> {
         std::error_code ec;
-        if (!fs::exists(indexPath, ec)) return nullptr;
+        if (!fs::exists(indexPath, ec))
+            return nullptr;
         return CdxIndexSet::open(table, indexPath);
     });
 }
 
 std::vector<std::string> CdxIndexSet::tagNames() const {
     std::vector<std::string> out;
-    for (const auto& t : tags_) out.push_back(t->tag->name());
+    for (const auto& t : tags_)
+        out.push_back(t->tag->name());
     return out;
 }
 
@@ -331,12 +387,15 @@ std::vector<TagSpec> CdxIndexSet::readTagSpecs(const fs::path& indexPath) {
     return out;
 }
 
-bool CdxIndexSet::hasTag(std::string_view name) const { return index_->tag(name) != nullptr; }
+bool CdxIndexSet::hasTag(std::string_view name) const {
+    return index_->tag(name) != nullptr;
+}
 
 CdxIndexSet::TagState& CdxIndexSet::state(std::string_view name) {
     std::string wanted = cdx::upperAscii(name);
     for (auto& t : tags_)
-        if (cdx::upperAscii(t->tag->name()) == wanted) return *t;
+        if (cdx::upperAscii(t->tag->name()) == wanted)
+            return *t;
     throw IndexError(path(), std::string(name), "the index has no such tag");
 }
 
@@ -351,7 +410,9 @@ void CdxIndexSet::setOrder(std::string_view tag) {
     activeName_ = t.tag->name();
 }
 
-RecordOrder* CdxIndexSet::order() { return order_.get(); }
+RecordOrder* CdxIndexSet::order() {
+    return order_.get();
+}
 
 bool CdxIndexSet::inFor(const TagState& t, std::span<const char> record, uint32_t recno) const {
     return !t.forExpr || t.forExpr->isTrue(RecordView{record, recno});
@@ -381,14 +442,16 @@ std::string CdxIndexSet::seekKey(std::string_view tag, const Value& value) {
             return cdx::encodeCharacter(value.type() == Type::Character ? s : textOf(value), t.keyLen());
         case Type::Numeric:
             return cdx::encodeNumber(value.type() == Type::Numeric ? value.asNumber()
-                                                                    : std::strtod(s.c_str(), nullptr));
+                                                                   : std::strtod(s.c_str(), nullptr));
         case Type::Date: {
-            if (value.type() == Type::Date) return cdx::encodeDate(value.asDate().dayNumber());
+            if (value.type() == Type::Date)
+                return cdx::encodeDate(value.asDate().dayNumber());
             auto d = Date::fromDtos(s);
             return cdx::encodeDate((d ? *d : Date::fromCtod(s)).dayNumber());
         }
         case Type::Logical: {
-            if (value.type() == Type::Logical) return cdx::encodeLogical(value.asLogical());
+            if (value.type() == Type::Logical)
+                return cdx::encodeLogical(value.asLogical());
             std::string u = cdx::upperAscii(s);
             return cdx::encodeLogical(u == "T" || u == "Y" || u == ".T." || u == "TRUE");
         }
@@ -403,13 +466,16 @@ bool CdxIndexSet::recordVisible(uint32_t recno) {
 }
 
 uint32_t CdxIndexSet::seekIn(TagState& t, const std::string& key, bool nearest) {
+    applyPending();
     CdxFile::Session s(index_->file(), false);
     Position p;
     const bool desc = t.descending();
     bool ok = desc ? t.tag->seekLE(key, kLastRec, p) : t.tag->seekGE(key, 0, p);
     for (; ok; ok = desc ? t.tag->prior(p) : t.tag->next(p)) {
-        if (!nearest && p.key != key) return 0;
-        if (recordVisible(p.rec)) return p.rec;
+        if (!nearest && p.key != key)
+            return 0;
+        if (recordVisible(p.rec))
+            return p.rec;
     }
     return 0;
 }
@@ -420,25 +486,31 @@ uint32_t CdxIndexSet::seek(std::string_view tag, const Value& value, bool neares
 }
 
 uint32_t CdxIndexSet::seek(const Value& value, bool nearest) {
-    if (activeName_.empty()) throw IndexError(path(), "", "no index order is set");
+    if (activeName_.empty())
+        throw IndexError(path(), "", "no index order is set");
     return seek(activeName_, value, nearest);
 }
 
 void CdxIndexSet::setRange(std::optional<Value> low, std::optional<Value> high) {
-    if (!order_) throw IndexError(path(), "", "no index order is set");
+    if (!order_)
+        throw IndexError(path(), "", "no index order is set");
     std::optional<std::string> lo, hi;
-    if (low) lo = seekKey(activeName_, *low);
-    if (high) hi = seekKey(activeName_, *high);
+    if (low)
+        lo = seekKey(activeName_, *low);
+    if (high)
+        hi = seekKey(activeName_, *high);
     order_->setRange(std::move(lo), std::move(hi));
 }
 
 uint64_t CdxIndexSet::keyCount(std::string_view tag, bool visibleOnly) {
     TagState& t = state(tag);
     const bool ranged = order_ && cdx::upperAscii(tag) == cdx::upperAscii(activeName_);
+    applyPending();
     CdxFile::Session s(index_->file(), false);
     uint64_t n = 0;
     t.tag->forEach([&](const std::string& key, uint32_t rec) {
-        if (visibleOnly && ((ranged && !order_->inRange(key)) || !recordVisible(rec))) return true;
+        if (visibleOnly && ((ranged && !order_->inRange(key)) || !recordVisible(rec)))
+            return true;
         ++n;
         return true;
     });
@@ -447,37 +519,58 @@ uint64_t CdxIndexSet::keyCount(std::string_view tag, bool visibleOnly) {
 
 std::vector<uint32_t> CdxIndexSet::recordsInOrder(std::string_view tag) {
     TagState& t = state(tag);
+    applyPending();
     CdxFile::Session s(index_->file(), false);
     std::vector<uint32_t> out;
     t.tag->forEach([&](const std::string&, uint32_t rec) {
         out.push_back(rec);
         return true;
     });
-    if (t.descending()) std::reverse(out.begin(), out.end());
+    if (t.descending())
+        std::reverse(out.begin(), out.end());
     return out;
 }
 
 void CdxIndexSet::onAppend(uint32_t recno, std::span<const char> record) {
-    CdxFile::Session s(index_->file(), true);
-    for (auto& t : tags_)
-        if (inFor(*t, record, recno)) t->tag->insert(encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno);
+    applyPending();
+    pendingRec_ = recno;
+    pendingRecord_.assign(record.begin(), record.end());
 }
 
 void CdxIndexSet::onUpdate(uint32_t recno, std::span<const char> oldRecord, std::span<const char> newRecord) {
+    if (pendingRec_ == recno) {
+        pendingRec_ = 0;
+        insertKeys(recno, newRecord);
+        return;
+    }
+    applyPending();
     CdxFile::Session s(index_->file(), true);
     for (auto& t : tags_) {
         bool wasIn = inFor(*t, oldRecord, recno), isIn = inFor(*t, newRecord, recno);
-        std::string oldKey = wasIn ? encodeKey(t->key.evaluate({oldRecord, recno}), t->keyLen()) : std::string();
-        std::string newKey = isIn ? encodeKey(t->key.evaluate({newRecord, recno}), t->keyLen()) : std::string();
-        if (wasIn == isIn && oldKey == newKey) continue;
-        if (wasIn) t->tag->remove(oldKey, recno);
-        if (isIn) t->tag->insert(newKey, recno);
+        std::string oldKey =
+            wasIn ? encodeKey(t->key.evaluate({oldRecord, recno}), t->keyLen()) : std::string();
+        std::string newKey =
+            isIn ? encodeKey(t->key.evaluate({newRecord, recno}), t->keyLen()) : std::string();
+        if (wasIn == isIn && oldKey == newKey)
+            continue;
+        if (wasIn)
+            t->tag->remove(oldKey, recno);
+        if (isIn)
+            t->tag->insert(newKey, recno);
     }
 }
 
-void CdxIndexSet::onZap() { onPack({}); }
+// Emptied in place rather than written anew: other processes that have the table open under the file
+// lock keep using this same file and find their tags where they were.
+void CdxIndexSet::onZap() {
+    pendingRec_ = 0;
+    CdxFile::Session s(index_->file(), true);
+    for (auto& t : tags_)
+        t->tag->clear();
+}
 
 void CdxIndexSet::onPack(const BulkControl& control) {
+    pendingRec_ = 0;  // every key is written again from the records
     const fs::path target = path();
     const fs::path temp = temporaryIndexPath(target);
     auto specs = tagSpecs();
@@ -493,17 +586,26 @@ void CdxIndexSet::onPack(const BulkControl& control) {
         return;
     }
     fs::rename(temp, target);
+    reopenFile();
+}
+
+void CdxIndexSet::reopenFile() {
     auto fields = table_.fields();
     auto resolver = [&](const cdx::TagInfo& info) {
         return keyTypeOf(Expression::compile(info.keyExpr, fields).type());
     };
-    index_ = cdx::CdxIndex::open(target.string(), table_.readOnly(), resolver);
+    index_ = cdx::CdxIndex::open(path(), table_.readOnly(), resolver);
     bindTags();
+    if (table_.exclusive() && !table_.readOnly())
+        index_->file().setExclusive(true);
 }
 
-void CdxIndexSet::refresh() {}
+void CdxIndexSet::refresh() {
+    applyPending();
+}
 
 bool CdxIndexSet::addTag(const TagSpec& spec, const BulkControl& control) {
+    applyPending();
     auto specs = tagSpecs();
     specs.push_back(spec);
     // Building the whole file again keeps every tag packed and the new one sorted in one pass.
@@ -521,12 +623,7 @@ bool CdxIndexSet::addTag(const TagSpec& spec, const BulkControl& control) {
         return false;
     }
     fs::rename(temp, target);
-    auto fields = table_.fields();
-    auto resolver = [&](const cdx::TagInfo& info) {
-        return keyTypeOf(Expression::compile(info.keyExpr, fields).type());
-    };
-    index_ = cdx::CdxIndex::open(target.string(), table_.readOnly(), resolver);
-    bindTags();
+    reopenFile();
     return true;
 }
 
@@ -558,6 +655,14 @@ bool CdxIndexSet::createIndex(Table& table, const std::vector<TagSpec>& tags, co
     return true;
 }
 
+std::unique_ptr<Table> CdxIndexSet::createTable(std::string_view path, const TableSpec& spec,
+                                                OpenOptions options, CreateOptions create) {
+    auto table = Table::create(path, spec, options, create);
+    if (!spec.tags.empty())
+        createIndex(*table, spec.tags);
+    return table;
+}
+
 bool CdxIndexSet::reindex(Table& table, const BulkControl& control) {
     std::vector<TagSpec> specs;
     if (auto* set = dynamic_cast<CdxIndexSet*>(table.indexSet()))
@@ -568,6 +673,7 @@ bool CdxIndexSet::reindex(Table& table, const BulkControl& control) {
 }
 
 std::vector<std::string> CdxIndexSet::check() {
+    applyPending();
     std::vector<std::string> problems;
     const uint32_t count = table_.physicalCount();
     std::vector<char> record(table_.header().recordLength);
@@ -578,7 +684,8 @@ std::vector<std::string> CdxIndexSet::check() {
             std::vector<Entry> expected;
             for (uint32_t recno = 1; recno <= count; ++recno) {
                 table_.readRecord(recno, record);
-                if (!inFor(*t, record, recno)) continue;
+                if (!inFor(*t, record, recno))
+                    continue;
                 expected.push_back(Entry{encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno, 0});
             }
             std::sort(expected.begin(), expected.end(), entryLess);
@@ -588,7 +695,11 @@ std::vector<std::string> CdxIndexSet::check() {
                 expected.erase(last, expected.end());
             }
             CdxFile::Session s(index_->file(), false);
-            for (const auto& p : t->tag->checkStructure()) report(p);
+            auto structure = t->tag->checkStructure();
+            for (const auto& p : structure)
+                report(p);
+            if (!structure.empty())
+                continue;  // the keys cannot be read in order
             size_t i = 0;
             bool mismatch = false;
             t->tag->forEach([&](const std::string& key, uint32_t rec) {
@@ -602,9 +713,11 @@ std::vector<std::string> CdxIndexSet::check() {
                     if (rec > count)
                         report("a key for record " + std::to_string(rec) + ", beyond the last record");
                     else if (e.rec != rec)
-                        report("keys out of step with the records at record " + std::to_string(std::min(e.rec, rec)));
+                        report("keys out of step with the records at record " +
+                               std::to_string(std::min(e.rec, rec)));
                     else
-                        report("record " + std::to_string(rec) + " has a key that differs from its expression");
+                        report("record " + std::to_string(rec) +
+                               " has a key that differs from its expression");
                     mismatch = true;
                     return false;
                 }
@@ -613,6 +726,8 @@ std::vector<std::string> CdxIndexSet::check() {
             });
             if (!mismatch && i < expected.size())
                 report("no key for record " + std::to_string(expected[i].rec));
+        } catch (const IndexError& e) {
+            report(e.problem());
         } catch (const Error& e) {
             report(e.what());
         }

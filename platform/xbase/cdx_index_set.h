@@ -20,15 +20,16 @@
 #include "platform/xbase/expression.h"
 #include "platform/xbase/index_set.h"
 #include "platform/xbase/schema.h"
+#include "platform/xbase/table.h"
 #include "platform/xbase/value.h"
 
 namespace xbase {
 
-class Table;
-
 class CdxIndexSet : public IndexSet {
 public:
     ~CdxIndexSet() override;
+    CdxIndexSet(const CdxIndexSet&) = delete;
+    CdxIndexSet& operator=(const CdxIndexSet&) = delete;
 
     // Opens the index file of `table`; throws IndexError when it is damaged or a key expression does
     // not fit the table.
@@ -39,6 +40,9 @@ public:
     // new set to the table. No tags: the index file is removed and the flag cleared. Returns false when
     // cancelled (the old file is left as it was).
     static bool createIndex(Table& table, const std::vector<TagSpec>& tags, const BulkControl& control = {});
+    // A new table of this shape whose structural index holds the shape's tags (none: no index file).
+    static std::unique_ptr<Table> createTable(std::string_view path, const TableSpec& spec,
+                                              OpenOptions options = {}, CreateOptions create = {});
     // Rebuilds every tag from its expressions (the tags of the attached set, or of the file when the
     // table has none attached and the file's directory can still be read). Throws IndexError when the
     // tags cannot be known.
@@ -47,7 +51,8 @@ public:
     static std::vector<TagSpec> readTagSpecs(const std::filesystem::path& indexPath);
 
     // Makes tables with the structural-index flag open their `.CDX` through this class; a table whose
-    // index file is missing opens without tags.
+    // index file is missing opens without tags. Done at program start in every program that links this
+    // code; again after someone registered another factory.
     static void registerFactory();
 
     // --- tags ---
@@ -95,6 +100,7 @@ public:
     void onUpdate(uint32_t recno, std::span<const char> oldRecord, std::span<const char> newRecord) override;
     void onZap() override;
     void onPack(const BulkControl& control) override;
+    void flush() override;
     void refresh() override;
     RecordOrder* order() override;
 
@@ -108,12 +114,20 @@ private:
     bool inFor(const TagState& t, std::span<const char> record, uint32_t recno) const;
     uint32_t seekIn(TagState& t, const std::string& key, bool nearest);
     bool recordVisible(uint32_t recno);
+    void insertKeys(uint32_t recno, std::span<const char> record);
+    void applyPending();
+    void reopenFile();
 
     Table& table_;
     std::unique_ptr<cdx::CdxIndex> index_;
     std::vector<std::unique_ptr<TagState>> tags_;
     std::string activeName_;
     std::unique_ptr<Order> order_;
+    // An appended record whose keys are not written yet. A new record is nearly always appended blank
+    // and filled in at once: its keys are written with its first change instead (or before anything
+    // reads the tags), which saves a remove and an insert per tag.
+    uint32_t pendingRec_ = 0;
+    std::vector<char> pendingRecord_;
 };
 
 }  // namespace xbase

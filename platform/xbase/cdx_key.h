@@ -13,7 +13,9 @@ namespace xbase::cdx {
 enum class KeyType : char { Character = 'C', Numeric = 'N', Date = 'D', Logical = 'L' };
 
 // The byte trailing runs of which leaf nodes leave out: blanks in character keys, zero bytes otherwise.
-inline uint8_t padByte(KeyType t) { return t == KeyType::Character ? ' ' : 0; }
+inline uint8_t padByte(KeyType t) {
+    return t == KeyType::Character ? ' ' : 0;
+}
 
 // The stored key length of each non-character type.
 inline constexpr int kNumericKeyLen = 8;

@@ -25,7 +25,8 @@ struct Entry {
 // Keys with equal bytes order by record number.
 inline int compareEntry(std::string_view aKey, uint32_t aRec, std::string_view bKey, uint32_t bRec) {
     int c = aKey.compare(bKey);
-    if (c != 0) return c < 0 ? -1 : 1;
+    if (c != 0)
+        return c < 0 ? -1 : 1;
     return aRec < bRec ? -1 : (aRec > bRec ? 1 : 0);
 }
 

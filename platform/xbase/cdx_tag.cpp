@@ -11,6 +11,14 @@ namespace {
 
 constexpr int kMaxDepth = 32;  // far more levels than 2^32 keys can need
 
+// A bulk build leaves some room in each node, so that the keys added afterwards do not split nearly
+// every page the first time they touch it.
+constexpr size_t kBuildLeafSpace = kLeafSpace * 7 / 8;
+size_t buildInteriorCapacity(int keyLen) {
+    size_t cap = interiorCapacity(keyLen);
+    return std::max<size_t>(2, cap - cap / 8);
+}
+
 struct Less {
     bool operator()(const Entry& e, const std::pair<std::string_view, uint32_t>& t) const {
         return compareEntry(e.key, e.rec, t.first, t.second) < 0;
@@ -49,19 +57,23 @@ CdxTag::CdxTag(CdxFile& file, uint32_t headerOffset, const std::string& name, Ke
     const uint8_t* h = file.page(headerOffset, name);
     const uint8_t* pool = file.page(headerOffset + kPageSize, name);
     info_.keyLen = getLe16(h + kHdrKeyLen);
-    if (info_.keyLen < 1 || info_.keyLen > kMaxKeyLen) damaged("impossible key length");
+    if (info_.keyLen < 1 || info_.keyLen > kMaxKeyLen)
+        damaged("impossible key length");
     info_.unique = h[kHdrOptions] & kOptUnique;
     info_.descending = getLe16(h + kHdrOrder) == 1;
     size_t keyPool = getLe16(h + kHdrKeyExprLen);
     size_t forPool = getLe16(h + kHdrForLen);
-    if (keyPool > kPageSize) damaged("impossible key expression length");
+    if (keyPool > kPageSize)
+        damaged("impossible key expression length");
     auto text = [&](size_t from, size_t max) {
         std::string s;
-        for (size_t i = from; i < kPageSize && i < from + max && pool[i]; ++i) s += char(pool[i]);
+        for (size_t i = from; i < kPageSize && i < from + max && pool[i]; ++i)
+            s += char(pool[i]);
         return s;
     };
     info_.keyExpr = text(0, keyPool);
-    if (h[kHdrOptions] & kOptFor) info_.forExpr = text(keyPool, forPool);
+    if (h[kHdrOptions] & kOptFor)
+        info_.forExpr = text(keyPool, forPool);
 }
 
 uint32_t CdxTag::createHeader(CdxFile& file, const TagInfo& info) {
@@ -91,9 +103,13 @@ uint32_t CdxTag::createHeader(CdxFile& file, const TagInfo& info) {
     return offset;
 }
 
-void CdxTag::damaged(const std::string& problem) const { throw IndexError(file_.path(), info_.name, problem); }
+void CdxTag::damaged(const std::string& problem) const {
+    throw IndexError(file_.path(), info_.name, problem);
+}
 
-uint32_t CdxTag::maxSteps() const { return file_.fileSize() / kPageSize + 1; }
+uint32_t CdxTag::maxSteps() const {
+    return file_.fileSize() / kPageSize + 1;
+}
 
 std::string CdxTag::makeKey(std::string_view raw) const {
     std::string k(raw.substr(0, size_t(info_.keyLen)));
@@ -101,12 +117,17 @@ std::string CdxTag::makeKey(std::string_view raw) const {
     return k;
 }
 
-uint32_t CdxTag::root() { return getLe32(file_.page(header_, info_.name) + kHdrRoot); }
+uint32_t CdxTag::root() {
+    return getLe32(file_.page(header_, info_.name) + kHdrRoot);
+}
 
-void CdxTag::setRoot(uint32_t page) { putLe32(file_.pageForWrite(header_, info_.name) + kHdrRoot, page); }
+void CdxTag::setRoot(uint32_t page) {
+    putLe32(file_.pageForWrite(header_, info_.name) + kHdrRoot, page);
+}
 
 std::shared_ptr<const Node> CdxTag::fetch(uint32_t page) {
-    if (page >= header_ && page < header_ + kHeaderSize) damaged("a tree pointer points into its own header");
+    if (page >= header_ && page < header_ + kHeaderSize)
+        damaged("a tree pointer points into its own header");
     return file_.node(page, info_.keyLen, pad_, info_.name);
 }
 
@@ -114,10 +135,13 @@ uint32_t CdxTag::descend(std::string_view key, uint32_t rec, std::vector<Step>* 
     uint32_t page = root();
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         auto n = fetch(page);
-        if (n->isLeaf()) return page;
-        if (n->entries.empty()) damaged("empty interior node at offset " + std::to_string(page));
+        if (n->isLeaf())
+            return page;
+        if (n->entries.empty())
+            damaged("empty interior node at offset " + std::to_string(page));
         size_t i = std::min(lowerBound(*n, key, rec), n->entries.size() - 1);
-        if (path) path->push_back({page, i});
+        if (path)
+            path->push_back({page, i});
         page = n->entries[i].child;
     }
     damaged("the tree is deeper than possible (a loop of pages)");
@@ -125,6 +149,7 @@ uint32_t CdxTag::descend(std::string_view key, uint32_t rec, std::vector<Step>* 
 
 void CdxTag::fill(Position& p, uint32_t leaf, size_t index, const Node& n) {
     p.valid = true;
+    p.detached = false;
     p.leaf = leaf;
     p.index = index;
     p.key = n.entries[index].key;
@@ -136,7 +161,8 @@ void CdxTag::fill(Position& p, uint32_t leaf, size_t index, const Node& n) {
 bool CdxTag::settleForward(Position& p, uint32_t leaf, size_t index) {
     for (uint32_t steps = 0; steps < maxSteps(); ++steps) {
         auto n = fetch(leaf);
-        if (!n->isLeaf()) damaged("a leaf's sibling is not a leaf");
+        if (!n->isLeaf())
+            damaged("a leaf's sibling is not a leaf");
         if (index < n->entries.size()) {
             fill(p, leaf, index, *n);
             return true;
@@ -145,7 +171,8 @@ bool CdxTag::settleForward(Position& p, uint32_t leaf, size_t index) {
             p.valid = false;
             return false;
         }
-        if (++p.hops > maxSteps()) damaged("the chain of leaves loops");
+        if (++p.hops > maxSteps())
+            damaged("the chain of leaves loops");
         leaf = n->right;
         index = 0;
     }
@@ -156,7 +183,8 @@ bool CdxTag::settleForward(Position& p, uint32_t leaf, size_t index) {
 bool CdxTag::settleBackward(Position& p, uint32_t leaf, size_t index) {
     for (uint32_t steps = 0; steps < maxSteps(); ++steps) {
         auto n = fetch(leaf);
-        if (!n->isLeaf()) damaged("a leaf's sibling is not a leaf");
+        if (!n->isLeaf())
+            damaged("a leaf's sibling is not a leaf");
         if (!n->entries.empty()) {
             fill(p, leaf, std::min(index, n->entries.size() - 1), *n);
             return true;
@@ -165,7 +193,8 @@ bool CdxTag::settleBackward(Position& p, uint32_t leaf, size_t index) {
             p.valid = false;
             return false;
         }
-        if (++p.hops > maxSteps()) damaged("the chain of leaves loops");
+        if (++p.hops > maxSteps())
+            damaged("the chain of leaves loops");
         leaf = n->left;
         index = SIZE_MAX;
     }
@@ -174,15 +203,18 @@ bool CdxTag::settleBackward(Position& p, uint32_t leaf, size_t index) {
 
 bool CdxTag::first(Position& p) {
     p.hops = 0;
-    return settleForward(p, descend({}, 0, nullptr), 0); }
+    return settleForward(p, descend({}, 0, nullptr), 0);
+}
 
 bool CdxTag::last(Position& p) {
     p.hops = 0;
     uint32_t page = root();
     for (int depth = 0; depth < kMaxDepth; ++depth) {
         auto n = fetch(page);
-        if (n->isLeaf()) return settleBackward(p, page, SIZE_MAX);
-        if (n->entries.empty()) damaged("empty interior node at offset " + std::to_string(page));
+        if (n->isLeaf())
+            return settleBackward(p, page, SIZE_MAX);
+        if (n->entries.empty())
+            damaged("empty interior node at offset " + std::to_string(page));
         page = n->entries.back().child;
     }
     damaged("the tree is deeper than possible (a loop of pages)");
@@ -198,7 +230,8 @@ bool CdxTag::seekLE(std::string_view key, uint32_t rec, Position& p) {
     p.hops = 0;
     uint32_t leaf = descend(key, rec, nullptr);
     size_t i = upperBound(*fetch(leaf), key, rec);
-    if (i > 0) return settleBackward(p, leaf, i - 1);
+    if (i > 0)
+        return settleBackward(p, leaf, i - 1);
     auto n = fetch(leaf);
     if (n->left == kNone || n->left == 0) {
         p.valid = false;
@@ -209,36 +242,44 @@ bool CdxTag::seekLE(std::string_view key, uint32_t rec, Position& p) {
 }
 
 bool CdxTag::next(Position& p) {
-    if (!p.valid) return false;
-    if (p.version != file_.version()) {
+    if (!p.valid)
+        return false;
+    if (p.detached || p.version != file_.version()) {
         // The tree changed since: find the place again by key.
         std::string key = p.key;
         uint32_t rec = p.rec, hops = p.hops;
         bool found = seekGE(key, rec, p);
         p.hops = hops;
-        if (!found) return false;
-        if (p.key != key || p.rec != rec) return true;
+        if (!found)
+            return false;
+        if (p.key != key || p.rec != rec)
+            return true;
     }
     return settleForward(p, p.leaf, p.index + 1);
 }
 
 bool CdxTag::prior(Position& p) {
-    if (!p.valid) return false;
-    if (p.version != file_.version()) {
+    if (!p.valid)
+        return false;
+    if (p.detached || p.version != file_.version()) {
         std::string key = p.key;
         uint32_t rec = p.rec, hops = p.hops;
         bool found = seekLE(key, rec, p);
         p.hops = hops;
-        if (!found) return false;
-        if (p.key != key || p.rec != rec) return true;
+        if (!found)
+            return false;
+        if (p.key != key || p.rec != rec)
+            return true;
     }
-    if (p.index > 0) return settleBackward(p, p.leaf, p.index - 1);
+    if (p.index > 0)
+        return settleBackward(p, p.leaf, p.index - 1);
     auto n = fetch(p.leaf);
     if (n->left == kNone || n->left == 0) {
         p.valid = false;
         return false;
     }
-    if (++p.hops > maxSteps()) damaged("the chain of leaves loops");
+    if (++p.hops > maxSteps())
+        damaged("the chain of leaves loops");
     return settleBackward(p, n->left, SIZE_MAX);
 }
 
@@ -246,13 +287,17 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
     std::string key = makeKey(rawKey);
     if (info_.unique) {
         Position p;
-        if (seekGE(key, 0, p) && p.key == key) return false;
+        if (seekGE(key, 0, p) && p.key == key)
+            return false;
     }
     std::vector<Step> path;
     uint32_t leaf = descend(key, rec, &path);
-    Node n = *fetch(leaf);
+    Node n = file_.takeNode(leaf, info_.keyLen, pad_, info_.name);
     size_t i = lowerBound(n, key, rec);
-    if (i < n.entries.size() && n.entries[i].key == key && n.entries[i].rec == rec) return false;
+    if (i < n.entries.size() && n.entries[i].key == key && n.entries[i].rec == rec) {
+        file_.returnNode(leaf, std::move(n));
+        return false;
+    }
     Entry e;
     e.key = std::move(key);
     e.rec = rec;
@@ -266,17 +311,22 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
 void CdxTag::storeUp(std::vector<Step>& path, uint32_t page, Node node) {
     const int keyLen = info_.keyLen;
     for (;;) {
-        bool fits = node.isLeaf() ? file_.putNode(page, node, keyLen, pad_, info_.name)
-                                  : (node.entries.size() <= interiorCapacity(keyLen) &&
-                                     file_.putNode(page, node, keyLen, pad_, info_.name));
+        const bool carry = !path.empty() && !node.entries.empty();
+        Entry sep = carry ? separatorOf(node, page) : Entry{};
+        // putNode moves the node only when it stores it.
+        bool fits = (node.isLeaf() || node.entries.size() <= interiorCapacity(keyLen)) &&
+                    file_.putNode(page, std::move(node), keyLen, pad_, info_.name);
         if (fits) {
-            if (path.empty() || node.entries.empty()) return;
+            if (!carry)
+                return;
             Step up = path.back();
             path.pop_back();
-            Node parent = *fetch(up.page);
-            Entry sep = separatorOf(node, page);
+            Node parent = file_.takeNode(up.page, keyLen, pad_, info_.name);
             Entry& cur = parent.entries[up.index];
-            if (cur.key == sep.key && cur.rec == sep.rec) return;
+            if (cur.key == sep.key && cur.rec == sep.rec) {
+                file_.returnNode(up.page, std::move(parent));
+                return;
+            }
             cur = std::move(sep);
             page = up.page;
             node = std::move(parent);
@@ -296,7 +346,8 @@ void CdxTag::storeUp(std::vector<Step>& path, uint32_t page, Node node) {
             l.entries.assign(node.entries.begin(), node.entries.begin() + std::ptrdiff_t(cut));
             r.entries.assign(node.entries.begin() + std::ptrdiff_t(cut), node.entries.end());
             uint8_t scratch[kPageSize];
-            bool ok = !node.isLeaf() || (encodeLeaf(l, keyLen, pad_, scratch) && encodeLeaf(r, keyLen, pad_, scratch));
+            bool ok = !node.isLeaf() ||
+                      (encodeLeaf(l, keyLen, pad_, scratch) && encodeLeaf(r, keyLen, pad_, scratch));
             if (ok || attempt > n) {
                 right.entries = std::move(r.entries);
                 node.entries = std::move(l.entries);
@@ -304,7 +355,8 @@ void CdxTag::storeUp(std::vector<Step>& path, uint32_t page, Node node) {
             }
             bool leftFits = encodeLeaf(l, keyLen, pad_, scratch);
             cut = leftFits ? cut + 1 : cut - 1;
-            if (cut == 0 || cut >= n) damaged("a key does not fit an index page");
+            if (cut == 0 || cut >= n)
+                damaged("a key does not fit an index page");
         }
         right.left = page;
         right.right = node.right;
@@ -341,33 +393,66 @@ bool CdxTag::remove(std::string_view rawKey, uint32_t rec) {
     std::string key = makeKey(rawKey);
     std::vector<Step> path;
     uint32_t page = descend(key, rec, &path);
-    Node node = *fetch(page);
+    Node node = file_.takeNode(page, info_.keyLen, pad_, info_.name);
     size_t i = lowerBound(node, key, rec);
-    if (i >= node.entries.size() || node.entries[i].key != key || node.entries[i].rec != rec) return false;
+    if (i >= node.entries.size() || node.entries[i].key != key || node.entries[i].rec != rec) {
+        file_.returnNode(page, std::move(node));
+        return false;
+    }
     node.entries.erase(node.entries.begin() + std::ptrdiff_t(i));
     const int keyLen = info_.keyLen;
     // An emptied node leaves the tree (unless it is the root); its parent loses the entry for it.
     while (node.entries.empty() && !path.empty()) {
         if (node.left != kNone && node.left != 0) {
-            Node l = *fetch(node.left);
+            Node l = file_.takeNode(node.left, keyLen, pad_, info_.name);
             l.right = node.right;
-            file_.putNode(node.left, l, keyLen, pad_, info_.name);
+            file_.putNode(node.left, std::move(l), keyLen, pad_, info_.name);
         }
         if (node.right != kNone && node.right != 0) {
-            Node r = *fetch(node.right);
+            Node r = file_.takeNode(node.right, keyLen, pad_, info_.name);
             r.left = node.left;
-            file_.putNode(node.right, r, keyLen, pad_, info_.name);
+            file_.putNode(node.right, std::move(r), keyLen, pad_, info_.name);
         }
         file_.freePage(page);
         Step up = path.back();
         path.pop_back();
-        node = *fetch(up.page);
+        node = file_.takeNode(up.page, keyLen, pad_, info_.name);
         node.entries.erase(node.entries.begin() + std::ptrdiff_t(up.index));
         page = up.page;
     }
-    if (node.entries.empty() && !node.isLeaf()) node.attr = kAttrRoot | kAttrLeaf;  // the tree is empty
+    if (node.entries.empty() && !node.isLeaf())
+        node.attr = kAttrRoot | kAttrLeaf;  // the tree is empty
     storeUp(path, page, std::move(node));
     return true;
+}
+
+void CdxTag::clear() {
+    const uint32_t top = root();
+    std::vector<uint32_t> level{top}, doomed;
+    for (int depth = 0; depth < kMaxDepth && !level.empty(); ++depth) {
+        std::vector<uint32_t> below;
+        for (uint32_t page : level) {
+            auto n = fetch(page);
+            if (page != top)
+                doomed.push_back(page);
+            if (n->isLeaf())
+                continue;
+            for (const auto& e : n->entries)
+                below.push_back(e.child);
+            if (below.size() > maxSteps())
+                damaged("the tree refers to more pages than the file holds");
+        }
+        level = std::move(below);
+    }
+    if (!level.empty())
+        damaged("the tree is deeper than possible (a loop of pages)");
+    std::sort(doomed.begin(), doomed.end());  // a damaged tree may name a page twice
+    doomed.erase(std::unique(doomed.begin(), doomed.end()), doomed.end());
+    for (uint32_t page : doomed)
+        file_.freePage(page);
+    Node empty;
+    empty.attr = kAttrRoot | kAttrLeaf;
+    file_.putNode(top, std::move(empty), info_.keyLen, pad_, info_.name);
 }
 
 bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
@@ -388,13 +473,13 @@ bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
             int fresh = leafKeyBytes(e.key, previous, pad_);
             LeafBits bits = leafBitsFor(keyLen, mr);
             if (!cur.entries.empty() &&
-                (cur.entries.size() + 1) * size_t(bits.bytes) + used + size_t(fresh) > kLeafSpace) {
+                (cur.entries.size() + 1) * size_t(bits.bytes) + used + size_t(fresh) > kBuildLeafSpace) {
                 uint32_t nextPage = file_.allocatePage();
                 cur.attr = kAttrLeaf;
                 cur.right = nextPage;
-                file_.putNode(curPage, cur, keyLen, pad_, info_.name);
                 level.push_back(separatorOf(cur, curPage));
-                cur.entries.clear();
+                file_.putNode(curPage, std::move(cur), keyLen, pad_, info_.name);
+                cur = Node{};
                 cur.left = curPage;
                 curPage = nextPage;
                 used = 0;
@@ -406,17 +491,21 @@ bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
             used += size_t(fresh);
             maxRec = mr;
             previous = cur.entries.back().key;
-            if (progress && (i & 0x3FFF) == 0 && !progress(i, total)) return false;
+            if (progress && (i & 0x3FFF) == 0 && !progress(i, total))
+                return false;
         }
         cur.attr = kAttrLeaf;
         cur.right = kNone;
-        if (level.empty()) cur.attr |= kAttrRoot;
-        if (!file_.putNode(curPage, cur, keyLen, pad_, info_.name)) damaged("a key does not fit an index page");
-        if (level.empty()) return progress ? progress(total, total) : true;
+        if (level.empty())
+            cur.attr |= kAttrRoot;
+        if (!file_.putNode(curPage, cur, keyLen, pad_, info_.name))
+            damaged("a key does not fit an index page");
+        if (level.empty())
+            return progress ? progress(total, total) : true;
         level.push_back(separatorOf(cur, curPage));
     }
     // Interior levels until one node holds them all.
-    const size_t cap = interiorCapacity(keyLen);
+    const size_t cap = buildInteriorCapacity(keyLen);
     while (level.size() > 1) {
         std::vector<Entry> up;
         uint32_t prevPage = kNone;
@@ -428,9 +517,9 @@ bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
                 cur.attr = 0;
                 cur.left = prevPage;
                 cur.right = nextPage;
-                file_.putNode(curPage, cur, keyLen, pad_, info_.name);
                 up.push_back(separatorOf(cur, curPage));
-                cur.entries.clear();
+                file_.putNode(curPage, std::move(cur), keyLen, pad_, info_.name);
+                cur = Node{};
                 prevPage = curPage;
                 curPage = nextPage;
             }
@@ -453,7 +542,8 @@ bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
 void CdxTag::forEach(const std::function<bool(const std::string& key, uint32_t rec)>& visit) {
     Position p;
     for (bool ok = first(p); ok; ok = next(p))
-        if (!visit(p.key, p.rec)) return;
+        if (!visit(p.key, p.rec))
+            return;
 }
 
 std::vector<std::string> CdxTag::checkStructure() {
@@ -469,7 +559,8 @@ std::vector<std::string> CdxTag::checkStructure() {
                 if (n->left != prev && !(prev == kNone && n->left == 0))
                     problems.push_back("broken left link at offset " + std::to_string(page));
                 prev = page;
-                if (n->isLeaf()) continue;
+                if (n->isLeaf())
+                    continue;
                 for (const auto& e : n->entries) {
                     auto child = fetch(e.child);
                     if (child->entries.empty() || child->entries.back().key != e.key ||
@@ -478,10 +569,12 @@ std::vector<std::string> CdxTag::checkStructure() {
                                            std::to_string(page));
                     below.push_back(e.child);
                 }
-                if (below.size() > maxSteps()) damaged("the tree refers to more pages than the file holds");
+                if (below.size() > maxSteps())
+                    damaged("the tree refers to more pages than the file holds");
             }
             levelPages = std::move(below);
-            if (problems.size() > 20) break;
+            if (problems.size() > 20)
+                break;
         }
         // Order along the leaf chain.
         Position p;

@@ -39,6 +39,9 @@ struct Position {
     size_t index = 0;
     uint32_t version = 0;
     uint32_t hops = 0;  // leaves passed since the last seek: bounds walks over a looping chain
+    // Set by whoever places a position by key alone (without looking into the tree): the next step
+    // finds the place first.
+    bool detached = false;
 };
 
 class CdxTag {
@@ -64,6 +67,9 @@ public:
     // Adds a key (a unique tag keeps only the first record of each key); false when already present.
     bool insert(std::string_view key, uint32_t rec);
     bool remove(std::string_view key, uint32_t rec);
+    // Removes every key; the pages go to the free list and the tag header stays where it is, so other
+    // processes holding the file open keep finding the tag.
+    void clear();
     // Fills an empty tag from keys sorted ascending by (key, record). False when cancelled.
     bool build(const std::vector<Entry>& sorted, const Progress& progress);
 

@@ -15,15 +15,18 @@ using namespace xbase::cdx;
 
 TEST(CdxForeign, EveryTagWalksInTheOtherEnginesOrder) {
     const auto dir = foreignFixtureDir();
-    if (dir.empty()) GTEST_SKIP() << "foreign fixture not found";
+    if (dir.empty())
+        GTEST_SKIP() << "foreign fixture not found";
     auto expected = readExpectedTagOrders(dir / "pub1.expect");
     auto deleted = readDeletedMarks(dir / "pub1.dbf");
     ASSERT_EQ(expected.size(), 7u);
 
     auto types = [](const TagInfo& t) {
-        static const std::map<std::string, KeyType> byExpr = {
-            {"WS_NUM", KeyType::Numeric}, {"PRICE", KeyType::Numeric}, {"REQDATE", KeyType::Date},
-            {"COMPLETED", KeyType::Date}, {"FT", KeyType::Logical}};
+        static const std::map<std::string, KeyType> byExpr = {{"WS_NUM", KeyType::Numeric},
+                                                              {"PRICE", KeyType::Numeric},
+                                                              {"REQDATE", KeyType::Date},
+                                                              {"COMPLETED", KeyType::Date},
+                                                              {"FT", KeyType::Logical}};
         auto it = byExpr.find(t.keyExpr);
         return it == byExpr.end() ? KeyType::Character : it->second;
     };
@@ -36,10 +39,12 @@ TEST(CdxForeign, EveryTagWalksInTheOtherEnginesOrder) {
         EXPECT_TRUE(tag->checkStructure().empty()) << name;
         std::vector<uint32_t> got;
         tag->forEach([&](const std::string&, uint32_t rec) {
-            if (!deleted.at(rec - 1)) got.push_back(rec);
+            if (!deleted.at(rec - 1))
+                got.push_back(rec);
             return true;
         });
-        if (tag->info().descending) std::reverse(got.begin(), got.end());
+        if (tag->info().descending)
+            std::reverse(got.begin(), got.end());
         EXPECT_EQ(got, order) << name;
     }
     EXPECT_TRUE(index->tag("completed")->info().descending);

@@ -25,7 +25,9 @@ TEST(CdxFuzzSmoke, DamagedCopiesOfASoundIndexNeverCrash) {
             names.push_back(Entry{a.makeKey("N" + std::to_string(r % 300)), r, 0});
             nums.push_back(Entry{encodeNumber(double(r % 97)), r, 0});
         }
-        auto less = [](const Entry& x, const Entry& y) { return compareEntry(x.key, x.rec, y.key, y.rec) < 0; };
+        auto less = [](const Entry& x, const Entry& y) {
+            return compareEntry(x.key, x.rec, y.key, y.rec) < 0;
+        };
         std::sort(names.begin(), names.end(), less);
         std::sort(nums.begin(), nums.end(), less);
         a.build(names, {});
@@ -44,10 +46,12 @@ TEST(CdxFuzzSmoke, DamagedCopiesOfASoundIndexNeverCrash) {
         for (int c = 0; c < changes; ++c) {
             size_t at = rng() % bytes.size();
             // Favour the fields that steer walks: headers, node heads and pointers.
-            if (rng() % 2) at = (at & ~size_t(511)) + rng() % 24;
+            if (rng() % 2)
+                at = (at & ~size_t(511)) + rng() % 24;
             bytes[at] = uint8_t(rng());
         }
-        if (round % 10 == 0) bytes.resize(rng() % bytes.size());
+        if (round % 10 == 0)
+            bytes.resize(rng() % bytes.size());
         exerciseIndexBytes(bytes.data(), bytes.size());
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -29,9 +30,8 @@ protected:
         CdxIndexSet::registerFactory();
         setDeleted(true);
         setExact(true);
-        dir_ = fs::temp_directory_path() /
-               ("vk_cdxt_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("vk_cdxt_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -39,13 +39,15 @@ protected:
 
     static CdxIndexSet& indexOf(Table& t) {
         auto* set = dynamic_cast<CdxIndexSet*>(t.indexSet());
-        if (!set) throw std::runtime_error("table has no index set");
+        if (!set)
+            throw std::runtime_error("table has no index set");
         return *set;
     }
 
     static std::vector<uint32_t> forwards(Table& t) {
         std::vector<uint32_t> out;
-        for (t.top(); !t.eof(); t.skip()) out.push_back(t.recno());
+        for (t.top(); !t.eof(); t.skip())
+            out.push_back(t.recno());
         return out;
     }
     static std::vector<uint32_t> backwards(Table& t) {
@@ -64,21 +66,22 @@ protected:
     std::unique_ptr<Table> makeUsers() {
         TableSpec spec{"USERS.DBF",
                        {{"LOGIN", 'C', 10, 0}, {"WS_NUM", 'N', 6, 0}, {"DUE", 'D', 8, 0}, {"FT", 'L', 1, 0}},
-                       {}};
-        auto t = Table::create((dir_ / "USERS.DBF").string(), spec);
+                       {{"LOGIN", "UPPER(LOGIN)", "", false, false}}};
+        auto t = CdxIndexSet::createTable((dir_ / "USERS.DBF").string(), spec);
         struct Row {
             const char* login;
             double ws;
             int day;
             bool ft;
         };
-        const Row rows[] = {{"admin", 12, 3, true},  {"bob", 999999, 1, false}, {"Mary", 5, 0, true},
-                            {"ANN", 100, 2, false},  {"Bob", 7, 2, true},       {"zed", -3, 5, false}};
+        const Row rows[] = {{"admin", 12, 3, true}, {"bob", 999999, 1, false}, {"Mary", 5, 0, true},
+                            {"ANN", 100, 2, false}, {"Bob", 7, 2, true},       {"zed", -3, 5, false}};
         for (const auto& r : rows) {
             t->appendBlank();
             t->putString(0, r.login);
             t->putNumber(1, r.ws);
-            if (r.day) t->putDate(2, *Date::fromYmd(2001, 1, r.day));
+            if (r.day)
+                t->putDate(2, *Date::fromYmd(2001, 1, r.day));
             t->putLogical(3, r.ft);
             t->flush();
         }
@@ -86,7 +89,11 @@ protected:
                                      {"WS_NUM", "WS_NUM", "", false, false},
                                      {"Due", "DUE", "", true, false},
                                      {"OPEN", "WS_NUM", "FT", false, false}};
-        EXPECT_TRUE(CdxIndexSet::createIndex(*t, tags));
+        std::vector<int> percents;
+        BulkControl control;
+        control.progress = [&](int p) { percents.push_back(p); };
+        EXPECT_TRUE(CdxIndexSet::createIndex(*t, tags, control));
+        EXPECT_EQ(percents.empty() ? -1 : percents.back(), 100);
         return t;
     }
 
@@ -97,15 +104,18 @@ protected:
 
 TEST_F(CdxTableTest, ForeignTableNavigatesInEveryTagsOrderBothWays) {
     const auto fixture = foreignFixtureDir();
-    if (fixture.empty()) GTEST_SKIP() << "foreign fixture not found";
-    for (const char* f : {"pub1.dbf", "pub1.cdx", "pub1.fpt"}) fs::copy_file(fixture / f, dir_ / f);
+    if (fixture.empty())
+        GTEST_SKIP() << "foreign fixture not found";
+    for (const char* f : {"pub1.dbf", "pub1.cdx", "pub1.fpt"})
+        fs::copy_file(fixture / f, dir_ / f);
     auto expected = readExpectedTagOrders(fixture / "pub1.expect");
     auto t = Table::open((dir_ / "pub1").string(), OpenOptions{.readOnly = true});
     CdxIndexSet& set = indexOf(*t);
     EXPECT_TRUE(set.check().empty());
     for (const auto& [name, order] : expected) {
         std::string lower = name;
-        for (char& c : lower) c = char(std::tolower(uint8_t(c)));
+        for (char& c : lower)
+            c = char(std::tolower(uint8_t(c)));
         set.setOrder(lower);  // tag names in any case
         EXPECT_EQ(forwards(*t), order) << name;
         EXPECT_EQ(backwards(*t), order) << name;
@@ -114,15 +124,18 @@ TEST_F(CdxTableTest, ForeignTableNavigatesInEveryTagsOrderBothWays) {
     auto firstOf = [&](const std::string& tag, const std::function<bool()>& match) -> uint32_t {
         set.setOrder(tag);
         for (t->top(); !t->eof(); t->skip())
-            if (match()) return t->recno();
+            if (match())
+                return t->recno();
         return 0;
     };
     int name = t->requireField("NAME"), ws = t->requireField("WS_NUM");
     uint32_t smith = firstOf("NAME", [&] { return cdx::upperAscii(t->getString(name)) == "SMITH"; });
     ASSERT_NE(smith, 0u);
     EXPECT_EQ(set.seek("name", Value::string("smith")), smith);
-    EXPECT_EQ(set.seek("WS_NUM", Value::number(999999)), firstOf("WS_NUM", [&] { return t->getNumber(ws) == 999999; }));
-    EXPECT_EQ(set.seek("WS_NUM", Value::string("999999")), expected["WS_NUM"][expected["WS_NUM"].size() - 28]);
+    EXPECT_EQ(set.seek("WS_NUM", Value::number(999999)),
+              firstOf("WS_NUM", [&] { return t->getNumber(ws) == 999999; }));
+    EXPECT_EQ(set.seek("WS_NUM", Value::string("999999")),
+              expected["WS_NUM"][expected["WS_NUM"].size() - 28]);
     EXPECT_EQ(set.seek("WS_NUM", Value::number(1000000)), 0u);
     EXPECT_EQ(set.keyCount("WS_NUM"), expected["WS_NUM"].size());
     EXPECT_EQ(set.keyCount("WS_NUM", false), 3000u);
@@ -131,8 +144,8 @@ TEST_F(CdxTableTest, ForeignTableNavigatesInEveryTagsOrderBothWays) {
 TEST_F(CdxTableTest, SeeksUseTheKeyExpressionAndSkipDeletedRecords) {
     auto t = makeUsers();
     CdxIndexSet& set = indexOf(*t);
-    EXPECT_EQ(set.seek("login", Value::string("bob")), 2u);   // UPPER(LOGIN): "bob" finds "BOB"
-    EXPECT_EQ(set.seek("LOGIN", Value::string("A")), 0u);     // never "ADMIN" ...
+    EXPECT_EQ(set.seek("login", Value::string("bob")), 2u);      // UPPER(LOGIN): "bob" finds "BOB"
+    EXPECT_EQ(set.seek("LOGIN", Value::string("A")), 0u);        // never "ADMIN" ...
     EXPECT_EQ(set.seek("LOGIN", Value::string("A"), true), 1u);  // ... unless the nearest is asked for
     EXPECT_EQ(set.seek("LOGIN", Value::string("ZZ"), true), 0u);
     set.setOrder("WS_NUM");
@@ -219,7 +232,8 @@ TEST_F(CdxTableTest, MissingOrDamagedIndexAndRebuilds) {
     EXPECT_EQ(t->indexSet(), nullptr);
     EXPECT_TRUE(CdxIndexSet::createIndex(*t, {{"LOGIN", "UPPER(LOGIN)", "", false, false}}));
     EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("mary")), 3u);
-    std::vector<TagSpec> specs = {{"LOGIN", "UPPER(LOGIN)", "", false, false}, {"WS_NUM", "WS_NUM", "", false, false}};
+    std::vector<TagSpec> specs = {{"LOGIN", "UPPER(LOGIN)", "", false, false},
+                                  {"WS_NUM", "WS_NUM", "", false, false}};
     EXPECT_TRUE(CdxIndexSet::createIndex(*t, specs));
     t.reset();
 
@@ -235,7 +249,8 @@ TEST_F(CdxTableTest, MissingOrDamagedIndexAndRebuilds) {
             rootPage = index->tag("WS_NUM")->root();
         }
         f.seekp(rootPage + 8);
-        const char loop[4] = {char(rootPage & 0xFF), char((rootPage >> 8) & 0xFF), 0, 0};  // right sibling: itself
+        const char loop[4] = {char(rootPage & 0xFF), char((rootPage >> 8) & 0xFF), 0,
+                              0};  // right sibling: itself
         f.write(loop, 4);
         f.seekp(rootPage + 2);
         f.write("\xFF\x01", 2);  // and a key count no leaf can hold
@@ -254,6 +269,14 @@ TEST_F(CdxTableTest, MissingOrDamagedIndexAndRebuilds) {
     EXPECT_TRUE(CdxIndexSet::reindex(*t));
     EXPECT_TRUE(indexOf(*t).check().empty());
     EXPECT_EQ(indexOf(*t).seek("WS_NUM", Value::number(5)), 3u);
+
+    // A cancelled rebuild leaves the index as it was.
+    std::atomic<bool> stop{true};
+    BulkControl cancel;
+    cancel.cancel = &stop;
+    EXPECT_FALSE(CdxIndexSet::createIndex(*t, {{"OTHER", "WS_NUM", "", false, false}}, cancel));
+    EXPECT_EQ(indexOf(*t).tagNames(), (std::vector<std::string>{"LOGIN", "WS_NUM"}));
+    EXPECT_FALSE(fs::exists(cdx.string() + ".new"));
 
     // Pack and zap rebuild every tag.
     t->goTo(1);
@@ -303,4 +326,69 @@ TEST_F(CdxTableTest, AnotherProcessesChangesAreSeen) {
     EXPECT_EQ(set.seek("LOGIN", Value::string("ADMIN")), 0u);
     EXPECT_EQ(forwards(*t).size(), 306u);
     EXPECT_TRUE(set.check().empty());
+}
+
+// A table opened exclusively keeps changed index pages in memory and writes them when it closes; a
+// record appended blank and never filled in still gets its keys.
+TEST_F(CdxTableTest, ExclusiveUseAndBlankAppends) {
+    auto t = makeUsers();
+    t.reset();
+    t = Table::open((dir_ / "USERS.DBF").string(), OpenOptions{.exclusive = true});
+    for (int i = 0; i < 3000; ++i) {
+        t->appendBlank();
+        t->putString(0, "x" + std::to_string(i));
+        t->putNumber(1, i % 50);
+        t->flush();
+    }
+    t->appendBlank();  // left blank
+    EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("")), 3007u);
+    t->appendBlank();
+    t.reset();
+    t = Table::open((dir_ / "USERS.DBF").string(), OpenOptions{.readOnly = true});
+    EXPECT_TRUE(indexOf(*t).check().empty());
+    EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("X2999")), 3006u);
+    EXPECT_EQ(indexOf(*t).keyCount("LOGIN"), 3008u);
+}
+
+// Zap under the file lock, with another cursor holding the table open: both keep one index file.
+TEST_F(CdxTableTest, ZapUnderTheFileLockKeepsOtherCursorsInStep) {
+    auto a = makeUsers();
+    auto b = Table::open((dir_ / "USERS.DBF").string());
+    EXPECT_EQ(indexOf(*b).seek("LOGIN", Value::string("zed")), 6u);
+    ASSERT_TRUE(a->lockFile());
+    zap(*a);
+    a->unlockFile();
+    EXPECT_EQ(indexOf(*b).seek("LOGIN", Value::string("zed")), 0u);
+    b->appendBlank();
+    b->putString(0, "after");
+    b->flush();
+    EXPECT_EQ(indexOf(*a).seek("LOGIN", Value::string("AFTER")), 1u);
+    EXPECT_TRUE(indexOf(*a).check().empty());
+    EXPECT_TRUE(indexOf(*b).check().empty());
+}
+
+// Walking a tag while the same cursor adds keys that split its pages, shared and exclusive.
+TEST_F(CdxTableTest, WalkingWhileAddingKeepsTheOrder) {
+    makeUsers().reset();
+    for (bool exclusive : {false, true}) {
+        auto t = Table::open((dir_ / "USERS.DBF").string(), OpenOptions{.exclusive = exclusive});
+        CdxIndexSet& set = indexOf(*t);
+        set.setOrder("LOGIN");
+        t->top();
+        std::vector<std::string> seen;
+        for (int step = 0; step < 200 && !t->eof(); ++step) {
+            seen.push_back(cdx::upperAscii(t->getString(0)));
+            uint32_t here = t->recno();
+            for (int i = 0; i < 30; ++i) {  // keys after and before the current one
+                t->appendBlank();
+                t->putString(0, (i % 2 ? "zz" : "a") + std::to_string(step * 100 + i));
+                t->flush();
+            }
+            t->goTo(here);
+            t->skip();
+        }
+        EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << exclusive;
+        EXPECT_GE(seen.size(), 100u);
+        EXPECT_TRUE(set.check().empty());
+    }
 }

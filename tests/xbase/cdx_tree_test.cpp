@@ -20,9 +20,9 @@ namespace fs = std::filesystem;
 namespace {
 
 fs::path tempDir() {
-    fs::path d = fs::temp_directory_path() /
-                 ("vk_cdx_" + std::to_string(::getpid()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::path d =
+        fs::temp_directory_path() / ("vk_cdx_" + std::to_string(::getpid()) + "_" +
+                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(d);
     fs::create_directories(d);
     return d;
@@ -41,12 +41,13 @@ std::vector<std::pair<std::string, uint32_t>> walk(CdxTag& tag, CdxFile& file) {
 }  // namespace
 
 TEST(CdxKeys, NumbersAndDatesSortByValue) {
-    const std::vector<double> values = {-1e300, -999999, -12.5, -1, -0.001, 0, 0.001, 1, 2, 10,
-                                        99.99, 100, 999998, 999999, 1e12};
+    const std::vector<double> values = {-1e300, -999999, -12.5, -1,  -0.001, 0,      0.001, 1,
+                                        2,      10,      99.99, 100, 999998, 999999, 1e12};
     for (size_t i = 0; i + 1 < values.size(); ++i)
         EXPECT_LT(encodeNumber(values[i]), encodeNumber(values[i + 1])) << values[i];
     EXPECT_EQ(encodeNumber(-0.0), encodeNumber(0.0));
-    for (double v : values) EXPECT_EQ(decodeNumber(encodeNumber(v)), v);
+    for (double v : values)
+        EXPECT_EQ(decodeNumber(encodeNumber(v)), v);
     EXPECT_LT(encodeDate(0), encodeDate(2451545));  // the empty date sorts first
     EXPECT_LT(encodeDate(2451545), encodeDate(2451546));
     EXPECT_LT(encodeLogical(false), encodeLogical(true));
@@ -62,7 +63,10 @@ TEST(CdxNodes, LeafRoundTripKeepsKeysAcrossCompressionCases) {
         uint32_t maxRec;
     };
     const std::vector<Case> cases = {
-        {10, ' ', {"          ", "          ", "A         ", "AB        ", "ABC       ", "ABD       ", "B         "}, 7},
+        {10,
+         ' ',
+         {"          ", "          ", "A         ", "AB        ", "ABC       ", "ABD       ", "B         "},
+         7},
         {8, 0, {encodeNumber(-5), encodeNumber(0), encodeNumber(0), encodeNumber(999999)}, 3000000},
         {1, 0, {"F", "F", "T"}, 65000},
         {30, ' ', {std::string(30, 'x'), std::string(29, 'x') + "y", std::string(30, 'z')}, 1u << 30},
@@ -73,7 +77,8 @@ TEST(CdxNodes, LeafRoundTripKeepsKeysAcrossCompressionCases) {
         n.left = 1024;
         n.right = kNone;
         uint32_t rec = 1;
-        for (const auto& k : c.keys) n.entries.push_back(Entry{k, rec++ == 2 ? c.maxRec : rec, 0});
+        for (const auto& k : c.keys)
+            n.entries.push_back(Entry{k, rec++ == 2 ? c.maxRec : rec, 0});
         uint8_t page[kPageSize];
         ASSERT_TRUE(encodeLeaf(n, c.keyLen, c.pad, page));
         Node back;
@@ -156,12 +161,18 @@ TEST(CdxTree, InsertRemoveAndNavigateAgreeWithASortedSet) {
     // Empty the tag completely, then fill again.
     {
         CdxFile::Session s(index->file(), true);
-        for (const auto& [k, r] : std::vector(model.begin(), model.end())) ASSERT_TRUE(tag.remove(k, r));
+        for (const auto& [k, r] : std::vector(model.begin(), model.end()))
+            ASSERT_TRUE(tag.remove(k, r));
         Position p;
         EXPECT_FALSE(tag.first(p));
         EXPECT_TRUE(tag.insert(tag.makeKey("AGAIN"), 9));
         ASSERT_TRUE(tag.first(p));
         EXPECT_EQ(p.rec, 9u);
+        // The freed pages come back from the free list: the same keys again need no new pages.
+        const uint32_t size = index->file().fileSize();
+        for (const auto& [k, r] : model) ASSERT_TRUE(tag.insert(k, r));
+        EXPECT_EQ(index->file().fileSize(), size);
+        EXPECT_TRUE(tag.checkStructure().empty());
     }
     fs::remove_all(dir);
 }
@@ -171,7 +182,8 @@ TEST(CdxTree, BulkBuildMatchesOneByOneInsertAndReopens) {
     const std::string path = (dir / "b.cdx").string();
     std::vector<Entry> sorted;
     std::mt19937 rng(3);
-    for (uint32_t rec = 1; rec <= 50000; ++rec) sorted.push_back(Entry{encodeNumber(double(rng() % 20000) - 500), rec, 0});
+    for (uint32_t rec = 1; rec <= 50000; ++rec)
+        sorted.push_back(Entry{encodeNumber(double(rng() % 20000) - 500), rec, 0});
     std::sort(sorted.begin(), sorted.end(),
               [](const Entry& a, const Entry& b) { return compareEntry(a.key, a.rec, b.key, b.rec) < 0; });
     uint64_t lastDone = 0;
@@ -201,7 +213,8 @@ TEST(CdxTree, BulkBuildMatchesOneByOneInsertAndReopens) {
     walk(*other->tag("WS_NUM"), other->file());  // fills its cache
     {
         CdxFile::Session s(index->file(), true);
-        for (uint32_t rec = 60000; rec < 61000; ++rec) tag->insert(encodeNumber(-1000), rec);
+        for (uint32_t rec = 60000; rec < 61000; ++rec)
+            tag->insert(encodeNumber(-1000), rec);
     }
     auto seen = walk(*other->tag("WS_NUM"), other->file());
     ASSERT_EQ(seen.size(), sorted.size() + 1000);
@@ -278,9 +291,10 @@ TEST(CdxDamage, BrokenPagesGiveAnErrorNamingFileAndTag) {
     const std::vector<Case> cases = {
         {"root_outside.cdx", headerOffset + kHdrRoot, le(0x7FFFF000)},
         {"root_unaligned.cdx", headerOffset + kHdrRoot, le(rootPage + 3)},
-        {"leaf_loop.cdx", secondLeaf + 8, le(firstLeaf)},      // right sibling points back
-        {"root_self.cdx", rootPage + 12 + 10 + 4, {uint8_t(rootPage >> 24), uint8_t(rootPage >> 16),
-                                                   uint8_t(rootPage >> 8), uint8_t(rootPage)}},
+        {"leaf_loop.cdx", secondLeaf + 8, le(firstLeaf)},  // right sibling points back
+        {"root_self.cdx",
+         rootPage + 12 + 10 + 4,
+         {uint8_t(rootPage >> 24), uint8_t(rootPage >> 16), uint8_t(rootPage >> 8), uint8_t(rootPage)}},
         {"leaf_counts.cdx", firstLeaf + 2, {0xFF, 0x7F}},
         {"leaf_bits.cdx", firstLeaf + 20, {40, 9, 9, 2}},
         {"key_length.cdx", headerOffset + kHdrKeyLen, {0, 4}},

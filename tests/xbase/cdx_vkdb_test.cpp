@@ -24,12 +24,12 @@ protected:
         setExact(true);
         vkdb::addTableCommands(commands_);
         vkdb::addIndexCommands(commands_, [](const std::string& file) {
-            return cdx::upperAscii(file) == "ITEMS.DBF" ? std::vector<TagSpec>{{"CODE", "UPPER(CODE)", "", false, false}}
-                                                        : std::vector<TagSpec>{};
+            return cdx::upperAscii(file) == "ITEMS.DBF"
+                       ? std::vector<TagSpec>{{"CODE", "UPPER(CODE)", "", false, false}}
+                       : std::vector<TagSpec>{};
         });
-        dir_ = fs::temp_directory_path() /
-               ("vk_cdxv_" + std::to_string(::getpid()) + "_" +
-                ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = fs::temp_directory_path() / ("vk_cdxv_" + std::to_string(::getpid()) + "_" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -39,7 +39,8 @@ protected:
     void makeItems(int count) {
         TableSpec spec{"ITEMS.DBF", {{"CODE", 'C', 8, 0}, {"QTY", 'N', 7, 0}}, {}};
         auto t = Table::create(table(), spec);
-        CdxIndexSet::createIndex(*t, {{"CODE", "UPPER(CODE)", "", false, false}, {"QTY", "QTY", "", false, false}});
+        CdxIndexSet::createIndex(
+            *t, {{"CODE", "UPPER(CODE)", "", false, false}, {"QTY", "QTY", "", false, false}});
         for (int i = 0; i < count; ++i) {
             t->appendBlank();
             char code[16];
@@ -55,11 +56,14 @@ protected:
     int run(std::vector<std::string> args, std::string* out = nullptr, std::string* err = nullptr) {
         args.insert(args.begin(), "vkdb");
         std::vector<char*> argv;
-        for (auto& a : args) argv.push_back(a.data());
+        for (auto& a : args)
+            argv.push_back(a.data());
         std::ostringstream o, e;
         int rc = commands_.run(int(argv.size()), argv.data(), o, e);
-        if (out) *out = o.str();
-        if (err) *err = e.str();
+        if (out)
+            *out = o.str();
+        if (err)
+            *err = e.str();
         return rc;
     }
 
@@ -146,7 +150,8 @@ TEST_F(CdxVkdbTest, CheckFindsStaleKeysAndReindexRecovers) {
 // Another reader of the format (Debian's libdbd-xbase-perl) walks our tags in our order, both for a tree
 // grown key by key (splits) and for one built in bulk (reindex).
 TEST_F(CdxVkdbTest, IndexDumpReadsOurTagsInOurOrder) {
-    if (!fs::exists("/usr/bin/index_dump")) GTEST_SKIP() << "index_dump not installed";
+    if (!fs::exists("/usr/bin/index_dump"))
+        GTEST_SKIP() << "index_dump not installed";
     makeItems(3000);
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) {
@@ -154,7 +159,8 @@ TEST_F(CdxVkdbTest, IndexDumpReadsOurTagsInOurOrder) {
         }
         auto t = Table::open(table(), OpenOptions{.readOnly = true});
         auto& set = dynamic_cast<CdxIndexSet&>(*t->indexSet());
-        for (const auto& [tag, type] : {std::pair<std::string, std::string>{"CODE", "char"}, {"QTY", "num"}}) {
+        for (const auto& [tag, type] :
+             {std::pair<std::string, std::string>{"CODE", "char"}, {"QTY", "num"}}) {
             std::vector<uint32_t> ours = set.recordsInOrder(tag);
             std::string cmd = "/usr/bin/index_dump --type " + type + " --tag " + tag + " '" +
                               (dir_ / "ITEMS.CDX").string() + "' 2>/dev/null";
@@ -164,7 +170,8 @@ TEST_F(CdxVkdbTest, IndexDumpReadsOurTagsInOurOrder) {
             char buf[256];
             while (std::fgets(buf, sizeof buf, p)) {
                 std::string l(buf);
-                while (!l.empty() && (l.back() == '\n' || l.back() == ' ')) l.pop_back();
+                while (!l.empty() && (l.back() == '\n' || l.back() == ' '))
+                    l.pop_back();
                 theirs.push_back(uint32_t(std::stoul(l.substr(l.rfind(' ') + 1))));
             }
             ::pclose(p);

@@ -8,12 +8,14 @@ namespace fs = std::filesystem;
 
 fs::path foreignFixtureDir() {
     std::vector<fs::path> candidates;
-    if (const char* env = std::getenv("VK_FOREIGN_FIXTURES")) candidates.emplace_back(env);
+    if (const char* env = std::getenv("VK_FOREIGN_FIXTURES"))
+        candidates.emplace_back(env);
     fs::path src = VK_SOURCE_DIR;
     for (fs::path up = src; !up.empty() && up != up.parent_path(); up = up.parent_path())
         candidates.push_back(up / "shared" / "fixtures" / "foreign-xbase");
     for (const auto& c : candidates)
-        if (fs::exists(c / "pub1.cdx")) return c;
+        if (fs::exists(c / "pub1.cdx"))
+            return c;
     return {};
 }
 
@@ -22,13 +24,15 @@ std::map<std::string, std::vector<uint32_t>> readExpectedTagOrders(const fs::pat
     std::ifstream in(expect);
     std::string line;
     while (std::getline(in, line)) {
-        if (line.rfind("tag ", 0) != 0) continue;
+        if (line.rfind("tag ", 0) != 0)
+            continue;
         std::istringstream words(line.substr(4));
         std::string name;
         words >> name;
         auto& recs = out[name];
         uint32_t r;
-        while (words >> r) recs.push_back(r);
+        while (words >> r)
+            recs.push_back(r);
     }
     return out;
 }
@@ -38,11 +42,13 @@ std::vector<bool> readDeletedMarks(const fs::path& dbf) {
     std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     auto u = [&](size_t at, int n) {
         uint32_t v = 0;
-        for (int i = n - 1; i >= 0; --i) v = (v << 8) | uint8_t(bytes.at(at + size_t(i)));
+        for (int i = n - 1; i >= 0; --i)
+            v = (v << 8) | uint8_t(bytes.at(at + size_t(i)));
         return v;
     };
     uint32_t count = u(4, 4), headerLen = u(8, 2), recLen = u(10, 2);
     std::vector<bool> marks(count);
-    for (uint32_t i = 0; i < count; ++i) marks[i] = bytes.at(headerLen + size_t(i) * recLen) == '*';
+    for (uint32_t i = 0; i < count; ++i)
+        marks[i] = bytes.at(headerLen + size_t(i) * recLen) == '*';
     return marks;
 }

@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 CdxIndexSet& indexOf(Table& t) {
     auto* set = dynamic_cast<CdxIndexSet*>(t.indexSet());
-    if (!set) throw Error(t.path().filename().string() + " has no structural index");
+    if (!set)
+        throw Error(t.path().filename().string() + " has no structural index");
     return *set;
 }
 
@@ -33,7 +34,8 @@ std::unique_ptr<Table> openWithoutIndex(const std::string& name) {
 
 int reindexCommand(const TagSource& source, const std::vector<std::string>& args, std::ostream& out,
                    std::ostream& err) {
-    if (args.size() != 1) throw Error("usage: vkdb reindex TABLE");
+    if (args.size() != 1)
+        throw Error("usage: vkdb reindex TABLE");
     std::unique_ptr<Table> t;
     std::string openProblem;
     try {
@@ -54,20 +56,24 @@ int reindexCommand(const TagSource& source, const std::vector<std::string>& args
                 openProblem = e.what();
             }
         }
-        if (specs.empty() && source) specs = source(t->path().filename().string());
+        if (specs.empty() && source)
+            specs = source(t->path().filename().string());
     }
     if (specs.empty()) {
-        if (!openProblem.empty()) err << openProblem << "\n";
+        if (!openProblem.empty())
+            err << openProblem << "\n";
         throw Error(t->path().filename().string() + ": the tags of the index are not known; nothing rebuilt");
     }
-    if (!openProblem.empty()) err << "Rebuilding after: " << openProblem << "\n";
+    if (!openProblem.empty())
+        err << "Rebuilding after: " << openProblem << "\n";
     CdxIndexSet::createIndex(*t, specs);
     out << "Reindexed " << args[0] << ": " << specs.size() << " tags\n";
     return 0;
 }
 
 int checkCommand(const std::vector<std::string>& args, std::ostream& out) {
-    if (args.size() != 1) throw Error("usage: vkdb check TABLE");
+    if (args.size() != 1)
+        throw Error("usage: vkdb check TABLE");
     std::unique_ptr<Table> t;
     try {
         t = Table::open(args[0], OpenOptions{.readOnly = true});
@@ -85,8 +91,10 @@ int checkCommand(const std::vector<std::string>& args, std::ostream& out) {
         return 1;
     }
     auto problems = set->check();
-    for (const auto& p : problems) out << set->path() << ": " << p << "\n";
-    if (problems.empty()) out << "OK: " << set->tagNames().size() << " tags\n";
+    for (const auto& p : problems)
+        out << set->path() << ": " << p << "\n";
+    if (problems.empty())
+        out << "OK: " << set->tagNames().size() << " tags\n";
     return problems.empty() ? 0 : 1;
 }
 
@@ -99,24 +107,30 @@ int seekCommand(const std::vector<std::string>& args, std::ostream& out) {
         else
             positional.push_back(a);
     }
-    if (positional.size() != 3) throw Error("usage: vkdb seek TABLE TAG VALUE [--nearest]");
+    if (positional.size() != 3)
+        throw Error("usage: vkdb seek TABLE TAG VALUE [--nearest]");
     auto t = Table::open(positional[0], OpenOptions{.readOnly = true});
     uint32_t rec = indexOf(*t).seek(positional[1], Value::string(positional[2]), nearest);
-    if (rec == 0) return 1;
+    if (rec == 0)
+        return 1;
     out << rec << "\n";
     return 0;
 }
 
 void tagLines(Table& t, std::ostream& out) {
     auto* set = dynamic_cast<CdxIndexSet*>(t.indexSet());
-    if (!set) return;
+    if (!set)
+        return;
     auto specs = set->tagSpecs();
     out << "Tags: " << specs.size() << "\n";
     for (const auto& s : specs) {
         out << s.name << "\t" << s.key;
-        if (!s.forExpr.empty()) out << "\tFOR " << s.forExpr;
-        if (s.descending) out << "\tDESCENDING";
-        if (s.unique) out << "\tUNIQUE";
+        if (!s.forExpr.empty())
+            out << "\tFOR " << s.forExpr;
+        if (s.descending)
+            out << "\tDESCENDING";
+        if (s.unique)
+            out << "\tUNIQUE";
         out << "\n";
     }
 }
@@ -129,10 +143,13 @@ void addIndexCommands(CommandSet& set, TagSource tagSource) {
              [tagSource](const std::vector<std::string>& a, std::ostream& out, std::ostream& err) {
                  return reindexCommand(tagSource, a, out, err);
              }});
-    set.add({"check", "check TABLE",
-             [](const std::vector<std::string>& a, std::ostream& out, std::ostream&) { return checkCommand(a, out); }});
+    set.add({"check", "check TABLE", [](const std::vector<std::string>& a, std::ostream& out, std::ostream&) {
+                 return checkCommand(a, out);
+             }});
     set.add({"seek", "seek TABLE TAG VALUE [--nearest]",
-             [](const std::vector<std::string>& a, std::ostream& out, std::ostream&) { return seekCommand(a, out); }});
+             [](const std::vector<std::string>& a, std::ostream& out, std::ostream&) {
+                 return seekCommand(a, out);
+             }});
     set.addDumpOption({"--tag", true, [](Table& t, const std::string& tag) { indexOf(t).setOrder(tag); }});
     set.addInfoSection(tagLines);
 }

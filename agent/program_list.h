@@ -1,0 +1,27 @@
+#pragma once
+// The program list FI<n>.txt: one line per program file (*.EXE, then *.COM) of a directory tree.
+//   columns 1-14   the file name, padded with blanks; a name of 15 characters or more stands alone on
+//                  its line and the rest follows on the next line after 14 blanks;
+//   columns 15-30  a blank, the size in bytes, a blank, padded with blanks;
+//   from column 31 the directory in drive-letter form ending with a backslash ("C:\SUB\").
+// Lines end with CR LF; names are in the tables' code page.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+namespace agent {
+
+// One entry of the list, name and directory already in the tables' code page.
+std::string programListLine(const std::string& name, std::uint64_t size, const std::string& directory);
+
+// Lists the tree under `directory` (the drive-letter form of which is `letterForm`, e.g. "C:\"),
+// writing to `out`. Hidden entries (names beginning with ".") and everything but regular files and
+// directories are passed over; symbolic links are not followed and the walk stays on the file system
+// of `directory`. Errors in listing are ignored. `progress` (may be empty) is told each subdirectory.
+void listProgramFiles(const std::filesystem::path& directory, const std::string& letterForm,
+                      std::ostream& out, const std::function<void(const std::string&)>& progress);
+
+}  // namespace agent

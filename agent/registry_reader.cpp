@@ -1,0 +1,74 @@
+#include "agent/registry_reader.h"
+
+#include "platform/win/registry.h"
+
+namespace agent {
+
+namespace {
+
+constexpr std::size_t kValueBuffer = 4096;
+
+std::string upToZero(const std::vector<std::uint8_t>& data) {
+    std::string text(data.begin(), data.end());
+    const std::size_t zero = text.find('\0');
+    if (zero != std::string::npos) {
+        text.resize(zero);
+    }
+    return text;
+}
+
+}  // namespace
+
+std::string subkeyPath(std::string_view key, std::string_view subkey) {
+    std::string path(key);
+    while (!path.empty() && path.back() == '\\') {
+        path.pop_back();
+    }
+    if (!path.empty()) {
+        path += '\\';
+    }
+    path += subkey;
+    return path;
+}
+
+bool RegistryReader::readString(std::string_view key, std::string_view value, std::string& text) const {
+    text.clear();
+    const win::RegistryKey* k = registry_ != nullptr ? registry_->openKey(key) : nullptr;
+    const win::RegistryValue* v = k != nullptr ? k->findValue(value) : nullptr;
+    if (v == nullptr || v->data.empty() || v->data.size() > kValueBuffer) {
+        return false;
+    }
+    text = upToZero(v->data);
+    return true;
+}
+
+bool RegistryReader::readMultiStringItem(std::string_view key, std::string_view value, std::size_t item,
+                                         std::string& text) const {
+    text.clear();
+    const win::RegistryKey* k = registry_ != nullptr ? registry_->openKey(key) : nullptr;
+    const win::RegistryValue* v = k != nullptr ? k->findValue(value) : nullptr;
+    if (v == nullptr || v->data.size() >= kValueBuffer) {
+        return false;
+    }
+    return registry_->readMultiStringItem(key, value, item, text);
+}
+
+bool RegistryReader::subkey(std::string_view key, std::size_t index, std::string& name) const {
+    name.clear();
+    return registry_ != nullptr && registry_->enumSubkey(key, index, name);
+}
+
+bool RegistryReader::stringValue(std::string_view key, std::size_t index, std::string& name,
+                                 std::string& text) const {
+    name.clear();
+    text.clear();
+    win::RegistryValue value;
+    if (registry_ == nullptr || !registry_->enumValue(key, index, value) || !value.isString()) {
+        return false;
+    }
+    name = value.name;
+    text = upToZero(value.data);
+    return true;
+}
+
+}  // namespace agent

@@ -1,0 +1,147 @@
+// The index set on a table of 1,000,000 records: building a tag against computing the same keys through
+// the expression and sorting them in memory, and appending with three tags kept against none.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <random>
+
+#include "platform/xbase/cdx_index_set.h"
+#include "platform/xbase/settings.h"
+#include "platform/xbase/table.h"
+
+using namespace xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kRecords = 1000000;
+
+const fs::path& benchDir() {
+    static fs::path dir = [] {
+        fs::path d = fs::temp_directory_path() / ("vk_cdx_bench_" + std::to_string(::getpid()));
+        fs::create_directories(d);
+        return d;
+    }();
+    return dir;
+}
+
+// ITEMS: LOGIN C(10), WS_NUM N(6), NAME C(30), written once per run.
+fs::path bigTable() {
+    static fs::path path = [] {
+        CdxIndexSet::registerFactory();
+        setDeleted(true);
+        setExact(true);
+        fs::path p = benchDir() / "ITEMS.DBF";
+        TableSpec spec{"ITEMS.DBF", {{"LOGIN", 'C', 10, 0}, {"WS_NUM", 'N', 6, 0}, {"NAME", 'C', 30, 0}}, {}};
+        auto t = Table::create(p.string(), spec);
+        std::mt19937 rng(5);
+        const char* names[] = {"smith", "jones", "ann", "mary", "bob", "o'brien", "lee", "garcia"};
+        std::vector<char> rec(t->header().recordLength, ' ');
+        for (uint32_t i = 0; i < kRecords; ++i) {
+            std::fill(rec.begin(), rec.end(), ' ');
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "u%07u", unsigned(rng() % 5000000));
+            std::copy_n(buf, std::strlen(buf), rec.begin() + 1);
+            std::snprintf(buf, sizeof buf, "%6u", unsigned(rng() % 999999));
+            std::copy_n(buf, 6, rec.begin() + 11);
+            std::snprintf(buf, sizeof buf, "%s %u", names[rng() % 8], unsigned(rng() % 100000));
+            std::copy_n(buf, std::strlen(buf), rec.begin() + 17);
+            t->appendRecord(rec);
+        }
+        return p;
+    }();
+    return path;
+}
+
+// Reading the records, evaluating UPPER(NAME) and sorting the keys: what any build must do at least.
+void BM_KeysThroughExpressionAndSort(benchmark::State& state) {
+    auto t = Table::open(bigTable().string(), OpenOptions{.readOnly = true});
+    for (auto _ : state) {
+        Expression key = t->compile("UPPER(NAME)");
+        std::vector<cdx::Entry> keys;
+        keys.reserve(kRecords);
+        std::vector<char> rec(t->header().recordLength);
+        for (uint32_t r = 1; r <= kRecords; ++r) {
+            t->readRecord(r, rec);
+            keys.push_back(cdx::Entry{cdx::encodeCharacter(key.evaluate({rec, r}).text, 30), r, 0});
+        }
+        std::sort(keys.begin(), keys.end(), [](const cdx::Entry& a, const cdx::Entry& b) {
+            return cdx::compareEntry(a.key, a.rec, b.key, b.rec) < 0;
+        });
+        benchmark::DoNotOptimize(keys.data());
+    }
+}
+
+void BM_BuildTagFromTable(benchmark::State& state) {
+    auto t = Table::open(bigTable().string(), OpenOptions{.exclusive = true});
+    for (auto _ : state)
+        CdxIndexSet::createIndex(*t, {{"NAME", "UPPER(NAME)", "", false, false}});
+    CdxIndexSet::createIndex(*t, {});
+}
+
+// Appends to the 1,000,000-record table: no tags, or three tags (character, number, character); the
+// table opened shared (every append written through under the index lock) or exclusively; keys random
+// (each append touches pages anywhere in the trees) or rising (as record numbers and dates of new
+// records do: the same few pages every time).
+void BM_Append(benchmark::State& state) {
+    const bool tags = state.range(0) != 0;
+    const bool exclusive = state.range(1) != 0;
+    const bool rising = state.range(2) != 0;
+    fs::path copy = benchDir() / (tags ? "APPEND3.DBF" : "APPEND0.DBF");
+    fs::copy_file(bigTable(), copy, fs::copy_options::overwrite_existing);
+    auto t = Table::open(copy.string(), OpenOptions{.exclusive = exclusive});
+    if (tags)
+        CdxIndexSet::createIndex(*t, {{"LOGIN", "UPPER(LOGIN)", "", false, false},
+                                      {"WS_NUM", "WS_NUM", "", false, false},
+                                      {"NAME", "UPPER(NAME)", "", false, false}});
+    std::mt19937 rng(11);
+    uint32_t serial = 0;
+    char login[16], name[32];
+    for (auto _ : state) {
+        ++serial;
+        if (rising) {
+            std::snprintf(login, sizeof login, "v%07u", serial);
+            std::snprintf(name, sizeof name, "~new %07u", serial);
+        } else {
+            std::snprintf(login, sizeof login, "n%u", unsigned(rng() % 5000000));
+            std::snprintf(name, sizeof name, "new %u", unsigned(rng() % 100000));
+        }
+        t->appendBlank();
+        t->putString(0, login);
+        t->putNumber(1, rising ? 999999 - 20000 + serial : double(rng() % 999999));
+        t->putString(2, name);
+        t->flush();
+    }
+    t->close();  // an exclusive user writes what it held back here: part of the cost
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    t.reset();
+    fs::remove(copy);
+    fs::remove(benchDir() / (tags ? "APPEND3.CDX" : "APPEND0.CDX"));
+}
+
+}  // namespace
+
+BENCHMARK(BM_KeysThroughExpressionAndSort)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_BuildTagFromTable)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Append)
+    ->ArgNames({"tags", "exclusive", "rising"})
+    ->Args({0, 0, 0})
+    ->Args({3, 0, 0})
+    ->Args({3, 0, 1})
+    ->Args({0, 1, 0})
+    ->Args({3, 1, 0})
+    ->Args({3, 1, 1})
+    ->Iterations(20000)
+    ->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fs::remove_all(benchDir());
+    return 0;
+}
