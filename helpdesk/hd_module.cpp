@@ -1,8 +1,11 @@
 #include "helpdesk/hd_module.h"
 
+#include <QAction>
 #include <QCoreApplication>
 
+#include "core/main_form.h"
 #include "helpdesk/dm_hd.h"
+#include "helpdesk/hd_browse.h"
 #include "platform/data/table.h"
 
 namespace helpdesk {
@@ -26,6 +29,21 @@ core::ModuleCommand helpDeskModuleCommand() {
     command.detailClass = QStringLiteral("TfrmHDDetail");
     command.browseClass = QStringLiteral("TfrmHDBrowse");
     command.refreshBrowsingTables = refreshHelpDeskTables;
+    command.createBrowse = [](TfrmMainForm* mainForm) {
+        TfrmHDBrowse::Host host;
+        host.onlyHelpDesk = [mainForm] {
+            for (const char* name : {"Inventory1", "Auditing1", "Purchasing1", "Training1", "Library1",
+                                     "Reporting1", "Administration1"}) {
+                const QAction* item = mainForm->action(QString::fromLatin1(name));
+                if (item && item->isEnabled())
+                    return false;
+            }
+            return true;
+        };
+        host.exitProgram = [mainForm] { mainForm->FileExit(); };
+        auto* browse = new TfrmHDBrowse(mainForm->accessControl(), std::move(host));
+        mainForm->addChild(browse);
+    };
     return command;
 }
 

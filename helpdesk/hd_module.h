@@ -13,7 +13,8 @@ void ensureHelpDeskDataModule();
 // this refresh and is passed on (the main window ignores it until the next tick).
 void refreshHelpDeskTables();
 
-// The Help Desk command's registration. The list window is created by the caller's createBrowse.
+// The Help Desk command's registration: createBrowse opens the work-order list as a child window of
+// the main window, for its logged-in user.
 core::ModuleCommand helpDeskModuleCommand();
 
 }  // namespace helpdesk
