@@ -9,6 +9,7 @@
 #include "core/main_form.h"
 #include "core/splash.h"
 #include "core/startup.h"
+#include "helpdesk/hd_module.h"
 #include "platform/data/table.h"
 #include "platform/ui/message_box.h"
 
@@ -22,6 +23,7 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     tblStaf.setIndexName(QStringLiteral("LOGIN"));
     commands.openStaffTable = [&tblStaf] { tblStaf.open(); };
     commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
+    commands.modules[core::miHelpdesk] = helpdesk::helpDeskModuleCommand();
     return commands;
 }
 
