@@ -1,5 +1,6 @@
 #include "helpdesk/hd_browse.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -23,6 +24,7 @@
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/record_editor.h"
@@ -100,6 +102,7 @@ TfrmHDBrowse::TfrmHDBrowse(TAccessControl* access, Host host, QWidget* parent)
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(pnlLower);
 
+    ui::AltOnlyLetters::install(this);
     connect(DBGrid1, &ui::TDBGrid::recordActivated, this, &TfrmHDBrowse::btnEditClick);
     for (QRadioButton* r : {optOpen, optClosed, optAll})
         connect(r, &QRadioButton::clicked, this, [this] {
@@ -132,9 +135,13 @@ TfrmHDBrowse::TfrmHDBrowse(TAccessControl* access, Host host, QWidget* parent)
     Timer1->start();
 }
 
-TfrmHDBrowse::~TfrmHDBrowse() {
-    // A user who may use nothing but the help desk has nothing left once the list is closed.
-    if (host_.onlyHelpDesk && host_.exitProgram && host_.onlyHelpDesk())
+TfrmHDBrowse::~TfrmHDBrowse() = default;
+
+void TfrmHDBrowse::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    // A user who may use nothing but the help desk has nothing left once the list is closed. Asked
+    // here rather than when the list is freed, which may happen while the main window is going.
+    if (event->isAccepted() && host_.onlyHelpDesk && host_.exitProgram && host_.onlyHelpDesk())
         QTimer::singleShot(0, QCoreApplication::instance(), host_.exitProgram);
 }
 

@@ -14,6 +14,7 @@
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <cmath>
 #include <exception>
@@ -74,18 +75,25 @@ TfrmHDDetail::TfrmHDDetail(QWidget* owner, const TAccessControl* access) : owner
     FormCreate();
     if (owner_) {
         // Closing the list must not leave this window editing a record nobody will settle.
+        // The record is settled at once; the window closes at the next turn of the event loop, when
+        // whatever is taking the list down (perhaps the whole window area) has finished.
         connect(owner_, &QObject::destroyed, this, [this] {
+            owner_ = nullptr;
             if (!settled_)
                 settleAsCancel(false);
-            close();
+            QTimer::singleShot(0, this, &QWidget::close);
         });
     }
 }
 
 TfrmHDDetail::~TfrmHDDetail() {
-    // FormDestroy. A window freed without being closed settles its record as a Cancel does.
+    // A window freed without being closed (its parent going) settles its record as a Cancel does, and
+    // leaves the other windows alone: they may be going too.
     if (!settled_)
         settleAsCancel(false);
+}
+
+void TfrmHDDetail::FormDestroy() {
     if (dmHD) {
         try {
             data::TTable* t = dmHD->tblTasks;
@@ -578,6 +586,9 @@ void TfrmHDDetail::closeEvent(QCloseEvent* event) {
     if (!settled_)
         settleAsCancel(false);
     event->accept();
+    // Closing always frees the window; what its end does for the list is done now, while the list
+    // and the main window are sure to be there.
+    FormDestroy();
 }
 
 void TfrmHDDetail::sbtnCompleteClick() {

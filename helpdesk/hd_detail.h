@@ -141,6 +141,9 @@ public:
     // --- handlers ---
     void FormShow();
     void FormActivate();
+    // The end of the window (run when it closes): the list's cursor goes to the first order when the
+    // order on it is no longer the one the window opened with, and the list is shown again in front.
+    void FormDestroy();
     void btnSaveClick();
     void btnCancelClick();
     void sbtnCompleteClick();

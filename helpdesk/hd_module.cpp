@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QPointer>
 
 #include "core/main_form.h"
 #include "helpdesk/dm_hd.h"
@@ -31,16 +32,22 @@ core::ModuleCommand helpDeskModuleCommand() {
     command.refreshBrowsingTables = refreshHelpDeskTables;
     command.createBrowse = [](TfrmMainForm* mainForm) {
         TfrmHDBrowse::Host host;
-        host.onlyHelpDesk = [mainForm] {
+        const QPointer<TfrmMainForm> guard(mainForm);
+        host.onlyHelpDesk = [guard] {
+            if (!guard)
+                return false;
             for (const char* name : {"Inventory1", "Auditing1", "Purchasing1", "Training1", "Library1",
                                      "Reporting1", "Administration1"}) {
-                const QAction* item = mainForm->action(QString::fromLatin1(name));
+                const QAction* item = guard->action(QString::fromLatin1(name));
                 if (item && item->isEnabled())
                     return false;
             }
             return true;
         };
-        host.exitProgram = [mainForm] { mainForm->FileExit(); };
+        host.exitProgram = [guard] {
+            if (guard)
+                guard->FileExit();
+        };
         auto* browse = new TfrmHDBrowse(mainForm->accessControl(), std::move(host));
         mainForm->addChild(browse);
     };

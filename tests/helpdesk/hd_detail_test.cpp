@@ -539,6 +539,28 @@ TEST_F(HDDetail, TheListHidesWhileTheOrderIsOpenAndComesBackWhenItCloses) {
     EXPECT_EQ(task("WO_NUM")->asInteger(), 1042);  // the list stands on the new order
 }
 
+TEST_F(HDDetail, FreeingTheWholeWindowAreaCancelsTheOpenOrder) {
+    for (const bool listFirst : {true, false}) {
+        auto* area = new QMdiArea;
+        auto* list = new QWidget;
+        QMdiSubWindow* listFrame = area->addSubWindow(list);
+        area->show();
+        listFrame->show();
+        ASSERT_TRUE(dmHD->tblTasks->findKey({500}));
+        dmHD->tblTasks->edit();
+        QPointer<TfrmHDDetail> form = OpenHDDetail(list, &access_);
+        task("TASK")->setAsString(QStringLiteral("Changed"));
+        if (!listFirst)  // the detail's frame ahead of the list's among the area's children
+            form->parentWidget()->stackUnder(listFrame);
+        delete area;  // as when the main window goes without closing its children first
+        QCoreApplication::processEvents();
+        flushDeletes();
+        EXPECT_FALSE(form);
+        EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsBrowse);
+        EXPECT_EQ(stored(500, "TASK").toString().trimmed(), QStringLiteral("Monitor flickers"));
+    }
+}
+
 TEST_F(HDDetail, ClosingTheListCancelsTheOpenOrder) {
     auto* list = new QWidget;
     list->show();
@@ -548,6 +570,8 @@ TEST_F(HDDetail, ClosingTheListCancelsTheOpenOrder) {
     EXPECT_FALSE(list->isVisible());
     task("TASK")->setAsString(QStringLiteral("Changed"));
     delete list;
+    EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsBrowse);  // settled at once
+    QCoreApplication::processEvents();
     flushDeletes();
     EXPECT_FALSE(form);
     EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsBrowse);
