@@ -89,8 +89,10 @@ TfrmHDBrowse::TfrmHDBrowse(TAccessControl* access, Host host, QWidget* parent)
     for (QWidget* w : std::initializer_list<QWidget*>{optOpen, optClosed, optAll})
         top->addWidget(w);
     top->addStretch();
+    auto* tools = new QHBoxLayout;
+    tools->addStretch();
     for (QWidget* w : std::initializer_list<QWidget*>{btnQuickStat, btnFind, btnFilter, btnPrint})
-        top->addWidget(w);
+        tools->addWidget(w);
     // The command buttons stay centred in the bottom bar.
     auto* lower = new QHBoxLayout(pnlLower);
     lower->addStretch();
@@ -99,6 +101,7 @@ TfrmHDBrowse::TfrmHDBrowse(TAccessControl* access, Host host, QWidget* parent)
     lower->addStretch();
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addLayout(tools);
     layout->addWidget(DBGrid1, 1);
     layout->addWidget(pnlLower);
 

@@ -1,6 +1,7 @@
 #include "helpdesk/hd_detail.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -185,8 +186,17 @@ QWidget* TfrmHDDetail::buildDetailPage() {
     dbeditHours = named(new ui::TDBEdit(pnlGenUpper), "dbeditHours");
     dbeditCharge = named(new ui::TDBEdit(pnlGenUpper), "dbeditCharge");
 
+    // The whole window fits the 590 by 400 it is given: the boxes do not grow with their lists.
+    for (QComboBox* box : pnlGenUpper->findChildren<QComboBox*>()) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(6);
+    }
+    for (QWidget* w : pnlGenUpper->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        w->setMinimumWidth(0);
     auto* grid = new QGridLayout(pnlGenUpper);
     grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(4);
+    grid->setVerticalSpacing(2);
     auto row = [&](int r, int c, const QString& label, QWidget* control, int span = 1) {
         grid->addWidget(caption(label, pnlGenUpper), r, c);
         grid->addWidget(control, r, c + 1, 1, span);
@@ -264,14 +274,18 @@ QWidget* TfrmHDDetail::buildEquipPage() {
     btnAttach = named(new QPushButton(QStringLiteral("&Attach"), pnlEquip), "btnAttach");
     btnView = named(new QPushButton(QStringLiteral("&View"), pnlEquip), "btnView");
     auto* options = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{navWSItems, optAllItems, optHardware, optSoftware})
+    for (QWidget* w : std::initializer_list<QWidget*>{optAllItems, optHardware, optSoftware})
         options->addWidget(w);
     options->addStretch();
-    options->addWidget(btnAttach);
-    options->addWidget(btnView);
+    auto* commands = new QHBoxLayout;
+    commands->addWidget(navWSItems);
+    commands->addStretch();
+    commands->addWidget(btnAttach);
+    commands->addWidget(btnView);
     auto* inner = new QVBoxLayout(pnlEquip);
     inner->addWidget(gridWSITEMS, 1);
     inner->addLayout(options);
+    inner->addLayout(commands);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(pnlEquip);
     return page;

@@ -194,6 +194,7 @@ protected:
 TEST_F(HDBrowse, ViewsHaveTheirCaptionsOrdersAndColumns) {
     QPointer<TfrmHDBrowse> list = openList(&bob_);
     EXPECT_EQ(list->windowTitle(), QStringLiteral("Open Work Orders"));
+    EXPECT_EQ(list->size(), QSize(590, 400));
     EXPECT_EQ(listed(), (std::vector<int>{109, 108, 107, 106, 103, 102, 101}));  // newest first
     EXPECT_EQ(
         list->DBGrid1->tableModel()->columns(),

@@ -13,6 +13,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
@@ -242,6 +243,37 @@ TEST_F(HDDetail, AddNumbersAndStampsTheOrderAndCancelKeepsTheNumberUsed) {
 
     form = add();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Edit Work Order #1043"));
+    form->btnCancelClick();
+}
+
+TEST_F(HDDetail, ShowingTakesTheSettingsAndTheMemoPanelSplitsInHalves) {
+    dmHD->tblConfig->first();
+    dmHD->tblConfig->edit();
+    const std::pair<const char*, QVariant> settings[] = {
+        {"EDIT_WONUM", true},        {"KBASENAME1", "Vendor KB"}, {"KBASEEXE1", "/opt/kb/run"},
+        {"KBASENAME2", "Name only"}, {"KBASEEXE3", "/opt/kb3"},
+    };
+    for (const auto& [field, value] : settings)
+        dmHD->tblConfig->fieldByName(QString::fromLatin1(field))->setValue(value);
+    dmHD->tblConfig->post();
+
+    QPointer<TfrmHDDetail> form = edit(500);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Edit Work Order #500"));
+    EXPECT_EQ(form->size(), QSize(590, 400));  // its controls fit
+    EXPECT_TRUE(form->dbeWONUM->isEnabled());
+    EXPECT_FALSE(form->btnKbase1->isHidden());
+    EXPECT_EQ(form->btnKbase1->text(), QStringLiteral("Vendor KB"));
+    EXPECT_TRUE(form->btnKbase2->isHidden());  // a name without a program
+    EXPECT_TRUE(form->btnKbase3->isHidden());  // a program without a name
+    EXPECT_TRUE(form->tabConfigEnabled());     // Sam Cole has a workstation record
+
+    form->pnlMemos->resize(600, 120);
+    form->pnlMemosResize();
+    EXPECT_EQ(form->dbmDesc->width(), 265);
+    EXPECT_EQ(form->dbmRes->width(), 265);
+    EXPECT_EQ(form->btnSolutions->x(), 269);
+    EXPECT_EQ(form->btnKbase1->x(), 269);
+    EXPECT_EQ(form->lblRes->x(), form->dbmRes->x());
     form->btnCancelClick();
 }
 
