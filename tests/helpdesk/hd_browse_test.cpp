@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTimer>
 #include <algorithm>
 #include <memory>
@@ -264,6 +265,32 @@ TEST_F(HDBrowse, TheFilterSelectsQuotedValuesAndAsksWhenNothingMatches) {
     dialog->btnCancelClick();  // clears the criteria: the view's base again
     EXPECT_EQ(dialog->editName->text(), QString());
     EXPECT_EQ(listed().size(), 9u);
+    list->close();
+}
+
+TEST_F(HDBrowse, TheFilterDialogIsReusedAndEscapeClearsItsCriteria) {
+    QPointer<TfrmHDBrowse> list = openList(&bob_);
+    ModalDriver driver;
+    driver.next<TfrmHDFilterDlg>([](TfrmHDFilterDlg& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Work Order Filter"));
+        EXPECT_TRUE(dmHD->tblTasks->controlsDisabled());  // the list waits while the dialog is open
+        dialog.editName->setText(QStringLiteral("Robin Baker"));
+        dialog.BtnOK->click();
+    });
+    list->btnFilterClick();
+    EXPECT_TRUE(driver.done());
+    EXPECT_FALSE(dmHD->tblTasks->controlsDisabled());
+    EXPECT_EQ(listed(), (std::vector<int>{103, 102}));
+
+    ModalDriver again;  // the same dialog opens again, reused
+    again.next<TfrmHDFilterDlg>([](TfrmHDFilterDlg& dialog) {
+        EXPECT_EQ(dialog.editName->text(), QStringLiteral("Robin Baker"));  // kept between uses
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    list->btnFilterClick();
+    EXPECT_TRUE(again.done());
+    EXPECT_EQ(list->filterDialog->editName->text(), QString());
+    EXPECT_EQ(listed().size(), 7u);
     list->close();
 }
 
