@@ -4,12 +4,17 @@
 #include <QDir>
 #include <QTimer>
 
+#include "admin/frm_reindex.h"
 #include "core/access_control.h"
+#include "core/access_level.h"
 #include "core/login.h"
 #include "core/main_form.h"
 #include "core/splash.h"
 #include "core/startup.h"
+#include "helpdesk/dm_hd.h"
 #include "helpdesk/hd_module.h"
+#include "inventory/dm_inv.h"
+#include "inventory/inv_module.h"
 #include "platform/data/table.h"
 #include "platform/ui/message_box.h"
 
@@ -23,7 +28,14 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     tblStaf.setIndexName(QStringLiteral("LOGIN"));
     commands.openStaffTable = [&tblStaf] { tblStaf.open(); };
     commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
+    commands.runReindex = admin::reindexCommand();
+    commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
     commands.modules[core::miHelpdesk] = helpdesk::helpDeskModuleCommand();
+    // Pack/reindex and upgrade need every table closed; the modules come back on their next command.
+    commands.freeDataModules = [] {
+        delete inventory::dmInv;
+        delete helpdesk::dmHD;
+    };
     return commands;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/xbase/memo_file.h"
 #include "platform/xbase/memo_pointer.h"
 #include "platform/xbase/number_text.h"
+#include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table_internals.h"
 
@@ -101,20 +102,19 @@ BulkResult pack(Table& table, const BulkControl& control) {
     const DbfHeader& h = table.header();
     const uint32_t total = table.physicalCount();
 
-    fs::path tmpDbf = table.path();
-    tmpDbf += ".packing";
+    const fs::path tmpDbf = packingName(table.path());
     fs::path tmpMemo;
     MemoFile* oldMemo = table.memoFile();
     std::unique_ptr<MemoFile> newMemo;
     int fd = -1;
+    bool committed = false;
     BulkResult result;
     try {
         fd = io::createFile(tmpDbf.string(), true);
         if (!io::tryLock(fd, io::kOpenLockByte, 1, io::LockKind::Exclusive, tmpDbf.string()))
             throw LockError(tmpDbf.string() + ": cannot lock the new file");
         if (oldMemo) {
-            tmpMemo = oldMemo->path();
-            tmpMemo += ".packing";
+            tmpMemo = packingName(oldMemo->path());
             removeQuietly(tmpMemo);
             newMemo = std::make_unique<MemoFile>(MemoFile::create(tmpMemo, oldMemo->blockSize()));
         }
@@ -173,19 +173,35 @@ BulkResult pack(Table& table, const BulkControl& control) {
         if (newMemo)
             newMemo->sync();
         newMemo.reset();
-        TableInternals::replaceFiles(table, tmpDbf, fd, tmpMemo);
+        markPacked(tmpDbf, table.path());
+        committed = true;
+        TableInternals::replaceFiles(table, fd);
         fd = -1;
         result.records = kept;
         progress.finish();
     } catch (...) {
         if (fd >= 0)
             io::closeFile(fd);
-        removeQuietly(tmpDbf);
         newMemo.reset();
-        removeQuietly(tmpMemo);
+        if (!committed) {
+            removeQuietly(tmpDbf);
+            removeQuietly(tmpMemo);
+            throw;
+        }
+        // The new files are complete and the next open puts them in place; this cursor must write
+        // nothing more to the old ones.
+        try {
+            table.close();
+        } catch (...) {
+        }
         throw;
     }
-    TableInternals::notifyPacked(table, control);
+    // The records are renumbered now: an index that stopped rebuilding halfway would point at the
+    // wrong records, so from here on the cancel flag no longer applies.
+    BulkControl rebuild = control;
+    rebuild.cancel = nullptr;
+    rebuild.stage = nullptr;
+    TableInternals::notifyPacked(table, rebuild);
     return result;
 }
 

@@ -13,7 +13,9 @@ void zap(Table& table, const BulkControl& control = {});
 
 // Removes the deleted records for good. Needs an exclusive open. New files are written beside the old ones
 // and replace them only when complete: a cancel, a full disk or a crash while writing leaves the table as
-// it was. The index set is told to rebuild. Returns the records kept.
+// it was; a crash while they are put in place is finished by the next open (see pack_files.h), so the
+// table and its memo file are always read as a pair. The index set is told to rebuild. Returns the
+// records kept.
 BulkResult pack(Table& table, const BulkControl& control = {});
 
 // Appends the records of the table at `sourcePath` for which `condition` holds (empty: all, always

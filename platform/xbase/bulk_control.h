@@ -10,6 +10,9 @@ namespace xbase {
 struct BulkControl {
     std::function<void(int percent)> progress = nullptr;  // 0..100, called when the percentage changes
     const std::atomic<bool>* cancel = nullptr;            // polled; set it to stop the operation
+    // Operations made of several stages (an index build: one stage per tag) say which one starts,
+    // counting from 1; the percentage still covers the whole operation.
+    std::function<void(int stage, int stages)> stage = nullptr;
 
     bool cancelled() const { return cancel && cancel->load(std::memory_order_relaxed); }
 };

@@ -174,7 +174,10 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
     auto index = cdx::CdxIndex::create(target.string());
     CdxFile::Session session(index->file(), true);
     uint64_t built = 0;
+    int stage = 0;
     for (auto& t : tags) {
+        if (control.stage)
+            control.stage(++stage, int(tags.size()));
         cdx::TagInfo info{t.spec.name,       t.spec.key,   t.spec.forExpr, t.keyLen, keyTypeOf(t.key.type()),
                           t.spec.descending, t.spec.unique};
         CdxTag& tag = index->addTag(info);

@@ -90,6 +90,25 @@ void syncFile(int fd, const std::string& path) {
         throw IoError(path, "sync", errno);
 }
 
+void syncDirectory(const std::string& dir) {
+    int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        throw IoError(dir, "open the directory", errno);
+    int rc = ::fsync(fd);
+    int err = errno;
+    ::close(fd);
+    if (rc != 0 && err != EINVAL)  // some file systems cannot sync a directory: nothing more to do there
+        throw IoError(dir, "sync", err);
+}
+
+bool isFileAt(int fd, const std::string& path) {
+    struct stat open {
+    }, named{};
+    if (::fstat(fd, &open) != 0 || ::stat(path.c_str(), &named) != 0)
+        return false;
+    return open.st_dev == named.st_dev && open.st_ino == named.st_ino;
+}
+
 bool tryLock(int fd, uint64_t start, uint64_t length, LockKind kind, const std::string& path) {
     struct flock fl {};
     fl.l_type = kind == LockKind::Shared ? F_RDLCK : F_WRLCK;

@@ -17,6 +17,10 @@ size_t readAt(int fd, uint64_t offset, std::span<char> out, const std::string& p
 void writeAt(int fd, uint64_t offset, std::span<const char> data, const std::string& path);
 void truncateFile(int fd, uint64_t size, const std::string& path);
 void syncFile(int fd, const std::string& path);
+// Makes the renames and creations in `dir` durable.
+void syncDirectory(const std::string& dir);
+// True when `fd` is the file now at `path` (not one renamed over or removed since it was opened).
+bool isFileAt(int fd, const std::string& path);
 
 // Lock regions. Records lock one byte each past any real file size, so no reader of the bytes is
 // hindered; the file lock covers every record byte, so it conflicts with any record lock.

@@ -14,6 +14,7 @@
 #include "platform/xbase/memo_file.h"
 #include "platform/xbase/memo_pointer.h"
 #include "platform/xbase/number_text.h"
+#include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table_internals.h"
 
@@ -340,19 +341,32 @@ struct Table::Impl {
     }
 
     void openFiles() {
-        fd = io::openFile(path.string(), options.readOnly && !options.exclusive);
-        try {
-            auto kind = options.exclusive ? io::LockKind::Exclusive : io::LockKind::Shared;
-            if (!io::lockWithRetry(fd, io::kOpenLockByte, 1, kind, name))
-                throw LockError(options.exclusive
-                                    ? name + ": the table is in use by another user"
-                                    : name + ": the table is opened exclusively by another user");
-            loadHeader();
-            openMemo();
-        } catch (...) {
-            io::closeFile(fd);
-            fd = -1;
-            throw;
+        // A pack may replace the file between our open and our lock: then open the new one.
+        constexpr int kReplacedRetries = 3;
+        for (int attempt = 0;; ++attempt) {
+            finishInterruptedPack(path);
+            fd = io::openFile(path.string(), options.readOnly && !options.exclusive);
+            try {
+                auto kind = options.exclusive ? io::LockKind::Exclusive : io::LockKind::Shared;
+                if (!io::lockWithRetry(fd, io::kOpenLockByte, 1, kind, name))
+                    throw LockError(options.exclusive
+                                        ? name + ": the table is in use by another user"
+                                        : name + ": the table is opened exclusively by another user");
+                if (!io::isFileAt(fd, path.string())) {
+                    if (attempt == kReplacedRetries)
+                        throw LockError(name + ": the table is being replaced by another user");
+                    io::closeFile(fd);
+                    fd = -1;
+                    continue;
+                }
+                loadHeader();
+                openMemo();
+                return;
+            } catch (...) {
+                io::closeFile(fd);
+                fd = -1;
+                throw;
+            }
         }
     }
 
@@ -446,6 +460,12 @@ std::unique_ptr<Table> Table::create(std::string_view path, const TableSpec& spe
     std::vector<uint8_t> bytes = h.encode();
     bytes.push_back(uint8_t(kEofMark));
     int fd = io::createFile(dbf.string(), create.overwrite);
+    {
+        // a pack of a table that was here, stopped by a crash, must not be finished over the new one
+        std::error_code ec;
+        fs::remove(packedName(dbf), ec);
+        fs::remove(packingName(companionFile(dbf, "FPT")), ec);
+    }
     try {
         io::writeAt(fd, 0, std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                     dbf.string());
@@ -1232,19 +1252,9 @@ void TableInternals::zap(Table& t) {
     d.bof = true;
 }
 
-void TableInternals::replaceFiles(Table& t, const fs::path& newDbf, int dbfFd, const fs::path& newMemo) {
+void TableInternals::replaceFiles(Table& t, int dbfFd) {
     auto& d = *t.d_;
-    // the memo file first: a crash between the two renames is the one moment the pair can disagree
-    if (!newMemo.empty()) {
-        std::error_code ec;
-        fs::rename(newMemo, d.memo->path(), ec);
-        if (ec)
-            throw IoError(d.memo->path().string(), "replace", ec.value());
-    }
-    std::error_code ec;
-    fs::rename(newDbf, d.path, ec);
-    if (ec)
-        throw IoError(d.name, "replace", ec.value());
+    finishPack(d.path);
     io::closeFile(d.fd);  // the old file's locks go with it; the new descriptor holds the open lock
     d.fd = dbfFd;
     d.fileLocked = false;

@@ -17,11 +17,10 @@ struct TableInternals {
                      const std::function<bool(uint32_t, std::span<const char>)>& fn);
     // Truncates the files to an empty table.
     static void zap(Table& t);
-    // Replaces the table's files with the complete ones at the temporary paths (renamed over the old
-    // ones) and reopens them; `dbfFd` is an open descriptor of the new .DBF that already holds the
-    // exclusive open lock, so no other process slips in between.
-    static void replaceFiles(Table& t, const std::filesystem::path& newDbf, int dbfFd,
-                             const std::filesystem::path& newMemo);
+    // After a pack's commit (markPacked): puts the new files in place (finishPack) and reopens them;
+    // `dbfFd` is an open descriptor of the new .DBF that already holds the exclusive open lock, so no
+    // other process slips in between.
+    static void replaceFiles(Table& t, int dbfFd);
     // Appends several records at once under one header lock (bulk copies); returns the first new recno.
     static uint32_t appendRecords(Table& t, std::span<const char> records, uint32_t count);
     static void notifyPacked(Table& t, const struct BulkControl& control);

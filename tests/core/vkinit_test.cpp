@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -129,6 +130,26 @@ TEST_F(Vkinit, VkdbShowsEveryTagWithItsExpression) {
             });
             EXPECT_TRUE(listed) << tag.name << " = " << tag.key << "\n" << r.out.toStdString();
         }
+    }
+}
+
+// vkdb reindex takes the dictionary's tags for a table whose index file is missing or unreadable.
+TEST_F(Vkinit, VkdbReindexRecoversALostIndexFromTheDictionary) {
+    ASSERT_EQ(vkinit({dir(), "--login", "ADMIN", "--password-file", passwordFile()}).exitCode, 0);
+    const QString item = dir() + "/ITEM.DBF";
+    const QString purchase = dir() + "/PURCHASE.DBF";
+    ASSERT_TRUE(fs::remove((dir() + "/ITEM.CDX").toStdString()));
+    std::ofstream((dir() + "/PURCHASE.CDX").toStdString(), std::ios::trunc) << "not an index";
+    for (const QString& table : {item, purchase}) {
+        SCOPED_TRACE(table.toStdString());
+        EXPECT_NE(run(VKDB_PATH, {"check", table}).exitCode, 0);
+        const auto r = run(VKDB_PATH, {"reindex", table});
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const auto check = run(VKDB_PATH, {"check", table});
+        EXPECT_EQ(check.exitCode, 0) << check.out.toStdString();
+        const auto spec = core::tableSpec(QFileInfo(table).fileName().toStdString());
+        EXPECT_TRUE(check.out.contains(QStringLiteral("OK: %1 tags").arg(spec.tags.size())))
+            << check.out.toStdString();
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include "platform/xbase/bulk.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
 #include "tests/xbase/test_dir.h"
 
@@ -41,6 +42,17 @@ protected:
         EXPECT_EQ(t.physicalCount(), 40u);
         t.goTo(39);  // deleted, its memo still there
         EXPECT_EQ(t.getMemo(5), "memo of 39" + std::string(390, '.'));
+    }
+    // Every record, deleted or not, holds the memo its number was given: the table and the memo file
+    // belong together.
+    void expectMemosMatchRecords(Table& t) {
+        for (uint32_t r = 1; r <= t.physicalCount(); ++r) {
+            ASSERT_TRUE(t.goTo(r));
+            int n = int(t.getNumber(1));
+            EXPECT_EQ(t.getMemo(5),
+                      n % 2 ? "memo of " + std::to_string(n) + std::string(size_t(n) * 10, '.') : "")
+                << "record " << r;
+        }
     }
     test::TestDir dir_;
 };
@@ -113,6 +125,111 @@ TEST_F(Bulk, PackOnAFullDiskLosesNothing) {
     auto t = open();
     expectOriginalContent(*t);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
+}
+
+// A crash at each point of putting the new files in place: afterwards the table opens either as it was
+// or as packed, never as the old table with the new memo file.
+TEST_F(Bulk, PackStoppedByACrashLeavesTableAndMemosTogether) {
+    const auto dbfPath = dir_.path() / "BULK.DBF", fptPath = dir_.path() / "BULK.FPT";
+    const std::string dbf = fileBytes(dbfPath), fpt = fileBytes(fptPath);
+    struct Case {
+        PackStep crashAt;
+        uint32_t records;  // what the table holds when opened after the crash
+    };
+    for (Case c :
+         {Case{PackStep::Written, 40}, Case{PackStep::Committed, 30}, Case{PackStep::MemoReplaced, 30}}) {
+        SCOPED_TRACE("crash at step " + std::to_string(int(c.crashAt)));
+        for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+            std::filesystem::remove(e.path());
+        std::ofstream(dbfPath, std::ios::binary) << dbf;
+        std::ofstream(fptPath, std::ios::binary) << fpt;
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setPackStepHook([&](PackStep step) {
+                if (step == c.crashAt)
+                    _exit(0);  // no clean-up, no unlocking: as a crash leaves things
+            });
+            try {
+                auto t = open({.exclusive = true});
+                pack(*t);
+            } catch (...) {
+                _exit(2);
+            }
+            _exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the pack did not reach the step";
+        EXPECT_EQ(std::filesystem::exists(dir_.path() / "BULK.DBF.packed"), c.records == 30);
+
+        auto t = open({.readOnly = true});
+        EXPECT_EQ(t->physicalCount(), c.records);
+        expectMemosMatchRecords(*t);
+        t->close();
+        EXPECT_FALSE(std::filesystem::exists(dir_.path() / "BULK.DBF.packed"));
+        // the table packs normally afterwards, and that pack replaces what the crashed one left
+        auto again = open({.exclusive = true});
+        EXPECT_EQ(pack(*again).records, 30u);
+        expectMemosMatchRecords(*again);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.path()), {}), 2);
+    }
+}
+
+// A new table created where a crashed pack left its files is not replaced by them on open.
+TEST_F(Bulk, CreatingOverATableDropsItsUnfinishedPack) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setPackStepHook([](PackStep step) {
+            if (step == PackStep::Committed)
+                _exit(0);
+        });
+        try {
+            auto t = open({.exclusive = true});
+            pack(*t);
+        } catch (...) {
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(std::filesystem::exists(dir_.path() / "BULK.DBF.packed"));
+    auto t = Table::create(dir_.file("BULK.DBF"), test::sampleSpec("BULK.DBF"), {}, {.overwrite = true});
+    t->close();
+    auto again = open();
+    EXPECT_EQ(again->physicalCount(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "BULK.DBF.packed"));
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "BULK.FPT.packing"));
+}
+
+// A pack that is still putting its files in place is not mistaken for one stopped by a crash.
+TEST_F(Bulk, OpeningDuringAPacksRenamesWaitsForIt) {
+    Table::setLockRetry(2, 1);
+    bool refused = false;
+    setPackStepHook([&](PackStep step) {
+        if (step == PackStep::MemoReplaced)
+            refused = [&] {
+                try {
+                    open();
+                } catch (const LockError&) {
+                    return true;
+                }
+                return false;
+            }();
+    });
+    auto t = open({.exclusive = true});
+    EXPECT_EQ(pack(*t).records, 30u);
+    setPackStepHook({});
+    Table::setLockRetry(5, 20);
+    EXPECT_TRUE(refused);
+    expectMemosMatchRecords(*t);
+    t->close();
+    auto again = open();
+    EXPECT_EQ(again->physicalCount(), 30u);
+    expectMemosMatchRecords(*again);
 }
 
 TEST_F(Bulk, ZapEmptiesTableAndMemos) {

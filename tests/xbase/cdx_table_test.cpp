@@ -293,6 +293,37 @@ TEST_F(CdxTableTest, MissingOrDamagedIndexAndRebuilds) {
     EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("NEW")), 1u);
 }
 
+// An index build names each tag as it starts; a pack cancelled once the packed records are in place
+// still rebuilds the index, which would otherwise point at the old record numbers.
+TEST_F(CdxTableTest, BuildStagesAndAPackCancelledLateKeepsItsIndex) {
+    auto t = makeUsers();
+    std::vector<std::pair<int, int>> stages;
+    BulkControl staged;
+    staged.stage = [&](int stage, int stages_) { stages.emplace_back(stage, stages_); };
+    EXPECT_TRUE(CdxIndexSet::reindex(*t, staged));
+    EXPECT_EQ(stages, (std::vector<std::pair<int, int>>{{1, 4}, {2, 4}, {3, 4}, {4, 4}}));
+    t.reset();
+
+    t = Table::open((dir_ / "USERS").string(), OpenOptions{.exclusive = true});
+    t->goTo(1);
+    t->remove();
+    std::atomic<bool> stop{false};
+    BulkControl late;
+    late.cancel = &stop;
+    late.progress = [&](int percent) {
+        if (percent == 100)
+            stop = true;  // the records are written; the index rebuild comes next
+    };
+    stages.clear();
+    late.stage = staged.stage;
+    const BulkResult result = pack(*t, late);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_EQ(result.records, 5u);
+    EXPECT_TRUE(stages.empty());  // the rebuild belongs to the pack, not a stage of the caller's
+    EXPECT_TRUE(indexOf(*t).check().empty());
+    EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("ZED")), 5u);
+}
+
 // Another process's changes reach this process's tags through the index lock and change counter.
 TEST_F(CdxTableTest, AnotherProcessesChangesAreSeen) {
     auto t = makeUsers();

@@ -2,8 +2,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <set>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/xbase/error.h"
 #include "platform/xbase/settings.h"
@@ -105,26 +110,95 @@ TEST_F(Locks, LocksHoldBetweenProcesses) {
         close(fd);
 }
 
-TEST_F(Locks, ConcurrentAppendsNeverShareARecord) {
-    Table::setLockRetry(200, 1);
-    auto appendMany = [&](const std::string& tag) {
-        auto t = open();
-        for (int i = 0; i < 150; ++i) {
+// Appends `count` records named tag0, tag1, ... through a cursor of its own, as one technician does.
+// Returns what went wrong, or an empty text. Exceptions stay here: an appender may run on a thread or in
+// a child process, where an escaping one would abort the whole test program.
+std::string appendNamed(const std::string& path, const std::string& tag, int count) {
+    try {
+        auto t = Table::open(path);
+        for (int i = 0; i < count; ++i) {
             t->appendBlank();
             t->putString(0, tag + std::to_string(i));
             t->flush();
         }
-    };
-    std::thread one(appendMany, "a"), two(appendMany, "b");
+        t->close();
+        return {};
+    } catch (const std::exception& e) {
+        return tag + ": " + e.what();
+    }
+}
+
+class ConcurrentAppends : public Locks {
+protected:
+    static constexpr int kEach = 150;
+    static constexpr int kFirst = 5;  // the fixture's blank records
+
+    void SetUp() override {
+        Locks::SetUp();
+        // The header lock is held only for two small writes, but a writer can be held up far longer than
+        // that under load (the kernel throttling writers, a busy journal): wait out any such stall, so that
+        // only a lock that is never released could fail these tests.
+        Table::setLockRetry(60000, 1);
+    }
+
+    // Every appended record is there once, the count matches and the file still ends with one
+    // end-of-file mark right after the last record.
+    void expectEveryRecordOnce(const std::vector<std::string>& tags) {
+        auto t = open();
+        const uint32_t expected = uint32_t(kFirst + kEach * int(tags.size()));
+        EXPECT_EQ(t->physicalCount(), expected);
+        std::multiset<std::string> names;
+        for (t->top(); !t->eof(); t->skip())
+            if (!t->getString(0).empty())
+                names.insert(t->getString(0));
+        std::multiset<std::string> wanted;
+        for (const auto& tag : tags)
+            for (int i = 0; i < kEach; ++i)
+                wanted.insert(tag + std::to_string(i));
+        EXPECT_EQ(names, wanted);
+        const DbfHeader h = t->header();
+        const auto file = t->path();
+        t->close();
+        const uint64_t size = std::filesystem::file_size(file);
+        ASSERT_EQ(size, h.headerLength + uint64_t(expected) * h.recordLength + 1);
+        std::ifstream in(file, std::ios::binary);
+        in.seekg(std::streamoff(size - 1));
+        EXPECT_EQ(in.get(), 0x1A);
+    }
+};
+
+TEST_F(ConcurrentAppends, TwoCursorsOfOneProcessNeverShareOrLoseARecord) {
+    std::string problemA, problemB;
+    const std::string path = dir_.file("locks.dbf");
+    std::thread one([&] { problemA = appendNamed(path, "a", kEach); });
+    std::thread two([&] { problemB = appendNamed(path, "b", kEach); });
     one.join();
     two.join();
-    auto t = open();
-    EXPECT_EQ(t->physicalCount(), 305u);
-    std::set<std::string> names;
-    for (t->top(); !t->eof(); t->skip())
-        if (!t->getString(0).empty())
-            names.insert(t->getString(0));
-    EXPECT_EQ(names.size(), 300u);
+    EXPECT_EQ(problemA, "");
+    EXPECT_EQ(problemB, "");
+    expectEveryRecordOnce({"a", "b"});
+}
+
+TEST_F(ConcurrentAppends, TwoProcessesNeverShareOrLoseARecord) {
+    const std::string path = dir_.file("locks.dbf");
+    std::vector<pid_t> children;
+    for (const char* tag : {"p", "q"}) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            std::string problem = appendNamed(path, tag, kEach);
+            if (!problem.empty())
+                std::fprintf(stderr, "%s\n", problem.c_str());
+            _exit(problem.empty() ? 0 : 1);
+        }
+        children.push_back(pid);
+    }
+    for (pid_t pid : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "an appending process failed";
+    }
+    expectEveryRecordOnce({"p", "q"});
 }
 
 }  // namespace

@@ -71,12 +71,49 @@ TEST_F(Vkdb, InfoAndPack) {
 }
 
 TEST_F(Vkdb, ErrorsAndUsage) {
+    const std::string table = dir_.file("TASKS.DBF");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string inErr;  // a text the error output must hold
+    };
+    const Case cases[] = {
+        {{}, 2, "usage:\n  vkdb info TABLE\n"},
+        {{"nosuch"}, 2, "unknown command \"nosuch\""},
+        {{"info"}, 2, "usage: vkdb info TABLE\n"},
+        {{"info", table, table}, 2, "usage: vkdb info TABLE\n"},
+        {{"pack"}, 2, "usage: vkdb pack TABLE\n"},
+        {{"dump"}, 2, "vkdb dump: no table given\nusage: vkdb dump TABLE"},
+        {{"dump", table, "--bogus"}, 2, "unknown option --bogus"},
+        {{"dump", table, "--filter"}, 2, "--filter needs an expression"},
+        {{"dump", table, "--filter", "NAME ="}, 1, "NAME ="},
+        {{"dump", dir_.file("MISSING.DBF")}, 1, "MISSING.DBF"},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& a : c.args)
+            shown += " " + a;
+        SCOPED_TRACE("vkdb" + shown);
+        EXPECT_EQ(run(c.args), c.status);
+        EXPECT_NE(err_.str().find(c.inErr), std::string::npos) << err_.str();
+        EXPECT_EQ(out_.str(), "");
+    }
+    EXPECT_EQ(run({"--help"}), 0);
+    EXPECT_NE(out_.str().find("vkdb dump TABLE"), std::string::npos);
+}
+
+// Options added by other code (the index code's --tag) appear in dump's usage with their value.
+TEST_F(Vkdb, DumpUsageListsAddedOptions) {
+    commands_.addDumpOption({"--tag", true, [](Table&, const std::string&) {}});
     EXPECT_EQ(run({}), 2);
-    EXPECT_EQ(run({"nosuch"}), 2);
-    EXPECT_EQ(run({"dump", dir_.file("TASKS.DBF"), "--filter", "NAME ="}), 1);
-    EXPECT_NE(err_.str().find("NAME ="), std::string::npos) << err_.str();
-    EXPECT_EQ(run({"dump", dir_.file("MISSING.DBF")}), 1);
-    EXPECT_NE(err_.str().find("MISSING.DBF"), std::string::npos);
+    EXPECT_NE(err_.str().find("  vkdb dump TABLE [--filter EXPR] [--deleted] [--tag NAME]\n"),
+              std::string::npos)
+        << err_.str();
+    EXPECT_EQ(run({"dump", dir_.file("TASKS.DBF"), "--tag"}), 2);
+    EXPECT_NE(err_.str().find(
+                  "--tag needs a value\nusage: vkdb dump TABLE [--filter EXPR] [--deleted] [--tag NAME]"),
+              std::string::npos)
+        << err_.str();
 }
 
 }  // namespace

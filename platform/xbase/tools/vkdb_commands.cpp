@@ -38,7 +38,7 @@ std::string escapeText(const std::string& s) {
 
 int info(const CommandSet& set, const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1)
-        throw Error("usage: vkdb info TABLE");
+        throw UsageError(args.empty() ? "no table given" : "one table only");
     auto t = Table::open(args[0], OpenOptions{.readOnly = true});
     const DbfHeader& h = t->header();
     char date[16];
@@ -70,7 +70,7 @@ int dump(const CommandSet& set, const std::vector<std::string>& args, std::ostre
         const std::string& a = args[i];
         if (a == "--filter") {
             if (++i >= args.size())
-                throw Error("--filter needs an expression");
+                throw UsageError("--filter needs an expression");
             filter = args[i];
         } else if (a == "--deleted") {
             withDeleted = true;
@@ -80,22 +80,22 @@ int dump(const CommandSet& set, const std::vector<std::string>& args, std::ostre
                 if (o.name == a)
                     found = &o;
             if (!found)
-                throw Error("unknown option " + a);
+                throw UsageError("unknown option " + a);
             std::string value;
             if (found->takesValue) {
                 if (++i >= args.size())
-                    throw Error(a + " needs a value");
+                    throw UsageError(a + " needs a value");
                 value = args[i];
             }
             extra.emplace_back(found, value);
         } else if (table.empty()) {
             table = a;
         } else {
-            throw Error("usage: vkdb dump TABLE [--filter EXPR] [--deleted]");
+            throw UsageError("one table only (\"" + a + "\" is extra)");
         }
     }
     if (table.empty())
-        throw Error("usage: vkdb dump TABLE [--filter EXPR] [--deleted]");
+        throw UsageError("no table given");
     if (withDeleted)
         setDeleted(false);
     auto t = Table::open(table, OpenOptions{.readOnly = true});
@@ -119,7 +119,7 @@ int dump(const CommandSet& set, const std::vector<std::string>& args, std::ostre
 
 int packCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1)
-        throw Error("usage: vkdb pack TABLE");
+        throw UsageError(args.empty() ? "no table given" : "one table only");
     auto t = Table::open(args[0], OpenOptions{.exclusive = true});
     uint32_t before = t->physicalCount();
     BulkResult r = pack(*t);
@@ -156,28 +156,47 @@ void CommandSet::addDumpOption(DumpOption option) {
     dumpOptions_.push_back(std::move(option));
 }
 
+std::string CommandSet::usageOf(const Command& command) const {
+    std::string line = command.usage;
+    if (command.name == "dump")
+        for (const auto& o : dumpOptions_)
+            line += " [" + o.name + (o.takesValue ? " " + o.valueName : std::string()) + "]";
+    return line;
+}
+
+void CommandSet::printUsage(std::ostream& to) const {
+    to << "usage:\n";
+    for (const auto& c : commands_)
+        to << "  vkdb " << usageOf(c) << "\n";
+}
+
 int CommandSet::run(int argc, char** argv, std::ostream& out, std::ostream& err) const {
-    auto usage = [&] {
-        err << "usage:\n";
-        for (const auto& c : commands_)
-            err << "  vkdb " << c.usage << "\n";
+    if (argc < 2) {
+        printUsage(err);
         return 2;
-    };
-    if (argc < 2)
-        return usage();
-    std::string name = argv[1];
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        printUsage(out);
+        return 0;
+    }
     for (const auto& c : commands_) {
         if (c.name != name)
             continue;
         std::vector<std::string> args(argv + 2, argv + argc);
         try {
             return c.run(args, out, err);
+        } catch (const UsageError& e) {
+            err << "vkdb " << name << ": " << e.what() << "\nusage: vkdb " << usageOf(c) << "\n";
+            return 2;
         } catch (const std::exception& e) {
             err << "vkdb " << name << ": " << e.what() << "\n";
             return 1;
         }
     }
-    return usage();
+    err << "vkdb: unknown command \"" << name << "\"\n";
+    printUsage(err);
+    return 2;
 }
 
 void addTableCommands(CommandSet& set) {

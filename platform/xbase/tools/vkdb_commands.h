@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,18 @@
 
 namespace xbase::vkdb {
 
+// Arguments a command cannot use (missing, extra, unknown option): run() prints the problem and the
+// command's usage, status 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 struct Command {
     std::string name;
     std::string usage;  // e.g. "dump TABLE [--filter EXPR] [--deleted]"
-    // Arguments after the command name. Returns the exit status; throw xbase::Error for failures.
+    // Arguments after the command name. Returns the exit status; throw UsageError for bad arguments and
+    // xbase::Error for failures.
     std::function<int(const std::vector<std::string>& args, std::ostream& out, std::ostream& err)> run;
 };
 
@@ -28,6 +37,7 @@ struct DumpOption {
     std::string name;
     bool takesValue = false;
     std::function<void(Table& table, const std::string& value)> apply;
+    std::string valueName = "NAME";  // how the usage text names the value
 };
 
 class CommandSet {
@@ -38,9 +48,13 @@ public:
     const std::vector<InfoSection>& infoSections() const { return infoSections_; }
     const std::vector<DumpOption>& dumpOptions() const { return dumpOptions_; }
 
-    // Runs argv[1] with the rest; prints usage for no or an unknown command (status 2). Errors of the
-    // engine are printed to `err` (status 1).
+    // Runs argv[1] with the rest. No command, an unknown one or bad arguments print the usage to `err`
+    // (status 2); "--help", "-h" and "help" print it to `out` (status 0). Errors of the engine are
+    // printed to `err` (status 1).
     int run(int argc, char** argv, std::ostream& out, std::ostream& err) const;
+    // A command's usage line, with the options others added ("dump TABLE ... [--tag NAME]").
+    std::string usageOf(const Command& command) const;
+    void printUsage(std::ostream& to) const;
 
 private:
     std::vector<Command> commands_;

@@ -1,0 +1,46 @@
+#include "inventory/inv_module.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+
+#include "core/access_control.h"
+#include "core/main_form.h"
+#include "inventory/dm_inv.h"
+#include "inventory/inv_browse.h"
+#include "platform/data/table.h"
+
+namespace inventory {
+
+void ensureInventoryDataModule(QWidget* owner) {
+    if (!dmInv)
+        dmInv = new TdmInv(owner ? static_cast<QObject*>(owner) : QCoreApplication::instance());
+    if (auto* mainForm = qobject_cast<TfrmMainForm*>(owner)) {
+        dmInv->LoginID = [main = QPointer<TfrmMainForm>(mainForm)] {
+            return main && main->accessControl() ? main->accessControl()->LoginID() : QString();
+        };
+    }
+}
+
+void refreshInventoryTables() {
+    if (!dmInv)
+        return;
+    for (data::TTable* table : dmInv->tables())
+        if (table->state() == data::TDataSetState::dsBrowse)
+            table->refresh();
+}
+
+core::ModuleCommand inventoryModuleCommand() {
+    core::ModuleCommand command;
+    command.ensureDataModule = ensureInventoryDataModule;
+    command.detailClass = QStringLiteral("TfrmInvDetail");
+    command.browseClass = QString::fromLatin1(TfrmInvBrowse::staticMetaObject.className());
+    command.createBrowse = [](TfrmMainForm* mainForm) {
+        if (!dmInv)
+            return;
+        mainForm->addChild(new TfrmInvBrowse(mainForm->accessControl()));
+    };
+    command.refreshBrowsingTables = refreshInventoryTables;
+    return command;
+}
+
+}  // namespace inventory

@@ -1,0 +1,114 @@
+#include "tests/purchasing/po_fixture.h"
+
+#include "core/new_data_directory.h"
+#include "platform/data/apollo.h"
+#include "platform/data/field.h"
+#include "platform/data/table.h"
+#include "platform/report/shipped_reports.h"
+#include "purchasing/dm_po.h"
+
+namespace pofixture {
+
+namespace {
+
+class OpenTable {
+public:
+    OpenTable(const QString& directory, const QString& name) {
+        table_.setDatabaseName(directory);
+        table_.setTableName(name);
+        table_.open();
+    }
+    data::TTable* operator->() { return &table_; }
+    void set(const char* field, const QVariant& value) {
+        table_.fieldByName(QString::fromLatin1(field))->setValue(value);
+    }
+
+private:
+    data::TApolloEnv env_{data::TApolloEnv::Settings{true, true, false}};
+    data::TTable table_;
+};
+
+}  // namespace
+
+PurchasingDirectory::PurchasingDirectory() : path_(dir_.path()) {
+    core::NewDataDirectoryOptions options;
+    options.administrator = {QStringLiteral("ADMIN"), QStringLiteral("not-a-real-secret")};
+    core::createDataDirectory(path_.toStdString(), options);
+}
+
+void PurchasingDirectory::addOrders(const std::vector<Order>& orders) {
+    OpenTable t(path_, QStringLiteral("PURCHASE.DBF"));
+    for (const Order& o : orders) {
+        t->append();
+        t.set("PONUM", o.ponum);
+        if (o.podate.isValid())
+            t.set("PODATE", o.podate);
+        if (o.required.isValid())
+            t.set("REQUIRED", o.required);
+        if (o.received.isValid())
+            t.set("RECEIVED", o.received);
+        t.set("VENDOR", o.vendor);
+        t.set("TOTAL", o.total);
+        t.set("RESPONS", o.respons);
+        t->post();
+    }
+}
+
+void PurchasingDirectory::addLines(const std::vector<Line>& lines) {
+    OpenTable t(path_, QStringLiteral("POITEM.DBF"));
+    for (const Line& l : lines) {
+        t->append();
+        t.set("PONUM", l.ponum);
+        t.set("PRODUCT", l.product);
+        t.set("QTY", l.qty);
+        t.set("PRICE", l.price);
+        t->post();
+    }
+}
+
+void PurchasingDirectory::addVendors(const QStringList& companies) {
+    OpenTable t(path_, QStringLiteral("VENDOR.DBF"));
+    for (const QString& company : companies) {
+        t->append();
+        t.set("COMPANY", company);
+        t->post();
+    }
+}
+
+void PurchasingDirectory::setConfig(const QString& field, bool value) {
+    OpenTable t(path_, QStringLiteral("CONFIG.DBF"));
+    if (t->isEmpty())
+        t->append();
+    else
+        t->edit();
+    t->fieldByName(field)->setAsBoolean(value);
+    t->post();
+}
+
+void PurchasingDirectory::addShippedReports() {
+    report::writeShippedReports(path_);
+}
+
+int PurchasingDirectory::lineCount(const QString& ponum) const {
+    OpenTable t(path_, QStringLiteral("POITEM.DBF"));
+    int n = 0;
+    for (t->first(); !t->eof(); t->next())
+        n += t->fieldByName(QStringLiteral("PONUM"))->asString() == ponum ? 1 : 0;
+    return n;
+}
+
+int PurchasingDirectory::orderCount() const {
+    OpenTable t(path_, QStringLiteral("PURCHASE.DBF"));
+    return t->recordCount();
+}
+
+ModuleOnDirectory::ModuleOnDirectory(const PurchasingDirectory& directory)
+    : module_(new purchasing::TdmPO(nullptr, directory.path())) {
+    purchasing::dmPO = module_;
+}
+
+ModuleOnDirectory::~ModuleOnDirectory() {
+    delete module_;
+}
+
+}  // namespace pofixture
