@@ -794,7 +794,10 @@ TfrmHDDetail* OpenHDDetail(QWidget* owner, const TAccessControl* access) {
         form->FormActivate();
         return form;
     }
-    form->MainMenu1->setVisible(false);  // the main window merges the Notify menu into its own
+    // A main window that merges its children's menus shows the Notify menu in its own menu bar;
+    // otherwise the window keeps its own.
+    if (area->window()->findChild<ui::MdiHost*>())
+        form->MainMenu1->setVisible(false);
     QMdiSubWindow* sub = area->addSubWindow(form);
     sub->setAttribute(Qt::WA_DeleteOnClose);
     // Activated: made the active child window; the owner list is hidden each time.

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
+#include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -30,6 +31,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/lookup_combo.h"
+#include "platform/ui/mdi.h"
 #include "tests/helpdesk/hd_fixture.h"
 #include "tests/support/lock_holder_process.h"
 #include "tests/support/scripted_messages.h"
@@ -560,7 +562,7 @@ TEST_F(HDDetail, TheListHidesWhileTheOrderIsOpenAndComesBackWhenItCloses) {
     ASSERT_NE(detailFrame, nullptr);
     EXPECT_FALSE(listFrame->isVisible());
     EXPECT_EQ(detailFrame->geometry(), QRect(0, 0, 590, 400));
-    EXPECT_FALSE(form->MainMenu1->isVisible());  // its Notify menu is merged by the main window
+    EXPECT_TRUE(form->MainMenu1->isVisible());  // no main window merges its menus here
     EXPECT_EQ(form->notifier->Notify1->objectName(), QStringLiteral("Notify1"));
 
     form->btnSaveClick();
@@ -591,6 +593,23 @@ TEST_F(HDDetail, FreeingTheWholeWindowAreaCancelsTheOpenOrder) {
         EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsBrowse);
         EXPECT_EQ(stored(500, "TASK").toString().trimmed(), QStringLiteral("Monitor flickers"));
     }
+}
+
+TEST_F(HDDetail, AMainWindowThatMergesMenusShowsTheNotifyMenu) {
+    QMainWindow window;
+    auto* area = new QMdiArea(&window);
+    window.setCentralWidget(area);
+    auto* host = new ui::MdiHost(&window, area);
+    window.show();
+    auto* list = new QWidget;
+    area->addSubWindow(list)->show();
+    dmHD->tblTasks->append();
+    QPointer<TfrmHDDetail> form = OpenHDDetail(list, &access_);
+    EXPECT_FALSE(form->MainMenu1->isVisible());
+    host->mergeMenus();
+    EXPECT_TRUE(host->mergedMenus().contains(form->notifier->Notify1));
+    form->btnCancelClick();
+    flushDeletes();
 }
 
 TEST_F(HDDetail, ClosingTheListCancelsTheOpenOrder) {
