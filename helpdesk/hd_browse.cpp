@@ -2,6 +2,7 @@
 
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
 #include <QMdiArea>
@@ -18,6 +19,7 @@
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/hd_detail.h"
 #include "helpdesk/hd_filter_dlg.h"
+#include "helpdesk/wo_print.h"
 #include "helpdesk/work_order_time.h"
 #include "platform/data/apollo.h"
 #include "platform/data/data_source.h"
@@ -117,6 +119,7 @@ TfrmHDBrowse::TfrmHDBrowse(TAccessControl* access, Host host, QWidget* parent)
     connect(btnDelete, &QPushButton::clicked, this, &TfrmHDBrowse::btnDeleteClick);
     connect(btnFind, &QPushButton::clicked, this, &TfrmHDBrowse::btnFindClick);
     connect(btnFilter, &QPushButton::clicked, this, &TfrmHDBrowse::btnFilterClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmHDBrowse::btnPrintClick);
     connect(btnQuickStat, &QPushButton::clicked, this, &TfrmHDBrowse::btnQuickStatClick);
     connect(btnClose, &QPushButton::clicked, this, &TfrmHDBrowse::btnCloseClick);
 
@@ -359,6 +362,21 @@ void TfrmHDBrowse::findWorkOrder(const QString& text) {
 void TfrmHDBrowse::btnFilterClick() {
     DBGrid1->setFocus();
     filterDialog->exec();
+}
+
+void TfrmHDBrowse::btnPrintClick() {
+    DBGrid1->setFocus();
+    if (!selectedRecord())
+        return;
+    int woNumber = 0;
+    try {
+        woNumber = dmHD->tblTasks->fieldByName(QStringLiteral("WO_NUM"))->asInteger();
+    } catch (const std::exception& error) {
+        showFailure(error, this);
+        return;
+    }
+    helpdesk::PrintWorkOrder(this, ReportEngine, woNumber, {},
+                             QFileInfo(dmHD->taskIndexFile()).absolutePath());
 }
 
 void TfrmHDBrowse::btnQuickStatClick() {

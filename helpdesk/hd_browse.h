@@ -19,6 +19,10 @@ class QTimer;
 class TAccessControl;
 class TfrmHDFilterDlg;
 
+namespace report {
+class TCrpe;
+}
+
 namespace ui {
 class TDBGrid;
 class TDBNavigator;
@@ -55,6 +59,7 @@ public:
     QWidget* pnlLower;
     QTimer* Timer1;
     TfrmHDFilterDlg* filterDialog;
+    report::TCrpe* ReportEngine = nullptr;  // made by the first print, owned by the list
 
     QString baseFilter() const { return BaseFilter; }
     helpdesk::WorkOrderView view() const;
@@ -68,6 +73,8 @@ public:
     // The Find command for a given text (what the input box returns).
     void findWorkOrder(const QString& text);
     void btnFilterClick();
+    // Prints the selected work order as it is stored (nothing is posted).
+    void btnPrintClick();
     void btnQuickStatClick();
     void btnCloseClick();
     void Timer1Timer();

@@ -24,6 +24,7 @@
 #include "core/access_level.h"
 #include "core/busy_cursor.h"
 #include "helpdesk/dm_hd.h"
+#include "helpdesk/wo_print.h"
 #include "helpdesk/work_order_notifier.h"
 #include "helpdesk/work_order_number.h"
 #include "platform/data/apollo.h"
@@ -154,6 +155,7 @@ void TfrmHDDetail::buildControls() {
 
     connect(btnSave, &QPushButton::clicked, this, &TfrmHDDetail::btnSaveClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmHDDetail::btnCancelClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmHDDetail::btnPrintClick);
     connect(sbtnComplete, &QPushButton::clicked, this, &TfrmHDDetail::sbtnCompleteClick);
     for (QWidget* watched : std::initializer_list<QWidget*>{cboRequestor, cboType, editWSNUM, pnlMemos})
         watched->installEventFilter(this);
@@ -603,6 +605,36 @@ void TfrmHDDetail::closeEvent(QCloseEvent* event) {
     // Closing always frees the window; what its end does for the list is done now, while the list
     // and the main window are sure to be there.
     FormDestroy();
+}
+
+void TfrmHDDetail::btnPrintClick() {
+    data::TTable* t = tasks();
+    int woNumber = 0;
+    try {
+        woNumber = task("WO_NUM")->asInteger();
+    } catch (const std::exception& error) {
+        ui::showError(QString::fromUtf8(error.what()), {}, this);
+        return;
+    }
+    auto saveFirst = [this, t] {
+        if (readOnly_ || !editing(t))
+            return true;  // a Read Only user's print never writes the record
+        if (t->state() != data::TDataSetState::dsInsert && !t->modified())
+            return true;
+        try {
+            t->post();  // a new order is saved with its number and stamps
+            return true;
+        } catch (const data::Abort&) {
+            return false;
+        } catch (const std::exception& error) {
+            ui::showError(QString::fromUtf8(error.what()), {}, this);
+            return false;
+        }
+    };
+    helpdesk::PrintWorkOrder(this, ReportEngine, woNumber, saveFirst,
+                             QFileInfo(dmHD->taskIndexFile()).absolutePath());
+    if (!readOnly_ && !editing(t))
+        ensureEditing();  // the window goes on editing the order it saved
 }
 
 void TfrmHDDetail::sbtnCompleteClick() {

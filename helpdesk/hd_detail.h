@@ -47,6 +47,10 @@ namespace helpdesk {
 class WorkOrderNotifier;
 }
 
+namespace report {
+class TCrpe;
+}
+
 class TfrmHDDetail : public QWidget {
     Q_OBJECT
 public:
@@ -131,6 +135,7 @@ public:
     int ElapsedMinutes = 0;  // of the last CalcElapsedTime
     QString KeptRequestor, KeptType, KeptDeptNum, KeptDept;
     bool SearchOpened = false;
+    report::TCrpe* ReportEngine = nullptr;  // made by the first print, owned by the window
 
     // True when the user's help-desk right is Read Only: nothing in the window changes the record
     // (and printing must not post it).
@@ -146,6 +151,9 @@ public:
     void FormDestroy();
     void btnSaveClick();
     void btnCancelClick();
+    // Prints the work order; unsaved changes are saved first (never at Read Only level), and the
+    // window goes on editing.
+    void btnPrintClick();
     void sbtnCompleteClick();
     void cboRequestorEnter();
     void cboRequestorExit();

@@ -6,11 +6,14 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -22,11 +25,14 @@
 #include "helpdesk/hd_browse.h"
 #include "helpdesk/hd_detail.h"
 #include "helpdesk/hd_filter_dlg.h"
+#include "helpdesk/wo_print.h"
 #include "helpdesk/work_order_filter.h"
 #include "helpdesk/work_order_time.h"
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/report/crpe.h"
+#include "platform/report/shipped_reports.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/lookup_combo.h"
 #include "tests/helpdesk/hd_fixture.h"
@@ -374,6 +380,28 @@ TEST_F(HDBrowse, ADeclinedDeleteReleasesTheLockAndAnAcceptedOneRemovesTheOrder) 
     const auto left = listed();
     EXPECT_EQ(std::count(left.begin(), left.end(), 102), 0);
     EXPECT_FALSE(dmHD->tblTasksRO->findKey({102}));
+    list->close();
+}
+
+TEST_F(HDBrowse, PrintPrintsTheSelectedOrderAsStored) {
+    QPointer<TfrmHDBrowse> list = openList(&bob_);
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("File WO.RPT is missing"));
+        list->btnPrintClick();
+    }
+    report::writeShippedReports(dir_.path());
+    QTemporaryDir pdfs;
+    qputenv("VK_PDF_DIR", pdfs.path().toLocal8Bit());
+    auto previous = helpdesk::setWorkOrderPrinterChooser([](QWidget*, QPrinter&) { return true; });
+    ASSERT_TRUE(dmHD->tblTasks->findKey({102}));
+    list->btnPrintClick();
+    helpdesk::setWorkOrderPrinterChooser(previous);
+    ASSERT_NE(list->ReportEngine, nullptr);
+    EXPECT_EQ(list->ReportEngine->parent(), list.data());
+    EXPECT_EQ(list->ReportEngine->SelectionFormula, QStringList{QStringLiteral("{Tasks.wo_num} = 102")});
+    EXPECT_TRUE(QFile::exists(list->ReportEngine->lastOutputFile()));
+    EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsBrowse);
     list->close();
 }
 

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -16,19 +17,24 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
 #include "core/access_control.h"
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/hd_detail.h"
+#include "helpdesk/wo_print.h"
 #include "helpdesk/work_order_notifier.h"
 #include "helpdesk/work_order_number.h"
 #include "helpdesk/work_order_time.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/report/crpe.h"
+#include "platform/report/shipped_reports.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/mdi.h"
@@ -522,6 +528,51 @@ TEST_F(HDDetail, ALoginIdOnlyUserEditsAsFullAccess) {
     EXPECT_TRUE(form->btnSave->isEnabled());
     form->btnSaveClick();
     EXPECT_EQ(stored(500, "MODIBY").toString().trimmed(), QStringLiteral("BSMITH"));
+}
+
+// Answers the print dialog with a printer; counts how often it was asked.
+struct PrinterAnswer {
+    PrinterAnswer() {
+        previous = helpdesk::setWorkOrderPrinterChooser([this](QWidget*, QPrinter&) {
+            ++asked;
+            return true;
+        });
+        qputenv("VK_PDF_DIR", pdfs.path().toLocal8Bit());
+    }
+    ~PrinterAnswer() { helpdesk::setWorkOrderPrinterChooser(previous); }
+    helpdesk::WorkOrderPrinterChooser previous;
+    QTemporaryDir pdfs;
+    int asked = 0;
+};
+
+TEST_F(HDDetail, PrintingSavesANewOrderFirstAndGoesOnEditing) {
+    report::writeShippedReports(dir_.path());
+    PrinterAnswer answer;
+    QPointer<TfrmHDDetail> form = add();
+    task("TASK")->setAsString(QStringLiteral("Printed before saving"));
+    form->btnPrintClick();
+    EXPECT_EQ(answer.asked, 1);
+    ASSERT_NE(form->ReportEngine, nullptr);
+    EXPECT_EQ(form->ReportEngine->ReportTitle, QStringLiteral("Work Order"));
+    EXPECT_EQ(form->ReportEngine->SelectionFormula, QStringList{QStringLiteral("{Tasks.wo_num} = 1042")});
+    EXPECT_TRUE(QFile::exists(form->ReportEngine->lastOutputFile()));
+    EXPECT_EQ(stored(1042, "TASK").toString().trimmed(), QStringLiteral("Printed before saving"));
+    EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsEdit);  // locked again, still editing
+    form->btnCancelClick();
+}
+
+TEST_F(HDDetail, AReadOnlyUsersPrintNeverWritesTheRecord) {
+    report::writeShippedReports(dir_.path());
+    PrinterAnswer answer;
+    const TAccessControl reader(QStringLiteral("VIEWER"), QStringLiteral("Val Viewer"),
+                                rightsWithHelpDesk(2));
+    QPointer<TfrmHDDetail> form = edit(500, &reader);
+    task("TASK")->setAsString(QStringLiteral("Changed behind the disabled controls"));
+    form->btnPrintClick();
+    EXPECT_EQ(answer.asked, 1);
+    EXPECT_EQ(stored(500, "TASK").toString().trimmed(), QStringLiteral("Monitor flickers"));
+    form->btnCancelClick();
+    EXPECT_EQ(stored(500, "TASK").toString().trimmed(), QStringLiteral("Monitor flickers"));
 }
 
 TEST_F(HDDetail, ClosingByTheBoxCancelsAndReleasesTheLock) {
