@@ -11,6 +11,7 @@
 #include "core/demo_records.h"
 #include "core/password.h"
 #include "core/windows1252.h"
+#include "platform/fts/fts.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/table.h"
@@ -20,6 +21,9 @@ namespace fs = std::filesystem;
 namespace core {
 
 namespace {
+
+// The work orders' full-text index, which every save of a work order updates.
+constexpr const char* kTaskIndexName = "tasks.ia";
 
 std::string lower(std::string s) {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -75,6 +79,9 @@ void checkTarget(const fs::path& directory) {
                 throw NewDataDirectoryError(directory.string() + " already holds " + name +
                                             "; nothing was written.");
         }
+    if (present.count(kTaskIndexName))
+        throw NewDataDirectoryError(directory.string() + " already holds " + kTaskIndexName +
+                                    "; nothing was written.");
     if (present.count("data") && !fs::is_directory(directory / "data"))
         throw NewDataDirectoryError(directory.string() + " holds a file named data; nothing was written.");
 }
@@ -90,6 +97,42 @@ void addAdministrator(const fs::path& directory, const Administrator& admin) {
                               "REPORTING", "ADMINISTRA"})
         values.emplace_back(right, "1");
     appendRecord(*staff, values);
+}
+
+std::string rightTrimmed(std::string s) {
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// The full-text index of the work orders, so that the first save finds one to update: entry k holds
+// the words of work order k (the sample orders of a demonstration directory), in the key text the
+// help desk writes: TASK, a blank, NOTE when there is one, then a blank and DESCRIPT when there is one.
+void createTaskIndex(const fs::path& directory) {
+    const std::string path = (directory / kTaskIndexName).string();
+    const int handle = fts::FtsCreate(path.c_str(), 128, 3, 1, 1);
+    if (handle < 0)
+        throw NewDataDirectoryError("The full-text index " + path + " could not be made (error " +
+                                    std::to_string(handle) + ").");
+    auto tasks = xbase::Table::open((directory / "TASKS.DBF").string());
+    const int task = tasks->requireField("TASK");
+    const int note = tasks->requireField("NOTE");
+    const int descript = tasks->requireField("DESCRIPT");
+    for (uint32_t recno = 1; tasks->goTo(recno) && !tasks->eof(); ++recno) {
+        std::string key = rightTrimmed(tasks->getString(task)) + " " + tasks->getMemo(note);
+        const std::string description = tasks->getMemo(descript);
+        if (!description.empty())
+            key += " " + description;
+        if (fts::FtsAdd(handle, fromWindows1252(key).toUtf8().constData()) < 0) {
+            fts::FtsClose(handle);
+            throw NewDataDirectoryError("The full-text index " + path + " could not be written.");
+        }
+    }
+    tasks.reset();
+    const int closed = fts::FtsClose(handle);
+    if (closed < 0)
+        throw NewDataDirectoryError("The full-text index " + path + " could not be written (error " +
+                                    std::to_string(closed) + ").");
 }
 
 fs::path scratchDirectory(const fs::path& directory) {
@@ -164,6 +207,7 @@ void createDataDirectory(const fs::path& directory, const NewDataDirectoryOption
         addAdministrator(scratch, options.administrator);
         if (options.demo)
             addDemoRecords(scratch);
+        createTaskIndex(scratch);
         madeData = fs::create_directory(directory / "data");
         moveIntoPlace(scratch, directory);
         fs::remove_all(scratch, ec);  // empty by now

@@ -11,6 +11,8 @@
 #include "core/main_form.h"
 #include "core/splash.h"
 #include "core/startup.h"
+#include "helpdesk/dm_hd.h"
+#include "helpdesk/hd_module.h"
 #include "inventory/dm_inv.h"
 #include "inventory/inv_module.h"
 #include "platform/data/table.h"
@@ -31,10 +33,13 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.runReindex = admin::reindexCommand();
     commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
     commands.modules[core::miPurchasing] = purchasing::purchasingModuleCommand();
+    commands.modules[core::miHelpdesk] = helpdesk::helpDeskModuleCommand();
     commands.procedures[QStringLiteral("ShowGraphSelector")] = reports::ShowGraphSelector;
-    // Pack/reindex and upgrade need every table closed; the modules come back on their next command.
+    // Pack/reindex and upgrade need every table closed, freed in this order; each destructor clears its
+    // global, and the modules come back on their next command.
     commands.freeDataModules = [] {
-        delete inventory::dmInv;  // each destructor clears its global
+        delete inventory::dmInv;
+        delete helpdesk::dmHD;
         purchasing::freePurchasingDataModule();
     };
     return commands;

@@ -13,6 +13,7 @@
 #include "core/new_data_directory.h"
 #include "core/password.h"
 #include "core/staff_password.h"
+#include "platform/fts/fts.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/file_names.h"
 #include "platform/xbase/settings.h"
@@ -143,9 +144,29 @@ TEST_F(NewDataDirectory, DemonstrationHasSampleRows) {
     EXPECT_EQ(last->getString(0), "3") << "the next work order follows the samples";
 }
 
+// The work orders' full-text index is there from the start, one entry per work order, so the first
+// save of a work order finds an index to update and the samples can be searched.
+TEST_F(NewDataDirectory, HasAWorkOrderIndexWithAnEntryPerWorkOrder) {
+    for (const bool demo : {false, true}) {
+        SCOPED_TRACE(demo ? "demonstration" : "new installation");
+        fs::remove_all(dir());
+        core::createDataDirectory(dir(), options(demo));
+        const std::string index = (dir() / "tasks.ia").string();
+        const int handle = fts::FtsOpen(index.c_str(), fts::FtsModeSearch, 0);
+        ASSERT_GE(handle, 0);
+        EXPECT_EQ(fts::FtsNumRecs(handle), static_cast<int>(openTable(dir(), "TASKS.DBF")->physicalCount()));
+        if (demo) {
+            ASSERT_EQ(fts::FtsSet(handle, "printer jams"), 1);
+            EXPECT_EQ(fts::FtsNextRec(handle), 1);  // TASK and DESCRIPT of the first sample
+            EXPECT_EQ(fts::FtsNextRec(handle), 0);
+        }
+        EXPECT_EQ(fts::FtsClose(handle), 0);
+    }
+}
+
 TEST_F(NewDataDirectory, RefusesAnExistingDataDirectoryAndWritesNothing) {
     for (const char* existing :
-         {"workstat.dbf", "WORKSTAT.DBF", "WorkStat.Dbf", "staf.cdx", "Last.dbf", "data"}) {
+         {"workstat.dbf", "WORKSTAT.DBF", "WorkStat.Dbf", "staf.cdx", "Last.dbf", "data", "Tasks.IA"}) {
         SCOPED_TRACE(existing);
         fs::remove_all(dir());
         fs::create_directories(dir());

@@ -1,0 +1,469 @@
+// The work-order list: its views, the Login-ID Only base filter, the filter dialog's expression and its
+// question, Find's messages, Delete's lock, the overdue reminder, and closing the list for a user who
+// may use nothing but the help desk.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QFile>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+#include "core/access_control.h"
+#include "helpdesk/dm_hd.h"
+#include "helpdesk/hd_browse.h"
+#include "helpdesk/hd_detail.h"
+#include "helpdesk/hd_filter_dlg.h"
+#include "helpdesk/wo_print.h"
+#include "helpdesk/work_order_filter.h"
+#include "helpdesk/work_order_time.h"
+#include "platform/data/apollo.h"
+#include "platform/data/field.h"
+#include "platform/data/table.h"
+#include "platform/report/crpe.h"
+#include "platform/report/shipped_reports.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/lookup_combo.h"
+#include "tests/helpdesk/hd_fixture.h"
+#include "tests/support/lock_holder_process.h"
+#include "tests/support/modal_driver.h"
+#include "tests/support/scripted_messages.h"
+
+using helpdesk::dmHD;
+using helpdesk::WorkOrderView;
+
+namespace {
+
+const QDate kToday(2026, 12, 14);
+
+TAccessControl::Rights rightsWithHelpDesk(unsigned char level) {
+    TAccessControl::Rights rights{};
+    rights.fill(1);
+    rights[core::miHelpdesk] = level;
+    return rights;
+}
+
+// The work-order window the list opened.
+TfrmHDDetail* openDetail() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* detail = qobject_cast<TfrmHDDetail*>(w); detail && detail->isVisible())
+            return detail;
+    return nullptr;
+}
+
+TEST(WorkOrderFilter, BuildsTheExpressionFromTheBaseAndTheCriteria) {
+    struct Case {
+        const char* what;
+        QString base;
+        helpdesk::WorkOrderCriteria criteria;
+        QString expected;
+    };
+    helpdesk::WorkOrderCriteria all;
+    all.respons = QStringLiteral("Bob Smith");
+    all.requestor = QStringLiteral("Robin");
+    all.priority = QStringLiteral("High");
+    all.type = QStringLiteral("Hardware");
+    all.deptNum = QStringLiteral("200");
+    all.from = QDate(2026, 3, 1);
+    all.to = QDate(2026, 12, 31);
+    helpdesk::WorkOrderCriteria blanks;
+    blanks.respons = QStringLiteral("   ");
+    auto requestor = [](const char* name) {
+        helpdesk::WorkOrderCriteria c;
+        c.requestor = QString::fromUtf8(name);
+        return c;
+    };
+    const QString open = QStringLiteral("(COMPLETED = CTOD(\"\"))");
+    const Case cases[] = {
+        {"nothing", {}, {}, {}},
+        {"base alone", open, {}, open},
+        {"blank criteria count as none", open, blanks, open},
+        {"every criterion in order", open, all,
+         open + ".AND. (UPPER(RESPONS) = UPPER(\"Bob Smith \")).AND. (UPPER(REQUEST) = UPPER(\"Robin \"))"
+                ".AND. (UPPER(PRIORITY) = UPPER(\"High \")).AND. (UPPER(TYPE) = UPPER(\"Hardware \"))"
+                ".AND. (UPPER(DEPT_NUM) = UPPER(\"200 \")).AND. (ReqDate >= CTOD(\"03/01/2026\"))"
+                ".AND. (ReqDate <= CTOD(\"12/31/2026\"))"},
+        {"no base: the leading .AND. goes", {}, requestor("Robin"), "(UPPER(REQUEST) = UPPER(\"Robin \"))"},
+        {"a double quote", {}, requestor("O\"Brien"), "(UPPER(REQUEST) = UPPER('O\"Brien '))"},
+        {"both quotes", {}, requestor("O\"Brien's"), "(UPPER(REQUEST) = UPPER([O\"Brien's ]))"},
+        {"all three quote kinds match nothing", {}, requestor("a\"b'c]"), "(.F.)"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(helpdesk::buildWorkOrderFilter(c.base, c.criteria), c.expected) << c.what;
+}
+
+TEST(WorkOrderFilter, ViewBases) {
+    const QString mine = helpdesk::assigneeBaseFilter(QStringLiteral("Bob Smith"));
+    EXPECT_EQ(mine, QStringLiteral("(UPPER(RESPONS) = UPPER(\"Bob Smith \"))"));
+    EXPECT_EQ(helpdesk::viewBaseFilter(WorkOrderView::All, {}), QString());
+    EXPECT_EQ(helpdesk::viewBaseFilter(WorkOrderView::All, mine), mine);
+    EXPECT_EQ(helpdesk::viewBaseFilter(WorkOrderView::Open, {}), QStringLiteral("(COMPLETED = CTOD(\"\"))"));
+    EXPECT_EQ(helpdesk::viewBaseFilter(WorkOrderView::Open, mine),
+              mine + QStringLiteral(".AND. (COMPLETED = CTOD(\"\"))"));
+    EXPECT_EQ(helpdesk::viewBaseFilter(WorkOrderView::Closed, {}),
+              QStringLiteral("(.NOT. (COMPLETED = CTOD(\"\")))"));
+    EXPECT_EQ(helpdesk::viewBaseFilter(WorkOrderView::Closed, mine),
+              mine + QStringLiteral(".AND.(.NOT. (COMPLETED = CTOD(\"\")))"));
+}
+
+struct Order {
+    int number;
+    const char* respons;
+    const char* request;
+    int completedDaysAgo;  // 0: open
+    QDate due;
+};
+
+class HDBrowse : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const Order orders[] = {
+            {101, "Bob Smith", "O\"Brien", 0, kToday.addDays(-3)},
+            {102, "Bob Smith", "Robin Baker", 0, kToday.addDays(3)},
+            {103, "Carol Jones", "Robin Baker", 0, kToday.addDays(-5)},
+            {104, "Bob Smith", "Sam Cole", 10, kToday.addDays(-20)},
+            {105, "Carol Jones", "Sam Cole", 2, {}},
+            {106, "Bob Smithers", "Sam Cole", 0, kToday.addDays(-1)},
+            {107, "Bob Smith", "Sam Cole", 0, QDate(1970, 1, 1)},
+            {108, "bob smith", "O\"Brien", 0, kToday.addDays(-1)},
+            {109, "Bob Smith", "Sam Cole", 0, {}},
+        };
+        data::TTable tasks;
+        tasks.setDatabaseName(dir_.path());
+        tasks.setTableName(QStringLiteral("TASKS.DBF"));
+        tasks.open();
+        for (const Order& o : orders) {
+            tasks.append();
+            tasks.fieldByName(QStringLiteral("WO_NUM"))->setAsInteger(o.number);
+            tasks.fieldByName(QStringLiteral("TASK"))->setAsString(QStringLiteral("Order %1").arg(o.number));
+            tasks.fieldByName(QStringLiteral("RESPONS"))->setAsString(QString::fromLatin1(o.respons));
+            tasks.fieldByName(QStringLiteral("REQUEST"))->setAsString(QString::fromLatin1(o.request));
+            tasks.fieldByName(QStringLiteral("REQDATE"))->setAsDate(kToday.addDays(-30));
+            if (o.completedDaysAgo)
+                tasks.fieldByName(QStringLiteral("COMPLETED"))
+                    ->setAsDate(kToday.addDays(-o.completedDaysAgo));
+            tasks.fieldByName(QStringLiteral("DUEDATE"))->setAsDate(o.due);
+            tasks.post();
+        }
+        helpdesk::workOrderClock = [] { return QDateTime(kToday, QTime(10, 0)); };
+        dm_ = std::make_unique<helpdesk::TdmHD>(nullptr, dir_.path());
+        dmHD = dm_.get();
+    }
+    void TearDown() override {
+        flushDeletes();
+        dm_.reset();
+        helpdesk::workOrderClock = nullptr;
+    }
+    static void flushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+    // The list, with its reminder left to the test.
+    QPointer<TfrmHDBrowse> openList(TAccessControl* access, TfrmHDBrowse::Host host = {}) {
+        QPointer<TfrmHDBrowse> list = CreateHDBrowse(access, std::move(host), nullptr);
+        list->Timer1->stop();
+        return list;
+    }
+    void setOverdueReminder(bool on) {
+        dmHD->tblConfig->first();
+        dmHD->tblConfig->edit();
+        dmHD->tblConfig->fieldByName(QStringLiteral("WO_OVERDUE"))->setAsBoolean(on);
+        dmHD->tblConfig->post();
+    }
+    // The work-order numbers the list shows, in its order.
+    std::vector<int> listed() {
+        std::vector<int> numbers;
+        data::TTable* t = dmHD->tblTasks;
+        const int field = t->fieldByName(QStringLiteral("WO_NUM"))->index();
+        for (const quint32 recno : t->recordNumbers())
+            numbers.push_back(t->recordValues(recno)[field].toInt());
+        return numbers;
+    }
+    quint32 recnoOf(int woNum) {
+        EXPECT_TRUE(dmHD->tblTasksRO->findKey({woNum}));
+        return dmHD->tblTasksRO->recNo();
+    }
+
+    hdfixture::HelpDeskDirectory dir_;
+    std::unique_ptr<helpdesk::TdmHD> dm_;
+    TAccessControl bob_{QStringLiteral("BSMITH"), QStringLiteral("Bob Smith"), rightsWithHelpDesk(1)};
+};
+
+TEST_F(HDBrowse, ViewsHaveTheirCaptionsOrdersAndColumns) {
+    QPointer<TfrmHDBrowse> list = openList(&bob_);
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Open Work Orders"));
+    EXPECT_EQ(list->size(), QSize(590, 400));
+    EXPECT_EQ(listed(), (std::vector<int>{109, 108, 107, 106, 103, 102, 101}));  // newest first
+    EXPECT_EQ(
+        list->DBGrid1->tableModel()->columns(),
+        (QStringList{"WO_NUM", "REQDATE", "REQTIME", "TASK", "REQUEST", "RESPONS", "PRIORITY", "DUEDATE"}));
+    EXPECT_FALSE(list->btnQuickStat->isHidden());
+
+    list->optClosed->click();
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Closed Work Orders"));
+    EXPECT_EQ(listed(), (std::vector<int>{105, 104}));  // newest completion first
+    EXPECT_EQ(list->DBGrid1->tableModel()->columns(),
+              (QStringList{"COMPLETED", "WO_NUM", "REQDATE", "REQTIME", "TASK", "REQUEST", "RESPONS"}));
+    EXPECT_TRUE(list->btnQuickStat->isHidden());
+
+    list->optAll->click();
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("All Work Orders"));
+    EXPECT_EQ(listed().size(), 9u);
+    EXPECT_EQ(list->DBGrid1->tableModel()->columns().indexOf("COMPLETED"), 2);
+    list->close();
+}
+
+TEST_F(HDBrowse, ALoginIdOnlyUserSeesOnlyHisOrdersAndCannotChooseAnotherAssignee) {
+    TAccessControl own(QStringLiteral("BSMITH"), QStringLiteral("Bob Smith"), rightsWithHelpDesk(4));
+    QPointer<TfrmHDBrowse> list = openList(&own);
+    EXPECT_FALSE(list->filterDialog->cboRespons->isEnabled());
+    EXPECT_EQ(listed(), (std::vector<int>{109, 108, 107, 102, 101}));  // not Bob Smithers' 106
+    list->optAll->click();
+    EXPECT_EQ(listed(), (std::vector<int>{109, 108, 107, 104, 102, 101}));
+    list->optClosed->click();
+    EXPECT_EQ(listed(), (std::vector<int>{104}));
+
+    // A new order is assigned to him and so appears in his list.
+    list->optOpen->click();
+    list->btnAddClick();
+    TfrmHDDetail* detail = openDetail();
+    ASSERT_NE(detail, nullptr);
+    detail->btnSaveClick();
+    flushDeletes();
+    const auto mine = listed();
+    EXPECT_EQ(std::count(mine.begin(), mine.end(), 1), 1);
+    list->close();
+}
+
+TEST_F(HDBrowse, TheFilterSelectsQuotedValuesAndAsksWhenNothingMatches) {
+    QPointer<TfrmHDBrowse> list = openList(&bob_);
+    TfrmHDFilterDlg* dialog = list->filterDialog;
+    dialog->editName->setText(QStringLiteral("o\"brien"));
+    dialog->BtnOKClick();
+    EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    EXPECT_EQ(listed(), (std::vector<int>{108, 101}));
+    list->optAll->click();  // the criteria stay in force across views
+    EXPECT_EQ(listed(), (std::vector<int>{108, 101}));
+
+    dialog->editName->setText(QStringLiteral("Nobody Here"));
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("No records match the selected criteria\nDo you wish to continue?"),
+                        ui::mbNo);
+        dialog->setResult(0);
+        dialog->BtnOKClick();
+        EXPECT_NE(dialog->result(), QDialog::Accepted);  // the dialog stays open
+        EXPECT_TRUE(listed().empty());
+        messages.expect(QStringLiteral("No records match"), ui::mbYes);
+        dialog->BtnOKClick();
+        EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    }
+
+    dialog->btnCancelClick();  // clears the criteria: the view's base again
+    EXPECT_EQ(dialog->editName->text(), QString());
+    EXPECT_EQ(listed().size(), 9u);
+    list->close();
+}
+
+TEST_F(HDBrowse, TheFilterDialogIsReusedAndEscapeClearsItsCriteria) {
+    QPointer<TfrmHDBrowse> list = openList(&bob_);
+    ModalDriver driver;
+    driver.next<TfrmHDFilterDlg>([](TfrmHDFilterDlg& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Work Order Filter"));
+        EXPECT_TRUE(dmHD->tblTasks->controlsDisabled());  // the list waits while the dialog is open
+        dialog.editName->setText(QStringLiteral("Robin Baker"));
+        dialog.BtnOK->click();
+    });
+    list->btnFilterClick();
+    EXPECT_TRUE(driver.done());
+    EXPECT_FALSE(dmHD->tblTasks->controlsDisabled());
+    EXPECT_EQ(listed(), (std::vector<int>{103, 102}));
+
+    ModalDriver again;  // the same dialog opens again, reused
+    again.next<TfrmHDFilterDlg>([](TfrmHDFilterDlg& dialog) {
+        EXPECT_EQ(dialog.editName->text(), QStringLiteral("Robin Baker"));  // kept between uses
+        QTest::keyClick(&dialog, Qt::Key_Escape);
+    });
+    list->btnFilterClick();
+    EXPECT_TRUE(again.done());
+    EXPECT_EQ(list->filterDialog->editName->text(), QString());
+    EXPECT_EQ(listed().size(), 7u);
+    list->close();
+}
+
+TEST_F(HDBrowse, FindTellsWhereTheOrderIs) {
+    QPointer<TfrmHDBrowse> list = openList(&bob_);
+    struct Case {
+        const char* what;
+        WorkOrderView view;
+        const char* requestor;  // filter criterion, or none
+        const char* typed;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"absent", WorkOrderView::Open, nullptr, "77", "WO Number 77 not found"},
+        {"not a number", WorkOrderView::Open, nullptr, "12x", "WO Number 12x not found"},
+        {"closed while open ones are listed", WorkOrderView::Open, nullptr, "104",
+         "That Work Order is Closed"},
+        {"open while closed ones are listed", WorkOrderView::Closed, nullptr, "102",
+         "That Work Order is Open"},
+        {"hidden by the filter", WorkOrderView::Open, "Robin Baker", "101",
+         "That Work Order is not in the current list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        list->filterDialog->editName->setText(c.requestor ? QString::fromLatin1(c.requestor) : QString());
+        (c.view == WorkOrderView::Open ? list->optOpen : list->optClosed)->click();
+        ScriptedMessages messages;
+        messages.expect(QString::fromLatin1(c.message));
+        list->findWorkOrder(QString::fromLatin1(c.typed));
+        EXPECT_TRUE(messages.allAnswered());
+    }
+
+    // Found in the list: the order opens, locked.
+    list->filterDialog->editName->clear();
+    list->optOpen->click();
+    ModalDriver driver;
+    driver.next<QInputDialog>([](QInputDialog& box) {
+        EXPECT_EQ(box.windowTitle(), QStringLiteral("Work Order Find"));
+        EXPECT_EQ(box.labelText(), QStringLiteral("Work Order to find:"));
+        box.setTextValue(QStringLiteral("102"));
+        box.accept();
+    });
+    list->btnFindClick();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsEdit);
+    EXPECT_EQ(dmHD->tblTasks->fieldByName(QStringLiteral("WO_NUM"))->asInteger(), 102);
+    TfrmHDDetail* detail = openDetail();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->windowTitle(), QStringLiteral("Edit Work Order #102"));
+    detail->btnCancelClick();
+    flushDeletes();
+    list->close();
+}
+
+TEST_F(HDBrowse, ADeclinedDeleteReleasesTheLockAndAnAcceptedOneRemovesTheOrder) {
+    QPointer<TfrmHDBrowse> list = openList(&bob_);
+    ASSERT_TRUE(dmHD->tblTasks->findKey({102}));
+    const quint32 recno = dmHD->tblTasks->recNo();
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("Delete record?"), ui::mbCancel);
+        list->btnDeleteClick();
+    }
+    EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsBrowse);
+    {
+        LockHolderProcess other(dir_.file(QStringLiteral("TASKS.DBF")), recno);
+        EXPECT_TRUE(other.holding());
+
+        // While another user holds it, neither Edit nor Delete takes it.
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("Record is currently in use. Please try later.."))
+            .expect(QStringLiteral("Record is currently in use. Please try later.."));
+        list->btnEditClick();
+        list->btnDeleteClick();
+    }
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("Delete record?"), ui::mbOK);
+        list->btnDeleteClick();
+    }
+    const auto left = listed();
+    EXPECT_EQ(std::count(left.begin(), left.end(), 102), 0);
+    EXPECT_FALSE(dmHD->tblTasksRO->findKey({102}));
+    list->close();
+}
+
+TEST_F(HDBrowse, PrintPrintsTheSelectedOrderAsStored) {
+    QPointer<TfrmHDBrowse> list = openList(&bob_);
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("File WO.RPT is missing"));
+        list->btnPrintClick();
+    }
+    report::writeShippedReports(dir_.path());
+    QTemporaryDir pdfs;
+    qputenv("VK_PDF_DIR", pdfs.path().toLocal8Bit());
+    auto previous = helpdesk::setWorkOrderPrinterChooser([](QWidget*, QPrinter&) { return true; });
+    ASSERT_TRUE(dmHD->tblTasks->findKey({102}));
+    list->btnPrintClick();
+    helpdesk::setWorkOrderPrinterChooser(previous);
+    ASSERT_NE(list->ReportEngine, nullptr);
+    EXPECT_EQ(list->ReportEngine->parent(), list.data());
+    EXPECT_EQ(list->ReportEngine->SelectionFormula, QStringList{QStringLiteral("{Tasks.wo_num} = 102")});
+    EXPECT_TRUE(QFile::exists(list->ReportEngine->lastOutputFile()));
+    EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsBrowse);
+    list->close();
+}
+
+TEST_F(HDBrowse, AReadOnlyUserCannotAddOrDelete) {
+    TAccessControl reader(QStringLiteral("VIEWER"), QStringLiteral("Val Viewer"), rightsWithHelpDesk(2));
+    QPointer<TfrmHDBrowse> list = openList(&reader);
+    EXPECT_FALSE(list->btnAdd->isEnabled());
+    EXPECT_FALSE(list->btnDelete->isEnabled());
+    EXPECT_TRUE(list->btnEdit->isEnabled());
+    list->btnAddClick();
+    EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsBrowse);
+    list->close();
+}
+
+TEST_F(HDBrowse, TheReminderCountsTheUsersOverdueOpenOrdersOncePerLogin) {
+    setOverdueReminder(true);
+    {
+        QPointer<TfrmHDBrowse> list = openList(&bob_);
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("You have 2 Workorders overdue."));  // 101 and 108
+        list->Timer1Timer();
+        EXPECT_TRUE(messages.allAnswered());
+        list->close();
+    }
+    {
+        QPointer<TfrmHDBrowse> second = openList(&bob_);
+        second->Timer1Timer();  // the same login: nothing more
+        second->close();
+    }
+    TAccessControl carol(QStringLiteral("CJONES"), QStringLiteral("Carol Jones"), rightsWithHelpDesk(1));
+    {
+        QPointer<TfrmHDBrowse> list = openList(&carol);
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("You have 1 Workorder overdue."));  // 103; 105 is closed
+        list->Timer1Timer();
+        list->close();
+    }
+
+    // Switched off, the notice is spent all the same: switching it on later in the login shows nothing.
+    TAccessControl again(QStringLiteral("BSMITH"), QStringLiteral("Bob Smith"), rightsWithHelpDesk(1));
+    setOverdueReminder(false);
+    QPointer<TfrmHDBrowse> list = openList(&again);
+    list->Timer1Timer();
+    setOverdueReminder(true);
+    list->Timer1Timer();
+    EXPECT_FALSE(again.TakeOverdueWorkOrderNotice());
+    list->close();
+}
+
+TEST_F(HDBrowse, ClosingTheListEndsTheProgramForAHelpDeskOnlyUser) {
+    for (const bool onlyHelpDesk : {true, false}) {
+        int exits = 0;
+        TfrmHDBrowse::Host host;
+        host.onlyHelpDesk = [onlyHelpDesk] { return onlyHelpDesk; };
+        host.exitProgram = [&exits] { ++exits; };
+        QPointer<TfrmHDBrowse> list = openList(&bob_, host);
+        list->btnCloseClick();
+        flushDeletes();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(list);
+        EXPECT_EQ(exits, onlyHelpDesk ? 1 : 0);
+    }
+}
+
+}  // namespace

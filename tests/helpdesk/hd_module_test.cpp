@@ -1,0 +1,116 @@
+// The help desk's registration with the main window: the data module made when missing, the class
+// names the main window looks for, and the refresh that shows other users' work orders.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include "core/access_control.h"
+#include "core/main_form.h"
+#include "helpdesk/hd_browse.h"
+
+#include "helpdesk/dm_hd.h"
+#include "helpdesk/hd_detail.h"
+#include "helpdesk/hd_module.h"
+#include "platform/data/field.h"
+#include "platform/data/table.h"
+#include "tests/helpdesk/hd_fixture.h"
+
+namespace {
+
+TEST(HelpDeskModule, MakesTheDataModuleWhenMissingAndRefreshesItsBrowsingTables) {
+    hdfixture::HelpDeskDirectory dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+
+    const core::ModuleCommand command = helpdesk::helpDeskModuleCommand();
+    EXPECT_EQ(command.detailClass, QStringLiteral("TfrmHDDetail"));
+    EXPECT_EQ(command.browseClass, QStringLiteral("TfrmHDBrowse"));
+    EXPECT_EQ(QString::fromLatin1(TfrmHDDetail::staticMetaObject.className()), command.detailClass);
+    ASSERT_EQ(helpdesk::dmHD, nullptr);
+    command.ensureDataModule(nullptr);
+    ASSERT_NE(helpdesk::dmHD, nullptr);
+    helpdesk::TdmHD* made = helpdesk::dmHD;
+    command.ensureDataModule(nullptr);
+    EXPECT_EQ(helpdesk::dmHD, made);  // kept while it exists
+
+    // Another user's new work order appears at the next refresh.
+    EXPECT_EQ(made->tblTasks->recordCount(), 0);
+    {
+        data::TTable other;
+        other.setDatabaseName(dir.path());
+        other.setTableName(QStringLiteral("TASKS.DBF"));
+        other.open();
+        other.append();
+        other.fieldByName(QStringLiteral("WO_NUM"))->setAsInteger(7);
+        other.post();
+    }
+    command.refreshBrowsingTables();
+    EXPECT_EQ(made->tblTasks->recordCount(), 1);
+
+    // A table being edited is left alone.
+    made->tblTasks->first();
+    made->tblTasks->edit();
+    command.refreshBrowsingTables();
+    EXPECT_EQ(made->tblTasks->state(), data::TDataSetState::dsEdit);
+    made->tblTasks->cancel();
+
+    delete made;
+    EXPECT_EQ(helpdesk::dmHD, nullptr);
+    QDir::setCurrent(before);
+}
+
+// The Help Desk command end to end in the main window, for a user who may use nothing else: the list
+// opens at login, Add opens the work-order window in its place, the command then brings that window
+// forward and the refresh waits; closing the list ends the program.
+TEST(HelpDeskModule, AHelpDeskOnlyUserWorksInTheMainWindow) {
+    hdfixture::HelpDeskDirectory dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    {
+        core::MainFormCommands commands;
+        commands.modules[core::miHelpdesk] = helpdesk::helpDeskModuleCommand();
+        TAccessControl::Rights rights{};
+        rights.fill(3);
+        rights[core::miHelpdesk] = 1;
+        TfrmMainForm mainForm(std::move(commands), [rights](TfrmMainForm*) {
+            return std::make_unique<TAccessControl>(QStringLiteral("BSMITH"), QStringLiteral("Bob Smith"),
+                                                    rights);
+        });
+        mainForm.show();
+        mainForm.FormActivate();
+        auto* list = qobject_cast<TfrmHDBrowse*>(mainForm.findChildOfClass(QStringLiteral("TfrmHDBrowse")));
+        ASSERT_NE(list, nullptr);
+        list->Timer1->stop();
+        QWidget* listFrame = list->parentWidget();
+
+        list->btnAddClick();
+        QPointer<TfrmHDDetail> detail =
+            qobject_cast<TfrmHDDetail*>(mainForm.findChildOfClass(QStringLiteral("TfrmHDDetail")));
+        ASSERT_TRUE(detail);
+        EXPECT_FALSE(listFrame->isVisible());
+        mainForm.sbtnHDClick();  // brings the work order forward, makes no second list
+        EXPECT_EQ(mainForm.mdiArea()->activeSubWindow(), detail->parentWidget());
+        EXPECT_FALSE(listFrame->isVisible());
+        EXPECT_EQ(mainForm.mdiArea()->subWindowList().size(), 2);
+
+        detail->btnSaveClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(detail);
+        EXPECT_TRUE(listFrame->isVisible());
+        EXPECT_EQ(helpdesk::dmHD->tblTasks->fieldByName(QStringLiteral("WO_NUM"))->asInteger(), 1);
+
+        list->btnCloseClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(mainForm.isVisible());  // FileExit
+    }
+    delete helpdesk::dmHD;
+    QDir::setCurrent(before);
+}
+
+}  // namespace
