@@ -279,7 +279,7 @@ TfrmPickCourse::TfrmPickCourse(QWidget* owner) : QDialog(owner) {
 }
 
 void TfrmPickCourse::btnOKClick() {
-    if (!tblCourse.isEmpty() && !tblCourse.eof()) {
+    if (!tblCourse.isEmpty() && tblCourse.recNo() != 0) {
         picked_ = training::readCourse(tblCourse);
         choice_ = Choice::Picked;
         accept();

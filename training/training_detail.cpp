@@ -195,7 +195,8 @@ void TfrmTrainingDetail::showEvent(QShowEvent* event) {
 
 bool TfrmTrainingDetail::hasHistory() const {
     data::TTable* history = dmTraining->tblTraiHist;
-    return !history->isEmpty() && !history->eof();
+    // Eof also holds on the last record itself: a record number tells a record from the end.
+    return !history->isEmpty() && history->recNo() != 0;
 }
 
 void TfrmTrainingDetail::btnEditClick() {

@@ -3,6 +3,7 @@
 #include "core/main_form.h"
 #include "platform/data/table.h"
 #include "training/dm_training.h"
+#include "training/lib_browse.h"
 #include "training/tr_browse.h"
 
 namespace training {
@@ -29,6 +30,15 @@ core::ModuleCommand trainingModuleCommand() {
         mainForm->addChild(new TfrmTRBrowse(mainForm->accessControl()));
     };
     command.refreshBrowsingTables = refreshTrainingTables;
+    return command;
+}
+
+core::ModuleCommand libraryModuleCommand() {
+    core::ModuleCommand command;
+    command.browseClass = QStringLiteral("TfrmLibBrowse");
+    command.createBrowse = [](TfrmMainForm* mainForm) {
+        mainForm->addChild(new TfrmLibBrowse(mainForm->accessControl()));
+    };
     return command;
 }
 

@@ -20,4 +20,7 @@ void refreshTrainingTables();
 // The Training command: dmTraining, the training window, the people list.
 core::ModuleCommand trainingModuleCommand();
 
+// The Library command: no data module, the library list.
+core::ModuleCommand libraryModuleCommand();
+
 }  // namespace training

@@ -89,6 +89,7 @@ TEST_F(History, PickingACourseCopiesItAndOnlyTheDialogsOKStoresIt) {
     for (const bool ok : {false, true}) {
         ModalDriver driver;
         driver.next<TfrmPickCourse>([](TfrmPickCourse& d) {
+            d.tblCourse.last();
             ASSERT_TRUE(d.tblCourse.findKey({QStringLiteral("EXCEL BASICS")}));
             d.btnOK->click();
         });
@@ -112,6 +113,21 @@ TEST_F(History, PickingACourseCopiesItAndOnlyTheDialogsOKStoresIt) {
     EXPECT_EQ(hist("DATE")->asDate(), QDate(2026, 3, 2));
     EXPECT_EQ(hist("DESC1")->asString(), QStringLiteral("Cells"));
     EXPECT_EQ(hist("DESC3")->asString(), QStringLiteral("Charts"));
+}
+
+TEST_F(History, TheLastCourseOfTheListCanBePicked) {
+    ModalDriver driver;
+    driver.next<TfrmPickCourse>([](TfrmPickCourse& d) {
+        d.tblCourse.last();
+        d.btnOK->click();
+    });
+    driver.next<TfrmTRCourseEdit>([](TfrmTRCourseEdit& d) {
+        EXPECT_EQ(d.lblCourse->text(), QStringLiteral("Word Advanced"));
+        d.btnOK->click();
+    });
+    detail_->btnAddClick();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(dmTraining->tblTraiHist->recordCount(), 3);
 }
 
 TEST_F(History, ANewCourseIsStoredTrimmedAndItsHistoryRecordTakesNoComments) {
@@ -206,6 +222,7 @@ TEST_F(History, ALockedRecordIsNeitherEditedNorDeleted) {
 }
 
 TEST_F(History, DeleteAsksAndCancelKeepsTheRecordUnlocked) {
+    dmTraining->tblTraiHist->last();  // the last record counts as a record though eof holds there
     {
         ScriptedMessages messages;
         messages.expect(QStringLiteral("Delete record?"), ui::mbCancel);

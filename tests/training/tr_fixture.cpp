@@ -76,6 +76,21 @@ TrainingDirectory::TrainingDirectory() : path_(dir_.path()) {
     add(hist, {{"WS_NUM", kSmith}, {"NAME", "First Aid"}, {"DATE", QDate(2026, 2, 7)}, {"COST", 25.25}});
     add(hist, {{"WS_NUM", kAdams}, {"NAME", "Safety"}, {"COST", 50.0}});
 
+    const QString lib = QStringLiteral("LIBRARY.DBF");
+    add(lib, {{"ITEM", "Scanner manual"}});
+    add(lib, {{"ITEM", "C++ Primer"},
+              {"USER", "Jones, Bob"},
+              {"OUTDATE", QDate(2026, 3, 1)},
+              {"DUEDATE", QDate(2026, 2, 15)},
+              {"DEPT", "Sales"},
+              {"L1", "Dog-eared"}});
+    add(lib, {{"ITEM", "Router"},
+              {"USER", "Smith, Ann"},
+              {"OUTDATE", QDate(2026, 3, 1)},
+              {"DUEDATE", QDate(2026, 3, 15)}});
+    add(lib, {{"ITEM", "Projector"}, {"USER", "Adams, Cy"}, {"OUTDATE", QDate(2026, 3, 1)}});
+    add(lib, {{"ITEM", "atlas"}});
+
     add(QStringLiteral("STAF.DBF"), {{"NAME", "Pat Teach"}});
     add(QStringLiteral("STAF.DBF"), {{"NAME", "TECH1"}, {"LOGIN", "TECH1"}, {"PORT", "com3"}});
 }
