@@ -13,6 +13,11 @@ void ensureTrainingDataModule(QObject* owner) {
         dmTraining = new TdmTraining(owner);
 }
 
+void freeTrainingDataModule() {
+    delete dmTraining;  // its destructor sets the global back to nil
+    dmTraining = nullptr;
+}
+
 void refreshTrainingTables() {
     if (!dmTraining)
         return;

@@ -13,6 +13,10 @@ namespace training {
 // and leaves no data module.
 void ensureTrainingDataModule(QObject* owner);
 
+// Frees dmTraining, when there is one, and sets it to nil (before pack and reindex or upgrade); the
+// Training command creates it again when next used.
+void freeTrainingDataModule();
+
 // Refreshes every table of dmTraining that is in browse state, in the module's order. The first error
 // ends this refresh and is passed on (the main window ignores it until the next tick).
 void refreshTrainingTables();

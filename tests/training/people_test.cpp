@@ -294,4 +294,14 @@ TEST_F(Training, TrainingCommandOpensOneListAndTheTimerRefreshesIt) {
     EXPECT_TRUE(people->fieldByName(QStringLiteral("PHONE"))->asString().isEmpty());
     main.Timer1Timer();
     EXPECT_EQ(people->fieldByName(QStringLiteral("PHONE"))->asString(), QStringLiteral("555-7777"));
+
+    // Pack and reindex free the module with every window closed; the next command makes it anew.
+    main.mdiArea()->closeAllSubWindows();
+    training::freeTrainingDataModule();
+    EXPECT_EQ(dmTraining, nullptr);
+    training::freeTrainingDataModule();  // nothing to free: nothing happens
+    dmTraining = new TdmTraining(&main, dir_.path());
+    main.sbtnTrainClick();
+    ASSERT_EQ(main.mdiArea()->subWindowList().size(), 1);
+    main.mdiArea()->closeAllSubWindows();
 }
