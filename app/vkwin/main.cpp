@@ -18,6 +18,7 @@
 #include "platform/data/table.h"
 #include "purchasing/po_module.h"
 #include "reports/graph_selector.h"
+#include "training/training_module.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -34,6 +35,8 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
     commands.modules[core::miPurchasing] = purchasing::purchasingModuleCommand();
     commands.modules[core::miHelpdesk] = helpdesk::helpDeskModuleCommand();
+    commands.modules[core::miTraining] = training::trainingModuleCommand();
+    commands.modules[core::miLibrary] = training::libraryModuleCommand();
     commands.procedures[QStringLiteral("ShowGraphSelector")] = reports::ShowGraphSelector;
     // Pack/reindex and upgrade need every table closed, freed in this order; each destructor clears its
     // global, and the modules come back on their next command.
@@ -41,6 +44,7 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
         delete inventory::dmInv;
         delete helpdesk::dmHD;
         purchasing::freePurchasingDataModule();
+        training::freeTrainingDataModule();
     };
     return commands;
 }
