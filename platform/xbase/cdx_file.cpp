@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -19,6 +21,8 @@ constexpr off_t kLockByte = 0x7FFFFFFE;
 constexpr size_t kPageCacheLimit = 16384;  // raw pages kept between sessions (8 MB)
 constexpr size_t kNodeCacheLimit = 2048;   // decoded nodes kept between sessions
 constexpr size_t kDirtyLimit = 2048;       // changed pages an exclusive user holds back at most
+constexpr size_t kMaxWriteRun = 256;       // pages written by one call
+constexpr uint32_t kMaxGapPages = 4;       // unchanged pages written to join two changed ones
 
 [[noreturn]] void ioFail(const std::string& path, const std::string& what) {
     throw IndexError(path, "", what + ": " + std::strerror(errno));
@@ -170,15 +174,46 @@ void CdxFile::flush() {
     uint8_t* head = pageForWrite(0, "");
     version_ += 1;
     putLe32(head + kHdrVersion, version_);
-    for (uint32_t offset : dirty_) {
-        const auto& p = pages_.at(offset);
-        if (::pwrite(fd_, p.data(), kPageSize, offset) != ssize_t(kPageSize)) {
-            dirty_.clear();
-            pages_.clear();
-            nodes_.clear();
-            sized_ = false;
-            ioFail(path_, "cannot write the index");
+    // Pages in file order, neighbours in one write: the pages a change touches (a leaf and the
+    // interior nodes above it, pages allocated together) often lie side by side. Short gaps between
+    // them are filled with pages held unchanged in the cache, which under the lock are the file's own
+    // bytes: one larger write costs less than two.
+    std::vector<uint32_t> order(dirty_.begin(), dirty_.end());
+    std::sort(order.begin(), order.end());
+    std::vector<iovec> iov;
+    iov.reserve(std::min<size_t>(order.size(), kMaxWriteRun));
+    auto fail = [&] {
+        dirty_.clear();
+        pages_.clear();
+        nodes_.clear();
+        sized_ = false;
+        ioFail(path_, "cannot write the index");
+    };
+    for (size_t i = 0; i < order.size();) {
+        const uint32_t start = order[i];
+        uint32_t end = start;
+        iov.clear();
+        while (i < order.size() && iov.size() < kMaxWriteRun) {
+            const uint32_t next = order[i];
+            if (next != end) {
+                // Bridge the gap only with cached pages, and only a short one.
+                if ((next - end) / kPageSize > kMaxGapPages || iov.size() + (next - end) / kPageSize >= kMaxWriteRun)
+                    break;
+                bool cached = true;
+                for (uint32_t g = end; g < next && cached; g += kPageSize)
+                    cached = pages_.count(g) != 0;
+                if (!cached)
+                    break;
+                for (uint32_t g = end; g < next; g += kPageSize)
+                    iov.push_back({pages_.at(g).data(), kPageSize});
+            }
+            iov.push_back({pages_.at(next).data(), kPageSize});
+            end = next + kPageSize;
+            ++i;
         }
+        const ssize_t want = ssize_t(end - start);
+        if (::pwritev(fd_, iov.data(), int(iov.size()), start) != want)
+            fail();
     }
     dirty_.clear();
 }
@@ -240,6 +275,21 @@ uint8_t* CdxFile::pageForWrite(uint32_t offset, const std::string& tag) {
         nodes_.erase(it);
     }
     return pages_[offset].data();
+}
+
+uint8_t* CdxFile::pageForPatch(uint32_t offset, const std::string& tag) {
+    page(offset, tag);
+    dirty_.insert(offset);
+    changed_ = true;
+    return pages_[offset].data();
+}
+
+Node& CdxFile::nodeForPatch(uint32_t offset) {
+    auto& slot = nodes_.at(offset);
+    // Someone still holds the old state: give the cache its own copy to change.
+    if (slot.use_count() > 1)
+        slot = std::make_shared<Node>(*slot);
+    return const_cast<Node&>(*slot);
 }
 
 std::shared_ptr<const Node> CdxFile::node(uint32_t offset, int keyLen, uint8_t pad, const std::string& tag) {

@@ -56,6 +56,10 @@ public:
     // Encodes and stores a node; false when a leaf's keys do not fit one page (nothing is stored then).
     bool putNode(uint32_t offset, const Node& node, int keyLen, uint8_t pad, const std::string& tag);
     bool putNode(uint32_t offset, Node&& node, int keyLen, uint8_t pad, const std::string& tag);
+    // Changing a node in place: the page bytes and the cached decoded node, edited alike by the caller
+    // (the node must be cached: fetched in this session).
+    uint8_t* pageForPatch(uint32_t offset, const std::string& tag);
+    Node& nodeForPatch(uint32_t offset);
     // Gives back a taken node that was not changed: cached again, nothing written.
     void returnNode(uint32_t offset, Node&& node);
 

@@ -292,18 +292,55 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
     }
     std::vector<Step> path;
     uint32_t leaf = descend(key, rec, &path);
+    {
+        auto cached = fetch(leaf);
+        size_t i = lowerBound(*cached, key, rec);
+        const auto& entries = cached->entries;
+        if (i < entries.size() && entries[i].key == key && entries[i].rec == rec)
+            return false;
+        // Most inserts fit the leaf: the page takes the key where it goes, the other keys' bytes stay.
+        std::string_view previous = i > 0 ? std::string_view(entries[i - 1].key) : std::string_view();
+        std::string_view following = i < entries.size() ? std::string_view(entries[i].key) : std::string_view();
+        uint8_t* page = file_.pageForPatch(leaf, info_.name);
+        if (insertIntoLeaf(page, info_.keyLen, pad_, i, key, rec, previous, following)) {
+            const bool last = i == entries.size();
+            cached.reset();
+            Node& n = file_.nodeForPatch(leaf);
+            n.entries.insert(n.entries.begin() + std::ptrdiff_t(i), Entry{key, rec, 0});
+            if (last)
+                raiseSeparators(path, key, rec);
+            return true;
+        }
+    }
     Node n = file_.takeNode(leaf, info_.keyLen, pad_, info_.name);
     size_t i = lowerBound(n, key, rec);
-    if (i < n.entries.size() && n.entries[i].key == key && n.entries[i].rec == rec) {
-        file_.returnNode(leaf, std::move(n));
-        return false;
-    }
     Entry e;
     e.key = std::move(key);
     e.rec = rec;
     n.entries.insert(n.entries.begin() + std::ptrdiff_t(i), std::move(e));
     storeUp(path, leaf, std::move(n));
     return true;
+}
+
+// A leaf's last key grew to (key, rec): the separators that name it follow, up to the first ancestor
+// where it is not the last entry.
+void CdxTag::raiseSeparators(std::vector<Step>& path, const std::string& key, uint32_t rec) {
+    while (!path.empty()) {
+        Step up = path.back();
+        path.pop_back();
+        auto parent = fetch(up.page);
+        const Entry& cur = parent->entries[up.index];
+        if (cur.key == key && cur.rec == rec)
+            return;
+        const bool last = up.index + 1 == parent->entries.size();
+        parent.reset();
+        setInteriorKey(file_.pageForPatch(up.page, info_.name), info_.keyLen, up.index, key, rec);
+        Entry& e = file_.nodeForPatch(up.page).entries[up.index];
+        e.key = key;
+        e.rec = rec;
+        if (!last)
+            return;
+    }
 }
 
 // Writes `node` back at `page` and carries the consequences up the path: splits of nodes that no longer

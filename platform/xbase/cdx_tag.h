@@ -90,6 +90,7 @@ private:
     bool settleForward(Position& p, uint32_t leaf, size_t index);
     bool settleBackward(Position& p, uint32_t leaf, size_t index);
     void fill(Position& p, uint32_t leaf, size_t index, const Node& n);
+    void raiseSeparators(std::vector<Step>& path, const std::string& key, uint32_t rec);
     void storeUp(std::vector<Step>& path, uint32_t page, Node node);
     void setRoot(uint32_t page);
     [[noreturn]] void damaged(const std::string& problem) const;
