@@ -197,7 +197,8 @@ void CdxFile::flush() {
             const uint32_t next = order[i];
             if (next != end) {
                 // Bridge the gap only with cached pages, and only a short one.
-                if ((next - end) / kPageSize > kMaxGapPages || iov.size() + (next - end) / kPageSize >= kMaxWriteRun)
+                if ((next - end) / kPageSize > kMaxGapPages ||
+                    iov.size() + (next - end) / kPageSize >= kMaxWriteRun)
                     break;
                 bool cached = true;
                 for (uint32_t g = end; g < next && cached; g += kPageSize)

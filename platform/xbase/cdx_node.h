@@ -64,8 +64,8 @@ void encodeInterior(const Node& node, int keyLen, uint8_t* page);
 // Adds one key to an encoded leaf as entry `index`, leaving the bytes of the other keys where they
 // are: only the key after it (`following`, empty at the end) may now share more with the new key.
 // `previous` is the key before it (empty at the front). The page ends up exactly as encodeLeaf would
-// write the grown node (for a page it wrote). False, with the page untouched, when the record number needs a wider packed
-// field, the page uses another packing than encodeLeaf's, or the keys no longer fit: the caller
+// write the grown node (for a page it wrote). False, with the page untouched, when the record number needs a
+// wider packed field, the page uses another packing than encodeLeaf's, or the keys no longer fit: the caller
 // encodes the whole node then.
 bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::string_view key, uint32_t rec,
                     std::string_view previous, std::string_view following);

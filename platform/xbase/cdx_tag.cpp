@@ -300,7 +300,8 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
             return false;
         // Most inserts fit the leaf: the page takes the key where it goes, the other keys' bytes stay.
         std::string_view previous = i > 0 ? std::string_view(entries[i - 1].key) : std::string_view();
-        std::string_view following = i < entries.size() ? std::string_view(entries[i].key) : std::string_view();
+        std::string_view following =
+            i < entries.size() ? std::string_view(entries[i].key) : std::string_view();
         uint8_t* page = file_.pageForPatch(leaf, info_.name);
         if (insertIntoLeaf(page, info_.keyLen, pad_, i, key, rec, previous, following)) {
             const bool last = i == entries.size();
