@@ -19,7 +19,7 @@ namespace {
 // that do not lock.
 constexpr off_t kLockByte = 0x7FFFFFFE;
 constexpr size_t kPageCacheLimit = 16384;  // raw pages kept between sessions (8 MB)
-constexpr size_t kNodeCacheLimit = 2048;   // decoded nodes kept between sessions
+constexpr size_t kNodeCacheLimit = 4096;   // decoded nodes kept between sessions
 constexpr size_t kDirtyLimit = 2048;       // changed pages an exclusive user holds back at most
 constexpr size_t kMaxWriteRun = 256;       // pages written by one call
 constexpr uint32_t kMaxGapPages = 4;       // unchanged pages written to join two changed ones
@@ -240,7 +240,9 @@ void CdxFile::trimCache() {
                 ++it;
             }
         }
-        if (nodes_.size() > 8 * kNodeCacheLimit)
+        // Still more than half full with interior nodes alone (a large tree walked all over): start
+        // afresh, or every session would end scanning a full cache again.
+        if (nodes_.size() > kNodeCacheLimit / 2)
             nodes_.clear();
     }
 }

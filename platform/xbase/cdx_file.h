@@ -58,6 +58,7 @@ public:
     bool putNode(uint32_t offset, Node&& node, int keyLen, uint8_t pad, const std::string& tag);
     // Changing a node in place: the page bytes and the cached decoded node, edited alike by the caller
     // (the node must be cached: fetched in this session).
+    bool hasNode(uint32_t offset) const { return nodes_.count(offset) != 0; }
     uint8_t* pageForPatch(uint32_t offset, const std::string& tag);
     Node& nodeForPatch(uint32_t offset);
     // Gives back a taken node that was not changed: cached again, nothing written.

@@ -289,6 +289,62 @@ bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::s
     return true;
 }
 
+bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view key, uint32_t rec,
+                LeafSpot& spot) {
+    const uint16_t attr = getLe16(page);
+    const size_t count = getLe16(page + 2);
+    const int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
+    if (!(attr & kAttrLeaf) || attr > 3 || keyLen < 1 || keyLen > kMaxKeyLen ||
+        key.size() != size_t(keyLen) || bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 ||
+        trailBits > 8 || recBits + dupBits + trailBits > bytes * 8 || count * size_t(bytes) > kLeafSpace)
+        return false;
+    const uint64_t recMask = (uint64_t(1) << recBits) - 1;
+    const uint64_t dupMask = (1u << dupBits) - 1, trailMask = (1u << trailBits) - 1;
+    const size_t infoEnd = kLeafHead + count * size_t(bytes);
+    // Each key is rebuilt over the one before it (it shares its first `dup` bytes), in two buffers
+    // that take turns so the key before the spot is still at hand.
+    char buffers[2][kMaxKeyLen];
+    size_t dataEnd = kPageSize;
+    spot.count = count;
+    spot.present = false;
+    for (size_t k = 0; k < count; ++k) {
+        const uint64_t v = readInfo(page, page + kLeafHead + k * size_t(bytes), bytes);
+        const uint32_t r = uint32_t(v & recMask);
+        const int dup = int((v >> recBits) & dupMask), trail = int((v >> (recBits + dupBits)) & trailMask);
+        if (dup + trail > keyLen || (k == 0 && dup > 0))
+            return false;
+        const size_t fresh = size_t(keyLen - dup - trail);
+        if (dataEnd < infoEnd + fresh)
+            return false;
+        dataEnd -= fresh;
+        char* cur = buffers[k & 1];
+        const char* before = buffers[(k + 1) & 1];
+        if (dup > 0)
+            std::memcpy(cur, before, size_t(dup));
+        std::memcpy(cur + dup, page + dataEnd, fresh);
+        std::memset(cur + dup + fresh, pad, size_t(trail));
+        const std::string_view here(cur, size_t(keyLen));
+        const int c = compareEntry(here, r, key, rec);
+        if (c >= 0) {
+            spot.index = k;
+            spot.present = c == 0;
+            spot.following.assign(here);
+            if (k > 0)
+                spot.previous.assign(before, size_t(keyLen));
+            else
+                spot.previous.clear();
+            return true;
+        }
+    }
+    spot.index = count;
+    spot.following.clear();
+    if (count > 0)
+        spot.previous.assign(buffers[(count - 1) & 1], size_t(keyLen));
+    else
+        spot.previous.clear();
+    return true;
+}
+
 void setInteriorKey(uint8_t* page, int keyLen, size_t index, std::string_view key, uint32_t rec) {
     uint8_t* p = page + kNodeHead + index * size_t(keyLen + 8);
     std::memcpy(p, key.data(), size_t(keyLen));

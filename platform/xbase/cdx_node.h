@@ -69,6 +69,18 @@ void encodeInterior(const Node& node, int keyLen, uint8_t* page);
 // encodes the whole node then.
 bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::string_view key, uint32_t rec,
                     std::string_view previous, std::string_view following);
+// Where (key, rec) goes in an encoded leaf, found by walking the page without decoding the node into
+// entries: its index, whether that entry is there already, and the keys on either side (empty past
+// either end). False when the page is not a sound leaf (decodeNode tells what is wrong then).
+struct LeafSpot {
+    size_t index = 0;
+    size_t count = 0;
+    bool present = false;
+    std::string previous;
+    std::string following;
+};
+bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view key, uint32_t rec,
+                LeafSpot& spot);
 // The key of entry `index` of an encoded interior node becomes (key, rec); its child stays.
 void setInteriorKey(uint8_t* page, int keyLen, size_t index, std::string_view key, uint32_t rec);
 

@@ -131,9 +131,13 @@ std::shared_ptr<const Node> CdxTag::fetch(uint32_t page) {
     return file_.node(page, info_.keyLen, pad_, info_.name);
 }
 
-uint32_t CdxTag::descend(std::string_view key, uint32_t rec, std::vector<Step>* path) {
+uint32_t CdxTag::descend(std::string_view key, uint32_t rec, std::vector<Step>* path, bool decodeLeaf) {
     uint32_t page = root();
     for (int depth = 0; depth < kMaxDepth; ++depth) {
+        if (!decodeLeaf && !file_.hasNode(page) && page >= kHeaderSize &&
+            !(page >= header_ && page < header_ + kHeaderSize) &&
+            (file_.page(page, info_.name)[0] & kAttrLeaf))
+            return page;  // the caller reads the leaf's page itself
         auto n = fetch(page);
         if (n->isLeaf())
             return page;
@@ -291,35 +295,65 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
             return false;
     }
     std::vector<Step> path;
-    uint32_t leaf = descend(key, rec, &path);
-    {
-        auto cached = fetch(leaf);
-        size_t i = lowerBound(*cached, key, rec);
-        const auto& entries = cached->entries;
-        if (i < entries.size() && entries[i].key == key && entries[i].rec == rec)
-            return false;
-        // Most inserts fit the leaf: the page takes the key where it goes, the other keys' bytes stay.
-        std::string_view previous = i > 0 ? std::string_view(entries[i - 1].key) : std::string_view();
-        std::string_view following =
-            i < entries.size() ? std::string_view(entries[i].key) : std::string_view();
-        uint8_t* page = file_.pageForPatch(leaf, info_.name);
-        if (insertIntoLeaf(page, info_.keyLen, pad_, i, key, rec, previous, following)) {
-            const bool last = i == entries.size();
-            cached.reset();
-            Node& n = file_.nodeForPatch(leaf);
-            n.entries.insert(n.entries.begin() + std::ptrdiff_t(i), Entry{key, rec, 0});
-            if (last)
-                raiseSeparators(path, key, rec);
-            return true;
-        }
-    }
+    uint32_t leaf = descend(key, rec, &path, false);
+    bool present = false;
+    if (insertInPlace(path, leaf, key, rec, present))
+        return true;
+    if (present)
+        return false;
     Node n = file_.takeNode(leaf, info_.keyLen, pad_, info_.name);
     size_t i = lowerBound(n, key, rec);
+    if (i < n.entries.size() && n.entries[i].key == key && n.entries[i].rec == rec) {
+        file_.returnNode(leaf, std::move(n));
+        return false;
+    }
     Entry e;
     e.key = std::move(key);
     e.rec = rec;
     n.entries.insert(n.entries.begin() + std::ptrdiff_t(i), std::move(e));
     storeUp(path, leaf, std::move(n));
+    return true;
+}
+
+// Most inserts fit their leaf: the page takes the key where it goes and the other keys' bytes stay
+// where they are. A leaf held decoded is changed alike; one that is not is searched on its page, not
+// decoded. False when the key needs a full encoding of the node (or the page is not sound: the full
+// path reports that); `present` when the entry is there already.
+bool CdxTag::insertInPlace(std::vector<Step>& path, uint32_t leaf, const std::string& key, uint32_t rec,
+                           bool& present) {
+    if (file_.hasNode(leaf)) {
+        auto cached = fetch(leaf);
+        const auto& entries = cached->entries;
+        const size_t i = lowerBound(*cached, key, rec);
+        if (i < entries.size() && entries[i].key == key && entries[i].rec == rec) {
+            present = true;
+            return false;
+        }
+        std::string_view previous = i > 0 ? std::string_view(entries[i - 1].key) : std::string_view();
+        std::string_view following =
+            i < entries.size() ? std::string_view(entries[i].key) : std::string_view();
+        uint8_t* page = file_.pageForPatch(leaf, info_.name);
+        if (!insertIntoLeaf(page, info_.keyLen, pad_, i, key, rec, previous, following))
+            return false;
+        const bool last = i == entries.size();
+        cached.reset();
+        Node& n = file_.nodeForPatch(leaf);
+        n.entries.insert(n.entries.begin() + std::ptrdiff_t(i), Entry{key, rec, 0});
+        if (last)
+            raiseSeparators(path, key, rec);
+        return true;
+    }
+    if (!findInLeaf(file_.page(leaf, info_.name), info_.keyLen, pad_, key, rec, spot_))
+        return false;
+    if (spot_.present) {
+        present = true;
+        return false;
+    }
+    uint8_t* page = file_.pageForPatch(leaf, info_.name);
+    if (!insertIntoLeaf(page, info_.keyLen, pad_, spot_.index, key, rec, spot_.previous, spot_.following))
+        return false;
+    if (spot_.index == spot_.count)
+        raiseSeparators(path, key, rec);
     return true;
 }
 

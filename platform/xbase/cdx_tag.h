@@ -86,7 +86,9 @@ private:
         size_t index;
     };
     std::shared_ptr<const Node> fetch(uint32_t page);
-    uint32_t descend(std::string_view key, uint32_t rec, std::vector<Step>* path);
+    uint32_t descend(std::string_view key, uint32_t rec, std::vector<Step>* path, bool decodeLeaf = true);
+    bool insertInPlace(std::vector<Step>& path, uint32_t leaf, const std::string& key, uint32_t rec,
+                       bool& present);
     bool settleForward(Position& p, uint32_t leaf, size_t index);
     bool settleBackward(Position& p, uint32_t leaf, size_t index);
     void fill(Position& p, uint32_t leaf, size_t index, const Node& n);
@@ -100,6 +102,7 @@ private:
     uint32_t header_;
     TagInfo info_;
     uint8_t pad_;
+    LeafSpot spot_;  // kept between inserts so its keys keep their memory
 };
 
 }  // namespace xbase::cdx
