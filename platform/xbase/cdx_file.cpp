@@ -19,7 +19,7 @@ namespace {
 // that do not lock.
 constexpr off_t kLockByte = 0x7FFFFFFE;
 constexpr size_t kPageCacheLimit = 16384;  // raw pages kept between sessions (8 MB)
-constexpr size_t kNodeCacheLimit = 4096;   // decoded nodes kept between sessions
+constexpr size_t kNodeCacheLimit = 2048;   // decoded nodes kept between sessions (more when interior)
 constexpr size_t kDirtyLimit = 2048;       // changed pages an exclusive user holds back at most
 constexpr size_t kMaxWriteRun = 256;       // pages written by one call
 constexpr uint32_t kMaxGapPages = 4;       // unchanged pages written to join two changed ones
@@ -160,6 +160,7 @@ void CdxFile::refreshAfterLock() {
         // Written by another process since: its pages and its length are no longer what we hold.
         pages_.clear();
         nodes_.clear();
+        nodeTrimAt_ = kNodeCacheLimit;
         version_ = now;
         struct stat st {};
         if (::fstat(fd_, &st) != 0)
@@ -230,7 +231,7 @@ void CdxFile::trimCache() {
             }
         }
     }
-    if (nodes_.size() > kNodeCacheLimit) {
+    if (nodes_.size() > nodeTrimAt_) {
         // Interior nodes are few and every descent passes them: drop leaves first.
         for (auto it = nodes_.begin(); it != nodes_.end();) {
             if (it->second->isLeaf()) {
@@ -240,10 +241,12 @@ void CdxFile::trimCache() {
                 ++it;
             }
         }
-        // Still more than half full with interior nodes alone (a large tree walked all over): start
-        // afresh, or every session would end scanning a full cache again.
-        if (nodes_.size() > kNodeCacheLimit / 2)
+        // A large tree walked all over can hold more interior nodes than the limit: they stay (up to
+        // a bound), and the next trim waits until as many nodes again have come, so that sessions do
+        // not each end scanning a full cache.
+        if (nodes_.size() > 4 * kNodeCacheLimit)
             nodes_.clear();
+        nodeTrimAt_ = std::max(kNodeCacheLimit, nodes_.size() + kNodeCacheLimit / 2);
     }
 }
 
