@@ -161,6 +161,7 @@ void CdxFile::refreshAfterLock() {
         pages_.clear();
         nodes_.clear();
         nodeTrimAt_ = kNodeCacheLimit;
+        pageTrimAt_ = kPageCacheLimit;
         version_ = now;
         struct stat st {};
         if (::fstat(fd_, &st) != 0)
@@ -221,15 +222,21 @@ void CdxFile::flush() {
 }
 
 void CdxFile::trimCache() {
-    if (pages_.size() > kPageCacheLimit) {
-        // Changed pages not yet written stay; everything else can be read again.
-        for (auto it = pages_.begin(); it != pages_.end();) {
-            if (dirty_.count(it->first)) {
-                ++it;
-            } else {
-                it = pages_.erase(it);
+    if (pages_.size() > pageTrimAt_) {
+        // Changed pages not yet written stay; of the rest, leaves go first: interior pages are few and
+        // every descent passes them. Too many of those as well, and all go.
+        auto dropIf = [&](auto&& doomed) {
+            for (auto it = pages_.begin(); it != pages_.end();) {
+                if (!dirty_.count(it->first) && doomed(it->second))
+                    it = pages_.erase(it);
+                else
+                    ++it;
             }
-        }
+        };
+        dropIf([](const std::array<uint8_t, kPageSize>& p) { return (p[0] & kAttrLeaf) != 0; });
+        if (pages_.size() > kPageCacheLimit / 2)
+            dropIf([](const std::array<uint8_t, kPageSize>&) { return true; });
+        pageTrimAt_ = std::max(kPageCacheLimit, pages_.size() + kPageCacheLimit / 2);
     }
     if (nodes_.size() > nodeTrimAt_) {
         // Interior nodes are few and every descent passes them: drop leaves first.

@@ -103,7 +103,8 @@ private:
     std::unordered_map<uint32_t, std::array<uint8_t, kPageSize>> pages_;
     std::unordered_set<uint32_t> dirty_;
     std::unordered_map<uint32_t, std::shared_ptr<const Node>> nodes_;
-    size_t nodeTrimAt_ = 2048;  // node count that makes the next trim
+    size_t nodeTrimAt_ = 2048;   // node count that makes the next trim
+    size_t pageTrimAt_ = 16384;  // page count that makes the next trim
     // Nodes dropped from the cache, kept to decode into again: their keys keep their memory.
     std::vector<std::shared_ptr<Node>> spare_;
     void retire(std::shared_ptr<const Node>&& n);

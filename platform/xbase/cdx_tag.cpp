@@ -38,6 +38,25 @@ size_t upperBound(const Node& n, std::string_view key, uint32_t rec) {
                   n.entries.begin());
 }
 
+// lowerBound over the entries of an encoded interior node.
+size_t rawLowerBound(const uint8_t* raw, int keyLen, size_t count, std::string_view key, uint32_t rec) {
+    const size_t stride = size_t(keyLen) + 8;
+    size_t lo = 0, hi = count;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        const uint8_t* e = raw + kNodeHead + mid * stride;
+        int c = std::memcmp(e, key.data(), std::min(size_t(keyLen), key.size()));
+        if (c == 0 && key.size() != size_t(keyLen))
+            c = size_t(keyLen) < key.size() ? -1 : 1;
+        const bool less = c < 0 || (c == 0 && getBe32(e + keyLen) < rec);
+        if (less)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 Entry separatorOf(const Node& n, uint32_t page) {
     Entry e;
     e.key = n.entries.back().key;
@@ -134,10 +153,22 @@ std::shared_ptr<const Node> CdxTag::fetch(uint32_t page) {
 uint32_t CdxTag::descend(std::string_view key, uint32_t rec, std::vector<Step>* path, bool decodeLeaf) {
     uint32_t page = root();
     for (int depth = 0; depth < kMaxDepth; ++depth) {
-        if (!decodeLeaf && !file_.hasNode(page) && page >= kHeaderSize &&
-            !(page >= header_ && page < header_ + kHeaderSize) &&
-            (file_.page(page, info_.name)[0] & kAttrLeaf))
-            return page;  // the caller reads the leaf's page itself
+        if (!decodeLeaf && page >= kHeaderSize && !(page >= header_ && page < header_ + kHeaderSize)) {
+            // Searched on the page itself: interior keys lie side by side there, and the caller reads
+            // the leaf's page itself. Anything odd goes the decoding way, which names the damage.
+            const uint8_t* raw = file_.page(page, info_.name);
+            const uint16_t attr = getLe16(raw);
+            const size_t count = getLe16(raw + 2);
+            if (attr <= 3 && (attr & kAttrLeaf))
+                return page;
+            if (attr <= 3 && count > 0 && count <= interiorCapacity(info_.keyLen)) {
+                size_t i = std::min(rawLowerBound(raw, info_.keyLen, count, key, rec), count - 1);
+                if (path)
+                    path->push_back({page, i});
+                page = getBe32(raw + kNodeHead + i * (size_t(info_.keyLen) + 8) + size_t(info_.keyLen) + 4);
+                continue;
+            }
+        }
         auto n = fetch(page);
         if (n->isLeaf())
             return page;
@@ -360,19 +391,21 @@ bool CdxTag::insertInPlace(std::vector<Step>& path, uint32_t leaf, const std::st
 // A leaf's last key grew to (key, rec): the separators that name it follow, up to the first ancestor
 // where it is not the last entry.
 void CdxTag::raiseSeparators(std::vector<Step>& path, const std::string& key, uint32_t rec) {
+    const size_t stride = size_t(info_.keyLen) + 8;
     while (!path.empty()) {
         Step up = path.back();
         path.pop_back();
-        auto parent = fetch(up.page);
-        const Entry& cur = parent->entries[up.index];
-        if (cur.key == key && cur.rec == rec)
+        const uint8_t* raw = file_.page(up.page, info_.name);
+        const uint8_t* e = raw + kNodeHead + up.index * stride;
+        if (std::memcmp(e, key.data(), size_t(info_.keyLen)) == 0 && getBe32(e + info_.keyLen) == rec)
             return;
-        const bool last = up.index + 1 == parent->entries.size();
-        parent.reset();
+        const bool last = up.index + 1 == getLe16(raw + 2);
         setInteriorKey(file_.pageForPatch(up.page, info_.name), info_.keyLen, up.index, key, rec);
-        Entry& e = file_.nodeForPatch(up.page).entries[up.index];
-        e.key = key;
-        e.rec = rec;
+        if (file_.hasNode(up.page)) {
+            Entry& cached = file_.nodeForPatch(up.page).entries.at(up.index);
+            cached.key = key;
+            cached.rec = rec;
+        }
         if (!last)
             return;
     }
