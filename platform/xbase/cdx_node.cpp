@@ -220,7 +220,7 @@ void writeInfo(uint8_t* p, int bytes, uint64_t info) {
 }  // namespace
 
 bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::string_view key, uint32_t rec,
-                    std::string_view previous, std::string_view following) {
+                    std::string_view previous, std::string_view following, const LeafLayout* known) {
     const size_t count = getLe16(page + 2);
     const int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
     const LeafBits want = leafBitsFor(keyLen, rec);
@@ -237,7 +237,13 @@ bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::s
     size_t at = kPageSize, bottom = kPageSize;
     size_t followingFresh = 0;
     int followingTrail = 0;
-    for (size_t k = 0; k < count; ++k) {
+    if (known) {
+        at = known->at;
+        bottom = known->bottom;
+        followingFresh = known->followingFresh;
+        followingTrail = known->followingTrail;
+    }
+    for (size_t k = 0; !known && k < count; ++k) {
         uint64_t v = readInfo(page, info + k * size_t(bytes), bytes);
         int dup = int((v >> recBits) & dupMask), trail = int((v >> (recBits + dupBits)) & trailMask);
         if (dup + trail > keyLen)
@@ -333,6 +339,18 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
                 spot.previous.assign(before, size_t(keyLen));
             else
                 spot.previous.clear();
+            spot.layout.at = dataEnd + fresh;
+            spot.layout.followingFresh = fresh;
+            spot.layout.followingTrail = trail;
+            // The rest only for where their bytes end.
+            for (++k; k < count; ++k) {
+                const uint64_t w = readInfo(page, page + kLeafHead + k * size_t(bytes), bytes);
+                const int d = int((w >> recBits) & dupMask), t = int((w >> (recBits + dupBits)) & trailMask);
+                if (d + t > keyLen || dataEnd < infoEnd + size_t(keyLen - d - t))
+                    return false;
+                dataEnd -= size_t(keyLen - d - t);
+            }
+            spot.layout.bottom = dataEnd;
             return true;
         }
     }
@@ -342,6 +360,7 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
         spot.previous.assign(buffers[(count - 1) & 1], size_t(keyLen));
     else
         spot.previous.clear();
+    spot.layout = LeafLayout{dataEnd, dataEnd, 0, 0};
     return true;
 }
 

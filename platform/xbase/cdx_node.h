@@ -67,8 +67,16 @@ void encodeInterior(const Node& node, int keyLen, uint8_t* page);
 // write the grown node (for a page it wrote). False, with the page untouched, when the record number needs a
 // wider packed field, the page uses another packing than encodeLeaf's, or the keys no longer fit: the caller
 // encodes the whole node then.
+// Where the key bytes of a leaf lie, as far as adding a key at one index needs to know: the top of
+// the bytes of the entry there, the bottom of all key bytes, and the entry's own counts.
+struct LeafLayout {
+    size_t at = 0;
+    size_t bottom = 0;
+    size_t followingFresh = 0;
+    int followingTrail = 0;
+};
 bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::string_view key, uint32_t rec,
-                    std::string_view previous, std::string_view following);
+                    std::string_view previous, std::string_view following, const LeafLayout* known = nullptr);
 // Where (key, rec) goes in an encoded leaf, found by walking the page without decoding the node into
 // entries: its index, whether that entry is there already, and the keys on either side (empty past
 // either end). False when the page is not a sound leaf (decodeNode tells what is wrong then).
@@ -78,6 +86,7 @@ struct LeafSpot {
     bool present = false;
     std::string previous;
     std::string following;
+    LeafLayout layout;  // of the page as found, for insertIntoLeaf at `index`
 };
 bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view key, uint32_t rec,
                 LeafSpot& spot);

@@ -325,7 +325,8 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
         if (seekGE(key, 0, p) && p.key == key)
             return false;
     }
-    std::vector<Step> path;
+    std::vector<Step>& path = insertPath_;
+    path.clear();
     uint32_t leaf = descend(key, rec, &path, false);
     bool present = false;
     if (insertInPlace(path, leaf, key, rec, present))
@@ -381,7 +382,8 @@ bool CdxTag::insertInPlace(std::vector<Step>& path, uint32_t leaf, const std::st
         return false;
     }
     uint8_t* page = file_.pageForPatch(leaf, info_.name);
-    if (!insertIntoLeaf(page, info_.keyLen, pad_, spot_.index, key, rec, spot_.previous, spot_.following))
+    if (!insertIntoLeaf(page, info_.keyLen, pad_, spot_.index, key, rec, spot_.previous, spot_.following,
+                        &spot_.layout))
         return false;
     if (spot_.index == spot_.count)
         raiseSeparators(path, key, rec);

@@ -102,7 +102,9 @@ private:
     uint32_t header_;
     TagInfo info_;
     uint8_t pad_;
-    LeafSpot spot_;  // kept between inserts so its keys keep their memory
+    // Kept between inserts so that they keep their memory.
+    LeafSpot spot_;
+    std::vector<Step> insertPath_;
 };
 
 }  // namespace xbase::cdx

@@ -96,7 +96,7 @@ TEST(CdxNodes, LeafRoundTripKeepsKeysAcrossCompressionCases) {
 
 // A key added in place must leave the page exactly as encoding the grown node does, wherever it goes
 // (front, middle, end, between equal keys); when the record number needs a wider field or the page is
-// full the page is left alone for a full encoding.
+// full the page is left alone for a full encoding. Searching the page finds what the decoded node says.
 TEST(CdxNodes, InsertInPlaceMatchesAFullEncoding) {
     struct Case {
         int keyLen;
@@ -132,15 +132,27 @@ TEST(CdxNodes, InsertInPlaceMatchesAFullEncoding) {
                                            [](const Entry& a, const Entry& b) {
                                                return compareEntry(a.key, a.rec, b.key, b.rec) < 0;
                                            });
-                if (at != n.entries.end() && at->key == e.key && at->rec == e.rec)
+                if (at != n.entries.end() && at->key == e.key && at->rec == e.rec) {
+                    LeafSpot spot;
+                    ASSERT_TRUE(findInLeaf(page, c.keyLen, c.pad, e.key, e.rec, spot));
+                    EXPECT_TRUE(spot.present);
                     continue;
+                }
                 const size_t i = size_t(at - n.entries.begin());
                 std::string previous = i > 0 ? n.entries[i - 1].key : "";
                 std::string following = i < n.entries.size() ? n.entries[i].key : "";
+                // The page search must agree with the decoded entries; half the inserts use what it
+                // found out about the page's layout.
+                LeafSpot spot;
+                ASSERT_TRUE(findInLeaf(page, c.keyLen, c.pad, e.key, e.rec, spot));
+                ASSERT_EQ(spot.index, i);
+                ASSERT_FALSE(spot.present);
+                ASSERT_EQ(spot.previous, previous);
+                ASSERT_EQ(spot.following, following);
                 uint8_t before[kPageSize];
                 std::memcpy(before, page, kPageSize);
-                const bool patched =
-                    insertIntoLeaf(page, c.keyLen, c.pad, i, e.key, e.rec, previous, following);
+                const bool patched = insertIntoLeaf(page, c.keyLen, c.pad, i, e.key, e.rec, previous,
+                                                    following, step % 2 ? &spot.layout : nullptr);
                 n.entries.insert(at, e);
                 uint8_t full[kPageSize];
                 if (!encodeLeaf(n, c.keyLen, c.pad, full)) {
