@@ -246,9 +246,9 @@ bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::s
     for (size_t k = 0; !known && k < count; ++k) {
         uint64_t v = readInfo(page, info + k * size_t(bytes), bytes);
         int dup = int((v >> recBits) & dupMask), trail = int((v >> (recBits + dupBits)) & trailMask);
-        if (dup + trail > keyLen)
-            return false;
         size_t fresh = size_t(keyLen - dup - trail);
+        if (dup + trail > keyLen || bottom < kLeafHead + count * size_t(bytes) + fresh)
+            return false;  // not a sound page: the full encoding replaces it
         if (k < index)
             at -= fresh;
         if (k == index) {
