@@ -1,10 +1,12 @@
 // The index set on a table of 1,000,000 records: building a tag against computing the same keys through
 // the expression and sorting them in memory, and appending with three tags kept against none.
+// VK_BENCH_RECORDS changes the table size (for profiling on a smaller table).
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <random>
@@ -18,7 +20,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr uint32_t kRecords = 1000000;
+const uint32_t kRecords = [] {
+    const char* env = std::getenv("VK_BENCH_RECORDS");
+    return env ? uint32_t(std::strtoul(env, nullptr, 10)) : 1000000u;
+}();
 
 const fs::path& benchDir() {
     static fs::path dir = [] {

@@ -2,8 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -17,8 +19,10 @@ namespace {
 // that do not lock.
 constexpr off_t kLockByte = 0x7FFFFFFE;
 constexpr size_t kPageCacheLimit = 16384;  // raw pages kept between sessions (8 MB)
-constexpr size_t kNodeCacheLimit = 2048;   // decoded nodes kept between sessions
+constexpr size_t kNodeCacheLimit = 2048;   // decoded nodes kept between sessions (more when interior)
 constexpr size_t kDirtyLimit = 2048;       // changed pages an exclusive user holds back at most
+constexpr size_t kMaxWriteRun = 256;       // pages written by one call
+constexpr uint32_t kMaxGapPages = 4;       // unchanged pages written to join two changed ones
 
 [[noreturn]] void ioFail(const std::string& path, const std::string& what) {
     throw IndexError(path, "", what + ": " + std::strerror(errno));
@@ -156,6 +160,8 @@ void CdxFile::refreshAfterLock() {
         // Written by another process since: its pages and its length are no longer what we hold.
         pages_.clear();
         nodes_.clear();
+        nodeTrimAt_ = kNodeCacheLimit;
+        pageTrimAt_ = kPageCacheLimit;
         version_ = now;
         struct stat st {};
         if (::fstat(fd_, &st) != 0)
@@ -170,31 +176,69 @@ void CdxFile::flush() {
     uint8_t* head = pageForWrite(0, "");
     version_ += 1;
     putLe32(head + kHdrVersion, version_);
-    for (uint32_t offset : dirty_) {
-        const auto& p = pages_.at(offset);
-        if (::pwrite(fd_, p.data(), kPageSize, offset) != ssize_t(kPageSize)) {
-            dirty_.clear();
-            pages_.clear();
-            nodes_.clear();
-            sized_ = false;
-            ioFail(path_, "cannot write the index");
+    // Pages in file order, neighbours in one write: the pages a change touches (a leaf and the
+    // interior nodes above it, pages allocated together) often lie side by side. Short gaps between
+    // them are filled with pages held unchanged in the cache, which under the lock are the file's own
+    // bytes: one larger write costs less than two.
+    std::vector<uint32_t> order(dirty_.begin(), dirty_.end());
+    std::sort(order.begin(), order.end());
+    std::vector<iovec> iov;
+    iov.reserve(std::min<size_t>(order.size(), kMaxWriteRun));
+    auto fail = [&] {
+        dirty_.clear();
+        pages_.clear();
+        nodes_.clear();
+        sized_ = false;
+        ioFail(path_, "cannot write the index");
+    };
+    for (size_t i = 0; i < order.size();) {
+        const uint32_t start = order[i];
+        uint32_t end = start;
+        iov.clear();
+        while (i < order.size() && iov.size() < kMaxWriteRun) {
+            const uint32_t next = order[i];
+            if (next != end) {
+                // Bridge the gap only with cached pages, and only a short one.
+                if ((next - end) / kPageSize > kMaxGapPages ||
+                    iov.size() + (next - end) / kPageSize >= kMaxWriteRun)
+                    break;
+                bool cached = true;
+                for (uint32_t g = end; g < next && cached; g += kPageSize)
+                    cached = pages_.count(g) != 0;
+                if (!cached)
+                    break;
+                for (uint32_t g = end; g < next; g += kPageSize)
+                    iov.push_back({pages_.at(g).data(), kPageSize});
+            }
+            iov.push_back({pages_.at(next).data(), kPageSize});
+            end = next + kPageSize;
+            ++i;
         }
+        const ssize_t want = ssize_t(end - start);
+        if (::pwritev(fd_, iov.data(), int(iov.size()), start) != want)
+            fail();
     }
     dirty_.clear();
 }
 
 void CdxFile::trimCache() {
-    if (pages_.size() > kPageCacheLimit) {
-        // Changed pages not yet written stay; everything else can be read again.
-        for (auto it = pages_.begin(); it != pages_.end();) {
-            if (dirty_.count(it->first)) {
-                ++it;
-            } else {
-                it = pages_.erase(it);
+    if (pages_.size() > pageTrimAt_) {
+        // Changed pages not yet written stay; of the rest, leaves go first: interior pages are few and
+        // every descent passes them. Too many of those as well, and all go.
+        auto dropIf = [&](auto&& doomed) {
+            for (auto it = pages_.begin(); it != pages_.end();) {
+                if (!dirty_.count(it->first) && doomed(it->second))
+                    it = pages_.erase(it);
+                else
+                    ++it;
             }
-        }
+        };
+        dropIf([](const std::array<uint8_t, kPageSize>& p) { return (p[0] & kAttrLeaf) != 0; });
+        if (pages_.size() > kPageCacheLimit / 2)
+            dropIf([](const std::array<uint8_t, kPageSize>&) { return true; });
+        pageTrimAt_ = std::max(kPageCacheLimit, pages_.size() + kPageCacheLimit / 2);
     }
-    if (nodes_.size() > kNodeCacheLimit) {
+    if (nodes_.size() > nodeTrimAt_) {
         // Interior nodes are few and every descent passes them: drop leaves first.
         for (auto it = nodes_.begin(); it != nodes_.end();) {
             if (it->second->isLeaf()) {
@@ -204,8 +248,12 @@ void CdxFile::trimCache() {
                 ++it;
             }
         }
-        if (nodes_.size() > 8 * kNodeCacheLimit)
+        // A large tree walked all over can hold more interior nodes than the limit: they stay (up to
+        // a bound), and the next trim waits until as many nodes again have come, so that sessions do
+        // not each end scanning a full cache.
+        if (nodes_.size() > 4 * kNodeCacheLimit)
             nodes_.clear();
+        nodeTrimAt_ = std::max(kNodeCacheLimit, nodes_.size() + kNodeCacheLimit / 2);
     }
 }
 
@@ -240,6 +288,21 @@ uint8_t* CdxFile::pageForWrite(uint32_t offset, const std::string& tag) {
         nodes_.erase(it);
     }
     return pages_[offset].data();
+}
+
+uint8_t* CdxFile::pageForPatch(uint32_t offset, const std::string& tag) {
+    page(offset, tag);
+    dirty_.insert(offset);
+    changed_ = true;
+    return pages_[offset].data();
+}
+
+Node& CdxFile::nodeForPatch(uint32_t offset) {
+    auto& slot = nodes_.at(offset);
+    // Someone still holds the old state: give the cache its own copy to change.
+    if (slot.use_count() > 1)
+        slot = std::make_shared<Node>(*slot);
+    return const_cast<Node&>(*slot);
 }
 
 std::shared_ptr<const Node> CdxFile::node(uint32_t offset, int keyLen, uint8_t pad, const std::string& tag) {

@@ -56,6 +56,11 @@ public:
     // Encodes and stores a node; false when a leaf's keys do not fit one page (nothing is stored then).
     bool putNode(uint32_t offset, const Node& node, int keyLen, uint8_t pad, const std::string& tag);
     bool putNode(uint32_t offset, Node&& node, int keyLen, uint8_t pad, const std::string& tag);
+    // Changing a node in place: the page bytes and the cached decoded node, edited alike by the caller
+    // (the node must be cached: fetched in this session).
+    bool hasNode(uint32_t offset) const { return nodes_.count(offset) != 0; }
+    uint8_t* pageForPatch(uint32_t offset, const std::string& tag);
+    Node& nodeForPatch(uint32_t offset);
     // Gives back a taken node that was not changed: cached again, nothing written.
     void returnNode(uint32_t offset, Node&& node);
 
@@ -98,6 +103,8 @@ private:
     std::unordered_map<uint32_t, std::array<uint8_t, kPageSize>> pages_;
     std::unordered_set<uint32_t> dirty_;
     std::unordered_map<uint32_t, std::shared_ptr<const Node>> nodes_;
+    size_t nodeTrimAt_ = 2048;   // node count that makes the next trim
+    size_t pageTrimAt_ = 16384;  // page count that makes the next trim
     // Nodes dropped from the cache, kept to decode into again: their keys keep their memory.
     std::vector<std::shared_ptr<Node>> spare_;
     void retire(std::shared_ptr<const Node>&& n);

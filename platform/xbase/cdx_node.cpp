@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 
 namespace xbase::cdx {
@@ -193,6 +194,180 @@ void encodeInterior(const Node& node, int keyLen, uint8_t* page) {
         putBe32(p + keyLen + 4, e.child);
         p += keyLen + 8;
     }
+}
+
+namespace {
+
+// A packed field of `bytes` bytes at `p` inside `page`; eight bytes at once where the page allows.
+uint64_t readInfo(const uint8_t* page, const uint8_t* p, int bytes) {
+    if (p + 8 <= page + kPageSize) {
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        if constexpr (std::endian::native == std::endian::little)
+            return bytes >= 8 ? v : v & ((uint64_t(1) << (8 * bytes)) - 1);
+    }
+    uint64_t info = 0;
+    for (int b = bytes - 1; b >= 0; --b)
+        info = (info << 8) | p[b];
+    return info;
+}
+
+void writeInfo(uint8_t* p, int bytes, uint64_t info) {
+    for (int b = 0; b < bytes; ++b)
+        p[b] = uint8_t(info >> (8 * b));
+}
+
+}  // namespace
+
+bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::string_view key, uint32_t rec,
+                    std::string_view previous, std::string_view following, const LeafLayout* known) {
+    const size_t count = getLe16(page + 2);
+    const int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
+    const LeafBits want = leafBitsFor(keyLen, rec);
+    // Only the packing encodeLeaf itself chooses, with room for this record number.
+    if (dupBits != want.dupBits || trailBits != want.trailBits || bytes < want.bytes || bytes > 8 ||
+        recBits != std::min(32, bytes * 8 - 2 * dupBits) || index > count ||
+        (index < count) != !following.empty() || (index > 0) != !previous.empty() ||
+        key.size() != size_t(keyLen))
+        return false;
+    const uint64_t dupMask = (1u << dupBits) - 1, trailMask = (1u << trailBits) - 1;
+    uint8_t* info = page + kLeafHead;
+    // Where the bytes of entry `index` start (they grow down from the end of the page), and the bottom
+    // of the key bytes of the whole node.
+    size_t at = kPageSize, bottom = kPageSize;
+    size_t followingFresh = 0;
+    int followingTrail = 0;
+    if (known) {
+        at = known->at;
+        bottom = known->bottom;
+        followingFresh = known->followingFresh;
+        followingTrail = known->followingTrail;
+    }
+    for (size_t k = 0; !known && k < count; ++k) {
+        uint64_t v = readInfo(page, info + k * size_t(bytes), bytes);
+        int dup = int((v >> recBits) & dupMask), trail = int((v >> (recBits + dupBits)) & trailMask);
+        size_t fresh = size_t(keyLen - dup - trail);
+        if (dup + trail > keyLen || bottom < kLeafHead + count * size_t(bytes) + fresh)
+            return false;  // not a sound page: the full encoding replaces it
+        if (k < index)
+            at -= fresh;
+        if (k == index) {
+            followingFresh = fresh;
+            followingTrail = trail;
+        }
+        bottom -= fresh;
+    }
+    const int trail = trailCount(key, pad);
+    const int dup = index == 0 ? 0 : std::min(sharedPrefix(key, previous), keyLen - trail);
+    const size_t fresh = size_t(keyLen - trail - dup);
+    int followingDup = 0;
+    size_t followingNew = 0;
+    if (index < count) {
+        followingDup = std::min(sharedPrefix(following, key), keyLen - followingTrail);
+        followingNew = size_t(keyLen - followingTrail - followingDup);
+    }
+    // The bytes of the keys after `following` move by the change in size of the two keys before them.
+    const ptrdiff_t grow = ptrdiff_t(fresh + followingNew) - ptrdiff_t(followingFresh);
+    const size_t infoEnd = kLeafHead + (count + 1) * size_t(bytes);
+    if (ptrdiff_t(bottom) - grow < ptrdiff_t(infoEnd))
+        return false;
+    const size_t restTop = at - followingFresh;
+    const size_t newBottom = size_t(ptrdiff_t(bottom) - grow);
+    std::memmove(page + newBottom, page + bottom, restTop - bottom);
+    std::memcpy(page + at - fresh, key.data() + dup, fresh);
+    if (index < count)
+        std::memcpy(page + at - fresh - followingNew, following.data() + followingDup, followingNew);
+    std::memmove(info + (index + 1) * size_t(bytes), info + index * size_t(bytes),
+                 (count - index) * size_t(bytes));
+    writeInfo(info + index * size_t(bytes), bytes,
+              uint64_t(rec) | (uint64_t(dup) << recBits) | (uint64_t(trail) << (recBits + dupBits)));
+    if (index < count) {
+        uint8_t* f = info + (index + 1) * size_t(bytes);
+        uint64_t v = readInfo(page, f, bytes);
+        uint64_t recPart = recBits >= 64 ? v : (v & ((uint64_t(1) << recBits) - 1));
+        writeInfo(f, bytes,
+                  recPart | (uint64_t(followingDup) << recBits) |
+                      (uint64_t(followingTrail) << (recBits + dupBits)));
+    }
+    std::memset(page + infoEnd, 0, newBottom - infoEnd);
+    putLe16(page + 2, uint16_t(count + 1));
+    putLe16(page + 12, uint16_t(newBottom - infoEnd));
+    return true;
+}
+
+bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view key, uint32_t rec,
+                LeafSpot& spot) {
+    const uint16_t attr = getLe16(page);
+    const size_t count = getLe16(page + 2);
+    const int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
+    if (!(attr & kAttrLeaf) || attr > 3 || keyLen < 1 || keyLen > kMaxKeyLen ||
+        key.size() != size_t(keyLen) || bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 ||
+        trailBits > 8 || recBits + dupBits + trailBits > bytes * 8 || count * size_t(bytes) > kLeafSpace)
+        return false;
+    const uint64_t recMask = (uint64_t(1) << recBits) - 1;
+    const uint64_t dupMask = (1u << dupBits) - 1, trailMask = (1u << trailBits) - 1;
+    const size_t infoEnd = kLeafHead + count * size_t(bytes);
+    // Each key is rebuilt over the one before it (it shares its first `dup` bytes), in two buffers
+    // that take turns so the key before the spot is still at hand.
+    char buffers[2][kMaxKeyLen];
+    size_t dataEnd = kPageSize;
+    spot.count = count;
+    spot.present = false;
+    for (size_t k = 0; k < count; ++k) {
+        const uint64_t v = readInfo(page, page + kLeafHead + k * size_t(bytes), bytes);
+        const uint32_t r = uint32_t(v & recMask);
+        const int dup = int((v >> recBits) & dupMask), trail = int((v >> (recBits + dupBits)) & trailMask);
+        if (dup + trail > keyLen || (k == 0 && dup > 0))
+            return false;
+        const size_t fresh = size_t(keyLen - dup - trail);
+        if (dataEnd < infoEnd + fresh)
+            return false;
+        dataEnd -= fresh;
+        char* cur = buffers[k & 1];
+        const char* before = buffers[(k + 1) & 1];
+        if (dup > 0)
+            std::memcpy(cur, before, size_t(dup));
+        std::memcpy(cur + dup, page + dataEnd, fresh);
+        std::memset(cur + dup + fresh, pad, size_t(trail));
+        const std::string_view here(cur, size_t(keyLen));
+        const int c = compareEntry(here, r, key, rec);
+        if (c >= 0) {
+            spot.index = k;
+            spot.present = c == 0;
+            spot.following.assign(here);
+            if (k > 0)
+                spot.previous.assign(before, size_t(keyLen));
+            else
+                spot.previous.clear();
+            spot.layout.at = dataEnd + fresh;
+            spot.layout.followingFresh = fresh;
+            spot.layout.followingTrail = trail;
+            // The rest only for where their bytes end.
+            for (++k; k < count; ++k) {
+                const uint64_t w = readInfo(page, page + kLeafHead + k * size_t(bytes), bytes);
+                const int d = int((w >> recBits) & dupMask), t = int((w >> (recBits + dupBits)) & trailMask);
+                if (d + t > keyLen || dataEnd < infoEnd + size_t(keyLen - d - t))
+                    return false;
+                dataEnd -= size_t(keyLen - d - t);
+            }
+            spot.layout.bottom = dataEnd;
+            return true;
+        }
+    }
+    spot.index = count;
+    spot.following.clear();
+    if (count > 0)
+        spot.previous.assign(buffers[(count - 1) & 1], size_t(keyLen));
+    else
+        spot.previous.clear();
+    spot.layout = LeafLayout{dataEnd, dataEnd, 0, 0};
+    return true;
+}
+
+void setInteriorKey(uint8_t* page, int keyLen, size_t index, std::string_view key, uint32_t rec) {
+    uint8_t* p = page + kNodeHead + index * size_t(keyLen + 8);
+    std::memcpy(p, key.data(), size_t(keyLen));
+    putBe32(p + keyLen, rec);
 }
 
 }  // namespace xbase::cdx

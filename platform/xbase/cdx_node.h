@@ -61,4 +61,36 @@ bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::st
 bool encodeLeaf(const Node& node, int keyLen, uint8_t pad, uint8_t* page);
 void encodeInterior(const Node& node, int keyLen, uint8_t* page);
 
+// Adds one key to an encoded leaf as entry `index`, leaving the bytes of the other keys where they
+// are: only the key after it (`following`, empty at the end) may now share more with the new key.
+// `previous` is the key before it (empty at the front). The page ends up exactly as encodeLeaf would
+// write the grown node (for a page it wrote). False, with the page untouched, when the record number needs a
+// wider packed field, the page uses another packing than encodeLeaf's, or the keys no longer fit: the caller
+// encodes the whole node then.
+// Where the key bytes of a leaf lie, as far as adding a key at one index needs to know: the top of
+// the bytes of the entry there, the bottom of all key bytes, and the entry's own counts.
+struct LeafLayout {
+    size_t at = 0;
+    size_t bottom = 0;
+    size_t followingFresh = 0;
+    int followingTrail = 0;
+};
+bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::string_view key, uint32_t rec,
+                    std::string_view previous, std::string_view following, const LeafLayout* known = nullptr);
+// Where (key, rec) goes in an encoded leaf, found by walking the page without decoding the node into
+// entries: its index, whether that entry is there already, and the keys on either side (empty past
+// either end). False when the page is not a sound leaf (decodeNode tells what is wrong then).
+struct LeafSpot {
+    size_t index = 0;
+    size_t count = 0;
+    bool present = false;
+    std::string previous;
+    std::string following;
+    LeafLayout layout;  // of the page as found, for insertIntoLeaf at `index`
+};
+bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view key, uint32_t rec,
+                LeafSpot& spot);
+// The key of entry `index` of an encoded interior node becomes (key, rec); its child stays.
+void setInteriorKey(uint8_t* page, int keyLen, size_t index, std::string_view key, uint32_t rec);
+
 }  // namespace xbase::cdx

@@ -38,6 +38,25 @@ size_t upperBound(const Node& n, std::string_view key, uint32_t rec) {
                   n.entries.begin());
 }
 
+// lowerBound over the entries of an encoded interior node.
+size_t rawLowerBound(const uint8_t* raw, int keyLen, size_t count, std::string_view key, uint32_t rec) {
+    const size_t stride = size_t(keyLen) + 8;
+    size_t lo = 0, hi = count;
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        const uint8_t* e = raw + kNodeHead + mid * stride;
+        int c = std::memcmp(e, key.data(), std::min(size_t(keyLen), key.size()));
+        if (c == 0 && key.size() != size_t(keyLen))
+            c = size_t(keyLen) < key.size() ? -1 : 1;
+        const bool less = c < 0 || (c == 0 && getBe32(e + keyLen) < rec);
+        if (less)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
 Entry separatorOf(const Node& n, uint32_t page) {
     Entry e;
     e.key = n.entries.back().key;
@@ -131,9 +150,25 @@ std::shared_ptr<const Node> CdxTag::fetch(uint32_t page) {
     return file_.node(page, info_.keyLen, pad_, info_.name);
 }
 
-uint32_t CdxTag::descend(std::string_view key, uint32_t rec, std::vector<Step>* path) {
+uint32_t CdxTag::descend(std::string_view key, uint32_t rec, std::vector<Step>* path, bool decodeLeaf) {
     uint32_t page = root();
     for (int depth = 0; depth < kMaxDepth; ++depth) {
+        if (!decodeLeaf && page >= kHeaderSize && !(page >= header_ && page < header_ + kHeaderSize)) {
+            // Searched on the page itself: interior keys lie side by side there, and the caller reads
+            // the leaf's page itself. Anything odd goes the decoding way, which names the damage.
+            const uint8_t* raw = file_.page(page, info_.name);
+            const uint16_t attr = getLe16(raw);
+            const size_t count = getLe16(raw + 2);
+            if (attr <= 3 && (attr & kAttrLeaf))
+                return page;
+            if (attr <= 3 && count > 0 && count <= interiorCapacity(info_.keyLen)) {
+                size_t i = std::min(rawLowerBound(raw, info_.keyLen, count, key, rec), count - 1);
+                if (path)
+                    path->push_back({page, i});
+                page = getBe32(raw + kNodeHead + i * (size_t(info_.keyLen) + 8) + size_t(info_.keyLen) + 4);
+                continue;
+            }
+        }
         auto n = fetch(page);
         if (n->isLeaf())
             return page;
@@ -290,8 +325,14 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
         if (seekGE(key, 0, p) && p.key == key)
             return false;
     }
-    std::vector<Step> path;
-    uint32_t leaf = descend(key, rec, &path);
+    std::vector<Step>& path = insertPath_;
+    path.clear();
+    uint32_t leaf = descend(key, rec, &path, false);
+    bool present = false;
+    if (insertInPlace(path, leaf, key, rec, present))
+        return true;
+    if (present)
+        return false;
     Node n = file_.takeNode(leaf, info_.keyLen, pad_, info_.name);
     size_t i = lowerBound(n, key, rec);
     if (i < n.entries.size() && n.entries[i].key == key && n.entries[i].rec == rec) {
@@ -304,6 +345,72 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
     n.entries.insert(n.entries.begin() + std::ptrdiff_t(i), std::move(e));
     storeUp(path, leaf, std::move(n));
     return true;
+}
+
+// Most inserts fit their leaf: the page takes the key where it goes and the other keys' bytes stay
+// where they are. A leaf held decoded is changed alike; one that is not is searched on its page, not
+// decoded. False when the key needs a full encoding of the node (or the page is not sound: the full
+// path reports that); `present` when the entry is there already.
+bool CdxTag::insertInPlace(std::vector<Step>& path, uint32_t leaf, const std::string& key, uint32_t rec,
+                           bool& present) {
+    if (file_.hasNode(leaf)) {
+        auto cached = fetch(leaf);
+        const auto& entries = cached->entries;
+        const size_t i = lowerBound(*cached, key, rec);
+        if (i < entries.size() && entries[i].key == key && entries[i].rec == rec) {
+            present = true;
+            return false;
+        }
+        std::string_view previous = i > 0 ? std::string_view(entries[i - 1].key) : std::string_view();
+        std::string_view following =
+            i < entries.size() ? std::string_view(entries[i].key) : std::string_view();
+        uint8_t* page = file_.pageForPatch(leaf, info_.name);
+        if (!insertIntoLeaf(page, info_.keyLen, pad_, i, key, rec, previous, following))
+            return false;
+        const bool last = i == entries.size();
+        cached.reset();
+        Node& n = file_.nodeForPatch(leaf);
+        n.entries.insert(n.entries.begin() + std::ptrdiff_t(i), Entry{key, rec, 0});
+        if (last)
+            raiseSeparators(path, key, rec);
+        return true;
+    }
+    if (!findInLeaf(file_.page(leaf, info_.name), info_.keyLen, pad_, key, rec, spot_))
+        return false;
+    if (spot_.present) {
+        present = true;
+        return false;
+    }
+    uint8_t* page = file_.pageForPatch(leaf, info_.name);
+    if (!insertIntoLeaf(page, info_.keyLen, pad_, spot_.index, key, rec, spot_.previous, spot_.following,
+                        &spot_.layout))
+        return false;
+    if (spot_.index == spot_.count)
+        raiseSeparators(path, key, rec);
+    return true;
+}
+
+// A leaf's last key grew to (key, rec): the separators that name it follow, up to the first ancestor
+// where it is not the last entry.
+void CdxTag::raiseSeparators(std::vector<Step>& path, const std::string& key, uint32_t rec) {
+    const size_t stride = size_t(info_.keyLen) + 8;
+    while (!path.empty()) {
+        Step up = path.back();
+        path.pop_back();
+        const uint8_t* raw = file_.page(up.page, info_.name);
+        const uint8_t* e = raw + kNodeHead + up.index * stride;
+        if (std::memcmp(e, key.data(), size_t(info_.keyLen)) == 0 && getBe32(e + info_.keyLen) == rec)
+            return;
+        const bool last = up.index + 1 == getLe16(raw + 2);
+        setInteriorKey(file_.pageForPatch(up.page, info_.name), info_.keyLen, up.index, key, rec);
+        if (file_.hasNode(up.page)) {
+            Entry& cached = file_.nodeForPatch(up.page).entries.at(up.index);
+            cached.key = key;
+            cached.rec = rec;
+        }
+        if (!last)
+            return;
+    }
 }
 
 // Writes `node` back at `page` and carries the consequences up the path: splits of nodes that no longer

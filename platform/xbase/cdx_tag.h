@@ -86,10 +86,13 @@ private:
         size_t index;
     };
     std::shared_ptr<const Node> fetch(uint32_t page);
-    uint32_t descend(std::string_view key, uint32_t rec, std::vector<Step>* path);
+    uint32_t descend(std::string_view key, uint32_t rec, std::vector<Step>* path, bool decodeLeaf = true);
+    bool insertInPlace(std::vector<Step>& path, uint32_t leaf, const std::string& key, uint32_t rec,
+                       bool& present);
     bool settleForward(Position& p, uint32_t leaf, size_t index);
     bool settleBackward(Position& p, uint32_t leaf, size_t index);
     void fill(Position& p, uint32_t leaf, size_t index, const Node& n);
+    void raiseSeparators(std::vector<Step>& path, const std::string& key, uint32_t rec);
     void storeUp(std::vector<Step>& path, uint32_t page, Node node);
     void setRoot(uint32_t page);
     [[noreturn]] void damaged(const std::string& problem) const;
@@ -99,6 +102,9 @@ private:
     uint32_t header_;
     TagInfo info_;
     uint8_t pad_;
+    // Kept between inserts so that they keep their memory.
+    LeafSpot spot_;
+    std::vector<Step> insertPath_;
 };
 
 }  // namespace xbase::cdx

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <random>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -357,6 +358,61 @@ TEST_F(CdxTableTest, AnotherProcessesChangesAreSeen) {
     EXPECT_EQ(set.seek("LOGIN", Value::string("ADMIN")), 0u);
     EXPECT_EQ(forwards(*t).size(), 306u);
     EXPECT_TRUE(set.check().empty());
+}
+
+// Two processes appending at once, every tag kept by both: no key is lost to the other's writes, each
+// finds the other's records through its own cached pages, and the index checks clean afterwards.
+TEST_F(CdxTableTest, TwoProcessesAppendingAtOnceLoseNoKey) {
+    makeUsers();
+    constexpr int kEach = 1500;
+    auto appender = [&](char prefix, char other) {
+        auto t = Table::open((dir_ / "USERS.DBF").string());
+        CdxIndexSet& set = indexOf(*t);
+        std::mt19937 rng{uint32_t(prefix)};
+        for (int i = 0; i < kEach; ++i) {
+            t->appendBlank();
+            // Random keys land anywhere in the trees; every tenth is the largest yet, at the end.
+            t->putString(0, i % 10 == 0 ? std::string(1, prefix) + "~" + std::to_string(100000 + i)
+                                        : std::string(1, prefix) + std::to_string(rng() % 100000));
+            t->putNumber(1, double(rng() % 999999));
+            t->putLogical(3, i % 3 == 0);
+            t->flush();
+        }
+        const std::string last = std::string(1, other) + "~" + std::to_string(100000 + kEach - 10);
+        for (int wait = 0; wait < 2000; ++wait) {
+            if (set.seek("LOGIN", Value::string(last)) != 0)
+                return 0;
+            ::usleep(10000);
+        }
+        return 2;
+    };
+    pid_t children[2];
+    const char prefixes[2] = {'k', 'm'};
+    for (int c = 0; c < 2; ++c) {
+        children[c] = ::fork();
+        ASSERT_GE(children[c], 0);
+        if (children[c] == 0) {
+            int status = 1;
+            try {
+                status = appender(prefixes[c], prefixes[1 - c]);
+            } catch (...) {
+            }
+            ::_exit(status);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    auto t = Table::open((dir_ / "USERS.DBF").string());
+    CdxIndexSet& set = indexOf(*t);
+    EXPECT_EQ(set.check(), std::vector<std::string>{});
+    EXPECT_EQ(t->physicalCount(), 6u + 2 * kEach);
+    EXPECT_EQ(set.keyCount("LOGIN", false), 6u + 2 * kEach);
+    EXPECT_EQ(set.keyCount("WS_NUM", false), 6u + 2 * kEach);
+    EXPECT_NE(set.seek("LOGIN", Value::string("k~101490")), 0u);
+    EXPECT_NE(set.seek("LOGIN", Value::string("m~101490")), 0u);
 }
 
 // A table opened exclusively keeps changed index pages in memory and writes them when it closes; a

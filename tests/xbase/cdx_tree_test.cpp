@@ -94,6 +94,88 @@ TEST(CdxNodes, LeafRoundTripKeepsKeysAcrossCompressionCases) {
     }
 }
 
+// A key added in place must leave the page exactly as encoding the grown node does, wherever it goes
+// (front, middle, end, between equal keys); when the record number needs a wider field or the page is
+// full the page is left alone for a full encoding. Searching the page finds what the decoded node says.
+TEST(CdxNodes, InsertInPlaceMatchesAFullEncoding) {
+    struct Case {
+        int keyLen;
+        uint8_t pad;
+        std::vector<std::string> pool;
+    };
+    const std::vector<Case> cases = {
+        {10,
+         ' ',
+         {"          ", "A         ", "AB        ", "ABC       ", "ABD       ", "B         ", "U4242313  "}},
+        {8,
+         0,
+         {encodeNumber(-5), encodeNumber(0), encodeNumber(17), encodeNumber(999999), encodeNumber(1e9)}},
+        {30,
+         ' ',
+         {std::string(30, ' '), "SMITH 1" + std::string(23, ' '), "SMITH 12" + std::string(22, ' '),
+          std::string(29, 'x') + "y", std::string(30, 'z'), "~NEW 0019903" + std::string(18, ' ')}},
+    };
+    std::mt19937 rng(3);
+    int inPlace = 0, refused = 0;
+    for (const auto& c : cases) {
+        for (int round = 0; round < 40; ++round) {
+            Node n;
+            n.attr = kAttrLeaf;
+            n.left = 2048;
+            n.right = 4096;
+            uint8_t page[kPageSize];
+            ASSERT_TRUE(encodeLeaf(n, c.keyLen, c.pad, page));
+            const uint32_t recSpan = round % 2 ? 200 : 5000000;  // some rounds need wider fields
+            for (int step = 0; step < 200; ++step) {
+                Entry e{c.pool[rng() % c.pool.size()], 1 + uint32_t(rng() % recSpan), 0};
+                auto at = std::lower_bound(n.entries.begin(), n.entries.end(), e,
+                                           [](const Entry& a, const Entry& b) {
+                                               return compareEntry(a.key, a.rec, b.key, b.rec) < 0;
+                                           });
+                if (at != n.entries.end() && at->key == e.key && at->rec == e.rec) {
+                    LeafSpot spot;
+                    ASSERT_TRUE(findInLeaf(page, c.keyLen, c.pad, e.key, e.rec, spot));
+                    EXPECT_TRUE(spot.present);
+                    continue;
+                }
+                const size_t i = size_t(at - n.entries.begin());
+                std::string previous = i > 0 ? n.entries[i - 1].key : "";
+                std::string following = i < n.entries.size() ? n.entries[i].key : "";
+                // The page search must agree with the decoded entries; half the inserts use what it
+                // found out about the page's layout.
+                LeafSpot spot;
+                ASSERT_TRUE(findInLeaf(page, c.keyLen, c.pad, e.key, e.rec, spot));
+                ASSERT_EQ(spot.index, i);
+                ASSERT_FALSE(spot.present);
+                ASSERT_EQ(spot.previous, previous);
+                ASSERT_EQ(spot.following, following);
+                uint8_t before[kPageSize];
+                std::memcpy(before, page, kPageSize);
+                const bool patched = insertIntoLeaf(page, c.keyLen, c.pad, i, e.key, e.rec, previous,
+                                                    following, step % 2 ? &spot.layout : nullptr);
+                n.entries.insert(at, e);
+                uint8_t full[kPageSize];
+                if (!encodeLeaf(n, c.keyLen, c.pad, full)) {
+                    ASSERT_FALSE(patched) << "a page that cannot hold the keys took the key";
+                    ASSERT_EQ(std::memcmp(before, page, kPageSize), 0) << "a refused insert changed the page";
+                    break;
+                }
+                if (patched) {
+                    ++inPlace;
+                    ASSERT_EQ(std::memcmp(full, page, kPageSize), 0)
+                        << "key length " << c.keyLen << ", entry " << i << " of " << n.entries.size();
+                } else {
+                    ++refused;
+                    ASSERT_EQ(std::memcmp(before, page, kPageSize), 0) << "a refused insert changed the page";
+                    std::memcpy(page, full, kPageSize);
+                }
+            }
+        }
+    }
+    EXPECT_GT(inPlace, 1000);
+    EXPECT_GT(refused, 0);  // the wider record numbers and the full pages were met
+}
+
 TEST(CdxTree, InsertRemoveAndNavigateAgreeWithASortedSet) {
     fs::path dir = tempDir();
     auto index = CdxIndex::create((dir / "t.cdx").string());
@@ -170,7 +252,8 @@ TEST(CdxTree, InsertRemoveAndNavigateAgreeWithASortedSet) {
         EXPECT_EQ(p.rec, 9u);
         // The freed pages come back from the free list: the same keys again need no new pages.
         const uint32_t size = index->file().fileSize();
-        for (const auto& [k, r] : model) ASSERT_TRUE(tag.insert(k, r));
+        for (const auto& [k, r] : model)
+            ASSERT_TRUE(tag.insert(k, r));
         EXPECT_EQ(index->file().fileSize(), size);
         EXPECT_TRUE(tag.checkStructure().empty());
     }
