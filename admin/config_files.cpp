@@ -24,12 +24,11 @@ int DeleteRange(const fs::path& dataDirectory, const QString& mask) {
     if (pattern.isEmpty() || subdirectory.contains(QLatin1String("..")))
         return 0;
     const fs::path directory =
-        subdirectory.isEmpty()
-            ? dataDirectory
-            : xbase::resolvePath((dataDirectory / subdirectory.toStdString()).string());
-    const QRegularExpression matcher(
-        QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::UnanchoredWildcardConversion),
-        QRegularExpression::CaseInsensitiveOption);
+        subdirectory.isEmpty() ? dataDirectory
+                               : xbase::resolvePath((dataDirectory / subdirectory.toStdString()).string());
+    const QRegularExpression matcher(QRegularExpression::wildcardToRegularExpression(
+                                         pattern, QRegularExpression::UnanchoredWildcardConversion),
+                                     QRegularExpression::CaseInsensitiveOption);
     const QRegularExpression whole(QRegularExpression::anchoredPattern(matcher.pattern()),
                                    QRegularExpression::CaseInsensitiveOption);
     std::error_code ec;
@@ -59,7 +58,8 @@ namespace {
 
 fs::path scratchBeside(const fs::path& target) {
     static std::mt19937 random{std::random_device{}()};
-    return target.parent_path() / ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
+    return target.parent_path() /
+           ("." + target.filename().string() + "." + std::to_string(random()) + ".tmp");
 }
 
 void setWhy(QString* why, const QString& text) {

@@ -32,15 +32,16 @@ namespace fs = std::filesystem;
 namespace {
 
 const QString kInUse = QStringLiteral("File is currently in use. Please try later..");
-const QStringList kBaudRates = {QStringLiteral("300"),   QStringLiteral("600"),   QStringLiteral("1200"),
-                                QStringLiteral("2400"),  QStringLiteral("9600"),  QStringLiteral("14400"),
+const QStringList kBaudRates = {QStringLiteral("300"),   QStringLiteral("600"),  QStringLiteral("1200"),
+                                QStringLiteral("2400"),  QStringLiteral("9600"), QStringLiteral("14400"),
                                 QStringLiteral("19200"), QStringLiteral("28800")};
 const QString kDesigner = QStringLiteral("crw32.exe");
 
 // The set-up code is named only while it is the well-known default; a code of the site's own stays unseen.
 QString newLoginCaption() {
-    return core::SettingsFile().setupCode() == QLatin1String("QZJ") ? QStringLiteral("Allow \"QZJ\" for Login")
-                                                                    : QStringLiteral("Allow set-up code for Login");
+    return core::SettingsFile().setupCode() == QLatin1String("QZJ")
+               ? QStringLiteral("Allow \"QZJ\" for Login")
+               : QStringLiteral("Allow set-up code for Login");
 }
 
 ui::TDBEdit* boundEdit(data::TDataSource* source, const QString& field, QWidget* parent) {
@@ -202,9 +203,7 @@ void TfrmConfig::buildGeneral() {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     dbcbHistoryLog = boundCheck(&dsConfig, QStringLiteral("HISTORYLOG"), QStringLiteral("History Log"), page);
-    dbcbNewLogin = boundCheck(&dsConfig, QStringLiteral("NEWLOGIN"),
-                              newLoginCaption(),
-                              page);
+    dbcbNewLogin = boundCheck(&dsConfig, QStringLiteral("NEWLOGIN"), newLoginCaption(), page);
     BitBtn1 = new QPushButton(QStringLiteral("&Background"), page);
     connect(BitBtn1, &QPushButton::clicked, this, &TfrmConfig::BitBtn1Click);
     column->addWidget(dbcbHistoryLog);
@@ -271,9 +270,10 @@ void TfrmConfig::buildPurchasing() {
     dbeTaxRate->setDataSource(&dsConfig);
     dbeTaxRate->setDataField(QStringLiteral("PO_TAXRATE"));
     form->addRow(QStringLiteral("PO Tax Rate"), dbeTaxRate);
-    dbcbPOAutoNum = boundCheck(&dsConfig, QStringLiteral("PO_AUTONUM"), QStringLiteral("PO Auto Increment"), settings);
-    dbcbPOOverdue =
-        boundCheck(&dsConfig, QStringLiteral("PO_OVERDUE"), QStringLiteral("Notify for Overdue POs"), settings);
+    dbcbPOAutoNum =
+        boundCheck(&dsConfig, QStringLiteral("PO_AUTONUM"), QStringLiteral("PO Auto Increment"), settings);
+    dbcbPOOverdue = boundCheck(&dsConfig, QStringLiteral("PO_OVERDUE"),
+                               QStringLiteral("Notify for Overdue POs"), settings);
     form->addRow(dbcbPOAutoNum);
     form->addRow(dbcbPOOverdue);
     right->addWidget(settings);
@@ -308,7 +308,8 @@ void TfrmConfig::buildHelpDesk() {
     columns->addLayout(left);
 
     auto* right = new QVBoxLayout;
-    dbcbEditWONum = boundCheck(&dsConfig, QStringLiteral("EDIT_WONUM"), QStringLiteral("Edit WO Number"), page);
+    dbcbEditWONum =
+        boundCheck(&dsConfig, QStringLiteral("EDIT_WONUM"), QStringLiteral("Edit WO Number"), page);
     dbcbWOOverdue =
         boundCheck(&dsConfig, QStringLiteral("WO_OVERDUE"), QStringLiteral("Notify for Overdue WOs"), page);
     right->addWidget(dbcbEditWONum);
@@ -358,15 +359,17 @@ void TfrmConfig::buildNotify() {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     auto* top = new QFormLayout;
-    dbcEmailType = boundList(&dsNotify, QStringLiteral("EMAILTYPE"),
-                             {QStringLiteral("MAPI / MS MAIL / EXCHANGE"), QStringLiteral("VIM / cc:MAIL / NOTES"),
-                              QStringLiteral("Internet / POP3 / SMTP")},
-                             page);
+    dbcEmailType =
+        boundList(&dsNotify, QStringLiteral("EMAILTYPE"),
+                  {QStringLiteral("MAPI / MS MAIL / EXCHANGE"), QStringLiteral("VIM / cc:MAIL / NOTES"),
+                   QStringLiteral("Internet / POP3 / SMTP")},
+                  page);
     dbcNetType = boundList(&dsNotify, QStringLiteral("NETTYPE"),
                            {QStringLiteral("Novell Netware"), QStringLiteral("Microsoft NT Server")}, page);
-    dbcPort = boundList(&dsNotify, QStringLiteral("PORT"),
-                        {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")},
-                        page);
+    dbcPort = boundList(
+        &dsNotify, QStringLiteral("PORT"),
+        {QStringLiteral("COM1"), QStringLiteral("COM2"), QStringLiteral("COM3"), QStringLiteral("COM4")},
+        page);
     top->addRow(QStringLiteral("Select E-MAIL Type"), dbcEmailType);
     top->addRow(QStringLiteral("Select Network Type"), dbcNetType);
     top->addRow(QStringLiteral("Modem Port"), dbcPort);
@@ -378,7 +381,8 @@ void TfrmConfig::buildNotify() {
     auto* beeperForm = new QFormLayout(beeper);
     dbcBeepBaud = boundList(&dsNotify, QStringLiteral("BEEPBAUD"), kBaudRates, beeper);
     beeperForm->addRow(QStringLiteral("Beeper Baud Rate"), dbcBeepBaud);
-    const char* beepFields[] = {"BEEPINITST", "BEEPDIALST", "BEEPTODIAL", "BEEPRETMSG", "BEEPDELAY", "BEEPTERMST"};
+    const char* beepFields[] = {"BEEPINITST", "BEEPDIALST", "BEEPTODIAL",
+                                "BEEPRETMSG", "BEEPDELAY",  "BEEPTERMST"};
     const QString beepLabels[] = {QStringLiteral("Modem Init String ") + star,
                                   QStringLiteral("Modem Dial String ") + star,
                                   QStringLiteral("Beeper Number"),
@@ -396,9 +400,9 @@ void TfrmConfig::buildNotify() {
     dbcAlphBaud = boundList(&dsNotify, QStringLiteral("ALPHBAUD"), kBaudRates, alpha);
     alphaForm->addRow(QStringLiteral("Pager Baud Rate"), dbcAlphBaud);
     const char* alphaFields[] = {"ALPHINITST", "ALPHDIALST", "ALPHACCESS", "ALPHPAGEID", "ALPHMAXBLK"};
-    const QString alphaLabels[] = {QStringLiteral("Modem Init String ") + star,
-                                   QStringLiteral("Modem Dial String ") + star, QStringLiteral("Pager Access ID"),
-                                   QStringLiteral("Pager Number"), QStringLiteral("Max Msg Size")};
+    const QString alphaLabels[] = {
+        QStringLiteral("Modem Init String ") + star, QStringLiteral("Modem Dial String ") + star,
+        QStringLiteral("Pager Access ID"), QStringLiteral("Pager Number"), QStringLiteral("Max Msg Size")};
     for (size_t i = 0; i < dbeAlph.size(); ++i) {
         dbeAlph[i] = boundEdit(&dsNotify, QString::fromLatin1(alphaFields[i]), alpha);
         alphaForm->addRow(new QLabel(alphaLabels[i], alpha), dbeAlph[i]);
@@ -406,9 +410,10 @@ void TfrmConfig::buildNotify() {
     groups->addWidget(alpha);
     column->addLayout(groups);
 
-    auto* note = new QLabel(QStringLiteral("<b><u>Please Note:</u></b><br>These default settings can be overridden "
-                                           "for specific staff members in the staff table."),
-                            page);
+    auto* note =
+        new QLabel(QStringLiteral("<b><u>Please Note:</u></b><br>These default settings can be overridden "
+                                  "for specific staff members in the staff table."),
+                   page);
     note->setWordWrap(true);
     column->addWidget(note);
     column->addWidget(new QLabel(star + QStringLiteral("  Leave Blank for Defaults"), page));
@@ -440,12 +445,9 @@ void TfrmConfig::PageControl1Change(int page) {
     const struct {
         const char* caption;
         QWidget* focus;
-    } pages[] = {{"Configure Velkor", dbcbHistoryLog},
-                 {"Configure Velkor Inventory", dbeItem[0]},
-                 {"Configure Velkor Purchasing", dbePO[0]},
-                 {"Configure Velkor Help Desk", dbeWO[0]},
-                 {"Configure Velkor Audit", dbeFile[0]},
-                 {"Configure Velkor Notify", dbcBeepBaud}};
+    } pages[] = {{"Configure Velkor", dbcbHistoryLog},      {"Configure Velkor Inventory", dbeItem[0]},
+                 {"Configure Velkor Purchasing", dbePO[0]}, {"Configure Velkor Help Desk", dbeWO[0]},
+                 {"Configure Velkor Audit", dbeFile[0]},    {"Configure Velkor Notify", dbcBeepBaud}};
     if (page < 0 || page >= int(std::size(pages)))
         return;
     setWindowTitle(QString::fromLatin1(pages[page].caption));
@@ -495,8 +497,8 @@ void TfrmConfig::done(int result) {
 }
 
 void TfrmConfig::BitBtn1Click() {
-    const QString chosen = chooseFile(
-        {QString(), QStringLiteral("Bitmaps (*.bmp);;Icons (*.ico)"), QString(), QString()});
+    const QString chosen =
+        chooseFile({QString(), QStringLiteral("Bitmaps (*.bmp);;Icons (*.ico)"), QString(), QString()});
     if (chosen.isEmpty())
         return;
     QString why;
@@ -536,7 +538,8 @@ void TfrmConfig::editCustomForm(const QString& templateName, const QString& copy
             return;
         }
     } else if (!fs::is_regular_file(copyPath, ec)) {
-        ui::showError(QStringLiteral("Copy Failed"), {}, this);  // a directory or a dangling link by that name
+        ui::showError(QStringLiteral("Copy Failed"), {},
+                      this);  // a directory or a dangling link by that name
         return;
     }
 
@@ -552,12 +555,13 @@ void TfrmConfig::editCustomForm(const QString& templateName, const QString& copy
             break;
         }
         asked = true;
-        if (ui::askConfirmation(QStringLiteral("Crystal Reports not found, Would you like to specify the location "
-                                               "of your Crystal Reports Installation?"),
-                                ui::mbYes | ui::mbNo, {}, this) != ui::mbYes)
+        if (ui::askConfirmation(
+                QStringLiteral("Crystal Reports not found, Would you like to specify the location "
+                               "of your Crystal Reports Installation?"),
+                ui::mbYes | ui::mbNo, {}, this) != ui::mbYes)
             break;
-        const QString chosen = chooseFile({QString(), QStringLiteral("Crystal Reports (crw32.exe)"),
-                                           QStringLiteral("c:\\crw"), QString()});
+        const QString chosen = chooseFile(
+            {QString(), QStringLiteral("Crystal Reports (crw32.exe)"), QStringLiteral("c:\\crw"), QString()});
         if (chosen.isEmpty())
             break;
         designerDirectory = QFileInfo(chosen).absolutePath() + QLatin1Char('/');

@@ -116,7 +116,8 @@ public:
     ui::TDBComboBox* dbcNetType;
     ui::TDBComboBox* dbcPort;
     ui::TDBComboBox* dbcBeepBaud;
-    std::array<ui::TDBEdit*, 6> dbeBeep;  // BEEPINITST, BEEPDIALST, BEEPTODIAL, BEEPRETMSG, BEEPDELAY, BEEPTERMST
+    std::array<ui::TDBEdit*, 6>
+        dbeBeep;  // BEEPINITST, BEEPDIALST, BEEPTODIAL, BEEPRETMSG, BEEPDELAY, BEEPTERMST
     ui::TDBComboBox* dbcAlphBaud;
     std::array<ui::TDBEdit*, 5> dbeAlph;  // ALPHINITST, ALPHDIALST, ALPHACCESS, ALPHPAGEID, ALPHMAXBLK
 

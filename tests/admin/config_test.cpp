@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -14,7 +15,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
-#include <QApplication>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -81,7 +81,9 @@ protected:
         form_->settingsFile = [this] { return ini(); };
         return *form_;
     }
-    core::SettingsFile ini() const { return core::SettingsFile(fs::path(windows_.path().toStdString()) / "vkwin.ini"); }
+    core::SettingsFile ini() const {
+        return core::SettingsFile(fs::path(windows_.path().toStdString()) / "vkwin.ini");
+    }
 
     static void typeInto(QWidget* w, const QString& text) {
         w->setFocus();
@@ -136,17 +138,28 @@ TEST_F(ConfigTest, EveryEditOfEveryPageIsSavedToItsTableAndReadBack) {
         const char* table;
     };
     std::vector<Edit> edits;
-    for (auto* e : f.dbeItem) edits.push_back({e, "USERFLDS.DBF"});
-    for (auto* e : f.dbeWork) edits.push_back({e, "USERFLDS.DBF"});
-    for (auto* e : f.dbePO) edits.push_back({e, "USERFLDS.DBF"});
-    for (auto* e : f.dbeWO) edits.push_back({e, "USERFLDS.DBF"});
-    for (auto* e : f.dbeShipTo) edits.push_back({e, "CONFIG.DBF"});
-    for (auto* e : f.dbeBillTo) edits.push_back({e, "CONFIG.DBF"});
-    for (auto* e : f.dbeKBaseName) edits.push_back({e, "CONFIG.DBF"});
-    for (auto* e : f.dbeKBaseExe) edits.push_back({e, "CONFIG.DBF"});
-    for (auto* e : f.dbeFile) edits.push_back({e, "AUDITCFG.DBF"});
-    for (auto* e : f.dbeBeep) edits.push_back({e, "NCONFIG.DBF"});
-    for (auto* e : f.dbeAlph) edits.push_back({e, "NCONFIG.DBF"});
+    for (auto* e : f.dbeItem)
+        edits.push_back({e, "USERFLDS.DBF"});
+    for (auto* e : f.dbeWork)
+        edits.push_back({e, "USERFLDS.DBF"});
+    for (auto* e : f.dbePO)
+        edits.push_back({e, "USERFLDS.DBF"});
+    for (auto* e : f.dbeWO)
+        edits.push_back({e, "USERFLDS.DBF"});
+    for (auto* e : f.dbeShipTo)
+        edits.push_back({e, "CONFIG.DBF"});
+    for (auto* e : f.dbeBillTo)
+        edits.push_back({e, "CONFIG.DBF"});
+    for (auto* e : f.dbeKBaseName)
+        edits.push_back({e, "CONFIG.DBF"});
+    for (auto* e : f.dbeKBaseExe)
+        edits.push_back({e, "CONFIG.DBF"});
+    for (auto* e : f.dbeFile)
+        edits.push_back({e, "AUDITCFG.DBF"});
+    for (auto* e : f.dbeBeep)
+        edits.push_back({e, "NCONFIG.DBF"});
+    for (auto* e : f.dbeAlph)
+        edits.push_back({e, "NCONFIG.DBF"});
     ASSERT_EQ(edits.size(), 6u + 6 + 8 + 10 + 4 + 4 + 3 + 3 + 10 + 6 + 5);
 
     std::vector<QString> typed;
@@ -208,7 +221,8 @@ TEST_F(ConfigTest, EveryCheckBoxIsSavedAsTrueOrFalse) {
         box->click();
     f.btnOK->click();
     for (const auto& [box, on] : boxes)
-        EXPECT_EQ(stored("CONFIG.DBF", box->dataField()), on ? QStringLiteral("True") : QStringLiteral("False"))
+        EXPECT_EQ(stored("CONFIG.DBF", box->dataField()),
+                  on ? QStringLiteral("True") : QStringLiteral("False"))
             << box->dataField().toStdString();
 
     form_.reset();
@@ -429,9 +443,9 @@ TEST_F(ConfigTest, PagesSetTheirCaptionAndFocus) {
     TfrmConfig& f = open();
     f.show();
     QWidget* focus[] = {f.dbcbHistoryLog, f.dbeItem[0], f.dbePO[0], f.dbeWO[0], f.dbeFile[0], f.dbcBeepBaud};
-    const char* captions[] = {"Configure Velkor",           "Configure Velkor Inventory",
-                              "Configure Velkor Purchasing", "Configure Velkor Help Desk",
-                              "Configure Velkor Audit",      "Configure Velkor Notify"};
+    const char* captions[] = {
+        "Configure Velkor",           "Configure Velkor Inventory", "Configure Velkor Purchasing",
+        "Configure Velkor Help Desk", "Configure Velkor Audit",     "Configure Velkor Notify"};
     for (int page : {1, 2, 3, 4, 5, 0}) {
         f.PageControl1->setCurrentIndex(page);
         EXPECT_EQ(f.windowTitle(), QString::fromLatin1(captions[page]));
@@ -452,20 +466,44 @@ TEST_F(ConfigTest, EditWoCopiesTheTemplateAndStartsTheDesignerWithoutAShell) {
         const char* name;
         bool wo;
         bool templatePresent, copyPresent;
-        QString crwdir;                   // in vkwin.ini before
+        QString crwdir;                      // in vkwin.ini before
         std::vector<ui::MsgButton> answers;  // to "Crystal Reports not found"
-        bool chooses;                     // the file dialog picks the designer
-        const char* message;              // besides the question
+        bool chooses;                        // the file dialog picks the designer
+        const char* message;                 // besides the question
         bool starts;
         QString crwdirAfter;
     } cases[] = {
         {"template missing", true, false, false, {}, {}, false, "File WO.RPT is missing", false, {}},
         {"PO template missing", false, false, false, {}, {}, false, "File PO.RPT is missing", false, {}},
-        {"found at once", true, true, false, QString::fromStdString(designer.string()), {}, false, nullptr, true,
+        {"found at once",
+         true,
+         true,
+         false,
+         QString::fromStdString(designer.string()),
+         {},
+         false,
+         nullptr,
+         true,
          QString::fromStdString(designer.string())},
-        {"copy kept", true, true, true, QString::fromStdString(designer.string()), {}, false, nullptr, true,
+        {"copy kept",
+         true,
+         true,
+         true,
+         QString::fromStdString(designer.string()),
+         {},
+         false,
+         nullptr,
+         true,
          QString::fromStdString(designer.string())},
-        {"located by the user", false, true, false, {}, {ui::mbYes}, true, nullptr, true,
+        {"located by the user",
+         false,
+         true,
+         false,
+         {},
+         {ui::mbYes},
+         true,
+         nullptr,
+         true,
          QString::fromStdString(designer.string()) + "/"},
         {"declined", true, true, false, {}, {ui::mbNo}, false, nullptr, false, {}},
         {"dialog cancelled", true, true, false, {}, {ui::mbYes}, false, nullptr, false, {}},
