@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include "admin/frm_config.h"
 #include "admin/frm_reindex.h"
 #include "core/access_control.h"
 #include "core/access_level.h"
@@ -32,6 +33,7 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.openStaffTable = [&tblStaf] { tblStaf.open(); };
     commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
     commands.runReindex = admin::reindexCommand();
+    commands.procedures[QStringLiteral("ShowConfiguration")] = admin::ShowConfiguration;
     commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
     commands.modules[core::miPurchasing] = purchasing::purchasingModuleCommand();
     commands.modules[core::miHelpdesk] = helpdesk::helpDeskModuleCommand();
