@@ -77,6 +77,12 @@ int main(int argc, char* argv[]) {
         mainForm = std::make_unique<TfrmMainForm>(moduleCommands(tblStaf), [loginArguments](TfrmMainForm* owner) {
             return core::loginUser(owner, loginArguments);
         });
+        // The inventory and help-desk data modules open at start (they also switch Exact on for the
+        // whole program); the main window makes them again when a module command finds one missing.
+        for (int module : {core::miInventory, core::miHelpdesk}) {
+            const auto& command = mainForm->commands().modules.at(module);
+            if (command.ensureDataModule) command.ensureDataModule(nullptr);
+        }
     } catch (const std::exception& e) {
         splash.reset();
         ui::showError(QString::fromLocal8Bit(e.what()));
