@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include "admin/frm_def_table.h"
 #include "admin/frm_reindex.h"
 #include "core/access_control.h"
 #include "core/access_level.h"
@@ -28,6 +29,7 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.openStaffTable = [&tblStaf] { tblStaf.open(); };
     commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
     commands.runReindex = admin::reindexCommand();
+    commands.openDefineTable = admin::defineTableCommand();
     commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
     commands.modules[core::miPurchasing] = purchasing::purchasingModuleCommand();
     // Pack/reindex and upgrade need every table closed; the modules come back on their next command.
