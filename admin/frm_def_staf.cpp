@@ -159,7 +159,28 @@ void TfrmDefStaf::btnCopySecurityClick() {
         loadLevels(*tblPick);
 }
 
-TfrmNotifyOpts::TfrmNotifyOpts(QWidget* owner, data::TDataSource* staff) : QDialog(owner) {
+namespace {
+
+// The sub-dialogs edit the staff dialog's record buffer; what a control still holds is handed over
+// before the dialog goes, so nothing typed is lost when it closes without the focus moving first.
+void handOver(data::TDataSource* staff) {
+    if (data::TTable* t = staff ? staff->dataSet() : nullptr; t && editing(*t))
+        t->updateRecord();
+}
+
+}  // namespace
+
+void TfrmNotifyOpts::done(int result) {
+    handOver(staff_);
+    QDialog::done(result);
+}
+
+void TfrmEscalation::done(int result) {
+    handOver(staff_);
+    QDialog::done(result);
+}
+
+TfrmNotifyOpts::TfrmNotifyOpts(QWidget* owner, data::TDataSource* staff) : QDialog(owner), staff_(staff) {
     setObjectName(QStringLiteral("frmNotifyOpts"));
     setWindowTitle(QStringLiteral("Configure Staff Notify Options"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -210,7 +231,7 @@ TfrmNotifyOpts::TfrmNotifyOpts(QWidget* owner, data::TDataSource* staff) : QDial
 }
 
 TfrmEscalation::TfrmEscalation(QWidget* owner, data::TDataSource* staff, const QString& dataDirectory)
-    : QDialog(owner) {
+    : QDialog(owner), staff_(staff) {
     setObjectName(QStringLiteral("frmEscalation"));
     setWindowTitle(QStringLiteral("Configure Escalation"));
     tblStaf_.setDatabaseName(dataDirectory);

@@ -56,6 +56,11 @@ public:
     TfrmNotifyOpts(QWidget* owner, data::TDataSource* staff);
     QComboBox* cboPORT = nullptr;
     QPushButton* btnOK = nullptr;
+    // The controls hand what they hold to the staff record however the dialog closes.
+    void done(int result) override;
+
+private:
+    data::TDataSource* staff_;
 };
 
 class TfrmEscalation : public QDialog {
@@ -66,8 +71,10 @@ public:
     ui::TDBLookupComboPlus* cboESCALATETO = nullptr;
     ui::TDBEdit* editESCALATDAY = nullptr;
     QPushButton* btnOK = nullptr;
+    void done(int result) override;
 
 private:
+    data::TDataSource* staff_;
     data::TTable tblStaf_;
 };
 

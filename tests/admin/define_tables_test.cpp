@@ -22,6 +22,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/lookup_combo.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 #include "tests/support/lock_holder_process.h"
@@ -188,6 +189,17 @@ TEST_F(DefineTables, ARecordHeldElsewhereIsNeitherEditedNorDeleted) {
     holder.release();
     EXPECT_EQ(values("PRIORITY.DBF", "PRIORITY"), QStringList({"URGENT"}));
     EXPECT_EQ(w->currentTable()->state(), data::TDataSetState::dsBrowse);
+}
+
+TEST_F(DefineTables, DepartmentsAreSearchedByNameInTheOrderTheyAreListed) {
+    add("DEPT.DBF", {{"DEPT_NUM", "10"}, {"DEPT", "Sales"}});
+    add("DEPT.DBF", {{"DEPT_NUM", "20"}, {"DEPT", "Payroll"}});
+    add("DEPT.DBF", {{"DEPT_NUM", "30"}, {"DEPT", "Marketing"}});
+    TfrmDefTable* w = open(2);
+    w->dbgList->search()->type("pa");
+    EXPECT_EQ(w->currentTable()->recNo(), 2u);
+    w->chooseTable(3);
+    EXPECT_TRUE(w->dbgList->search()->searchText().isEmpty());
 }
 
 // --- hooks of other modules' editors ---
@@ -403,6 +415,27 @@ TEST_F(StaffEditor, NameIsRequiredAndNotifyOptionsAreSavedWithTheRecord) {
     EXPECT_EQ(stored(4, "NAME"), "New Tech");
     EXPECT_EQ(stored(4, "PORT"), "LPT2");
     EXPECT_EQ(level(4, "ADMINISTRA"), 1);
+}
+
+TEST_F(StaffEditor, EscalationToAnUnknownNameAddsThatStaffMember) {
+    ModalDriver driver;
+    ScriptedMessages messages;
+    messages.expect("This Item is not part of your file", ui::mbYes);
+    driver.next<admin::TfrmDefStaf>([&driver](admin::TfrmDefStaf& d) {
+        driver.next<admin::TfrmEscalation>([](admin::TfrmEscalation& e) {
+            QTest::keyClicks(e.cboESCALATETO, "Night Desk");
+            EXPECT_TRUE(e.cboESCALATETO->validate());
+            typeInto(e.editESCALATDAY, "3");
+            e.btnOK->click();
+        });
+        admin::ShowEscalation(&d);
+        d.btnOKClick();
+    });
+    ASSERT_TRUE(admin::EditStaffRecord(nullptr, 2));
+    EXPECT_EQ(stored(2, "ESCALATETO"), "Night Desk");
+    EXPECT_EQ(level(2, "ESCALATDAY"), 3);
+    EXPECT_EQ(stored(4, "NAME"), "Night Desk");
+    EXPECT_EQ(stored(4, "LOGIN"), "");
 }
 
 TEST_F(StaffEditor, ReadOnlyAdministratorCannotChangeARecord) {
