@@ -69,6 +69,7 @@ TfrmDefStaf::TfrmDefStaf(QWidget* owner)
     : TCodeRecordDialog(owner, QStringLiteral("frmDefStaf"), QStringLiteral("Staff"),
                         QStringLiteral("STAF.DBF"), {core::miAdministration}) {
     tblPick = openTable(QStringLiteral("STAF.DBF"), QStringLiteral("NAME"), true);
+    tblLogin = openTable(QStringLiteral("STAF.DBF"), QStringLiteral("LOGIN"), true);
     if (data::TField* rate = table->findField(QStringLiteral("RATE")))
         rate->setDisplayWidth(10);
 
@@ -145,11 +146,35 @@ bool TfrmDefStaf::checkBeforeOk() {
         editNAME->setFocus();
         return false;
     }
+    if (!checkLoginUnique())
+        return false;
     if (!editing(*table) && !ui::lockForEditor(*table, this))
         return false;
     storeLevels();
     if (passwordTouched_)
         table->fieldByName(QStringLiteral("PASSWORD"))->setAsString(core::hashPassword(editPASSWORD->text()));
+    return true;
+}
+
+bool TfrmDefStaf::checkLoginUnique() {
+    const QString login = table->fieldByName(QStringLiteral("LOGIN"))->asString().trimmed();
+    if (login.isEmpty())
+        return true;
+    // The login finds its staff record through the LOGIN tag, so a second record with the same ID would
+    // make one of the two members unable to log in as themselves. The edited record does not count.
+    tblLogin->refresh();
+    tblLogin->setRange({login}, {login});
+    const QVector<quint32> found = tblLogin->recordNumbers();
+    tblLogin->cancelRange();
+    const quint32 own = table->state() == data::TDataSetState::dsInsert ? 0 : table->recNo();
+    for (quint32 recno : found) {
+        if (recno != own) {
+            ui::showWarning(QStringLiteral("Login ID is already in use"), {}, this);
+            if (auto* edit = findChild<ui::TDBEdit*>(QStringLiteral("editLOGIN")))
+                edit->setFocus();
+            return false;
+        }
+    }
     return true;
 }
 

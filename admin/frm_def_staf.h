@@ -36,7 +36,11 @@ public:
     QPushButton* btnCopySecurity = nullptr;
     QPushButton* btnNotify = nullptr;
     QPushButton* btnEscalation = nullptr;
-    data::TTable* tblPick = nullptr;  // a second cursor for Copy Security
+    data::TTable* tblPick = nullptr;   // a second cursor for Copy Security
+    data::TTable* tblLogin = nullptr;  // a second cursor on the LOGIN tag for the uniqueness test
+
+    // "Login ID is already in use" when another staff record has the login ID (any letter case).
+    bool checkLoginUnique();
 
     void btnCopySecurityClick();
 

@@ -417,6 +417,28 @@ TEST_F(StaffEditor, NameIsRequiredAndNotifyOptionsAreSavedWithTheRecord) {
     EXPECT_EQ(level(4, "ADMINISTRA"), 1);
 }
 
+TEST_F(StaffEditor, ALoginIdBelongsToOneMemberOnly) {
+    add("STAF.DBF", {{"NAME", "Desk"}, {"LOGIN", "DESK"}});  // 4
+    ModalDriver driver;
+    ScriptedMessages messages;
+    messages.expect("Login ID is already in use");
+    driver.next<admin::TfrmDefStaf>([](admin::TfrmDefStaf& d) {
+        typeInto(d.findChild<ui::TDBEdit*>("editLOGIN"), "desk");
+        d.btnOKClick();
+        EXPECT_TRUE(d.isVisible());
+        d.btnCancelClick();
+    });
+    EXPECT_FALSE(admin::EditStaffRecord(nullptr, 2));
+    EXPECT_EQ(stored(2, "LOGIN"), "");
+
+    driver.next<admin::TfrmDefStaf>([](admin::TfrmDefStaf& d) {
+        typeInto(d.findChild<ui::TDBEdit*>("editLOGIN"), "Desk");  // its own login, another case
+        d.btnOKClick();
+    });
+    EXPECT_TRUE(admin::EditStaffRecord(nullptr, 4));
+    EXPECT_EQ(stored(4, "LOGIN"), "Desk");
+}
+
 TEST_F(StaffEditor, EscalationToAnUnknownNameAddsThatStaffMember) {
     ModalDriver driver;
     ScriptedMessages messages;
