@@ -303,6 +303,25 @@ TEST_F(DefineTables, VendorWebSiteOpensThroughTheDesktopOpener) {
     EXPECT_EQ(opened, QStringList({"https://globex.example/a b"}));
 }
 
+TEST_F(DefineTables, VendorDialingPortComesFromTheUsersStaffRecordElseTheSettings) {
+    add("STAF.DBF", {{"NAME", "ADMIN"}, {"PORT", "COM3"}});
+    add("STAF.DBF", {{"NAME", "NOPORT"}});
+    data::TTable config;
+    config.setDatabaseName(context_.dataDirectory);
+    config.setTableName("NCONFIG.DBF");
+    config.open();
+    if (config.isEmpty())
+        config.append();
+    else
+        config.edit();
+    config.fieldByName("PORT")->setAsString("COM4");
+    config.post();
+    config.close();
+    EXPECT_EQ(admin::dialingPort("admin"), "COM3");
+    EXPECT_EQ(admin::dialingPort("NOPORT"), "COM4");
+    EXPECT_EQ(admin::dialingPort("SOMEONE ELSE"), "COM4");
+}
+
 TEST_F(DefineTables, WorkOrderTypeEditorIsRefusedWhileTheRecordIsHeld) {
     add("TASKTYPE.DBF", {{"TYPE", "PRINTER"}});
     LockHolderProcess holder(QString::fromStdString(path("TASKTYPE.DBF")), 1);
