@@ -5,6 +5,7 @@
 #include <QTimer>
 
 #include "admin/frm_config.h"
+#include "admin/frm_def_table.h"
 #include "admin/frm_reindex.h"
 #include "core/access_control.h"
 #include "core/access_level.h"
@@ -34,6 +35,7 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
     commands.runReindex = admin::reindexCommand();
     commands.procedures[QStringLiteral("ShowConfiguration")] = admin::ShowConfiguration;
+    commands.openDefineTable = admin::defineTableCommand();
     commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
     commands.modules[core::miPurchasing] = purchasing::purchasingModuleCommand();
     commands.modules[core::miHelpdesk] = helpdesk::helpDeskModuleCommand();
