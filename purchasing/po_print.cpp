@@ -55,7 +55,7 @@ PrinterChooser setPrinterChooser(PrinterChooser newChooser) {
 }
 
 bool PrintPurchaseOrder(QWidget* owner, report::TCrpe*& reportEngine, const QString& orderNumber,
-                        const QString& dataDirectory) {
+                        const QString& dataDirectory, const std::function<void()>& beforeRun) {
     const QDir directory(dataDirectory.isEmpty() ? QDir::currentPath() : dataDirectory);
     BackToDataDirectory restore(directory.absolutePath());
     const bool custom = customFormWanted();
@@ -81,6 +81,8 @@ bool PrintPurchaseOrder(QWidget* owner, report::TCrpe*& reportEngine, const QStr
     if (!chooser() || !chooser()(owner, printer))
         return false;
     BusyCursor busy;
+    if (beforeRun)
+        beforeRun();
     reportEngine->setPrinter(printer);
     reportEngine->ReportTitle = QStringLiteral("Purchase Order");
     reportEngine->SelectionFormula = {
