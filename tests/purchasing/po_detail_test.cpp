@@ -2,17 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 
+#include "core/access_control.h"
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/lookup_combo.h"
 #include "purchasing/dm_po.h"
+#include "purchasing/po_browse.h"
 #include "purchasing/po_detail.h"
+#include "purchasing/po_detail_opener.h"
 #include "purchasing/po_item_editor.h"
 #include "tests/purchasing/po_fixture.h"
 #include "tests/support/modal_driver.h"
@@ -217,4 +222,99 @@ TEST_F(PODetail, LineCommandsNeedALineAndTheOrdersLock) {
         empty->btnDeleteClick();
     }
     empty->btnCancel->click();
+}
+
+TEST_F(PODetail, ReceivingStoppedByALockedLineKeepsTheOrderOpen) {
+    open();
+    TfrmPODetail* w = editOrder("1001");
+    data::TApolloEnv env{data::TApolloEnv::Settings{true, true, false}};
+    data::TTable other;
+    other.setDatabaseName(dir.path());
+    other.setTableName("POITEM.DBF");
+    other.open();
+    other.first();  // the Monitor line, received after Disk (the lines go by product)
+    ASSERT_TRUE(other.tryEdit());
+    w->btnReceivedClick();
+    {
+        ScriptedMessages messages;
+        messages.expect("2 Items have been received").expect("Receiving stopped, the order was not saved");
+        w->btnClose->click();
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    EXPECT_EQ(w->result(), TfrmPODetail::Result::None);
+    EXPECT_EQ(itemsOf(dir, "1001"), 2);  // the Disk line's, counted in its CREATED
+    other.cancel();
+    ScriptedMessages messages;
+    messages.expect("2 Items have been received");
+    w->btnClose->click();  // Save again: only what is missing
+    EXPECT_EQ(itemsOf(dir, "1001"), 4);
+}
+
+TEST_F(PODetail, VendorChosenFillsItsContactAndAddress) {
+    {
+        data::TApolloEnv env{data::TApolloEnv::Settings{true, true, false}};
+        data::TTable t;
+        t.setDatabaseName(dir.path());
+        t.setTableName("VENDOR.DBF");
+        t.open();
+        t.append();
+        t.fieldByName("COMPANY")->setAsString("Zenith Supply");
+        t.fieldByName("CONTACT")->setAsString("Ann");
+        t.fieldByName("PHONE")->setAsString("555-0101");
+        t.fieldByName("ADDRESS1")->setAsString("2 Side St");
+        t.post();
+    }
+    open();
+    TfrmPODetail* w = editOrder("1003");
+    w->dcboVendorEnter();
+    field((*dm)->tblPurch, "VENDOR")->setAsString("Zenith Supply");
+    w->dcboVendor->setText("Zenith Supply");
+    w->dcboVendorExit();
+    EXPECT_EQ(field((*dm)->tblPurch, "CONTACT")->asString(), "Ann");
+    EXPECT_EQ(field((*dm)->tblPurch, "PHONE")->asString(), "555-0101");
+    EXPECT_EQ(field((*dm)->tblPurch, "ADDRESS1")->asString(), "2 Side St");
+    w->btnCancel->click();
+}
+
+TEST_F(PODetail, ReadOnlyUserCanOnlyLookAndPrint) {
+    open();
+    TAccessControl::Rights rights;
+    rights.fill(core::alFullAccess);
+    rights[core::miPurchasing] = core::alReadOnly;
+    TAccessControl access("BOB", "Bob", rights);
+    data::TTable* purch = (*dm)->tblPurch;
+    purch->setIndexName("PONUM");
+    ASSERT_TRUE(purch->findKey({"1001"}));
+    purch->edit();
+    auto* w = new TfrmPODetail(nullptr, &access, dm->get());
+    w->show();
+    for (QWidget* off : {static_cast<QWidget*>(w->btnAddItem), static_cast<QWidget*>(w->btnClose),
+                         static_cast<QWidget*>(w->btnDelete), w->Panel2, w->tsUserFields})
+        EXPECT_FALSE(off->isEnabled());
+    for (QWidget* on : {w->btnEditItem, w->btnPrint, w->btnCancel})
+        EXPECT_TRUE(on->isEnabled());
+    w->close();
+    EXPECT_EQ(purch->state(), data::TDataSetState::dsBrowse);
+}
+
+TEST_F(PODetail, TheListOpensTheWindowAndComesBackWhenItCloses) {
+    open();
+    const purchasing::PODetailOpener previous = purchasing::setPODetailOpener({});
+    purchasing::registerPODetailWindow();
+    auto* list = new TfrmPOBrowse(nullptr, nullptr, dm->get());
+    list->show();
+    list->btnEditClick(true);
+    TfrmPODetail* w = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<TfrmPODetail*>(top); d && d->isVisible())
+            w = d;
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->windowTitle(), "Add Purchase Order");
+    EXPECT_FALSE(list->isVisible());
+    w->btnCancel->click();
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ((*dm)->tblPurch->state(), data::TDataSetState::dsBrowse);
+    EXPECT_EQ(dir.orderCount(), 2);
+    list->close();
+    purchasing::setPODetailOpener(previous);
 }
