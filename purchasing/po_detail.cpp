@@ -200,7 +200,9 @@ void TfrmPODetail::buildControls() {
     layout->addWidget(pcDETAIL, 1);
     layout->addLayout(bottom);
 
+    // Enter moves on (the grid keeps it to open a line); button letters act only with Alt.
     ui::EnterAsTab::install(this)->except(dbgPOITEMS);
+    ui::AltOnlyLetters::install(this);
 }
 
 QWidget* TfrmPODetail::buildHeader() {

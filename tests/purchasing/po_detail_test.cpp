@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QPrinter>
 #include <QPushButton>
 
 #include "core/access_control.h"
@@ -19,6 +21,7 @@
 #include "purchasing/po_detail.h"
 #include "purchasing/po_detail_opener.h"
 #include "purchasing/po_item_editor.h"
+#include "purchasing/po_print.h"
 #include "tests/purchasing/po_fixture.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/scripted_messages.h"
@@ -317,4 +320,23 @@ TEST_F(PODetail, TheListOpensTheWindowAndComesBackWhenItCloses) {
     EXPECT_EQ(dir.orderCount(), 2);
     list->close();
     purchasing::setPODetailOpener(previous);
+}
+
+TEST_F(PODetail, PrintStoresTheOrderFirstAndKeepsItsLock) {
+    dir.addShippedReports();
+    open();
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const purchasing::PrinterChooser previous =
+        purchasing::setPrinterChooser([](QWidget*, QPrinter&) { return true; });
+    TfrmPODetail* w = newOrder();
+    typeNumber(w, "5000");
+    w->btnPrintClick();
+    EXPECT_EQ(dir.orderCount(), 3);  // the report read it from the file
+    EXPECT_EQ((*dm)->tblPurch->state(), data::TDataSetState::dsEdit);
+    w->btnCancel->click();  // a new order cancelled after printing does not stay behind
+    EXPECT_EQ(dir.orderCount(), 2);
+    EXPECT_EQ((*dm)->tblPurch->state(), data::TDataSetState::dsBrowse);
+    purchasing::setPrinterChooser(previous);
+    QDir::setCurrent(before);
 }
