@@ -51,6 +51,7 @@ public:
     ~TfrmPOBrowse() override;
 
     purchasing::TdmPO* module() const { return module_; }
+    TAccessControl* accessControl() const { return access_; }
     purchasing::POView view() const;
 
     ui::TDBGrid* DBGrid1;

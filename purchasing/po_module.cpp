@@ -4,6 +4,7 @@
 #include "platform/data/table.h"
 #include "purchasing/dm_po.h"
 #include "purchasing/po_browse.h"
+#include "purchasing/po_detail.h"
 
 namespace purchasing {
 
@@ -16,6 +17,7 @@ core::ModuleCommand purchasingModuleCommand() {
     command.detailClass = QStringLiteral("TfrmPODetail");
     command.browseClass = QString::fromLatin1(TfrmPOBrowse::staticMetaObject.className());
     command.createBrowse = [](TfrmMainForm* mainForm) {
+        registerPODetailWindow();
         mainForm->addChild(new TfrmPOBrowse(mainForm->accessControl()));
     };
     command.refreshBrowsingTables = [] {

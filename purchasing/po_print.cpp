@@ -34,7 +34,7 @@ PrinterChooser setPrinterChooser(PrinterChooser newChooser) {
 }
 
 bool PrintPurchaseOrder(QWidget* owner, report::TCrpe*& reportEngine, const QString& orderNumber,
-                        const QString& dataDirectory) {
+                        const QString& dataDirectory, const std::function<void()>& beforeRun) {
     report::FormPrintJob job;
     job.dataDirectory = dataDirectory;
     job.standardFile = QStringLiteral("PO.RPT");
@@ -43,6 +43,12 @@ bool PrintPurchaseOrder(QWidget* owner, report::TCrpe*& reportEngine, const QStr
     job.title = QStringLiteral("Purchase Order");
     job.selection = {report::fieldEquals(QStringLiteral("Purchase.Ponum"), report::Value::ofString(orderNumber))};
     job.chooser = chooser();
+    if (beforeRun) {
+        job.beforeRun = [beforeRun] {
+            beforeRun();
+            return true;
+        };
+    }
     return report::printForm(owner, reportEngine, job);
 }
 

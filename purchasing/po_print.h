@@ -22,7 +22,9 @@ PrinterChooser setPrinterChooser(PrinterChooser chooser);
 // Prints order `orderNumber` with the window's report engine component, made (owned by `owner`) on
 // the first print. The data directory is the current directory unless given. False when nothing was
 // printed (a report file missing, the copy failed, the dialog cancelled, the engine failed).
+// `beforeRun` runs once the printer is chosen and before the report reads the tables (the order
+// window stores its pending changes there).
 bool PrintPurchaseOrder(QWidget* owner, report::TCrpe*& reportEngine, const QString& orderNumber,
-                        const QString& dataDirectory = {});
+                        const QString& dataDirectory = {}, const std::function<void()>& beforeRun = {});
 
 }  // namespace purchasing

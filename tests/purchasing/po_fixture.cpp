@@ -66,6 +66,21 @@ void PurchasingDirectory::addLines(const std::vector<Line>& lines) {
     }
 }
 
+void PurchasingDirectory::addCountedLines(const std::vector<CountedLine>& lines) {
+    OpenTable t(path_, QStringLiteral("POITEM.DBF"));
+    for (const CountedLine& l : lines) {
+        t->append();
+        t.set("PONUM", l.ponum);
+        t.set("PRODUCT", l.product);
+        t.set("QTY", l.qty);
+        t.set("PRICE", l.price);
+        t.set("TYPE", l.type);
+        t.set("RECD", l.recd);
+        t.set("CREATED", l.created);
+        t->post();
+    }
+}
+
 void PurchasingDirectory::addVendors(const QStringList& companies) {
     OpenTable t(path_, QStringLiteral("VENDOR.DBF"));
     for (const QString& company : companies) {
@@ -83,6 +98,58 @@ void PurchasingDirectory::setConfig(const QString& field, bool value) {
         t->edit();
     t->fieldByName(field)->setAsBoolean(value);
     t->post();
+}
+
+void PurchasingDirectory::addProducts(const std::vector<Product>& products) {
+    OpenTable t(path_, QStringLiteral("PRODUCT.DBF"));
+    for (const Product& p : products) {
+        t->append();
+        t.set("PRODUCT", p.product);
+        t.set("TYPE", p.type);
+        t.set("MANUFACT", p.manufact);
+        t.set("PART_NUM", p.partNum);
+        t.set("PRICE", p.price);
+        t->post();
+    }
+}
+
+void PurchasingDirectory::setConfigValue(const QString& field, const QVariant& value) {
+    OpenTable t(path_, QStringLiteral("CONFIG.DBF"));
+    if (t->isEmpty())
+        t->append();
+    else
+        t->edit();
+    t->fieldByName(field)->setValue(value);
+    t->post();
+}
+
+void PurchasingDirectory::setLastPO(int number) {
+    OpenTable t(path_, QStringLiteral("LASTPO.DBF"));
+    if (t->isEmpty())
+        t->append();
+    else
+        t->edit();
+    t.set("LASTPO", number);
+    t->post();
+}
+
+int PurchasingDirectory::lastPO() const {
+    OpenTable t(path_, QStringLiteral("LASTPO.DBF"));
+    t->first();
+    return t->isEmpty() ? -1 : t->fieldByName(QStringLiteral("LASTPO"))->asInteger();
+}
+
+std::vector<StoredItem> PurchasingDirectory::items() const {
+    OpenTable t(path_, QStringLiteral("ITEM.DBF"));
+    std::vector<StoredItem> out;
+    for (t->first(); !t->eof(); t->next()) {
+        out.push_back({t->fieldByName(QStringLiteral("PRODUCT"))->asString(),
+                       t->fieldByName(QStringLiteral("WS_NUM"))->asInteger(),
+                       t->fieldByName(QStringLiteral("PO_NUM"))->asString(),
+                       t->fieldByName(QStringLiteral("VENDOR"))->asString(),
+                       t->fieldByName(QStringLiteral("PUR_PRI"))->asFloat()});
+    }
+    return out;
 }
 
 void PurchasingDirectory::addShippedReports() {

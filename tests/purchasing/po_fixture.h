@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QString>
 #include <QTemporaryDir>
+#include <QVariant>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -32,6 +33,34 @@ struct Line {
     double price = 0;
 };
 
+// A line with its receiving counts.
+struct CountedLine {
+    QString ponum;
+    QString product;
+    int qty = 0;
+    double price = 0;
+    QString type;
+    int recd = 0;
+    int created = 0;
+};
+
+struct Product {
+    QString product;
+    QString type;
+    QString manufact;
+    QString partNum;
+    double price = 0;
+};
+
+// An inventory item as stored in ITEM.DBF.
+struct StoredItem {
+    QString product;
+    int wsNum = 0;
+    QString poNum;
+    QString vendor;
+    double price = 0;
+};
+
 class PurchasingDirectory {
 public:
     PurchasingDirectory();
@@ -40,9 +69,16 @@ public:
 
     void addOrders(const std::vector<Order>& orders);
     void addLines(const std::vector<Line>& lines);
+    void addCountedLines(const std::vector<CountedLine>& lines);
     void addVendors(const QStringList& companies);
     // Sets logical fields of the one CONFIG.DBF record (PO_OVERDUE, CUSTOMPO).
     void setConfig(const QString& field, bool value);
+    void addProducts(const std::vector<Product>& products);
+    // Sets a text or number field of the one CONFIG.DBF record.
+    void setConfigValue(const QString& field, const QVariant& value);
+    void setLastPO(int number);
+    int lastPO() const;
+    std::vector<StoredItem> items() const;
     // Writes the shipped report files (PO.RPT) into the directory.
     void addShippedReports();
 

@@ -1,0 +1,812 @@
+#include "purchasing/po_detail.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/access_control.h"
+#include "core/busy_cursor.h"
+#include "core/dialer.h"
+#include "platform/data/apollo.h"
+#include "platform/data/errors.h"
+#include "platform/data/field.h"
+#include "platform/data/table.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/lookup_combo.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/navigator.h"
+#include "purchasing/controls_paused.h"
+#include "purchasing/dm_po.h"
+#include "purchasing/po_browse.h"
+#include "purchasing/po_detail_opener.h"
+#include "purchasing/po_item_editor.h"
+#include "purchasing/po_match.h"
+#include "purchasing/po_numbering.h"
+#include "purchasing/po_print.h"
+#include "purchasing/po_receive.h"
+
+namespace {
+
+using data::TDataSetState;
+
+data::TField* fieldOf(data::TTable* table, const char* name) {
+    return table->fieldByName(QString::fromLatin1(name));
+}
+
+bool browsing(const data::TTable* table) {
+    return table->state() == TDataSetState::dsBrowse;
+}
+
+void showFailure(const std::exception& e, QWidget* parent) {
+    ui::showError(QString::fromLocal8Bit(e.what()), {}, parent);
+}
+
+QString trimRight(const QString& text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    return text.left(end);
+}
+
+// CONFIG.DBF fields joined by a single carriage return, empty ones included.
+QString joinedConfigLines(data::TTable* config, const char* prefix) {
+    QStringList lines;
+    for (int i = 1; i <= 4; ++i)
+        lines << trimRight(config->fieldByName(QString::fromLatin1(prefix) + QString::number(i))->asString());
+    return lines.join(QLatin1Char('\r'));
+}
+
+const QString kEditCaption = QStringLiteral("Edit Purchase Order ");
+const char* const kUserFields[] = {"PO_TEXT1", "PO_TEXT2", "PO_TEXT3", "PO_TEXT4",
+                                   "PO_DATE1", "PO_DATE2", "PO_NUM1",  "PO_INT1"};
+
+}  // namespace
+
+namespace purchasing {
+
+void registerPODetailWindow() {
+    setPODetailOpener([](TfrmPOBrowse* list) {
+        auto* detail = new TfrmPODetail(list, list->accessControl(), list->module());
+        auto* frame = qobject_cast<QMdiSubWindow*>(list->parentWidget());
+        if (frame && frame->mdiArea()) {
+            QMdiSubWindow* sub = frame->mdiArea()->addSubWindow(detail);
+            sub->setAttribute(Qt::WA_DeleteOnClose);
+            sub->show();
+        } else {
+            detail->show();
+        }
+    });
+}
+
+}  // namespace purchasing
+
+TfrmPODetail::TfrmPODetail(QWidget* owner, TAccessControl* access, purchasing::TdmPO* module)
+    : QWidget(nullptr), access_(access), module_(module ? module : purchasing::dmPO), owner_(owner) {
+    setObjectName(QStringLiteral("frmPODetail"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    buildControls();
+    FormCreate();
+}
+
+TfrmPODetail::~TfrmPODetail() {
+    if (tblNConfig_) {
+        try {
+            tblNConfig_->close();
+        } catch (...) {
+        }
+    }
+}
+
+void TfrmPODetail::buildControls() {
+    Panel2 = buildHeader();
+    data::TDataSource* lines = module_->dsPOItem;
+    data::TDataSource* order = module_->dsPurch;
+
+    pcDETAIL = new QTabWidget(this);
+    auto* details = new QWidget;
+    DBNavigator = new ui::TDBNavigator(details);
+    DBNavigator->setDataSource(lines);
+    DBNavigator->setVisibleButtons({ui::TNavigateBtn::nbFirst, ui::TNavigateBtn::nbPrior,
+                                    ui::TNavigateBtn::nbNext, ui::TNavigateBtn::nbLast,
+                                    ui::TNavigateBtn::nbRefresh});
+    connect(DBNavigator, &ui::TDBNavigator::clicked, this, [this](ui::TNavigateBtn which) {
+        if (which != ui::TNavigateBtn::nbRefresh && which != ui::TNavigateBtn::nbDelete)
+            DBNavigator->btnClick(ui::TNavigateBtn::nbRefresh);
+        if (dbgPOITEMS->isVisible())
+            dbgPOITEMS->setFocus();
+    });
+    btnAddItem = new QPushButton(QStringLiteral("&Add Item"), details);
+    btnEditItem = new QPushButton(QStringLiteral("&Edit Item"), details);
+    btnDelete = new QPushButton(QStringLiteral("&Delete Item"), details);
+    connect(btnAddItem, &QPushButton::clicked, this, &TfrmPODetail::btnAddItemClick);
+    connect(btnEditItem, &QPushButton::clicked, this, &TfrmPODetail::btnEditItemClick);
+    connect(btnDelete, &QPushButton::clicked, this, &TfrmPODetail::btnDeleteClick);
+    dbgPOITEMS = new ui::TDBGrid(details);
+    dbgPOITEMS->setDataSource(lines);
+    dbgPOITEMS->setColumns({"PRODUCT", "PART_NUM", "QTY", "PRICE", "RECD", "EXTENDED"});
+    dbgPOITEMS->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgPOITEMS->setSelectionBehavior(QAbstractItemView::SelectRows);
+    dbgPOITEMS->search()->setInterval(700);
+    connect(dbgPOITEMS, &ui::TDBGrid::recordActivated, this, &TfrmPODetail::btnEditItemClick);
+    pnlNoItems = new QLabel(QStringLiteral("No items for this Purchase Order"), details);
+    pnlNoItems->setAlignment(Qt::AlignCenter);
+    connect(lines, &data::TDataSource::dataChange, this, [this] { dsPOItemDataChange(); });
+    connect(lines, &data::TDataSource::layoutChange, this, [this] { dsPOItemDataChange(); });
+
+    auto* totals = new QFormLayout;
+    for (auto [caption, name] : {std::pair{"Sub Total", "SUBTOTAL"}, std::pair{"Sales Tax", "TAXAMT"},
+                                 std::pair{"Shipping", "SHIPRATE"}, std::pair{"Total", "TOTAL"}}) {
+        auto* text = new ui::TDBText(details);
+        text->setDataSource(order);
+        text->setDataField(QString::fromLatin1(name));
+        totals->addRow(QString::fromLatin1(caption), text);
+    }
+    auto* itemButtons = new QHBoxLayout;
+    itemButtons->addWidget(DBNavigator);
+    itemButtons->addStretch();
+    for (QPushButton* b : {btnAddItem, btnEditItem, btnDelete})
+        itemButtons->addWidget(b);
+    auto* detailLayout = new QVBoxLayout(details);
+    detailLayout->addLayout(itemButtons);
+    detailLayout->addWidget(dbgPOITEMS, 1);
+    detailLayout->addWidget(pnlNoItems, 1);
+    detailLayout->addLayout(totals);
+    pcDETAIL->addTab(details, QStringLiteral("Details"));
+
+    tsShipBill = new QWidget;
+    auto memo = [&](QWidget* parent, const char* field) {
+        auto* m = new ui::TDBMemo(parent);
+        m->setDataSource(order);
+        m->setDataField(QString::fromLatin1(field));
+        return m;
+    };
+    dbMemoShipto = memo(tsShipBill, "SHIPTO");
+    dbmemoBILLTO = memo(tsShipBill, "BILLTO");
+    auto* shipBill = new QFormLayout(tsShipBill);
+    shipBill->addRow(QStringLiteral("Ship To:"), dbMemoShipto);
+    shipBill->addRow(QStringLiteral("Bill To:"), dbmemoBILLTO);
+    pcDETAIL->addTab(tsShipBill, QStringLiteral("Ship\\Bill "));
+    auto* notes = new QWidget;
+    dbMemoNOTES = memo(notes, "NOTE");
+    (new QVBoxLayout(notes))->addWidget(dbMemoNOTES);
+    pcDETAIL->addTab(notes, QStringLiteral("Notes"));
+    tsUserFields = buildUserFields();
+    pcDETAIL->addTab(tsUserFields, QStringLiteral("User Fields"));
+    connect(pcDETAIL, &QTabWidget::currentChanged, this, [this] { pcDETAILChange(); });
+
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+    btnClose = new QPushButton(QStringLiteral("&Save"), this);
+    btnPrint = new QPushButton(QStringLiteral("&Print"), this);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmPODetail::btnCancelClick);
+    connect(btnClose, &QPushButton::clicked, this, &TfrmPODetail::btnCloseClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmPODetail::btnPrintClick);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    for (QPushButton* b : {btnClose, btnCancel, btnPrint})
+        bottom->addWidget(b);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Panel2);
+    layout->addWidget(pcDETAIL, 1);
+    layout->addLayout(bottom);
+
+    // Enter moves on (the grid keeps it to open a line); button letters act only with Alt.
+    ui::EnterAsTab::install(this)->except(dbgPOITEMS);
+    ui::AltOnlyLetters::install(this);
+}
+
+QWidget* TfrmPODetail::buildHeader() {
+    auto* panel = new QWidget(this);
+    data::TDataSource* order = module_->dsPurch;
+    auto edit = [&](const char* field) {
+        auto* e = new ui::TDBEdit(panel);
+        e->setDataSource(order);
+        e->setDataField(QString::fromLatin1(field));
+        return e;
+    };
+    auto date = [&](const char* field) {
+        auto* d = new ui::TDBDateEdit(panel);
+        d->setDataSource(order);
+        d->setDataField(QString::fromLatin1(field));
+        return d;
+    };
+    editPONUM = new QLineEdit(panel);
+    editPONUM->setMaxLength(15);
+    editPONUM->installEventFilter(this);
+    connect(editPONUM, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const int cursor = editPONUM->cursorPosition();
+        editPONUM->setText(text.toUpper());
+        editPONUM->setCursorPosition(cursor);
+    });
+    dcboRESPONS = new ui::TDBLookupComboPlus(panel);
+    dcboRESPONS->setDataSource(order);
+    dcboRESPONS->setDataField(QStringLiteral("RESPONS"));
+    module_->tblStaf->setIndexName(QStringLiteral("NAME"));
+    dcboRESPONS->setLookupSource(module_->dsStaf);
+    dcboRESPONS->setLookupField(QStringLiteral("NAME"));
+    deditPODATE = date("PODATE");
+    deditREQUIRED = date("REQUIRED");
+    dEditRECEIVED = date("RECEIVED");
+    dcboVendor = new ui::TDBLookupComboPlus(panel);
+    dcboVendor->setDataSource(order);
+    dcboVendor->setDataField(QStringLiteral("VENDOR"));
+    dcboVendor->setLookupSource(module_->dsVend);
+    dcboVendor->setLookupField(QStringLiteral("COMPANY"));
+    dcboVendor->setNotInListPrompt(QStringLiteral("Do you wish to add this item to your file?"));
+    dcboVendor->installEventFilter(this);
+    EditPHONE = edit("PHONE");
+    EditCOMMENT = edit("COMMENT");
+    btnReceived = new QPushButton(QStringLiteral("&Received"), panel);
+    btnTax = new QPushButton(QStringLiteral("Sales &Tax"), panel);
+    btnDialer = new QPushButton(QStringLiteral("P&hone"), panel);
+    connect(btnReceived, &QPushButton::clicked, this, &TfrmPODetail::btnReceivedClick);
+    connect(btnTax, &QPushButton::clicked, this, &TfrmPODetail::btnTaxClick);
+    connect(btnDialer, &QPushButton::clicked, this, &TfrmPODetail::btnDialerClick);
+
+    auto* grid = new QGridLayout(panel);
+    auto row = [&](int r, int c, const QString& caption, QWidget* w) {
+        grid->addWidget(new QLabel(caption, panel), r, c * 2);
+        grid->addWidget(w, r, c * 2 + 1);
+    };
+    row(0, 0, QStringLiteral("P.O. #"), editPONUM);
+    row(0, 1, QStringLiteral("Attn:"), dcboRESPONS);
+    row(1, 0, QStringLiteral("P.O. Date"), deditPODATE);
+    row(1, 1, QStringLiteral("Required"), deditREQUIRED);
+    row(2, 0, QStringLiteral("Terms"), edit("TERMS"));
+    row(2, 1, QStringLiteral("Shipping"), edit("SHIPPING"));
+    row(3, 0, QStringLiteral("Vendor"), dcboVendor);
+    row(3, 1, QStringLiteral("Sales Rep"), edit("CONTACT"));
+    row(4, 0, QStringLiteral("Address"), edit("ADDRESS1"));
+    row(4, 1, QStringLiteral("Phone"), EditPHONE);
+    row(5, 0, QString(), edit("ADDRESS2"));
+    row(5, 1, QStringLiteral("Fax"), edit("FAX"));
+    row(6, 0, QString(), edit("ADDRESS3"));
+    row(6, 1, QStringLiteral("Comment"), EditCOMMENT);
+    row(7, 0, QStringLiteral("Tax rate"), edit("PO_TAXRATE"));
+    row(7, 1, QStringLiteral("Shipping"), edit("SHIPRATE"));
+    grid->addWidget(btnReceived, 8, 0);
+    grid->addWidget(dEditRECEIVED, 8, 1);
+    grid->addWidget(btnTax, 8, 2);
+    grid->addWidget(btnDialer, 8, 3);
+    return panel;
+}
+
+QWidget* TfrmPODetail::buildUserFields() {
+    auto* page = new QWidget;
+    auto* form = new QFormLayout(page);
+    for (const char* name : kUserFields) {
+        auto* label = new QLabel(QString::fromLatin1(name), page);
+        label->setObjectName(QString::fromLatin1(name));
+        userLabels_.append(label);
+        QWidget* control;
+        if (QByteArray(name).startsWith("PO_DATE")) {
+            auto* d = new ui::TDBDateEdit(page);
+            d->setDataSource(module_->dsPurch);
+            d->setDataField(QString::fromLatin1(name));
+            control = d;
+        } else {
+            auto* e = new ui::TDBEdit(page);
+            e->setDataSource(module_->dsPurch);
+            e->setDataField(QString::fromLatin1(name));
+            control = e;
+        }
+        form->addRow(label, control);
+    }
+    return page;
+}
+
+QString TfrmPODetail::orderNumber() const {
+    return trimRight(fieldOf(module_->tblPurch, "PONUM")->asString());
+}
+
+void TfrmPODetail::setLineQuery(const QString& number) {
+    module_->apPOItem->query(number.isEmpty() ? QStringLiteral("UPPER(PONUM) = \"$$$\" ")
+                                              : purchasing::wholeValueMatch(QStringLiteral("PONUM"), number));
+    module_->tblPOItem->first();
+}
+
+void TfrmPODetail::FormCreate() {
+    data::TTable* purch = module_->tblPurch;
+    try {
+        tblNConfig_ = new data::TTable(this);
+        tblNConfig_->setDatabaseName(module_->tblPurch->databaseName());
+        tblNConfig_->setTableName(QStringLiteral("NCONFIG.DBF"));
+        tblNConfig_->open();
+    } catch (...) {
+        // only the dialer's default port comes from it
+    }
+    try {
+        module_->tblPOItem->refresh();
+        if (purch->state() == TDataSetState::dsInsert) {
+            IsNewOrder = true;
+            data::TTable* config = module_->tblConfig;
+            config->refresh();
+            config->first();
+            const bool autoNumber = !config->isEmpty() && fieldOf(config, "PO_AUTONUM")->asBoolean();
+            if (autoNumber)
+                fieldOf(purch, "PONUM")
+                    ->setAsString(QString::number(purchasing::NextFreePONumber(*module_, this)));
+            fieldOf(purch, "PODATE")->setAsDate(QDate::currentDate());
+            if (!config->isEmpty()) {
+                fieldOf(purch, "SHIPTO")->setAsString(joinedConfigLines(config, "SHIPTO"));
+                fieldOf(purch, "BILLTO")->setAsString(joinedConfigLines(config, "BILLTO"));
+            }
+            setWindowTitle(QStringLiteral("Add Purchase Order"));
+            CurrentNumber = autoNumber ? orderNumber() : QString();
+            WasOpen = true;
+        } else {
+            CurrentNumber = orderNumber();
+            setWindowTitle(kEditCaption + CurrentNumber);
+            WasOpen = fieldOf(purch, "RECEIVED")->isNull();
+        }
+        NumberAtOpen = CurrentNumber;
+        editPONUM->setText(CurrentNumber);
+        setLineQuery(CurrentNumber);
+    } catch (const std::exception& e) {
+        showFailure(e, this);
+    }
+    dbgPOITEMS->setEnabled(!CurrentNumber.isEmpty());
+    pcDETAIL->setCurrentIndex(0);
+    dsPOItemDataChange();
+    editPONUM->setFocus();
+}
+
+void TfrmPODetail::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    FormShow();
+    // FormActivate: the list is hidden while the order is open.
+    if (owner_) {
+        QWidget* frame =
+            qobject_cast<QMdiSubWindow*>(owner_->parentWidget()) ? owner_->parentWidget() : owner_;
+        frame->hide();
+    }
+}
+
+void TfrmPODetail::FormShow() {
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    frame->setGeometry(0, 0, 590, 400);
+    applyRights();
+}
+
+void TfrmPODetail::applyRights() {
+    const bool readOnly = access_ && access_->ModuleRight(core::miPurchasing) == core::alReadOnly;
+    for (QWidget* w : {static_cast<QWidget*>(btnAddItem), static_cast<QWidget*>(btnClose),
+                       static_cast<QWidget*>(btnDelete), Panel2, tsUserFields,
+                       static_cast<QWidget*>(dbMemoNOTES), tsShipBill})
+        w->setEnabled(!readOnly);
+}
+
+bool TfrmPODetail::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == editPONUM && event->type() == QEvent::FocusOut)
+        EditPONUMExit();
+    else if (watched == dcboVendor && event->type() == QEvent::FocusIn)
+        dcboVendorEnter();
+    else if (watched == dcboVendor && event->type() == QEvent::FocusOut) {
+        // The box settles its own value first (and asks about names not in the list).
+        dcboVendor->validate();
+        dcboVendorExit();
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+bool TfrmPODetail::editOrder() {
+    data::TTable* purch = module_->tblPurch;
+    if (!browsing(purch))
+        return true;
+    return purch->tryEdit();
+}
+
+void TfrmPODetail::moveLines(const QString& from, const QString& to) {
+    data::TTable* lines = module_->tblPOItem;
+    module_->apPOItem->query(purchasing::wholeValueMatch(QStringLiteral("PONUM"), from));
+    const int count = module_->apPOItem->queryCount();
+    for (int moved = 0; moved < count; ++moved) {
+        lines->first();
+        if (lines->eof())
+            break;
+        lines->edit();
+        fieldOf(lines, "PONUM")->setAsString(to);
+        lines->post();
+    }
+}
+
+void TfrmPODetail::EditPONUMExit() {
+    const QString text = trimRight(editPONUM->text());
+    if (text.isEmpty()) {
+        dbgPOITEMS->setEnabled(false);
+        return;
+    }
+    dbgPOITEMS->setEnabled(true);
+    BusyCursor busy;
+    data::TTable* purch = module_->tblPurch;
+    try {
+        if (text != CurrentNumber) {
+            if (!purchasing::PONumberAvailable(*module_, text)) {
+                editPONUM->setText(CurrentNumber);
+                editPONUM->setFocus();
+                busy.restore();
+                ui::showInformation(QStringLiteral("That PO Number is already in use"), {}, this);
+            } else {
+                if (!purch->modified() && !editOrder()) {
+                    editPONUM->setText(CurrentNumber);
+                    busy.restore();
+                    ui::showError(QString::fromLatin1(data::kRecordInUse), {}, this);
+                    return;
+                }
+                fieldOf(purch, "PONUM")->setAsString(text);
+                if (!(FirstNumberExit && IsNewOrder))
+                    moveLines(CurrentNumber, text);
+                CurrentNumber = text;
+                setLineQuery(CurrentNumber);
+                module_->RecalcPOSubtotal();
+                setWindowTitle(kEditCaption + CurrentNumber);
+            }
+        }
+    } catch (const std::exception& e) {
+        busy.restore();
+        showFailure(e, this);
+    }
+    FirstNumberExit = false;
+    CurrentNumber = trimRight(editPONUM->text());
+}
+
+bool TfrmPODetail::commitControls() {
+    for (ui::FieldDataLink* link : findChildren<ui::FieldDataLink*>()) {
+        if (link->isModified() && !link->commit())
+            return false;
+    }
+    return true;
+}
+
+void TfrmPODetail::btnCloseClick() {
+    if (trimRight(editPONUM->text()).isEmpty()) {
+        editPONUM->setFocus();
+        ui::showInformation(QStringLiteral("PO Number is required"), {}, this);
+        return;
+    }
+    data::TTable* purch = module_->tblPurch;
+    data::TTable* lines = module_->tblPOItem;
+    try {
+        if (!commitControls())
+            return;
+        BusyCursor busy;
+        {
+            purchasing::ControlsPaused pausedOrder(purch);
+            purchasing::ControlsPaused pausedLines(lines);
+            if (!browsing(lines))
+                lines->post();
+            if (WasOpen && !fieldOf(purch, "RECEIVED")->isNull()) {
+                const purchasing::ReceiveOutcome outcome = purchasing::receiveOrderLines(*module_);
+                busy.restore();
+                ui::showInformation(purchasing::receivedItemsText(outcome.created), {}, this);
+                if (!outcome.error.isEmpty()) {
+                    // The order stays open here: Save again receives only what is still missing.
+                    ui::showError(
+                        QStringLiteral("Receiving stopped, the order was not saved: ") + outcome.error, {},
+                        this);
+                    return;
+                }
+            }
+            if (!browsing(purch))
+                purch->post();
+        }
+    } catch (const std::exception& e) {
+        showFailure(e, this);
+        return;
+    }
+    result_ = Result::OK;
+    closeWindow();
+}
+
+void TfrmPODetail::cancelOrder() {
+    BusyCursor busy;
+    data::TTable* purch = module_->tblPurch;
+    data::TTable* lines = module_->tblPOItem;
+    try {
+        if (!browsing(lines))
+            lines->cancel();
+        lines->first();
+        if (IsNewOrder) {
+            // An order without a number has no lines: an empty number would match every unnumbered line.
+            if (!orderNumber().isEmpty())
+                module_->tblPurchBeforeDelete();
+            if (storedByPrint_) {  // Print stored it: it goes the way a deleted order goes
+                if (!browsing(purch))
+                    purch->cancel();
+                purch->deleteRecord();
+            }
+        } else if (CurrentNumber != NumberAtOpen) {
+            moveLines(CurrentNumber, NumberAtOpen);
+        }
+        if (!browsing(purch))
+            purch->cancel();
+        if (!IsNewOrder && LinesChanged) {
+            // The lines were stored already: the order's subtotal must follow them.
+            setLineQuery(NumberAtOpen);
+            module_->RecalcPOSubtotal();
+            if (!browsing(purch))
+                purch->post();
+        }
+    } catch (const std::exception& e) {
+        try {
+            if (!browsing(purch))
+                purch->cancel();
+        } catch (...) {
+        }
+        busy.restore();
+        showFailure(e, this);
+    }
+}
+
+void TfrmPODetail::btnCancelClick() {
+    result_ = Result::Cancel;
+    cancelOrder();
+    closeWindow();
+}
+
+void TfrmPODetail::closeWindow() {
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
+        frame->close();
+    else
+        close();
+}
+
+void TfrmPODetail::closeEvent(QCloseEvent* event) {
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    if (result_ == Result::None)  // the close box acts as Cancel
+        cancelOrder();
+    closing_ = true;
+    FormDestroy();
+    event->accept();
+}
+
+void TfrmPODetail::FormDestroy() {
+    try {
+        if (IsNewOrder || orderNumber() != NumberAtOpen)
+            module_->tblPurch->first();
+    } catch (...) {
+    }
+    if (owner_) {
+        QWidget* frame =
+            qobject_cast<QMdiSubWindow*>(owner_->parentWidget()) ? owner_->parentWidget() : owner_;
+        frame->show();
+        frame->raise();
+    }
+}
+
+void TfrmPODetail::btnReceivedClick() {
+    try {
+        if (!editOrder()) {
+            ui::showError(QString::fromLatin1(data::kRecordInUse), {}, this);
+            return;
+        }
+        fieldOf(module_->tblPurch, "RECEIVED")->setAsDate(QDate::currentDate());
+    } catch (const std::exception& e) {
+        showFailure(e, this);
+    }
+}
+
+void TfrmPODetail::btnTaxClick() {
+    try {
+        data::TTable* config = module_->tblConfig;
+        config->refresh();
+        config->first();
+        if (!editOrder()) {
+            ui::showError(QString::fromLatin1(data::kRecordInUse), {}, this);
+            return;
+        }
+        fieldOf(module_->tblPurch, "PO_TAXRATE")
+            ->setAsFloat(config->isEmpty() ? 0 : fieldOf(config, "PO_TAXRATE")->asFloat());
+    } catch (const std::exception& e) {
+        showFailure(e, this);
+    }
+}
+
+bool TfrmPODetail::lineSelected() {
+    data::TTable* lines = module_->tblPOItem;
+    if (!lines->active() || lines->isEmpty())
+        return false;
+    if (lines->eof())
+        lines->last();
+    if (lines->recNo() == 0)
+        return false;
+    const QString number = trimRight(fieldOf(lines, "PONUM")->asString());
+    return !number.isEmpty() && number.compare(orderNumber(), Qt::CaseInsensitive) == 0;
+}
+
+bool TfrmPODetail::lockOrderForLines() {
+    data::TTable* purch = module_->tblPurch;
+    try {
+        if (browsing(purch) && !purch->tryEdit()) {
+            ui::showInformation(QStringLiteral("Record Locked by another user"), {}, this);
+            return false;
+        }
+        if (purch->state() == TDataSetState::dsEdit)
+            purch->post();  // the header so far is stored and the lock let go
+    } catch (const std::exception& e) {
+        showFailure(e, this);
+        return false;
+    }
+    return true;
+}
+
+void TfrmPODetail::btnAddItemClick() {
+    if (trimRight(editPONUM->text()).isEmpty()) {
+        editPONUM->setFocus();
+        ui::showInformation(QStringLiteral("PO Number is required"), {}, this);
+        return;
+    }
+    if (dbgPOITEMS->isVisible())
+        dbgPOITEMS->setFocus();
+    if (!commitControls() || !lockOrderForLines())
+        return;
+    if (purchasing::AddPOItem(this, CurrentNumber, dcboVendor->text(), access_))
+        module_->tblPOItem->refresh();
+    LinesChanged = true;
+    dsPOItemDataChange();
+}
+
+void TfrmPODetail::btnEditItemClick() {
+    if (!lineSelected()) {
+        editPONUM->setFocus();
+        ui::showInformation(QStringLiteral("There are no Items to Edit"), {}, this);
+        return;
+    }
+    if (dbgPOITEMS->isVisible())
+        dbgPOITEMS->setFocus();
+    if (!commitControls() || !lockOrderForLines())
+        return;
+    purchasing::EditPOItem(this, access_);
+    LinesChanged = true;
+}
+
+void TfrmPODetail::btnDeleteClick() {
+    if (!lineSelected()) {
+        editPONUM->setFocus();
+        ui::showInformation(QStringLiteral("There are no Items to Delete"), {}, this);
+        return;
+    }
+    if (dbgPOITEMS->isVisible())
+        dbgPOITEMS->setFocus();
+    if (!commitControls() || !lockOrderForLines())
+        return;
+    DBNavigator->btnClick(ui::TNavigateBtn::nbDelete);
+    LinesChanged = true;
+    dsPOItemDataChange();
+}
+
+void TfrmPODetail::dsPOItemDataChange() {
+    data::TTable* lines = module_->tblPOItem;
+    const bool any = lines->active() && !lines->isEmpty();
+    dbgPOITEMS->setVisible(any);
+    pnlNoItems->setVisible(!any);
+    btnEditItem->setEnabled(any);
+}
+
+void TfrmPODetail::dcboVendorEnter() {
+    VendorOnEnter = dcboVendor->text();
+}
+
+void TfrmPODetail::dcboVendorExit() {
+    const QString text = dcboVendor->text();
+    if (text == VendorOnEnter || text.isEmpty())
+        return;
+    data::TTable* vendors = module_->tblVend;
+    data::TTable* purch = module_->tblPurch;
+    try {
+        if (!vendors->findKey({text.toUpper()}) ||
+            trimRight(fieldOf(vendors, "COMPANY")->asString()).compare(text, Qt::CaseInsensitive) != 0)
+            return;
+        BusyCursor busy;
+        if (!purch->modified() && !editOrder()) {
+            busy.restore();
+            ui::showError(QString::fromLatin1(data::kRecordInUse), {}, this);
+            return;
+        }
+        for (const char* name : {"CONTACT", "PHONE", "FAX", "ADDRESS1", "ADDRESS2", "ADDRESS3"})
+            fieldOf(purch, name)->setValue(fieldOf(vendors, name)->value());
+        EditCOMMENT->setFocus();
+    } catch (const std::exception& e) {
+        showFailure(e, this);
+    }
+    VendorOnEnter = text;
+}
+
+void TfrmPODetail::btnDialerClick() {
+    const QString number = EditPHONE->text().trimmed();
+    if (number.isEmpty())
+        return;
+    BusyCursor busy;
+    btnDialer->setEnabled(false);
+    QString port;
+    try {
+        data::TTable* staff = module_->tblStaf;
+        if (access_ && staff->findKey({access_->LoginID().toUpper()}))
+            port = fieldOf(staff, "PORT")->asString().trimmed();
+        if (port.isEmpty() && tblNConfig_ && tblNConfig_->active()) {
+            tblNConfig_->refresh();
+            tblNConfig_->first();
+            if (!tblNConfig_->isEmpty())
+                port = fieldOf(tblNConfig_, "PORT")->asString().trimmed();
+        }
+    } catch (...) {
+        // no port found: the default below
+    }
+    core::TDialer dialer(this);
+    const QString upper = port.toUpper();
+    dialer.setComPort(upper == "COM1"   ? core::dpCOM1
+                      : upper == "COM3" ? core::dpCOM3
+                      : upper == "COM4" ? core::dpCOM4
+                                        : core::dpCOM2);
+    dialer.setConfirm(false);
+    dialer.setMethod(core::dmTone);
+    dialer.setNumberToDial(number);
+    busy.restore();
+    dialer.Dial();
+    btnDialer->setEnabled(true);
+}
+
+void TfrmPODetail::btnPrintClick() {
+    const QString number = trimRight(editPONUM->text());
+    if (number.isEmpty()) {
+        editPONUM->setFocus();
+        ui::showInformation(QStringLiteral("PO Number is required"), {}, this);
+        return;
+    }
+    if (!commitControls())
+        return;
+    data::TTable* purch = module_->tblPurch;
+    data::TTable* lines = module_->tblPOItem;
+    bool stored = false;
+    purchasing::PrintPurchaseOrder(this, ReportEngine, number, {}, [&] {
+        // The report reads the files: what the window holds is stored first.
+        if (!browsing(lines))
+            lines->post();
+        if (!browsing(purch)) {
+            if (purch->state() == TDataSetState::dsInsert)
+                storedByPrint_ = true;
+            purch->post();
+            stored = true;
+        }
+    });
+    if (stored) {
+        try {
+            purch->tryEdit();  // the window keeps its lock
+        } catch (...) {
+        }
+    }
+}
+
+void TfrmPODetail::refreshUserCaptions() {
+    data::TTable* captions = module_->tblUSERFLDS;
+    try {
+        captions->refresh();
+        captions->first();
+        if (captions->isEmpty())
+            return;
+        for (QLabel* label : userLabels_) {
+            if (data::TField* f = captions->findField(label->objectName()))
+                label->setText(f->asString().trimmed());
+        }
+    } catch (...) {
+        // the field names stay as captions
+    }
+}
+
+void TfrmPODetail::pcDETAILChange() {
+    if (pcDETAIL->currentWidget() == tsUserFields)
+        refreshUserCaptions();
+}
