@@ -1,6 +1,5 @@
 #include "purchasing/po_print.h"
 
-
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/report/form_print.h"
