@@ -14,7 +14,21 @@ PrintInventoryReportFunction& printInventoryReport() {
     return f;
 }
 
+ShowCopyWorkStationFunction& showCopyWorkStation() {
+    static ShowCopyWorkStationFunction f;
+    return f;
+}
+
 }  // namespace
+
+void setShowCopyWorkStation(ShowCopyWorkStationFunction show) {
+    showCopyWorkStation() = std::move(show);
+}
+
+void ShowCopyWorkStation(QWidget* owner) {
+    if (showCopyWorkStation())
+        showCopyWorkStation()(owner);
+}
 
 void setShowWorkStation(ShowWorkStationFunction show) {
     showWorkStation() = std::move(show);

@@ -23,4 +23,9 @@ using PrintInventoryReportFunction = std::function<void(QWidget* owner, int wsNu
 void setPrintInventoryReport(PrintInventoryReportFunction print);
 void PrintInventoryReport(QWidget* owner, int wsNum);
 
+// Opens the copy utility on the workstation window's record.
+using ShowCopyWorkStationFunction = std::function<void(QWidget* owner)>;
+void setShowCopyWorkStation(ShowCopyWorkStationFunction show);
+void ShowCopyWorkStation(QWidget* owner);
+
 }  // namespace inventory

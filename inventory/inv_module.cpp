@@ -7,6 +7,8 @@
 #include "core/main_form.h"
 #include "inventory/dm_inv.h"
 #include "inventory/inv_browse.h"
+#include "inventory/inv_callouts.h"
+#include "inventory/inv_detail.h"
 #include "platform/data/table.h"
 
 namespace inventory {
@@ -37,6 +39,13 @@ core::ModuleCommand inventoryModuleCommand() {
     command.createBrowse = [](TfrmMainForm* mainForm) {
         if (!dmInv)
             return;
+        setShowWorkStation([main = QPointer<TfrmMainForm>(mainForm)](QWidget* owner, quint32 itemRecNo) {
+            if (!main || !dmInv)
+                return;
+            auto* form = new TfrmInvDetail(main->accessControl(), owner);
+            main->addChild(form);
+            form->showItem(itemRecNo);
+        });
         mainForm->addChild(new TfrmInvBrowse(mainForm->accessControl()));
     };
     command.refreshBrowsingTables = refreshInventoryTables;

@@ -1,0 +1,640 @@
+#include "inventory/inv_detail.h"
+
+#include <QCloseEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "core/access_control.h"
+#include "core/access_level.h"
+#include "core/busy_cursor.h"
+#include "core/currency_edit.h"
+#include "core/file_editor.h"
+#include "core/table_viewer.h"
+#include "core/ws_selector.h"
+#include "inventory/dm_inv.h"
+#include "inventory/inv_callouts.h"
+#include "inventory/item_editor.h"
+#include "inventory/ws_numbering.h"
+#include "platform/data/data_source.h"
+#include "platform/data/errors.h"
+#include "platform/data/field.h"
+#include "platform/data/table.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/keyboard.h"
+#include "platform/ui/lookup_combo.h"
+#include "platform/ui/message_box.h"
+
+using inventory::dmInv;
+
+namespace {
+
+data::TTable* workStat() {
+    return dmInv->tblWorkStat;
+}
+data::TTable* items() {
+    return dmInv->tblWSItem;
+}
+
+int storedNumber() {
+    return workStat()->fieldByName(QStringLiteral("WS_NUM"))->asInteger();
+}
+
+bool editing(data::TTable* table) {
+    return table->state() == data::TDataSetState::dsEdit || table->state() == data::TDataSetState::dsInsert;
+}
+
+// Drops pending changes and so the record lock; never throws.
+void cancelQuietly(data::TTable* table) {
+    try {
+        if (editing(table))
+            table->cancel();
+    } catch (...) {
+    }
+}
+
+void showFailure(const std::exception& e, QWidget* parent) {
+    ui::showError(QString::fromLocal8Bit(e.what()), {}, parent);
+}
+
+ui::TDBEdit* boundEdit(QWidget* parent, const char* field) {
+    auto* edit = new ui::TDBEdit(parent);
+    edit->setObjectName(QStringLiteral("dbedit") + QString::fromLatin1(field));
+    edit->setDataSource(dmInv->dsWorkStat);
+    edit->setDataField(QString::fromLatin1(field));
+    return edit;
+}
+
+ui::TDBLookupComboPlus* lookupCombo(QWidget* parent, const char* name, const char* field,
+                                    data::TDataSource* lookup) {
+    auto* combo = new ui::TDBLookupComboPlus(parent);
+    combo->setObjectName(QString::fromLatin1(name));
+    combo->setDataSource(dmInv->dsWorkStat);
+    combo->setDataField(QString::fromLatin1(field));
+    combo->setLookupSource(lookup);
+    combo->setLookupField(QString::fromLatin1(field));
+    return combo;
+}
+
+struct Caption {
+    const char* field;
+    const char* label;
+};
+
+// Label/field rows of a form page.
+QWidget* fieldPage(QWidget* parent, std::initializer_list<Caption> rows, bool readOnly = false) {
+    auto* page = new QWidget(parent);
+    auto* form = new QFormLayout(page);
+    for (const Caption& row : rows) {
+        ui::TDBEdit* edit = boundEdit(page, row.field);
+        edit->setReadOnly(readOnly);
+        form->addRow(QString::fromLatin1(row.label), edit);
+    }
+    return page;
+}
+
+}  // namespace
+
+TfrmInvDetail::TfrmInvDetail(const TAccessControl* access, QWidget* owner)
+    : QWidget(nullptr), access_(access), owner_(owner) {
+    BusyCursor busy;
+    setObjectName(QStringLiteral("frmInvDetail"));
+    setWindowTitle(QStringLiteral("Work-Station Information"));
+
+    tblUpdTraining = new data::TTable(this);
+    tblUpdTraining->setDatabaseName(dmInv->dataDirectory());
+    tblUpdTraining->setTableName(QStringLiteral("TRAIHIST.DBF"));
+    tblUpdTraining->setIndexName(QStringLiteral("WS_NUM"));
+    tblNConfig = new data::TTable(this);
+    tblNConfig->setDatabaseName(dmInv->dataDirectory());
+    tblNConfig->setTableName(QStringLiteral("NCONFIG.DBF"));
+    try {
+        tblNConfig->open();
+    } catch (const std::exception&) {
+        // Only the dialer and the mail read it; the window works without them.
+    }
+
+    openingNumber_ = storedNumber();
+    if (workStat()->state() == data::TDataSetState::dsInsert) {
+        new_ = true;
+        const int n = inventory::NextFreeWorkStationNumber(this);
+        if (workStat()->state() != data::TDataSetState::dsInsert)
+            workStat()->append();
+        workStat()->fieldByName(QStringLiteral("WS_NUM"))->setAsInteger(n);
+    }
+    currentNumber_ = storedNumber();
+
+    auto* layout = new QVBoxLayout(this);
+    pnlHeader = buildHeader();
+    layout->addWidget(pnlHeader);
+
+    pcDETAIL = new QTabWidget(this);
+    pcDETAIL->setObjectName(QStringLiteral("pcDETAIL"));
+    tsItems = buildItemsPage();
+    pcDETAIL->addTab(tsItems, QStringLiteral("Items"));
+    pnlUserInfo = buildUserInfo();
+    pcDETAIL->addTab(pnlUserInfo, QStringLiteral("User Info"));
+    tsConfig = buildConfigInfo();
+    pcDETAIL->addTab(tsConfig, QStringLiteral("Config Info"));
+    tsLan = buildLanInfo();
+    pcDETAIL->addTab(tsLan, QStringLiteral("LAN Info"));
+    pcDETAIL->addTab(buildFileInfo(), QStringLiteral("File Info"));
+    layout->addWidget(pcDETAIL, 1);
+
+    auto* buttons = new QHBoxLayout;
+    auto makeButton = [this, buttons](const char* caption, const char* name) {
+        auto* button = new QPushButton(QString::fromLatin1(caption), this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setAutoDefault(false);
+        buttons->addWidget(button);
+        return button;
+    };
+    buttons->addStretch();
+    btnClose = makeButton("&Save", "btnClose");
+    btnCopy = makeButton("C&opy", "btnCopy");
+    btnPrint = makeButton("&Print", "btnPrint");
+    btnCancel = makeButton("&Cancel", "btnCancel");
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    connect(btnClose, &QPushButton::clicked, this, &TfrmInvDetail::btnCloseClick);
+    connect(btnCancel, &QPushButton::clicked, this, &TfrmInvDetail::btnCancelClick);
+    connect(btnPrint, &QPushButton::clicked, this, &TfrmInvDetail::btnPrintClick);
+    connect(btnCopy, &QPushButton::clicked, this, &TfrmInvDetail::btnCopyClick);
+    connect(ceditWSNUM, &core::TCurrencyEdit::exited, this, &TfrmInvDetail::ceditWSNUMExit);
+
+    ui::EnterAsTab* enter = ui::EnterAsTab::install(this);
+    enter->except(memoNote);
+    enter->except(gridWSITEMS);
+    ui::AltOnlyLetters::install(this);
+
+    addItem = inventory::AddItem;
+    editItem = inventory::EditItem;
+    selectWorkStation = [](QWidget* owner, int& wsNum) { return ::SelectWorkStationNumber(owner, wsNum); };
+    applyItemsQuery();
+    if (!new_)
+        ClearItemMarks();
+    setNumberCaption();
+    ceditWSNUM->setValue(currentNumber_);
+
+    if (owner_) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(owner_->parentWidget());
+        (sub ? static_cast<QWidget*>(sub) : owner_)->hide();
+    }
+    pcDETAIL->setCurrentWidget(tsItems);
+}
+
+TfrmInvDetail::~TfrmInvDetail() = default;
+
+QWidget* TfrmInvDetail::buildHeader() {
+    auto* panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("pnlHeader"));
+    auto* grid = new QGridLayout(panel);
+    editName = boundEdit(panel, "NAME");
+    cboDept = lookupCombo(panel, "cboDept", "DEPT", dmInv->dsDept);
+    cboDeptNum = lookupCombo(panel, "cboDeptNum", "DEPT_NUM", dmInv->dsDept);
+    editPhone = boundEdit(panel, "PHONE");
+    editPhoneExt = boundEdit(panel, "PHONE_EXT");
+    ceditWSNUM = new core::TCurrencyEdit(panel);
+    ceditWSNUM->setObjectName(QStringLiteral("ceditWSNUM"));
+    ceditWSNUM->setDisplayFormat(QStringLiteral("0"));
+    ceditWSNUM->setSuppressZero(true);
+    grid->addWidget(new QLabel(QStringLiteral("Name"), panel), 0, 0);
+    grid->addWidget(editName, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("WS #"), panel), 0, 2);
+    grid->addWidget(ceditWSNUM, 0, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Department"), panel), 1, 0);
+    grid->addWidget(cboDept, 1, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Dept. #"), panel), 1, 2);
+    grid->addWidget(cboDeptNum, 1, 3);
+    grid->addWidget(new QLabel(QStringLiteral("Phone"), panel), 2, 0);
+    grid->addWidget(editPhone, 2, 1);
+    grid->addWidget(new QLabel(QStringLiteral("Ext."), panel), 2, 2);
+    grid->addWidget(editPhoneExt, 2, 3);
+    connect(cboDept, &ui::TDBLookupComboPlus::valueChosen, this, &TfrmInvDetail::departmentChosen);
+    connect(cboDeptNum, &ui::TDBLookupComboPlus::valueChosen, this, &TfrmInvDetail::departmentNumberChosen);
+    return panel;
+}
+
+QWidget* TfrmInvDetail::buildUserInfo() {
+    QWidget* page = fieldPage(this, {{"POSITION", "Position"},
+                                     {"MODEM", "Modem"},
+                                     {"MODEM_EXT", "Ext."},
+                                     {"FAX", "Fax"},
+                                     {"FAX_EXT", "Ext."},
+                                     {"EMAILADDR", "E-Mail"}});
+    page->setObjectName(QStringLiteral("pnlUserInfo"));
+    auto* form = static_cast<QFormLayout*>(page->layout());
+    cboLocation = lookupCombo(page, "cboLocation", "LOCATION", dmInv->dsLocation);
+    cboNetwork = lookupCombo(page, "cboNetwork", "NETWORK", dmInv->dsNetwork);
+    form->insertRow(1, QStringLiteral("Location"), cboLocation);
+    form->insertRow(2, QStringLiteral("Network"), cboNetwork);
+    // The user-defined fields carry the captions set up in USERFLDS.DBF.
+    for (int i = 1; i <= 6; ++i) {
+        const QString field = QStringLiteral("ID_%1").arg(i);
+        QString caption = field;
+        try {
+            dmInv->tblUSER->refresh();
+            if (!dmInv->tblUSER->isEmpty())
+                caption = dmInv->tblUSER->fieldByName(QStringLiteral("WORK%1").arg(i))->asString().trimmed();
+        } catch (const std::exception&) {
+        }
+        form->addRow(caption, boundEdit(page, field.toLatin1().constData()));
+    }
+    memoNote = new ui::TDBMemo(page);
+    memoNote->setObjectName(QStringLiteral("memoNote"));
+    memoNote->setDataSource(dmInv->dsWorkStat);
+    memoNote->setDataField(QStringLiteral("NOTE"));
+    form->addRow(QStringLiteral("Notes"), memoNote);
+    return page;
+}
+
+QWidget* TfrmInvDetail::buildConfigInfo() {
+    return fieldPage(this, {{"CPU", "CPU"},
+                            {"CPU_SPEED", "CPU Mhz."},
+                            {"BIOS_DATE", "ROM Bios"},
+                            {"FPU", "Math Co."},
+                            {"VIDEO", "Video"},
+                            {"BUS", "Bus"},
+                            {"KEYBOARD", "Keyboard"},
+                            {"MOUSE", "Mouse"},
+                            {"DOS_MEM", "DOS Memory"},
+                            {"FRE_MEM", "Free Memory"},
+                            {"EXT_MEM", "Ext. Memory"},
+                            {"EXP_MEM", "Exp. Memory"},
+                            {"SER_PORTS", "Serial Ports"},
+                            {"PAR_PORTS", "Parall. Ports"},
+                            {"GAM_PORTS", "Game Ports"},
+                            {"MOUSE_VER", "Mouse Ver"},
+                            {"DOS_VER", "OS Version"},
+                            {"DRIVE_TYPE", "Drive Types"},
+                            {"DRIVE_A", "Drive A"},
+                            {"DRIVE_B", "Drive B"},
+                            {"DRIVE_C", "C: Size (MB)"},
+                            {"FREE_C", "C: Free (MB)"},
+                            {"DRIVE_D", "D: Size (MB)"},
+                            {"FREE_D", "D: Free (MB)"},
+                            {"DRIVE_E", "E: Size (MB)"},
+                            {"FREE_E", "E: Free (MB)"},
+                            {"AUDIT_DATE", "Velkor Audit results as of :"},
+                            {"AUDIT_TIME", "at"}});
+}
+
+QWidget* TfrmInvDetail::buildLanInfo() {
+    return fieldPage(this, {{"AUDIT_DATE", "Velkor Audit results as of :"},
+                            {"AUDIT_TIME", "at"},
+                            {"LOGIN", "Login"},
+                            {"NET_ADDR", "Net Address"},
+                            {"NODE_ADDR", "Node Address"},
+                            {"NET", "NET/XMS/EMS"},
+                            {"LAN_CARD", "Network Card"},
+                            {"IPX_VER", "IPX Version"},
+                            {"SPX_VER", "SPX Version"},
+                            {"DRIVER_VER", "Driver Version"},
+                            {"LAN_IRQ", "Interrupt"},
+                            {"SHELL_VER", "Shell Version"},
+                            {"LAN_IO", "I/O Base (Hex)"},
+                            {"TCPIP", "TCP/IP"}});
+}
+
+QWidget* TfrmInvDetail::buildFileInfo() {
+    auto* page = new QWidget(this);
+    auto* grid = new QGridLayout(page);
+    for (int k = 1; k <= 10; ++k) {
+        auto* label = new ui::TDBText(page);
+        label->setDataSource(dmInv->dsAuditCfg);
+        label->setDataField(QStringLiteral("F%1").arg(k));
+        auto* view = new QPushButton(QStringLiteral("View"), page);
+        view->setObjectName(QStringLiteral("btnView%1").arg(k));
+        view->setAutoDefault(false);
+        connect(view, &QPushButton::clicked, this, [this, k] { btnViewClick(k); });
+        btnView << view;
+        grid->addWidget(label, k - 1, 0);
+        grid->addWidget(view, k - 1, 1);
+    }
+    btnViewExe = new QPushButton(QStringLiteral("View EXE"), page);
+    btnAuditHistory = new QPushButton(QStringLiteral("Audit History"), page);
+    grid->addWidget(btnViewExe, 10, 0);
+    grid->addWidget(btnAuditHistory, 10, 1);
+    connect(btnViewExe, &QPushButton::clicked, this, [this] { ::ShowProgramFiles(this, currentNumber_); });
+    connect(btnAuditHistory, &QPushButton::clicked, this, [this] { ::ShowAuditLog(this, currentNumber_); });
+    return page;
+}
+
+void TfrmInvDetail::setNumberCaption() {
+    setWindowTitle(QStringLiteral("Work-Station #%1 Information").arg(currentNumber_));
+}
+
+void TfrmInvDetail::applyItemsQuery() {
+    items()->setQuery(itemsQuery(currentNumber_, itemFilter()));
+    items()->first();
+}
+
+void TfrmInvDetail::showItem(quint32 recno) {
+    try {
+        if (recno >= 1 && items()->gotoRecord(recno))
+            return;
+        items()->first();
+    } catch (const std::exception&) {
+    }
+}
+
+void TfrmInvDetail::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (placed_)
+        return;
+    placed_ = true;
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
+    frame->setGeometry(0, 0, 590, 400);
+    applyRights();
+}
+
+void TfrmInvDetail::applyRights() {
+    const bool readOnly = !access_ || access_->ModuleRight(core::miInventory) == core::alReadOnly;
+    if (!readOnly)
+        return;
+    for (QWidget* w : {static_cast<QWidget*>(btnClose), static_cast<QWidget*>(btnCopy), pnlHeader,
+                       pnlUserInfo, tsConfig, tsLan, static_cast<QWidget*>(memoNote)})
+        w->setEnabled(false);
+    btnCancel->setEnabled(true);
+}
+
+void TfrmInvDetail::ceditWSNUMExit() {
+    BusyCursor busy;
+    const int m = static_cast<int>(ceditWSNUM->value());
+    if (m == currentNumber_)
+        return;
+    auto refuse = [this, &busy](int shown, const QString& text) {
+        ceditWSNUM->setValue(shown);
+        busy.restore();
+        ui::showInformation(text, {}, this);
+        ceditWSNUM->setFocus();
+    };
+    if (currentNumber_ == inventory::UNASSIGNED_WS_NUM) {
+        refuse(inventory::UNASSIGNED_WS_NUM,
+               QStringLiteral("Unassigned WorkStation Number cannot be modified"));
+        return;
+    }
+    if (m < 1) {  // a negative number names no workstation and no audit file either
+        refuse(currentNumber_, QStringLiteral("WorkStation Number cannot be 0"));
+        return;
+    }
+    bool isFree = false;
+    try {
+        isFree = inventory::IsWorkStationNumberFree(m);
+    } catch (const std::exception& e) {
+        ceditWSNUM->setValue(currentNumber_);
+        busy.restore();
+        showFailure(e, this);
+        return;
+    }
+    if (!isFree) {
+        refuse(currentNumber_, QStringLiteral("That WorkStation Number is already in use"));
+        setNumberCaption();
+        return;
+    }
+    data::TField* wsNum = workStat()->fieldByName(QStringLiteral("WS_NUM"));
+    try {
+        workStat()->edit();  // nothing to do when changes are pending
+        wsNum->setAsInteger(m);
+        items()->checkBrowseMode();
+        inventory::moveItems(currentNumber_, m);
+    } catch (const std::exception& e) {
+        // The record keeps the number it had; the items were put back by moveItems.
+        try {
+            if (editing(workStat()))
+                wsNum->setAsInteger(currentNumber_);
+            applyItemsQuery();
+        } catch (...) {
+        }
+        ceditWSNUM->setValue(currentNumber_);
+        busy.restore();
+        showFailure(e, this);
+        return;
+    }
+    if (!new_)
+        inventory::RenameAuditFiles(currentNumber_, m);
+    currentNumber_ = m;
+    try {
+        applyItemsQuery();
+        wsNum->setAsInteger(currentNumber_);
+    } catch (const std::exception& e) {
+        showFailure(e, this);
+    }
+    setNumberCaption();
+}
+
+void TfrmInvDetail::postRecords() {
+    items()->checkBrowseMode();
+    workStat()->checkBrowseMode();
+}
+
+void TfrmInvDetail::renumberTraining() {
+    BusyCursor busy;
+    try {
+        if (!tblUpdTraining->active())
+            tblUpdTraining->open();
+        tblUpdTraining->setQuery(inventory::itemsOfWorkStation(openingNumber_));
+        tblUpdTraining->first();
+        while (!tblUpdTraining->eof()) {
+            const quint32 recno = tblUpdTraining->recNo();
+            if (!tblUpdTraining->tryEdit())
+                break;  // a row in use stays on the old number
+            try {
+                tblUpdTraining->fieldByName(QStringLiteral("WS_NUM"))->setAsInteger(currentNumber_);
+                tblUpdTraining->post();
+            } catch (...) {
+                cancelQuietly(tblUpdTraining);
+                throw;
+            }
+            tblUpdTraining->first();
+            if (!tblUpdTraining->eof() && tblUpdTraining->recNo() == recno)
+                break;
+        }
+        tblUpdTraining->setQuery({});
+    } catch (const std::exception& e) {
+        busy.restore();
+        showFailure(e, this);
+    }
+}
+
+void TfrmInvDetail::btnCloseClick() {
+    if (ceditWSNUM->hasFocus())
+        btnClose->setFocus();  // the number edit settles first
+    else if (static_cast<int>(ceditWSNUM->value()) != currentNumber_)
+        ceditWSNUMExit();
+    busy_ = true;
+    // The workstation is written first: a refused post keeps the window open with nothing lost, and
+    // training history is only carried over to a number that was really saved.
+    try {
+        postRecords();
+    } catch (const std::exception& e) {
+        busy_ = false;
+        showFailure(e, this);
+        return;
+    }
+    if (!new_ && currentNumber_ != openingNumber_)
+        renumberTraining();
+    settled_ = true;
+    close();
+}
+
+void TfrmInvDetail::cancelChanges() {
+    busy_ = true;
+    BusyCursor busy;
+    if (new_) {
+        cancelQuietly(items());
+        try {
+            items()->first();
+            while (!items()->isEmpty()) {
+                const quint32 recno = items()->recNo();
+                items()->deleteRecord();
+                items()->first();
+                if (!items()->isEmpty() && items()->recNo() == recno)
+                    break;
+            }
+        } catch (const std::exception&) {
+            // An item held by another technician stays; it keeps the unused number.
+        }
+        cancelQuietly(workStat());
+        try {
+            workStat()->first();
+        } catch (const std::exception&) {
+        }
+        return;
+    }
+    cancelQuietly(items());
+    cancelQuietly(workStat());
+    int stored = currentNumber_;
+    try {
+        stored = storedNumber();
+    } catch (const std::exception&) {
+    }
+    if (stored == currentNumber_)
+        return;
+    inventory::RenameAuditFiles(currentNumber_, stored);
+    try {
+        inventory::moveItems(currentNumber_, stored);
+    } catch (const std::exception& e) {
+        busy.restore();
+        showFailure(e, this);
+    }
+}
+
+void TfrmInvDetail::btnCancelClick() {
+    btnCancel->setFocus();
+    cancelChanges();
+    settled_ = true;
+    close();
+}
+
+void TfrmInvDetail::btnPrintClick() {
+    busy_ = true;
+    try {
+        postRecords();
+        inventory::PrintInventoryReport(this, storedNumber());
+    } catch (const std::exception& e) {
+        showFailure(e, this);
+    }
+    busy_ = false;
+}
+
+void TfrmInvDetail::btnCopyClick() {
+    BusyCursor busy;
+    busy_ = true;
+    try {
+        postRecords();
+    } catch (const std::exception& e) {
+        busy_ = false;
+        busy.restore();
+        showFailure(e, this);
+        return;
+    }
+    // Saved now: closing no longer undoes it, and the saved number is the one the record keeps.
+    btnCancel->setEnabled(false);
+    if (!new_ && currentNumber_ != openingNumber_)
+        renumberTraining();
+    new_ = false;
+    openingNumber_ = currentNumber_;
+    settled_ = true;
+    inventory::ShowCopyWorkStation(this);
+    busy_ = false;
+}
+
+void TfrmInvDetail::btnViewClick(int k) {
+    QString title;
+    try {
+        title = dmInv->tblAuditCfg->fieldByName(QStringLiteral("F%1").arg(k))->asString().trimmed();
+    } catch (const std::exception&) {
+    }
+    ::ShowCapturedFile(this, currentNumber_, k, title);
+}
+
+void TfrmInvDetail::departmentChosen() {
+    // The department's number goes with its name.
+    data::TTable* dept = dmInv->tblDept;
+    const QString text = cboDept->text().trimmed();
+    if (text.isEmpty())
+        return;
+    try {
+        if (!dept->findKey({text.toUpper()}))
+            return;
+        workStat()->edit();
+        workStat()
+            ->fieldByName(QStringLiteral("DEPT_NUM"))
+            ->setAsString(dept->fieldByName(QStringLiteral("DEPT_NUM"))->asString());
+        editPhone->setFocus();
+    } catch (const std::exception& e) {
+        showFailure(e, this);
+    }
+}
+
+void TfrmInvDetail::departmentNumberChosen() {
+    data::TTable* dept = dmInv->tblDept;
+    const QString text = cboDeptNum->text().trimmed();
+    if (text.isEmpty())
+        return;
+    BusyCursor busy;
+    dept->disableControls();
+    try {
+        dept->setIndexName(QStringLiteral("DEPT_NUM"));
+        if (dept->findKey({text.toUpper()})) {
+            workStat()->edit();
+            workStat()
+                ->fieldByName(QStringLiteral("DEPT"))
+                ->setAsString(dept->fieldByName(QStringLiteral("DEPT"))->asString());
+        }
+    } catch (const std::exception&) {
+    }
+    try {
+        dept->setIndexName(QStringLiteral("DEPT"));
+    } catch (const std::exception&) {
+    }
+    dept->enableControls();
+}
+
+void TfrmInvDetail::closeEvent(QCloseEvent* event) {
+    if (!settled_) {
+        cancelChanges();  // the close box acts as Cancel
+    } else {
+        // After Copy the records were saved; later changes are dropped with their locks.
+        cancelQuietly(items());
+        cancelQuietly(workStat());
+    }
+    settled_ = true;
+    marked_.clear();
+    tblNConfig->close();
+    tblUpdTraining->close();
+    if (owner_) {
+        auto* sub = qobject_cast<QMdiSubWindow*>(owner_->parentWidget());
+        (sub ? static_cast<QWidget*>(sub) : owner_)->show();
+    }
+    event->accept();
+}

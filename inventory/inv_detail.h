@@ -1,0 +1,161 @@
+#pragma once
+// TfrmInvDetail ("Work-Station Information"): the MDI child in which one workstation of WORKSTAT.DBF is
+// created or edited with its items. It allocates the numbers of new workstations and carries a changed
+// number to the workstation's items, audit result files and training history. It works on the current
+// record of dmInv->tblWorkStat, which the list has locked (Edit), appended (Add) or found (unlocked).
+//
+// Outside the inventory namespace: the main window finds its windows by class name.
+
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+
+class QButtonGroup;
+class QCheckBox;
+class QRadioButton;
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class TAccessControl;
+
+namespace core {
+class TCurrencyEdit;
+}
+namespace data {
+class TTable;
+}
+namespace ui {
+class TDBEdit;
+class TDBGrid;
+class TDBLookupComboPlus;
+class TDBMemo;
+class TDBNavigator;
+}  // namespace ui
+
+class TfrmInvDetail : public QWidget {
+    Q_OBJECT
+public:
+    // `owner` (the workstation list) is hidden while the window is open. `access` null: Read Only.
+    TfrmInvDetail(const TAccessControl* access, QWidget* owner);
+    ~TfrmInvDetail() override;
+
+    QTabWidget* pcDETAIL;
+    QWidget* tsItems;
+    QWidget* pnlHeader;
+    QWidget* pnlUserInfo;
+    QWidget* tsConfig;
+    QWidget* tsLan;
+    ui::TDBGrid* gridWSITEMS;
+    ui::TDBEdit* editName;
+    ui::TDBLookupComboPlus* cboDept;
+    ui::TDBLookupComboPlus* cboDeptNum;
+    ui::TDBLookupComboPlus* cboLocation;
+    ui::TDBLookupComboPlus* cboNetwork;
+    ui::TDBEdit* editPhone;
+    ui::TDBEdit* editPhoneExt;
+    ui::TDBMemo* memoNote;
+    core::TCurrencyEdit* ceditWSNUM;
+    QPushButton* btnClose;  // "&Save"
+    QPushButton* btnCopy;
+    QPushButton* btnPrint;
+    QPushButton* btnCancel;
+    QList<QPushButton*> btnView;  // "View" 1 .. 10 of the File Info page
+    QPushButton* btnViewExe;
+    QPushButton* btnAuditHistory;
+
+    // Items page.
+    ui::TDBNavigator* navItems;
+    QButtonGroup* optFilter;  // ids: ItemFilter
+    QRadioButton* optAll;
+    QRadioButton* optHardware;
+    QRadioButton* optSoftware;
+    QPushButton* btnAdd;
+    QPushButton* btnEdit;
+    QPushButton* btnMark;
+    QPushButton* btnTransfer;
+    QPushButton* btnDelete;
+
+    // What the item commands open: the item editor on a new or the current (locked) item, and the
+    // workstation selector (true with the chosen number).
+    std::function<bool(QWidget* owner)> addItem;
+    std::function<bool(QWidget* owner)> editItem;
+    std::function<bool(QWidget* owner, int& wsNum)> selectWorkStation;
+
+    enum ItemFilter { ifAll = 0, ifHardware = 1, ifSoftware = 2 };
+    // The items query of workstation `wsNum` under a filter.
+    static QString itemsQuery(int wsNum, ItemFilter filter);
+    ItemFilter itemFilter() const;
+    // ITEM.DBF record numbers (decimal) of the items marked in this window.
+    const QStringList& markedList() const { return marked_; }
+
+    void btnAddClick();
+    void btnEditClick();
+    void btnMarkClick();
+    void btnTransferClick();
+    void btnDeleteClick();
+    // The filter changed; `clicked` when the user clicked the group itself.
+    void optFilterClick(bool clicked = true);
+    // Unmarks the workstation's items (when an existing workstation opens).
+    void ClearItemMarks();
+    // Unmarks the items marked in this window and empties the list.
+    void ClearListedMarks();
+
+    // The window's own tables: training history (renumbered at Save) and the notification settings.
+    data::TTable* tblUpdTraining;
+    data::TTable* tblNConfig;
+
+    const TAccessControl* accessControl() const { return access_; }
+    int currentNumber() const { return currentNumber_; }
+    int openingNumber() const { return openingNumber_; }
+    bool isNew() const { return new_; }
+    bool busy() const { return busy_; }
+
+    // Moves the items cursor to ITEM.DBF record `recno` (0: the first item).
+    void showItem(quint32 recno);
+
+    // The number edit was left: takes the typed number when it is free and carries the items (and the
+    // audit files of an existing workstation) over to it.
+    void ceditWSNUMExit();
+    void btnCloseClick();   // Save
+    void btnCancelClick();  // Cancel
+    void btnPrintClick();
+    void btnCopyClick();
+    void btnViewClick(int k);
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QWidget* buildHeader();
+    QWidget* buildItemsPage();
+    // Settles on the item the commands work on; false when there is none.
+    bool currentItem();
+    // Moves the current item to `target` (history row when `logged`); the item leaves the list.
+    void transferItem(int target, bool logged);
+    void deleteItem(bool logged);
+    QWidget* buildUserInfo();
+    QWidget* buildConfigInfo();
+    QWidget* buildLanInfo();
+    QWidget* buildFileInfo();
+    void setNumberCaption();
+    void applyItemsQuery();
+    void applyRights();
+    // Undoes the window's changes (Cancel and closing without Save).
+    void cancelChanges();
+    // Training-history rows of the opening number move to the current number.
+    void renumberTraining();
+    void postRecords();
+    void departmentChosen();
+    void departmentNumberChosen();
+
+    const TAccessControl* access_;
+    QWidget* owner_;
+    int currentNumber_ = 0;
+    int openingNumber_ = 0;
+    bool new_ = false;
+    bool busy_ = false;
+    bool settled_ = false;  // Save, Copy or Cancel ran: closing needs no undo
+    bool placed_ = false;
+    QStringList marked_;  // ITEM.DBF record numbers marked in this window
+};
