@@ -20,6 +20,7 @@
 #include "core/about_box.h"
 #include "core/access_control.h"
 #include "core/busy_cursor.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 
 namespace {
@@ -84,6 +85,12 @@ TfrmMainForm::TfrmMainForm(core::MainFormCommands commands, LoginFunction login,
     if (!commands_.openDocument) commands_.openDocument = desktopOpen;
 
     buildMenus();
+    // A child window's own menus join the main menu by group while it is active.
+    auto* host = new ui::MdiHost(this, mdiArea_);
+    host->setMainMenus({{ui::mgFile, findChild<QMenu*>(QStringLiteral("File1"))},
+                        {ui::mgEdit, findChild<QMenu*>(QStringLiteral("Edit1"))},
+                        {ui::mgWindow, findChild<QMenu*>(QStringLiteral("WindowMenu"))},
+                        {ui::mgHelp, findChild<QMenu*>(QStringLiteral("Help1"))}});
     buildSpeedBar();
     statusText_ = new QLabel(this);
     statusText_->setObjectName(QStringLiteral("StatusBar1"));

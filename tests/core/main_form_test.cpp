@@ -7,12 +7,15 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/access_control.h"
 #include "core/main_form.h"
+#include "platform/ui/mdi.h"
 #include "tests/support/scripted_messages.h"
 
 // Stand-ins with the class names the main window looks for.
@@ -292,6 +295,27 @@ TEST(MainForm, RefreshTimerSkipsWhileADetailOrGraphWindowIsOpen) {
     form.addChild(new TfrmHDDetail);
     form.Timer1Timer();
     EXPECT_EQ(c.hdRefreshes, 1);
+}
+
+TEST(MainForm, ActiveChildMenusJoinTheMainMenuByGroup) {
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), loginAs(c, kAllFull));
+    form.show();
+    auto titles = [&form] {
+        QStringList names;
+        for (QAction* a : form.menuBar()->actions()) names << a->text();
+        return names;
+    };
+    EXPECT_EQ(titles(), QStringList({"&File", "&Edit", "&Window", "&Help"}));
+    auto* detail = new TfrmHDDetail;
+    auto* notify = new QMenu(QStringLiteral("&Notify"), detail);
+    ui::MdiHost::setChildMenus(detail, {{2, notify}});
+    form.addChild(detail);
+    form.mdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(detail->parentWidget()));
+    EXPECT_EQ(titles(), QStringList({"&File", "&Edit", "&Notify", "&Window", "&Help"}));
+    form.mdiArea()->closeAllSubWindows();
+    QTest::qWait(5);
+    EXPECT_EQ(titles(), QStringList({"&File", "&Edit", "&Window", "&Help"}));
 }
 
 TEST(MainForm, InternetFailureIsReported) {
