@@ -24,6 +24,7 @@
 #include "core/access_level.h"
 #include "core/busy_cursor.h"
 #include "helpdesk/dm_hd.h"
+#include "helpdesk/wo_search_page.h"
 #include "helpdesk/wo_print.h"
 #include "helpdesk/work_order_notifier.h"
 #include "helpdesk/work_order_number.h"
@@ -333,7 +334,8 @@ QWidget* TfrmHDDetail::buildHistoryPage() {
 }
 
 QWidget* TfrmHDDetail::buildSearchPage() {
-    return named(new QWidget, "tabSearch");
+    searchPage = new helpdesk::TWorkOrderSearchPage;
+    return searchPage;
 }
 
 void TfrmHDDetail::bindControls() {
@@ -419,7 +421,6 @@ void TfrmHDDetail::FormCreate() {
         OpenedNumber = 0;
     }
     Saving = false;
-    SearchOpened = false;
     ElapsedMinutes = 0;
     try {
         dmHD->tblConfig->refresh();  // the settings read at show time must be current

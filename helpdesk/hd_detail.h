@@ -45,7 +45,8 @@ class TField;
 
 namespace helpdesk {
 class WorkOrderNotifier;
-}
+class TWorkOrderSearchPage;
+}  // namespace helpdesk
 
 namespace report {
 class TCrpe;
@@ -119,6 +120,7 @@ public:
     ui::TDBMemo* dbmHistDesc;
     ui::TDBMemo* dbmHistRes;
     QLabel* lblRecCnt;
+    helpdesk::TWorkOrderSearchPage* searchPage;  // the Search page (tabSearch)
 
     QPushButton* btnSave;
     QPushButton* btnCancel;
@@ -134,7 +136,6 @@ public:
     bool Saving = false;     // while Save runs; the add-a-code questions stay silent meanwhile
     int ElapsedMinutes = 0;  // of the last CalcElapsedTime
     QString KeptRequestor, KeptType, KeptDeptNum, KeptDept;
-    bool SearchOpened = false;
     report::TCrpe* ReportEngine = nullptr;  // made by the first print, owned by the window
 
     // True when the user's help-desk right is Read Only: nothing in the window changes the record
