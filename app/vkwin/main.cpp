@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include "admin/data_maintenance_commands.h"
 #include "admin/frm_config.h"
 #include "admin/frm_def_table.h"
 #include "admin/frm_reindex.h"
@@ -36,6 +37,7 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.openStaffTable = [&tblStaf] { tblStaf.open(); };
     commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
     commands.runReindex = admin::reindexCommand();
+    admin::addDataMaintenanceProcedures(commands);
     commands.procedures[QStringLiteral("ShowConfiguration")] = admin::ShowConfiguration;
     commands.openDefineTable = admin::defineTableCommand();
     commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
