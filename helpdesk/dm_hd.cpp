@@ -17,43 +17,26 @@ TdmHD* dmHD = nullptr;
 
 namespace {
 
-// The engine's per-work-area system property each data module sets to 0 when it is created.
-constexpr int kSysProp1009 = 1009;
-
-struct ColumnDescription {
-    const char* field;
-    const char* label;
-    int width;  // 0: the field's own
-};
-
 // The columns of the work-order list, in order; every other field of TASKS.DBF is hidden.
-constexpr ColumnDescription kTaskColumns[] = {
+constexpr data::FieldLook kTaskColumns[] = {
     {"WO_NUM", "Number", 8},           {"REQDATE", "Date", 9},       {"REQTIME", "Time", 0},
     {"TASK", "Short Description", 25}, {"REQUEST", "Requestor", 22}, {"RESPONS", "Assigned", 0},
     {"PRIORITY", "Priority", 15},      {"DUEDATE", "Due Date", 0},
 };
 
-void describe(data::TTable* table, const ColumnDescription& column) {
-    data::TField* field = table->fieldByName(QString::fromLatin1(column.field));
-    field->setDisplayLabel(QString::fromLatin1(column.label));
-    if (column.width > 0)
-        field->setDisplayWidth(column.width);
-    field->setVisible(true);
-}
-
 }  // namespace
 
-TdmHD::TdmHD(QObject* owner, const QString& dataDirectory) : QObject(owner), dataDirectory_(dataDirectory) {
+TdmHD::TdmHD(QObject* owner, const QString& dataDirectory) : data::TDataModule(owner, dataDirectory) {
     setObjectName(QStringLiteral("dmHD"));
     // Exact string comparison and invisible deleted records, for every module from now on.
     ApolloEnv1 = new data::TApolloEnv(data::TApolloEnv::Settings{true, true, false}, this);
 
     tblTasks = addTable(QStringLiteral("TASKS.DBF"), QStringLiteral("WO_NUM"), false);
     dsTasks = addSource(tblTasks);
-    apTasks = new data::TApollo(tblTasks, this);
+    apTasks = addApollo(tblTasks);
     tblWSItem = addTable(QStringLiteral("ITEM.DBF"), {}, true);
     dsWSItem = addSource(tblWSItem);
-    apWsItem = new data::TApollo(tblWSItem, this);
+    apWsItem = addApollo(tblWSItem);
     tblDept = addTable(QStringLiteral("DEPT"), QStringLiteral("DEPT"), false);
     dsDept = addSource(tblDept);
     tblNetwork = addTable(QStringLiteral("NETWORK"), QStringLiteral("NETWORK"), false);
@@ -77,7 +60,6 @@ TdmHD::TdmHD(QObject* owner, const QString& dataDirectory) : QObject(owner), dat
     tblTasksRO = addTable(QStringLiteral("TASKS.DBF"), QStringLiteral("WO_NUM"), true);
     tblNConfig = addTable(QStringLiteral("NCONFIG.DBF"), {}, false);
     Fts1 = new core::TFts(this);
-    apollos_ = {apTasks, apWsItem};
 
     tblTasks->AfterPost = [this](data::TTable&) { tblTasksAfterPost(); };
     tblTasks->BeforeDelete = [this](data::TTable&) { tblTasksBeforeDelete(); };
@@ -97,45 +79,26 @@ TdmHD::~TdmHD() {
         dmHD = nullptr;
 }
 
-data::TTable* TdmHD::addTable(const QString& tableName, const QString& indexName, bool readOnly) {
-    auto* table = new data::TTable(this);
-    table->setDatabaseName(dataDirectory_);
-    table->setTableName(tableName);
-    table->setIndexName(indexName);
-    table->setReadOnly(readOnly);
-    tables_.append(table);
-    return table;
-}
-
-data::TDataSource* TdmHD::addSource(data::TTable* table) {
-    return new data::TDataSource(table, this);
-}
-
 QString TdmHD::taskIndexFile() const {
-    QString dir = dataDirectory_;
+    QString dir = dataDirectory();
     dir.replace(QLatin1Char('\\'), QLatin1Char('/'));
     return QDir(dir).filePath(kTaskIndexFile);
 }
 
 void TdmHD::dmInvCreate() {
-    for (data::TTable* table : tables_)
-        table->open();
-    for (data::TApollo* apollo : apollos_)
-        apollo->sysProp(kSysProp1009, 0);
+    openTables();
     describeTaskFields();
     describeLookupFields();
 }
 
 void TdmHD::dmInvDestroy() {
-    for (data::TTable* table : tables_)
-        table->close();
+    closeTables();
 }
 
 void TdmHD::describeTaskFields() {
-    for (int i = 0; i < tblTasks->fieldCount(); ++i)
-        tblTasks->field(i)->setVisible(false);
+    hideAllFields(tblTasks);
     tblTasks->fieldByName(QStringLiteral("COMPLETED"))->setDisplayLabel(QStringLiteral("Completed"));
-    for (const ColumnDescription& column : kTaskColumns)
+    for (const data::FieldLook& column : kTaskColumns)
         describe(tblTasks, column);
 
     tblTasks->fieldByName(QStringLiteral("RESPONS"))->OnChange = [this](data::TField&) {

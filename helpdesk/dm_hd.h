@@ -4,9 +4,9 @@
 // record whoever edits it: the rate follows the assignee, the charge follows hours times rate, and
 // every saved or deleted work order is mirrored into the full-text index tasks.ia.
 
-#include <QList>
-#include <QObject>
 #include <QString>
+
+#include "platform/data/data_module.h"
 
 namespace core {
 class TFts;
@@ -21,7 +21,7 @@ class TTable;
 
 namespace helpdesk {
 
-class TdmHD : public QObject {
+class TdmHD : public data::TDataModule {
     Q_OBJECT
 public:
     // Opens every table in the data directory (".\", the current directory, unless given). A table
@@ -61,8 +61,6 @@ public:
     data::TTable* tblNConfig;
     core::TFts* Fts1;
 
-    // Every table object in creation order (what the main window's timer refreshes).
-    const QList<data::TTable*>& tables() const { return tables_; }
     // The full-text index of the work orders in the data directory.
     QString taskIndexFile() const;
 
@@ -84,14 +82,9 @@ public:
     void tblTasksAfterDelete();
 
 private:
-    data::TTable* addTable(const QString& tableName, const QString& indexName, bool readOnly);
-    data::TDataSource* addSource(data::TTable* table);
     void describeTaskFields();
     void describeLookupFields();
 
-    QString dataDirectory_;
-    QList<data::TTable*> tables_;
-    QList<data::TApollo*> apollos_;
     quint32 deletingRecNo_ = 0;
 };
 

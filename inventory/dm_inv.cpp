@@ -19,48 +19,23 @@ TdmInv* dmInv = nullptr;
 
 namespace {
 
-// The engine's per-work-area system property each data module sets to 0 when it is created.
-constexpr int kSysProp1009 = 1009;
-
-struct ColumnDescription {
-    const char* field;
-    const char* label;  // nullptr: the field's name
-    int width;          // 0: the field's own
-};
-
 // The workstation list's columns; every other field is hidden except kWorkStatAlsoShown.
-constexpr ColumnDescription kWorkStatColumns[] = {
+constexpr data::FieldLook kWorkStatColumns[] = {
     {"NAME", "Name", 25},       {"WS_NUM", "Number", 9}, {"DEPT_NUM", "Dept #", 0},
     {"DEPT", "Department", 26}, {"PHONE", "Phone", 0},   {"PHONE_EXT", "Ext.", 0},
 };
 constexpr const char* kWorkStatAlsoShown[] = {"EMAILADDR", "DRIVE_TYPE", "TCPIP"};
 
-constexpr ColumnDescription kItemColumns[] = {
+constexpr data::FieldLook kItemColumns[] = {
     {"PRODUCT", "Product", 51},
     {"SER_NUM", "Serial #", 15},
     {"PART_NUM", nullptr, 0},
     {"MARKED", "Marked", 7},
 };
 
-void describe(data::TTable* table, const ColumnDescription& column) {
-    data::TField* field = table->findField(QString::fromLatin1(column.field));
-    if (!field)
-        return;  // an older table without the field: the grid shows what there is
-    if (column.label)
-        field->setDisplayLabel(QString::fromLatin1(column.label));
-    if (column.width > 0)
-        field->setDisplayWidth(column.width);
-    field->setVisible(true);
-}
-
-void hideAll(data::TTable* table) {
-    for (int i = 0; i < table->fieldCount(); ++i)
-        table->field(i)->setVisible(false);
-}
-
 }  // namespace
 
-TdmInv::TdmInv(QObject* owner, const QString& dataDirectory) : QObject(owner), dataDirectory_(dataDirectory) {
+TdmInv::TdmInv(QObject* owner, const QString& dataDirectory) : data::TDataModule(owner, dataDirectory) {
     setObjectName(QStringLiteral("dmInv"));
     // Exact string comparison and invisible deleted records, for every module from now on.
     ApolloEnv1 = new data::TApolloEnv(data::TApolloEnv::Settings{true, true, false}, this);
@@ -92,14 +67,12 @@ TdmInv::TdmInv(QObject* owner, const QString& dataDirectory) : QObject(owner), d
     dsProduct = addSource(tblProduct);
     tblFindItem = addTable(QStringLiteral("ITEM.DBF"), {});
     dsFindItem = addSource(tblFindItem);
-    apWorkStat = new data::TApollo(tblWorkStat, this);
-    apWSItem = new data::TApollo(tblWSItem, this);
-    apFindItem = new data::TApollo(tblFindItem, this);
-    apUniqueSN = new data::TApollo(tblUniqueSN, this);
-    apUniqueWS = new data::TApollo(tblUniqueWS, this);
-    apProduct = new data::TApollo(tblProduct, this);
-    for (data::TApollo* apollo : {apWorkStat, apWSItem, apFindItem, apUniqueSN, apUniqueWS, apProduct})
-        components_.append([apollo] { apollo->sysProp(kSysProp1009, 0); });
+    apWorkStat = addApollo(tblWorkStat);
+    apWSItem = addApollo(tblWSItem);
+    apFindItem = addApollo(tblFindItem);
+    apUniqueSN = addApollo(tblUniqueSN);
+    apUniqueWS = addApollo(tblUniqueWS);
+    apProduct = addApollo(tblProduct);
     tblHistory = addTable(QStringLiteral("HISTORY.DBF"), {});
     dsHistory = addSource(tblHistory);
     tblConfig = addTable(QStringLiteral("CONFIG.DBF"), {});
@@ -121,55 +94,38 @@ TdmInv::~TdmInv() {
         dmInv = nullptr;
 }
 
-data::TTable* TdmInv::addTable(const QString& tableName, const QString& indexName) {
-    auto* table = new data::TTable(this);
-    table->setDatabaseName(dataDirectory_);
-    table->setTableName(tableName);
-    table->setIndexName(indexName);
-    tables_.append(table);
-    components_.append([table] { table->open(); });
-    return table;
-}
-
-data::TDataSource* TdmInv::addSource(data::TTable* table) {
-    return new data::TDataSource(table, this);
-}
-
 QStringList TdmInv::workStatColumns() {
     QStringList columns;
-    for (const ColumnDescription& column : kWorkStatColumns)
+    for (const data::FieldLook& column : kWorkStatColumns)
         columns << QString::fromLatin1(column.field);
     return columns;
 }
 
 QStringList TdmInv::itemColumns() {
     QStringList columns;
-    for (const ColumnDescription& column : kItemColumns)
+    for (const data::FieldLook& column : kItemColumns)
         columns << QString::fromLatin1(column.field);
     return columns;
 }
 
 void TdmInv::dmInvCreate() {
-    // One walk in the module's order; the first failure stops it and leaves the rest untouched.
-    for (const auto& component : components_)
-        component();
+    openTables();
     describeFields();
 }
 
 void TdmInv::dmInvDestroy() {
-    for (data::TTable* table : tables_)
-        table->close();
+    closeTables();
 }
 
 void TdmInv::describeFields() {
-    hideAll(tblWorkStat);
-    for (const ColumnDescription& column : kWorkStatColumns)
+    hideAllFields(tblWorkStat);
+    for (const data::FieldLook& column : kWorkStatColumns)
         describe(tblWorkStat, column);
     for (const char* name : kWorkStatAlsoShown)
         describe(tblWorkStat, {name, nullptr, 0});
 
-    hideAll(tblWSItem);
-    for (const ColumnDescription& column : kItemColumns)
+    hideAllFields(tblWSItem);
+    for (const data::FieldLook& column : kItemColumns)
         describe(tblWSItem, column);
 
     // The location lookup is filtered with no condition, as it always was.

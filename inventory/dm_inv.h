@@ -4,11 +4,11 @@
 // keeps the one rule of the workstation table itself: a deleted workstation hands its items over to
 // the unassigned-equipment workstation (999999), which can never be deleted.
 
-#include <QList>
-#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <functional>
+
+#include "platform/data/data_module.h"
 
 namespace data {
 class TApollo;
@@ -22,7 +22,7 @@ namespace inventory {
 // The workstation that collects equipment belonging to no workstation.
 inline constexpr int UNASSIGNED_WS_NUM = 999999;
 
-class TdmInv : public QObject {
+class TdmInv : public data::TDataModule {
     Q_OBJECT
 public:
     // Opens every table in the data directory (".\", the current directory, unless given). A table
@@ -71,11 +71,6 @@ public:
     data::TTable* tblConfig;
     data::TDataSource* dsConfig;
 
-    // The directory the tables are opened in, as given.
-    const QString& dataDirectory() const { return dataDirectory_; }
-    // Every table object in the module's order (what the main window's timer refreshes).
-    const QList<data::TTable*>& tables() const { return tables_; }
-
     // The columns a workstation grid shows, in order: the list's six, then the other visible fields.
     static QStringList workStatColumns();
     // The columns an items grid shows, in order.
@@ -84,8 +79,8 @@ public:
     // The login ID stamped on history rows; the module's registration points it at the logged-in user.
     std::function<QString()> LoginID;
 
-    // Module created: opens every table and issues the system-property request 1009 with 0 through
-    // each xBase object, in the module's order; then describes the fields.
+    // Module created: opens every table, then issues the system-property request 1009 with 0 through
+    // each xBase object; then describes the fields.
     void dmInvCreate();
     // Module destroyed: closes every table.
     void dmInvDestroy();
@@ -101,16 +96,9 @@ public:
     void appendHistory(const QString& description);
 
 private:
-    data::TTable* addTable(const QString& tableName, const QString& indexName);
-    data::TDataSource* addSource(data::TTable* table);
     void describeFields();
     // Moves the current item of tblWSItem to 999999; returns its history description.
     QString transferCurrentItem();
-
-    QString dataDirectory_;
-    QList<data::TTable*> tables_;
-    // The creation walk: table opens and xBase requests in the module's order.
-    QList<std::function<void()>> components_;
 };
 
 // The one instance; null while there is none. The main window creates it when missing and frees it

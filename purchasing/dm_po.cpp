@@ -14,9 +14,6 @@ TdmPO* dmPO = nullptr;
 
 namespace {
 
-// The engine's per-work-area system property each data module sets to 0 when it is created.
-constexpr int kSysProp1009 = 1009;
-
 struct ColumnDescription {
     const char* field;
     const char* label;  // nullptr: the field's own name
@@ -38,7 +35,7 @@ constexpr ColumnDescription kLineColumns[] = {
     {"CREATED", nullptr, 0, false},
 };
 
-void describe(data::TTable* table, const ColumnDescription& column) {
+void describeColumn(data::TTable* table, const ColumnDescription& column) {
     data::TField* field = table->fieldByName(QString::fromLatin1(column.field));
     if (column.label)
         field->setDisplayLabel(QString::fromLatin1(column.label));
@@ -65,20 +62,20 @@ double extendedAmount(int quantity, double price) {
     return core::RoundToDecimals(quantity * price, 2);
 }
 
-TdmPO::TdmPO(QObject* owner, const QString& dataDirectory) : QObject(owner), dataDirectory_(dataDirectory) {
+TdmPO::TdmPO(QObject* owner, const QString& dataDirectory) : data::TDataModule(owner, dataDirectory) {
     setObjectName(QStringLiteral("dmPO"));
     // Exact string comparison and invisible deleted records, as in every module.
     ApolloEnv1 = new data::TApolloEnv(data::TApolloEnv::Settings{true, true, false}, this);
 
     tblPurch = addTable(QStringLiteral("PURCHASE.DBF"), {});
     dsPurch = addSource(tblPurch);
-    apPurch = new data::TApollo(tblPurch, this);
+    apPurch = addApollo(tblPurch);
     tblUniquePO = addTable(QStringLiteral("PURCHASE.DBF"), QStringLiteral("PONUM"));
     dsuniquePO = addSource(tblUniquePO);
-    apUniquePO = new data::TApollo(tblUniquePO, this);
+    apUniquePO = addApollo(tblUniquePO);
     tblPOItem = addTable(QStringLiteral("POITEM.DBF"), QStringLiteral("PRODUCT"));
     dsPOItem = addSource(tblPOItem);
-    apPOItem = new data::TApollo(tblPOItem, this);
+    apPOItem = addApollo(tblPOItem);
     tblVend = addTable(QStringLiteral("VENDOR.DBF"), QStringLiteral("COMPANY"));
     dsVend = addSource(tblVend);
     tblUSERFLDS = addTable(QStringLiteral("USERFLDS.DBF"), {});
@@ -90,7 +87,6 @@ TdmPO::TdmPO(QObject* owner, const QString& dataDirectory) : QObject(owner), dat
     tblProduct = addTable(QStringLiteral("PRODUCT.DBF"), QStringLiteral("PRODUCT"));
     dsProduct = addSource(tblProduct);
     tblItem = addTable(QStringLiteral("ITEM.DBF"), QStringLiteral("PRODUCT"));
-    apollos_ = {apPurch, apUniquePO, apPOItem};
 
     tblPurch->addCalcField(QStringLiteral("TAXAMT"), data::TFieldType::ftFloat);
     tblPurch->OnCalcFields = [this](data::TTable&) { tblPurchCalcFields(); };
@@ -117,38 +113,20 @@ TdmPO::~TdmPO() {
         dmPO = nullptr;
 }
 
-data::TTable* TdmPO::addTable(const QString& tableName, const QString& indexName) {
-    auto* table = new data::TTable(this);
-    table->setDatabaseName(dataDirectory_);
-    table->setTableName(tableName);
-    table->setIndexName(indexName);
-    tables_.append(table);
-    return table;
-}
-
-data::TDataSource* TdmPO::addSource(data::TTable* table) {
-    return new data::TDataSource(table, this);
-}
-
 void TdmPO::dmPOCreate() {
-    for (data::TTable* table : tables_)
-        table->open();
-    for (data::TApollo* apollo : apollos_)
-        apollo->sysProp(kSysProp1009, 0);
+    openTables();
     describePurchaseFields();
     describeLineFields();
 }
 
 void TdmPO::dmPODestroy() {
-    for (data::TTable* table : tables_)
-        table->close();
+    closeTables();
 }
 
 void TdmPO::describePurchaseFields() {
-    for (int i = 0; i < tblPurch->fieldCount(); ++i)
-        tblPurch->field(i)->setVisible(false);
+    hideAllFields(tblPurch);
     for (const ColumnDescription& column : kPurchaseColumns)
-        describe(tblPurch, column);
+        describeColumn(tblPurch, column);
     auto totalChange = [this](data::TField&) { tblPurchTOTALAMTChange(); };
     for (const char* name : {"SUBTOTAL", "PO_TAXRATE", "SHIPRATE"})
         tblPurch->fieldByName(QString::fromLatin1(name))->OnChange = totalChange;
@@ -156,7 +134,7 @@ void TdmPO::describePurchaseFields() {
 
 void TdmPO::describeLineFields() {
     for (const ColumnDescription& column : kLineColumns)
-        describe(tblPOItem, column);
+        describeColumn(tblPOItem, column);
 }
 
 void TdmPO::tblPOItemCalcFields() {

@@ -3,9 +3,9 @@
 // window and the line editor, and keeps the order's amounts right whoever edits it: each line's
 // extended amount, the order's subtotal over its lines, the tax amount and the total.
 
-#include <QList>
-#include <QObject>
 #include <QString>
+
+#include "platform/data/data_module.h"
 
 namespace data {
 class TApollo;
@@ -16,7 +16,7 @@ class TTable;
 
 namespace purchasing {
 
-class TdmPO : public QObject {
+class TdmPO : public data::TDataModule {
     Q_OBJECT
 public:
     // Opens every table in the data directory (".\", the current directory, unless given). A table
@@ -46,9 +46,6 @@ public:
     data::TDataSource* dsProduct;
     data::TTable* tblItem;
 
-    // Every table object in creation order (what the main window's timer refreshes).
-    const QList<data::TTable*>& tables() const { return tables_; }
-
     void dmPOCreate();
     void dmPODestroy();
 
@@ -66,14 +63,9 @@ public:
     void tblPurchBeforeDelete();
 
 private:
-    data::TTable* addTable(const QString& tableName, const QString& indexName);
-    data::TDataSource* addSource(data::TTable* table);
     void describePurchaseFields();
     void describeLineFields();
 
-    QString dataDirectory_;
-    QList<data::TTable*> tables_;
-    QList<data::TApollo*> apollos_;
     bool totalling_ = false;
     bool deletingLines_ = false;
 };

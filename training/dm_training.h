@@ -4,9 +4,9 @@
 // the captions of the user-defined workstation fields, the training history and the course catalogue.
 // Every form of the module works on these table objects unless it names one of its own.
 
-#include <QList>
-#include <QObject>
 #include <QString>
+
+#include "platform/data/data_module.h"
 
 namespace data {
 class TApollo;
@@ -16,7 +16,7 @@ class TTable;
 
 namespace training {
 
-class TdmTraining : public QObject {
+class TdmTraining : public data::TDataModule {
     Q_OBJECT
 public:
     // Opens every table in the data directory (".\", the current directory, unless given). A table
@@ -45,10 +45,6 @@ public:
     data::TDataSource* dsCourse;
     data::TApollo* apCourse;
 
-    // Every table object in creation order (what the main window's timer refreshes).
-    const QList<data::TTable*>& tables() const { return tables_; }
-    const QString& dataDirectory() const { return dataDirectory_; }
-
     // Module created: opens every table, sets the engine's system property 1009 to 0 through each
     // xBase object and describes the fields the forms show.
     void dmInvCreate();
@@ -56,12 +52,7 @@ public:
     void dmInvDestroy();
 
 private:
-    data::TTable* addTable(const QString& tableName, const QString& indexName);
     void describeFields();
-
-    QString dataDirectory_;
-    QList<data::TTable*> tables_;
-    QList<data::TApollo*> apollos_;
 };
 
 // The one instance, made by the Training command when there is none (and again after pack and
