@@ -16,6 +16,7 @@
 #include "core/startup.h"
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/hd_module.h"
+#include "helpdesk/solution_hooks.h"
 #include "inventory/dm_inv.h"
 #include "inventory/inv_module.h"
 #include "inventory/product_catalogue.h"
@@ -43,6 +44,7 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
     inventory::registerSoftwareLists(commands);
     inventory::registerProductCatalogue();
+    helpdesk::registerSolutions();
     commands.modules[core::miPurchasing] = purchasing::purchasingModuleCommand();
     commands.modules[core::miHelpdesk] = helpdesk::helpDeskModuleCommand();
     commands.modules[core::miTraining] = training::trainingModuleCommand();
