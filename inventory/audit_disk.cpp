@@ -47,17 +47,9 @@ QString companion(const QString& table, const char* extension) {
     return QString::fromStdString(xbase::companionFile(fs::path(table.toStdString()), extension).string());
 }
 
-// The disk's programs are looked for in the data directory first, then where the program runs from.
+// The disk's programs are taken from the data directory.
 QString programSource(const AuditDiskPlaces& places, const QString& name) {
-    const QString inData = entryIn(places.dataDirectory, name);
-    if (isFile(inData))
-        return inData;
-    for (const QString& directory : places.programDirectories) {
-        const QString candidate = entryIn(directory, name);
-        if (isFile(candidate))
-            return candidate;
-    }
-    return inData;  // missing: the copy reports it
+    return entryIn(places.dataDirectory, name);
 }
 
 // Copies a table with the memo and index files it has beside it.
@@ -174,7 +166,7 @@ void stageTypedIn(const QString& stagingPath, const std::vector<TypedInWorkstati
 
 const std::vector<AuditDiskFile>& auditDiskFileSet() {
     static const std::vector<AuditDiskFile> files = {
-        {kAuditDiskMarker, true}, {"nodescan", true},      {"libdevprobe.so", true}, {"libvksx.so", true},
+        {kAuditDiskMarker, true}, {"nw.exe", true}, {"hw.exe", true},
         {"auditcfg.dbf", false},  {"devprobe.dbf", false}, {"newws.dbf", false},     {"program.dbf", false},
         {"swaudit.dbf", false},   {"userflds.dbf", false}, {"ws.dbf", false}};
     return files;

@@ -18,7 +18,7 @@
 namespace inventory {
 
 // The disk's audit program; its presence in a disk's root marks an audit disk.
-inline constexpr const char* kAuditDiskMarker = "roamscan";
+inline constexpr const char* kAuditDiskMarker = "vka.exe";
 // The empty table for workstations typed in on the disk; its presence marks a disk not yet loaded.
 inline constexpr const char* kDiskNewWorkstations = "newws.dbf";
 // What newws.dbf is renamed to on a loaded disk.
@@ -27,9 +27,9 @@ inline constexpr const char* kDiskLoadedMark = "newws.old";
 inline const QStringList kAuditDiskResultMask = {QStringLiteral("HW*.DBF"), QStringLiteral("SW*.DBF"),
                                                  QStringLiteral("*.F*"), QStringLiteral("NEWWS.DBF")};
 
-// One file of the disk's file set. Programs are the audit agents and the libraries they load from
-// their own directory: found in the data directory, else in the program directories. Tables come
-// from the data directory and take their memo and index files with them.
+// One file of the disk's file set, copied from the data directory. The audit programs are whatever
+// the site keeps there under these names (they keep their execute permission); tables take their
+// memo and index files with them.
 struct AuditDiskFile {
     const char* name;
     bool program;
@@ -49,7 +49,6 @@ int copyWholeFile(const QString& from, const QString& to);
 
 struct AuditDiskPlaces {
     QString dataDirectory = QStringLiteral(".\\");  // ".\\" as the forms write it, or a path
-    QStringList programDirectories;                 // searched after the data directory
 };
 
 // Makes a disk in `diskRoot`: ws.dbf in the data directory (opened exclusively) is emptied and filled

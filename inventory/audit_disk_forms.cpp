@@ -1,6 +1,5 @@
 #include "inventory/audit_disk_forms.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -252,7 +251,6 @@ void CreateAuditDiskForLocation(QWidget* owner) {
 void registerAuditDisk(core::MainFormCommands& commands, const QString& dataDirectory) {
     AuditDiskPlaces where;
     where.dataDirectory = dataDirectory;
-    where.programDirectories = {QCoreApplication::applicationDirPath()};
     setAuditDiskPlaces(where);
     commands.procedures[QStringLiteral("CreateAuditDisk")] = [](QWidget* owner) {
         CreateAuditDisk(owner, {});

@@ -25,16 +25,14 @@ public:
     DiskPlaces() : env_(data::TApolloEnv::Settings{true, true, false}) {
         previousWindir_ = qgetenv("VKWIN_WINDIR");
         qputenv("VKWIN_WINDIR", windir_.path().toLocal8Bit());
-        for (const char* program : {"roamscan", "nodescan", "libdevprobe.so", "libvksx.so"})
-            writeFile(programs_.path() + QLatin1Char('/') + QLatin1String(program), "program",
+        for (const char* program : {"vka.exe", "nw.exe", "hw.exe"})
+            writeFile(dir.file(QLatin1String(program)), "program",
                       QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         places.dataDirectory = dir.path();
-        places.programDirectories = {programs_.path()};
     }
     ~DiskPlaces() { qputenv("VKWIN_WINDIR", previousWindir_); }
 
     QString disk() const { return disk_.path(); }
-    QString programs() const { return programs_.path(); }
     QString onDisk(const QString& name) const { return disk() + QLatin1Char('/') + name; }
     QString inData(const QString& name) const { return dir.path() + QStringLiteral("/data/") + name; }
     QString iniText() const {
@@ -85,7 +83,6 @@ public:
 private:
     data::TApolloEnv env_;
     QTemporaryDir disk_;
-    QTemporaryDir programs_;
     QTemporaryDir windir_;
     QByteArray previousWindir_;
 };

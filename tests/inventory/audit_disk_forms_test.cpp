@@ -163,7 +163,7 @@ TEST_F(AuditDiskForms, ADriveWithoutADiskReportsTheFailedCopy) {
     ScriptedMessages messages;
     messages.expect(QStringLiteral("Failed to copy one or more files, Check disk for available free space"));
     TfrmMakeDisk form(nullptr, QStringLiteral("Create Audit Disk"), {});
-    form.cboDrive->setDrive(programs() + QStringLiteral("/none"));  // a folder that is not there
+    form.cboDrive->setDrive(disk() + QStringLiteral("/none"));  // a folder that is not there
     form.btnOK->click();
     EXPECT_TRUE(messages.allAnswered());
 }

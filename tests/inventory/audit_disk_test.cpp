@@ -45,7 +45,7 @@ TEST_F(AuditDisk, AllWorkstationsGoOnTheDiskWithTheWholeFileSet) {
     for (const auto& file : auditDiskFileSet())
         EXPECT_TRUE(QFileInfo::exists(onDisk(QString::fromLatin1(file.name)))) << file.name;
     // The programs stay runnable; the identification list keeps its index; no scratch file is left.
-    EXPECT_TRUE(QFileInfo(onDisk(QStringLiteral("roamscan"))).isExecutable());
+    EXPECT_TRUE(QFileInfo(onDisk(QStringLiteral("vka.exe"))).isExecutable());
     EXPECT_TRUE(QFileInfo::exists(onDisk(QStringLiteral("program.cdx"))));
     for (const QString& name : entries(disk()))
         EXPECT_FALSE(name.startsWith(QLatin1Char('.'))) << name.toStdString();
@@ -74,19 +74,19 @@ TEST_F(AuditDisk, FiltersChooseTheWorkstations) {
 }
 
 TEST_F(AuditDisk, StopsAtTheFirstCopyThatFails) {
-    QFile::remove(programs() + QStringLiteral("/nodescan"));
+    QFile::remove(dir.file(QStringLiteral("nw.exe")));
     EXPECT_FALSE(makeAuditDisk(places, {}, disk()));
-    EXPECT_TRUE(QFileInfo::exists(onDisk(QStringLiteral("roamscan"))));
+    EXPECT_TRUE(QFileInfo::exists(onDisk(QStringLiteral("vka.exe"))));
     EXPECT_FALSE(QFileInfo::exists(onDisk(QStringLiteral("auditcfg.dbf"))));
     // No disk at all.
     EXPECT_FALSE(makeAuditDisk(places, {}, disk() + QStringLiteral("/missing")));
     EXPECT_FALSE(makeAuditDisk(places, {}, QString()));
 }
 
-TEST_F(AuditDisk, ProgramsInTheDataDirectoryComeFirst) {
-    writeFile(dir.file(QStringLiteral("roamscan")), "from the data directory");
+TEST_F(AuditDisk, ProgramsComeFromTheDataDirectory) {
+    writeFile(dir.file(QStringLiteral("vka.exe")), "from the data directory");
     ASSERT_TRUE(makeAuditDisk(places, {}, disk()));
-    QFile copied(onDisk(QStringLiteral("roamscan")));
+    QFile copied(onDisk(QStringLiteral("vka.exe")));
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), QByteArray("from the data directory"));
 }
@@ -154,7 +154,7 @@ TEST_F(AuditDisk, DisksThatAreNotReadyAreRefusedBeforeAnythingIsCopied) {
         LoadDiskResult::Status status;
         const char* message;
     } cases[] = {
-        {"roamscan", LoadDiskResult::NotAuditDisk, "This is not a Velkor Audit disk"},
+        {"vka.exe", LoadDiskResult::NotAuditDisk, "This is not a Velkor Audit disk"},
         {"newws.dbf", LoadDiskResult::AlreadyLoaded, "This disk has already been loaded"},
     };
     for (const auto& c : cases) {
