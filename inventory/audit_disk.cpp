@@ -1,0 +1,380 @@
+#include "inventory/audit_disk.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <cerrno>
+#include <filesystem>
+#include <memory>
+
+#include "core/audit_file_names.h"
+#include "platform/data/apollo.h"
+#include "platform/data/field.h"
+#include "platform/data/table.h"
+#include "platform/xbase/file_names.h"
+#include "platform/xbase/quoting.h"
+#include "platform/xbase/table.h"
+
+namespace inventory {
+namespace {
+
+namespace fs = std::filesystem;
+
+// ".\\" and "" as the forms write the data directory, as a path the file calls take.
+QString directoryPath(const QString& directory) {
+    QString path = directory;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return path.isEmpty() ? QStringLiteral(".") : path;
+}
+
+// `name` in `directory`, an existing entry of that name in any letter case when there is one.
+QString entryIn(const QString& directory, const QString& name) {
+    const QString wanted = directoryPath(directory) + QLatin1Char('/') + name;
+    return QString::fromStdString(xbase::resolvePath(wanted.toStdString()).string());
+}
+
+bool isFile(const QString& path) {
+    struct stat info {};
+    return ::lstat(path.toLocal8Bit().constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+QString companion(const QString& table, const char* extension) {
+    return QString::fromStdString(xbase::companionFile(fs::path(table.toStdString()), extension).string());
+}
+
+// The disk's programs are taken from the data directory.
+QString programSource(const AuditDiskPlaces& places, const QString& name) {
+    return entryIn(places.dataDirectory, name);
+}
+
+// Copies a table with the memo and index files it has beside it.
+int copyTable(const QString& source, const QString& target) {
+    if (const int error = copyWholeFile(source, target))
+        return error;
+    for (const char* extension : {"FPT", "CDX"}) {
+        const QString from = companion(source, extension);
+        if (isFile(from))
+            if (const int error = copyWholeFile(from, companion(target, extension)))
+                return error;
+    }
+    return 0;
+}
+
+// True when every record of the table at `path` (a regular file) can be read, memos included.
+bool readsThrough(const QString& path) {
+    if (!isFile(path))
+        return false;
+    try {
+        auto table = xbase::Table::open(path.toStdString(), xbase::OpenOptions{true, false});
+        const int fields = int(table->fields().size());
+        const uint32_t count = table->physicalCount();
+        for (uint32_t recno = 1; recno <= count; ++recno) {
+            if (!table->goTo(recno))
+                return false;
+            for (int field = 0; field < fields; ++field)
+                table->get(field);
+        }
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+QString withoutTrailingBlanks(QString text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+const QStringList& typedInFields() {
+    static const QStringList names = {
+        QStringLiteral("WS_NUM"),    QStringLiteral("NAME"),      QStringLiteral("POSITION"),
+        QStringLiteral("PHONE"),     QStringLiteral("PHONE_EXT"), QStringLiteral("MODEM"),
+        QStringLiteral("MODEM_EXT"), QStringLiteral("FAX"),       QStringLiteral("FAX_EXT"),
+        QStringLiteral("DEPT_NUM"),  QStringLiteral("DEPT"),      QStringLiteral("LOCATION"),
+        QStringLiteral("NETWORK"),   QStringLiteral("ID_1"),      QStringLiteral("ID_2"),
+        QStringLiteral("ID_3"),      QStringLiteral("ID_4")};
+    return names;
+}
+
+struct TypedInWorkstation {
+    QVector<QVariant> values;  // in the order of typedInFields()
+    QString note;
+};
+
+// Every workstation typed in on the disk, read whole before the staging table is touched.
+std::vector<TypedInWorkstation> readTypedIn(const QString& path) {
+    const QFileInfo info(path);
+    data::TTable table;
+    table.setDatabaseName(info.absolutePath());
+    table.setTableName(info.fileName());
+    table.setReadOnly(true);
+    table.open();
+    std::vector<TypedInWorkstation> rows;
+    for (table.first(); !table.eof(); table.next()) {
+        TypedInWorkstation row;
+        for (const QString& name : typedInFields())
+            row.values << table.fieldByName(name)->value();
+        for (const char* line : {"WORKCOM1", "WORKCOM2", "WORKCOM3"})
+            row.note += withoutTrailingBlanks(table.fieldByName(QString::fromLatin1(line))->asString()) +
+                        QStringLiteral("\r\n");
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Puts the typed-in workstations into the staging table. A workstation staged by an earlier disk and
+// not merged yet stays, unless this disk brings the same number again: then this disk's record
+// replaces it.
+void stageTypedIn(const QString& stagingPath, const std::vector<TypedInWorkstation>& rows) {
+    QSet<int> incoming;
+    for (const auto& row : rows)
+        if (const int number = row.values.front().toInt(); number != 0)
+            incoming.insert(number);
+
+    const QFileInfo info(stagingPath);
+    data::TTable table;
+    table.setDatabaseName(info.absolutePath());
+    table.setTableName(info.fileName());
+    table.open();
+    data::TField* wsNum = table.fieldByName(QStringLiteral("WS_NUM"));
+    table.first();
+    while (!table.eof()) {
+        if (incoming.contains(wsNum->asInteger()))
+            table.deleteRecord();
+        else
+            table.next();
+    }
+    for (const auto& row : rows) {
+        table.append();
+        for (int k = 0; k < typedInFields().size(); ++k)
+            table.fieldByName(typedInFields()[k])->setValue(row.values[k]);
+        table.fieldByName(QStringLiteral("NOTE"))->setAsString(row.note);
+        table.post();
+    }
+    table.close();
+}
+
+}  // namespace
+
+const std::vector<AuditDiskFile>& auditDiskFileSet() {
+    static const std::vector<AuditDiskFile> files = {
+        {kAuditDiskMarker, true}, {"nw.exe", true}, {"hw.exe", true},
+        {"auditcfg.dbf", false},  {"devprobe.dbf", false}, {"newws.dbf", false},     {"program.dbf", false},
+        {"swaudit.dbf", false},   {"userflds.dbf", false}, {"ws.dbf", false}};
+    return files;
+}
+
+QString rangeFilter(int start, int end) {
+    return QStringLiteral("(WS_NUM >= %1) .AND. (WS_NUM <= %2)").arg(start).arg(end);
+}
+
+QString deptFilter(const QString& deptNum) {
+    return QString::fromStdString(
+        xbase::stringCondition("UPPER(DEPT_NUM)", "=", deptNum.toStdString(), true));
+}
+
+QString locationFilter(const QString& location) {
+    return QString::fromStdString(
+        xbase::stringCondition("UPPER(LOCATION)", "=", location.toStdString(), true));
+}
+
+int copyWholeFile(const QString& from, const QString& to) {
+    const int source = ::open(from.toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0)
+        return errno;
+    struct stat info {};
+    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(source);
+        return error;
+    }
+    const QFileInfo target(to);
+    QByteArray scratch =
+        (target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"))
+            .toLocal8Bit();
+    const int copy = ::mkstemp(scratch.data());
+    if (copy < 0) {
+        const int error = errno;
+        ::close(source);
+        return error;
+    }
+    int error = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        for (ssize_t done = 0; done < got;) {
+            const ssize_t put = ::write(copy, buffer + done, size_t(got - done));
+            if (put < 0) {
+                if (errno == EINTR)
+                    continue;
+                error = errno;
+                break;
+            }
+            done += put;
+        }
+        if (error)
+            break;
+    }
+    ::close(source);
+    // Programs stay runnable on the disk; a file system without modes (a FAT diskette) ignores this.
+    (void)::fchmod(copy, info.st_mode & 0777);
+    if (!error && ::fsync(copy) != 0)
+        error = errno;
+    if (::close(copy) != 0 && !error)
+        error = errno;
+    if (!error && ::rename(scratch.constData(), to.toLocal8Bit().constData()) != 0)
+        error = errno;
+    if (error)
+        ::unlink(scratch.constData());
+    return error;
+}
+
+bool makeAuditDisk(const AuditDiskPlaces& places, const QString& filter, const QString& diskRoot) {
+    try {
+        data::TTable ws;
+        ws.setDatabaseName(places.dataDirectory);
+        ws.setTableName(QStringLiteral("ws.dbf"));
+        ws.setExclusive(true);
+        ws.open();
+        data::TApollo engine(&ws);
+        engine.zap();
+        engine.appendFrom(entryIn(places.dataDirectory, QStringLiteral("workstat.dbf")), filter);
+        ws.close();
+    } catch (const std::exception&) {
+        return false;
+    }
+    if (diskRoot.isEmpty() || !QFileInfo(diskRoot).isDir())
+        return false;
+    for (const AuditDiskFile& file : auditDiskFileSet()) {
+        const QString name = QString::fromLatin1(file.name);
+        const QString target = entryIn(diskRoot, name);
+        const int error = file.program ? copyWholeFile(programSource(places, name), target)
+                                       : copyTable(entryIn(places.dataDirectory, name), target);
+        if (error)
+            return false;
+    }
+    return true;
+}
+
+LoadDiskResult loadAuditDisk(const AuditDiskPlaces& places, const QString& diskRoot,
+                             const std::function<void()>& checksPassed) {
+    LoadDiskResult result;
+    if (diskRoot.isEmpty() || !isFile(entryIn(diskRoot, QString::fromLatin1(kAuditDiskMarker)))) {
+        result.status = LoadDiskResult::NotAuditDisk;
+        return result;
+    }
+    const QString diskNewWs = entryIn(diskRoot, QString::fromLatin1(kDiskNewWorkstations));
+    if (!QFileInfo::exists(diskNewWs)) {
+        result.status = LoadDiskResult::AlreadyLoaded;
+        return result;
+    }
+    if (checksPassed)
+        checksPassed();
+
+    // Only plain names of regular files; never the staging table's memo, which the mask would match.
+    QStringList names;
+    const QStringList listed = QDir(diskRoot).entryList(kAuditDiskResultMask, QDir::Files | QDir::NoSymLinks,
+                                                        QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : listed)
+        if (core::isPlainFileName(name) && name.compare(QStringLiteral("new.fpt"), Qt::CaseInsensitive) != 0)
+            names << name;
+
+    // Every table is read through before anything is copied, so a damaged disk loads nothing.
+    if (!names.contains(QFileInfo(diskNewWs).fileName()))
+        result.files << QFileInfo(diskNewWs).fileName();
+    for (const QString& name : names)
+        if (name.endsWith(QStringLiteral(".dbf"), Qt::CaseInsensitive) &&
+            !readsThrough(directoryPath(diskRoot) + QLatin1Char('/') + name))
+            result.files << name;
+    if (!result.files.isEmpty()) {
+        result.status = LoadDiskResult::DamagedFiles;
+        return result;
+    }
+
+    const QString dataSubdirectory =
+        entryIn(places.dataDirectory, QString::fromLatin1(core::kAuditDataDirectory));
+    if (!QFileInfo(dataSubdirectory).isDir() && !QDir().mkpath(dataSubdirectory)) {
+        result.status = LoadDiskResult::CopyFailed;
+        result.error = EACCES;
+        return result;
+    }
+    for (const QString& name : names) {
+        const QString target = core::auditDataFilePath(name, directoryPath(places.dataDirectory));
+        if (const int error = copyWholeFile(directoryPath(diskRoot) + QLatin1Char('/') + name, target)) {
+            result.status = LoadDiskResult::CopyFailed;
+            result.error = error;
+            return result;
+        }
+    }
+
+    const QString staging =
+        core::auditDataFilePath(QStringLiteral("new.dbf"), directoryPath(places.dataDirectory));
+    if (!isFile(staging)) {
+        // The memo first: a staging table is never there without its memo file.
+        const QString memo =
+            core::auditDataFilePath(QStringLiteral("new.FPT"), directoryPath(places.dataDirectory));
+        if (copyWholeFile(entryIn(places.dataDirectory, QStringLiteral("NEW.FPT")), memo) != 0 ||
+            copyWholeFile(entryIn(places.dataDirectory, QStringLiteral("NEW.DBF")), staging) != 0) {
+            result.status = LoadDiskResult::NoStagingTemplates;
+            return result;
+        }
+    }
+
+    const QString copiedNewWs = core::auditDataFilePath(QString::fromLatin1(kDiskNewWorkstations),
+                                                        directoryPath(places.dataDirectory));
+    try {
+        const auto rows = readTypedIn(copiedNewWs);
+        if (!rows.empty())
+            stageTypedIn(staging, rows);
+    } catch (const std::exception& e) {
+        result.status = LoadDiskResult::StagingFailed;
+        result.detail = QString::fromLocal8Bit(e.what());
+        return result;
+    }
+    QFile::remove(copiedNewWs);
+    // A disk that cannot be written (write-protected) stays loadable; a second load stages the same
+    // workstations again in place of the first.
+    ::rename(diskNewWs.toLocal8Bit().constData(),
+             entryIn(diskRoot, QString::fromLatin1(kDiskLoadedMark)).toLocal8Bit().constData());
+    return result;
+}
+
+QString loadDiskMessage(const LoadDiskResult& result) {
+    switch (result.status) {
+        case LoadDiskResult::Loaded:
+            return QStringLiteral("Disk has been loaded");
+        case LoadDiskResult::NotAuditDisk:
+            return QStringLiteral("This is not a Velkor Audit disk");
+        case LoadDiskResult::AlreadyLoaded:
+            return QStringLiteral("This disk has already been loaded");
+        case LoadDiskResult::DamagedFiles:
+            return QStringLiteral("These files on the audit disk cannot be read, nothing was loaded:\n") +
+                   result.files.join(QLatin1Char('\n'));
+        case LoadDiskResult::CopyFailed:
+            return QStringLiteral("File Copy Error #") + QString::number(result.error);
+        case LoadDiskResult::NoStagingTemplates:
+            return QStringLiteral("Cannot create copy of WorkStat.dbf");
+        case LoadDiskResult::StagingFailed:
+            return QStringLiteral("The workstations typed in on the audit disk could not be staged: ") +
+                   result.detail;
+    }
+    return {};
+}
+
+}  // namespace inventory
