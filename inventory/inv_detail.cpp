@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <string>
 
 #include "core/access_control.h"
 #include "core/access_level.h"
@@ -101,6 +102,19 @@ QWidget* fieldPage(QWidget* parent, std::initializer_list<Caption> rows, bool re
         form->addRow(QString::fromLatin1(row.label), edit);
     }
     return page;
+}
+
+// When the audit last looked at the workstation.
+QWidget* auditStamp(QWidget* parent) {
+    auto* stamp = new QWidget(parent);
+    auto* row = new QHBoxLayout(stamp);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Velkor Audit results as of :"), stamp));
+    row->addWidget(boundEdit(stamp, "AUDIT_DATE"));
+    row->addWidget(new QLabel(QStringLiteral("at"), stamp));
+    row->addWidget(boundEdit(stamp, "AUDIT_TIME"));
+    row->addStretch();
+    return stamp;
 }
 
 }  // namespace
@@ -307,51 +321,71 @@ void TfrmInvDetail::refreshUserFields() {
 }
 
 QWidget* TfrmInvDetail::buildConfigInfo() {
-    return fieldPage(this, {{"CPU", "CPU"},
-                            {"CPU_SPEED", "CPU Mhz."},
-                            {"BIOS_DATE", "ROM Bios"},
-                            {"FPU", "Math Co."},
-                            {"VIDEO", "Video"},
-                            {"BUS", "Bus"},
-                            {"KEYBOARD", "Keyboard"},
-                            {"MOUSE", "Mouse"},
-                            {"DOS_MEM", "DOS Memory"},
-                            {"FRE_MEM", "Free Memory"},
-                            {"EXT_MEM", "Ext. Memory"},
-                            {"EXP_MEM", "Exp. Memory"},
-                            {"SER_PORTS", "Serial Ports"},
-                            {"PAR_PORTS", "Parall. Ports"},
-                            {"GAM_PORTS", "Game Ports"},
-                            {"MOUSE_VER", "Mouse Ver"},
-                            {"DOS_VER", "OS Version"},
-                            {"DRIVE_TYPE", "Drive Types"},
-                            {"DRIVE_A", "Drive A"},
-                            {"DRIVE_B", "Drive B"},
-                            {"DRIVE_C", "C: Size (MB)"},
-                            {"FREE_C", "C: Free (MB)"},
-                            {"DRIVE_D", "D: Size (MB)"},
-                            {"FREE_D", "D: Free (MB)"},
-                            {"DRIVE_E", "E: Size (MB)"},
-                            {"FREE_E", "E: Free (MB)"},
-                            {"AUDIT_DATE", "Velkor Audit results as of :"},
-                            {"AUDIT_TIME", "at"}});
+    auto* page = new QWidget(this);
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(fieldPage(page, {{"CPU", "CPU"},
+                                        {"CPU_SPEED", "CPU Mhz."},
+                                        {"BIOS_DATE", "ROM Bios"},
+                                        {"FPU", "Math Co."},
+                                        {"VIDEO", "Video"},
+                                        {"BUS", "Bus"},
+                                        {"KEYBOARD", "Keyboard"},
+                                        {"MOUSE", "Mouse"},
+                                        {"DOS_MEM", "DOS Memory"},
+                                        {"FRE_MEM", "Free Memory"},
+                                        {"EXT_MEM", "Ext. Memory"},
+                                        {"EXP_MEM", "Exp. Memory"}}));
+    auto* right = new QVBoxLayout;
+    right->addWidget(fieldPage(page, {{"SER_PORTS", "Serial Ports"},
+                                      {"PAR_PORTS", "Parall. Ports"},
+                                      {"GAM_PORTS", "Game Ports"},
+                                      {"MOUSE_VER", "Mouse Ver"},
+                                      {"DOS_VER", "OS Version"},
+                                      {"DRIVE_TYPE", "Drive Types"}}));
+    // The drive table: A and B hold what the audit found (text), C to E their size and free space.
+    auto* drives = new QGridLayout;
+    drives->addWidget(new QLabel(QStringLiteral("Drive"), page), 0, 0);
+    drives->addWidget(new QLabel(QStringLiteral("Size (MB)"), page), 0, 1);
+    drives->addWidget(new QLabel(QStringLiteral("Free (MB)"), page), 0, 2);
+    int row = 1;
+    for (const char* drive : {"A", "B"}) {
+        drives->addWidget(new QLabel(QString::fromLatin1(drive), page), row, 0);
+        drives->addWidget(boundEdit(page, (std::string("DRIVE_") + drive).c_str()), row, 1, 1, 2);
+        ++row;
+    }
+    for (const char* drive : {"C", "D", "E"}) {
+        drives->addWidget(new QLabel(QString::fromLatin1(drive), page), row, 0);
+        drives->addWidget(boundEdit(page, (std::string("DRIVE_") + drive).c_str()), row, 1);
+        drives->addWidget(boundEdit(page, (std::string("FREE_") + drive).c_str()), row, 2);
+        ++row;
+    }
+    right->addLayout(drives);
+    right->addStretch();
+    columns->addLayout(right);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(columns);
+    layout->addWidget(auditStamp(page));
+    return page;
 }
 
 QWidget* TfrmInvDetail::buildLanInfo() {
-    return fieldPage(this, {{"AUDIT_DATE", "Velkor Audit results as of :"},
-                            {"AUDIT_TIME", "at"},
-                            {"LOGIN", "Login"},
-                            {"NET_ADDR", "Net Address"},
-                            {"NODE_ADDR", "Node Address"},
-                            {"NET", "NET/XMS/EMS"},
-                            {"LAN_CARD", "Network Card"},
-                            {"IPX_VER", "IPX Version"},
-                            {"SPX_VER", "SPX Version"},
-                            {"DRIVER_VER", "Driver Version"},
-                            {"LAN_IRQ", "Interrupt"},
-                            {"SHELL_VER", "Shell Version"},
-                            {"LAN_IO", "I/O Base (Hex)"},
-                            {"TCPIP", "TCP/IP"}});
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(auditStamp(page));
+    layout->addWidget(fieldPage(page, {{"LOGIN", "Login"},
+                                       {"NET_ADDR", "Net Address"},
+                                       {"NODE_ADDR", "Node Address"},
+                                       {"NET", "NET/XMS/EMS"},
+                                       {"LAN_CARD", "Network Card"},
+                                       {"IPX_VER", "IPX Version"},
+                                       {"SPX_VER", "SPX Version"},
+                                       {"DRIVER_VER", "Driver Version"},
+                                       {"LAN_IRQ", "Interrupt"},
+                                       {"SHELL_VER", "Shell Version"},
+                                       {"LAN_IO", "I/O Base (Hex)"},
+                                       {"TCPIP", "TCP/IP"}}));
+    layout->addStretch();
+    return page;
 }
 
 QWidget* TfrmInvDetail::buildFileInfo() {
