@@ -4,17 +4,21 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTextCursor>
 #include <QVBoxLayout>
+#include <string>
 
 #include "core/access_control.h"
 #include "core/access_level.h"
 #include "core/busy_cursor.h"
 #include "core/currency_edit.h"
+#include "core/dialer.h"
 #include "core/file_editor.h"
 #include "core/table_viewer.h"
 #include "core/ws_selector.h"
@@ -100,6 +104,19 @@ QWidget* fieldPage(QWidget* parent, std::initializer_list<Caption> rows, bool re
     return page;
 }
 
+// When the audit last looked at the workstation.
+QWidget* auditStamp(QWidget* parent) {
+    auto* stamp = new QWidget(parent);
+    auto* row = new QHBoxLayout(stamp);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("Velkor Audit results as of :"), stamp));
+    row->addWidget(boundEdit(stamp, "AUDIT_DATE"));
+    row->addWidget(new QLabel(QStringLiteral("at"), stamp));
+    row->addWidget(boundEdit(stamp, "AUDIT_TIME"));
+    row->addStretch();
+    return stamp;
+}
+
 }  // namespace
 
 TfrmInvDetail::TfrmInvDetail(const TAccessControl* access, QWidget* owner)
@@ -146,7 +163,10 @@ TfrmInvDetail::TfrmInvDetail(const TAccessControl* access, QWidget* owner)
     tsLan = buildLanInfo();
     pcDETAIL->addTab(tsLan, QStringLiteral("LAN Info"));
     pcDETAIL->addTab(buildFileInfo(), QStringLiteral("File Info"));
+    tsGraphic = buildGraphic();
+    pcDETAIL->addTab(tsGraphic, QStringLiteral("Graphic"));
     layout->addWidget(pcDETAIL, 1);
+    connect(pcDETAIL, &QTabWidget::currentChanged, this, &TfrmInvDetail::pageChanged);
 
     auto* buttons = new QHBoxLayout;
     auto makeButton = [this, buttons](const char* caption, const char* name) {
@@ -169,6 +189,14 @@ TfrmInvDetail::TfrmInvDetail(const TAccessControl* access, QWidget* owner)
     connect(btnPrint, &QPushButton::clicked, this, &TfrmInvDetail::btnPrintClick);
     connect(btnCopy, &QPushButton::clicked, this, &TfrmInvDetail::btnCopyClick);
     connect(ceditWSNUM, &core::TCurrencyEdit::exited, this, &TfrmInvDetail::ceditWSNUMExit);
+
+    Dialer1 = new core::TDialer(this);
+    Dialer1->setComPort(core::dpCOM1);
+    Dialer1->setConfirm(false);
+    Dialer1->setMethod(core::dmTone);
+    dial = [](core::TDialer& dialer) { dialer.Dial(); };
+    chooseGraphicFile = chooseGraphicFileWithDialog;
+    memoNote->installEventFilter(this);
 
     ui::EnterAsTab* enter = ui::EnterAsTab::install(this);
     enter->except(memoNote);
@@ -215,7 +243,14 @@ QWidget* TfrmInvDetail::buildHeader() {
     grid->addWidget(new QLabel(QStringLiteral("Dept. #"), panel), 1, 2);
     grid->addWidget(cboDeptNum, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Phone"), panel), 2, 0);
-    grid->addWidget(editPhone, 2, 1);
+    btnPhone = new QPushButton(QStringLiteral("P&hone"), panel);
+    btnPhone->setObjectName(QStringLiteral("btnPhone"));
+    btnPhone->setAutoDefault(false);
+    connect(btnPhone, &QPushButton::clicked, this, &TfrmInvDetail::btnPhoneClick);
+    auto* phone = new QHBoxLayout;
+    phone->addWidget(editPhone, 1);
+    phone->addWidget(btnPhone);
+    grid->addLayout(phone, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("Ext."), panel), 2, 2);
     grid->addWidget(editPhoneExt, 2, 3);
     connect(cboDept, &ui::TDBLookupComboPlus::valueChosen, this, &TfrmInvDetail::departmentChosen);
@@ -228,26 +263,36 @@ QWidget* TfrmInvDetail::buildUserInfo() {
                                      {"MODEM", "Modem"},
                                      {"MODEM_EXT", "Ext."},
                                      {"FAX", "Fax"},
-                                     {"FAX_EXT", "Ext."},
-                                     {"EMAILADDR", "E-Mail"}});
+                                     {"FAX_EXT", "Ext."}});
     page->setObjectName(QStringLiteral("pnlUserInfo"));
     auto* form = static_cast<QFormLayout*>(page->layout());
     cboLocation = lookupCombo(page, "cboLocation", "LOCATION", dmInv->dsLocation);
     cboNetwork = lookupCombo(page, "cboNetwork", "NETWORK", dmInv->dsNetwork);
     form->insertRow(1, QStringLiteral("Location"), cboLocation);
     form->insertRow(2, QStringLiteral("Network"), cboNetwork);
-    // The user-defined fields carry the captions set up in USERFLDS.DBF.
-    for (int i = 1; i <= 6; ++i) {
-        const QString field = QStringLiteral("ID_%1").arg(i);
-        QString caption = field;
-        try {
-            dmInv->tblUSER->refresh();
-            if (!dmInv->tblUSER->isEmpty())
-                caption = dmInv->tblUSER->fieldByName(QStringLiteral("WORK%1").arg(i))->asString().trimmed();
-        } catch (const std::exception&) {
-        }
-        form->addRow(caption, boundEdit(page, field.toLatin1().constData()));
+    // A location or network the code table lacks is kept as typed whether or not it is added.
+    for (auto [combo, codes] :
+         {std::pair{cboLocation, dmInv->tblLocation}, std::pair{cboNetwork, dmInv->tblNetwork}}) {
+        combo->setCheckNotInList(false);
+        connect(combo, &ui::TDBLookupComboPlus::valueChosen, this,
+                [this, combo, codes](const QString& value) { offerCodeValue(combo, codes, value); });
     }
+    for (int i = 1; i <= 6; ++i) {
+        auto* caption = new QLabel(page);
+        caption->setObjectName(QStringLiteral("lblID_%1").arg(i));
+        lblUserFields << caption;
+        form->addRow(caption, boundEdit(page, QStringLiteral("ID_%1").arg(i).toLatin1().constData()));
+    }
+    refreshUserFields();
+    editEMail = boundEdit(page, "EMAILADDR");
+    btnEMail = new QPushButton(QStringLiteral("&E-Mail"), page);
+    btnEMail->setObjectName(QStringLiteral("btnEMail"));
+    btnEMail->setAutoDefault(false);
+    connect(btnEMail, &QPushButton::clicked, this, &TfrmInvDetail::btnEMailClick);
+    auto* mail = new QHBoxLayout;
+    mail->addWidget(editEMail, 1);
+    mail->addWidget(btnEMail);
+    form->addRow(QStringLiteral("E-Mail"), mail);
     memoNote = new ui::TDBMemo(page);
     memoNote->setObjectName(QStringLiteral("memoNote"));
     memoNote->setDataSource(dmInv->dsWorkStat);
@@ -256,52 +301,91 @@ QWidget* TfrmInvDetail::buildUserInfo() {
     return page;
 }
 
+void TfrmInvDetail::refreshUserFields() {
+    // The user-defined fields carry the captions set up in USERFLDS.DBF.
+    data::TTable* captions = dmInv->tblUSER;
+    try {
+        captions->refresh();
+    } catch (const std::exception&) {
+        // The captions keep what they showed.
+    }
+    for (int i = 1; i <= lblUserFields.size(); ++i) {
+        QString caption = QStringLiteral("ID_%1").arg(i);
+        try {
+            if (captions->active() && !captions->isEmpty())
+                caption = captions->fieldByName(QStringLiteral("WORK%1").arg(i))->asString().trimmed();
+        } catch (const std::exception&) {
+        }
+        lblUserFields[i - 1]->setText(caption);
+    }
+}
+
 QWidget* TfrmInvDetail::buildConfigInfo() {
-    return fieldPage(this, {{"CPU", "CPU"},
-                            {"CPU_SPEED", "CPU Mhz."},
-                            {"BIOS_DATE", "ROM Bios"},
-                            {"FPU", "Math Co."},
-                            {"VIDEO", "Video"},
-                            {"BUS", "Bus"},
-                            {"KEYBOARD", "Keyboard"},
-                            {"MOUSE", "Mouse"},
-                            {"DOS_MEM", "DOS Memory"},
-                            {"FRE_MEM", "Free Memory"},
-                            {"EXT_MEM", "Ext. Memory"},
-                            {"EXP_MEM", "Exp. Memory"},
-                            {"SER_PORTS", "Serial Ports"},
-                            {"PAR_PORTS", "Parall. Ports"},
-                            {"GAM_PORTS", "Game Ports"},
-                            {"MOUSE_VER", "Mouse Ver"},
-                            {"DOS_VER", "OS Version"},
-                            {"DRIVE_TYPE", "Drive Types"},
-                            {"DRIVE_A", "Drive A"},
-                            {"DRIVE_B", "Drive B"},
-                            {"DRIVE_C", "C: Size (MB)"},
-                            {"FREE_C", "C: Free (MB)"},
-                            {"DRIVE_D", "D: Size (MB)"},
-                            {"FREE_D", "D: Free (MB)"},
-                            {"DRIVE_E", "E: Size (MB)"},
-                            {"FREE_E", "E: Free (MB)"},
-                            {"AUDIT_DATE", "Velkor Audit results as of :"},
-                            {"AUDIT_TIME", "at"}});
+    auto* page = new QWidget(this);
+    auto* columns = new QHBoxLayout;
+    columns->addWidget(fieldPage(page, {{"CPU", "CPU"},
+                                        {"CPU_SPEED", "CPU Mhz."},
+                                        {"BIOS_DATE", "ROM Bios"},
+                                        {"FPU", "Math Co."},
+                                        {"VIDEO", "Video"},
+                                        {"BUS", "Bus"},
+                                        {"KEYBOARD", "Keyboard"},
+                                        {"MOUSE", "Mouse"},
+                                        {"DOS_MEM", "DOS Memory"},
+                                        {"FRE_MEM", "Free Memory"},
+                                        {"EXT_MEM", "Ext. Memory"},
+                                        {"EXP_MEM", "Exp. Memory"}}));
+    auto* right = new QVBoxLayout;
+    right->addWidget(fieldPage(page, {{"SER_PORTS", "Serial Ports"},
+                                      {"PAR_PORTS", "Parall. Ports"},
+                                      {"GAM_PORTS", "Game Ports"},
+                                      {"MOUSE_VER", "Mouse Ver"},
+                                      {"DOS_VER", "OS Version"},
+                                      {"DRIVE_TYPE", "Drive Types"}}));
+    // The drive table: A and B hold what the audit found (text), C to E their size and free space.
+    auto* drives = new QGridLayout;
+    drives->addWidget(new QLabel(QStringLiteral("Drive"), page), 0, 0);
+    drives->addWidget(new QLabel(QStringLiteral("Size (MB)"), page), 0, 1);
+    drives->addWidget(new QLabel(QStringLiteral("Free (MB)"), page), 0, 2);
+    int row = 1;
+    for (const char* drive : {"A", "B"}) {
+        drives->addWidget(new QLabel(QString::fromLatin1(drive), page), row, 0);
+        drives->addWidget(boundEdit(page, (std::string("DRIVE_") + drive).c_str()), row, 1, 1, 2);
+        ++row;
+    }
+    for (const char* drive : {"C", "D", "E"}) {
+        drives->addWidget(new QLabel(QString::fromLatin1(drive), page), row, 0);
+        drives->addWidget(boundEdit(page, (std::string("DRIVE_") + drive).c_str()), row, 1);
+        drives->addWidget(boundEdit(page, (std::string("FREE_") + drive).c_str()), row, 2);
+        ++row;
+    }
+    right->addLayout(drives);
+    right->addStretch();
+    columns->addLayout(right);
+    auto* layout = new QVBoxLayout(page);
+    layout->addLayout(columns);
+    layout->addWidget(auditStamp(page));
+    return page;
 }
 
 QWidget* TfrmInvDetail::buildLanInfo() {
-    return fieldPage(this, {{"AUDIT_DATE", "Velkor Audit results as of :"},
-                            {"AUDIT_TIME", "at"},
-                            {"LOGIN", "Login"},
-                            {"NET_ADDR", "Net Address"},
-                            {"NODE_ADDR", "Node Address"},
-                            {"NET", "NET/XMS/EMS"},
-                            {"LAN_CARD", "Network Card"},
-                            {"IPX_VER", "IPX Version"},
-                            {"SPX_VER", "SPX Version"},
-                            {"DRIVER_VER", "Driver Version"},
-                            {"LAN_IRQ", "Interrupt"},
-                            {"SHELL_VER", "Shell Version"},
-                            {"LAN_IO", "I/O Base (Hex)"},
-                            {"TCPIP", "TCP/IP"}});
+    auto* page = new QWidget(this);
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(auditStamp(page));
+    layout->addWidget(fieldPage(page, {{"LOGIN", "Login"},
+                                       {"NET_ADDR", "Net Address"},
+                                       {"NODE_ADDR", "Node Address"},
+                                       {"NET", "NET/XMS/EMS"},
+                                       {"LAN_CARD", "Network Card"},
+                                       {"IPX_VER", "IPX Version"},
+                                       {"SPX_VER", "SPX Version"},
+                                       {"DRIVER_VER", "Driver Version"},
+                                       {"LAN_IRQ", "Interrupt"},
+                                       {"SHELL_VER", "Shell Version"},
+                                       {"LAN_IO", "I/O Base (Hex)"},
+                                       {"TCPIP", "TCP/IP"}}));
+    layout->addStretch();
+    return page;
 }
 
 QWidget* TfrmInvDetail::buildFileInfo() {
@@ -360,8 +444,10 @@ void TfrmInvDetail::applyRights() {
     const bool readOnly = !access_ || access_->ModuleRight(core::miInventory) == core::alReadOnly;
     if (!readOnly)
         return;
-    for (QWidget* w : {static_cast<QWidget*>(btnClose), static_cast<QWidget*>(btnCopy), pnlHeader,
-                       pnlUserInfo, tsConfig, tsLan, static_cast<QWidget*>(memoNote)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(btnAdd), static_cast<QWidget*>(btnMark), static_cast<QWidget*>(btnTransfer),
+          static_cast<QWidget*>(btnDelete), static_cast<QWidget*>(btnClose), static_cast<QWidget*>(btnCopy),
+          pnlHeader, pnlUserInfo, tsConfig, tsLan, static_cast<QWidget*>(memoNote)})
         w->setEnabled(false);
     btnCancel->setEnabled(true);
 }
@@ -470,13 +556,13 @@ void TfrmInvDetail::btnCloseClick() {
         btnClose->setFocus();  // the number edit settles first
     else if (static_cast<int>(ceditWSNUM->value()) != currentNumber_)
         ceditWSNUMExit();
-    busy_ = true;
+    setBusy(true);
     // The workstation is written first: a refused post keeps the window open with nothing lost, and
     // training history is only carried over to a number that was really saved.
     try {
         postRecords();
     } catch (const std::exception& e) {
-        busy_ = false;
+        setBusy(false);
         showFailure(e, this);
         return;
     }
@@ -487,7 +573,7 @@ void TfrmInvDetail::btnCloseClick() {
 }
 
 void TfrmInvDetail::cancelChanges() {
-    busy_ = true;
+    setBusy(true);
     BusyCursor busy;
     if (new_) {
         cancelQuietly(items());
@@ -536,23 +622,23 @@ void TfrmInvDetail::btnCancelClick() {
 }
 
 void TfrmInvDetail::btnPrintClick() {
-    busy_ = true;
+    setBusy(true);
     try {
         postRecords();
         inventory::PrintInventoryReport(this, storedNumber());
     } catch (const std::exception& e) {
         showFailure(e, this);
     }
-    busy_ = false;
+    setBusy(false);
 }
 
 void TfrmInvDetail::btnCopyClick() {
     BusyCursor busy;
-    busy_ = true;
+    setBusy(true);
     try {
         postRecords();
     } catch (const std::exception& e) {
-        busy_ = false;
+        setBusy(false);
         busy.restore();
         showFailure(e, this);
         return;
@@ -565,7 +651,7 @@ void TfrmInvDetail::btnCopyClick() {
     openingNumber_ = currentNumber_;
     settled_ = true;
     inventory::ShowCopyWorkStation(this);
-    busy_ = false;
+    setBusy(false);
 }
 
 void TfrmInvDetail::btnViewClick(int k) {
@@ -618,6 +704,32 @@ void TfrmInvDetail::departmentNumberChosen() {
     } catch (const std::exception&) {
     }
     dept->enableControls();
+}
+
+void TfrmInvDetail::pageChanged(int index) {
+    QWidget* page = pcDETAIL->widget(index);
+    if (page == pnlUserInfo)
+        refreshUserFields();
+    else if (page == tsGraphic)
+        loadGraphic();
+}
+
+bool TfrmInvDetail::eventFilter(QObject* watched, QEvent* event) {
+    // Overwriting in the notes: a character typed at the end of a line takes the place of the line
+    // break, as it takes the place of any other character.
+    if (watched == memoNote && event->type() == QEvent::KeyPress && memoNote->overwriteMode()) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const QString typed = key->text();
+        if (typed.size() == 1 && typed.at(0).isPrint() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))) {
+            QTextCursor cursor = memoNote->textCursor();
+            if (!cursor.hasSelection() && cursor.atBlockEnd() && !cursor.atEnd()) {
+                cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+                memoNote->setTextCursor(cursor);
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TfrmInvDetail::closeEvent(QCloseEvent* event) {

@@ -20,7 +20,8 @@ class TAccessControl;
 
 namespace core {
 class TCurrencyEdit;
-}
+class TDialer;
+}  // namespace core
 namespace data {
 class TTable;
 }
@@ -53,6 +54,10 @@ public:
     ui::TDBLookupComboPlus* cboNetwork;
     ui::TDBEdit* editPhone;
     ui::TDBEdit* editPhoneExt;
+    QPushButton* btnPhone;  // "P&hone": dials the workstation's telephone number
+    ui::TDBEdit* editEMail;
+    QPushButton* btnEMail;         // "&E-Mail"
+    QList<QLabel*> lblUserFields;  // captions of ID_1 .. ID_6 from USERFLDS.DBF WORK1 .. WORK6
     ui::TDBMemo* memoNote;
     core::TCurrencyEdit* ceditWSNUM;
     QPushButton* btnClose;  // "&Save"
@@ -62,6 +67,20 @@ public:
     QList<QPushButton*> btnView;  // "View" 1 .. 10 of the File Info page
     QPushButton* btnViewExe;
     QPushButton* btnAuditHistory;
+
+    // Graphic page.
+    QWidget* tsGraphic;
+    ui::TDBEdit* editGraphic;
+    QPushButton* btnBrowseGraphic;
+    QCheckBox* cbStretch;  // "Stretch Image"
+    QLabel* imgGraphic;
+
+    core::TDialer* Dialer1;
+    // What actually dials (the dialer set up for the call); tests look at the dialer instead.
+    std::function<void(core::TDialer&)> dial;
+    // The "Open Graphic File" dialog: the chosen file, or empty when the user cancelled.
+    std::function<QString(QWidget* owner)> chooseGraphicFile;
+    static QString chooseGraphicFileWithDialog(QWidget* owner);
 
     // Items page.
     ui::TDBNavigator* navItems;
@@ -121,10 +140,20 @@ public:
     void btnPrintClick();
     void btnCopyClick();
     void btnViewClick(int k);
+    void btnPhoneClick();
+    void btnEMailClick();
+    void btnBrowseGraphicClick();
+    // Loads the picture named by GRAPHIC (a file that cannot be read leaves the picture empty).
+    void loadGraphic();
+    // Stretches the picture over the page, or shows it at its own size, centred.
+    void cbStretchClick();
+    // Reads USERFLDS.DBF again and captions the user-defined fields.
+    void refreshUserFields();
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildHeader();
@@ -138,6 +167,14 @@ private:
     QWidget* buildConfigInfo();
     QWidget* buildLanInfo();
     QWidget* buildFileInfo();
+    QWidget* buildGraphic();
+    void pageChanged(int index);
+    // The port of the logged-in user's staff record, else that of NCONFIG.DBF.
+    QString dialingPort();
+    // A Location or Network value typed that its code table lacks: offered for adding (not while busy).
+    void offerCodeValue(ui::TDBLookupComboPlus* combo, data::TTable* codes, const QString& value);
+    // Save, Cancel, Print and Copy run busy: the lookup boxes then add nothing to the code tables.
+    void setBusy(bool on);
     void setNumberCaption();
     void applyItemsQuery();
     void applyRights();
