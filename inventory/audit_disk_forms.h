@@ -93,8 +93,8 @@ void CreateAuditDiskForLocation(QWidget* owner);
 void LoadAuditDisk(QWidget* owner);
 
 // Registers the Auditing menu's procedures CreateAuditDisk (all workstations), CreateAuditDiskForRange,
-// CreateAuditDiskForDept, CreateAuditDiskForLocation and LoadAuditDisk. The audit programs are looked
-// for in the data directory, then beside the running program.
+// CreateAuditDiskForDept, CreateAuditDiskForLocation and LoadAuditDisk. The audit programs are taken
+// from the data directory.
 void registerAuditDisk(core::MainFormCommands& commands,
                        const QString& dataDirectory = QStringLiteral(".\\"));
 

@@ -17,10 +17,12 @@
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/hd_module.h"
 #include "helpdesk/solution_hooks.h"
+#include "inventory/audit_disk_forms.h"
 #include "inventory/dm_inv.h"
 #include "inventory/inv_module.h"
 #include "inventory/product_catalogue.h"
 #include "inventory/software_list.h"
+#include "inventory/ws_copy.h"
 #include "platform/data/table.h"
 #include "platform/ui/message_box.h"
 #include "purchasing/po_module.h"
@@ -44,6 +46,8 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
     inventory::registerSoftwareLists(commands);
     inventory::registerProductCatalogue();
+    inventory::registerWorkStationCopyAndPrint();
+    inventory::registerAuditDisk(commands);
     helpdesk::registerSolutions();
     commands.modules[core::miPurchasing] = purchasing::purchasingModuleCommand();
     commands.modules[core::miHelpdesk] = helpdesk::helpDeskModuleCommand();
