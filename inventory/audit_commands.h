@@ -1,5 +1,6 @@
 #pragma once
-// The main window's Auditing commands this module answers: the merge of audit data.
+// The main window's Auditing commands this module answers: the merge of audit data and the audit
+// history.
 
 #include <QString>
 
@@ -9,7 +10,8 @@ struct MainFormCommands;
 
 namespace inventory {
 
-// Registers MergeAuditData as the main window's procedure of that name, working on `dataDirectory`.
+// Registers MergeAuditData and ExamineAuditHistory as the main window's procedures of those names,
+// working on `dataDirectory`.
 void registerAuditCommands(core::MainFormCommands& commands,
                            const QString& dataDirectory = QStringLiteral(".\\"));
 
