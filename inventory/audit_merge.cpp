@@ -83,7 +83,8 @@ void appendStagedWorkstations(TfrmMerge& form) {
     data::TField* number = form.tblNew->findField(QStringLiteral("WS_NUM"));
     for (form.tblNew->first(); !form.tblNew->eof(); form.tblNew->next()) {
         int n = number ? number->asInteger() : 0;
-        const QString name = field(form.tblNew, "NAME");
+        const QString name =
+            field(form.tblNew, "NAME").left(ws->fieldByName(QStringLiteral("NAME"))->size()).trimmed();
         form.tblUniqueWS->refresh();
         if (n > 0 && form.tblUniqueWS->findKey({n})) {
             if (field(form.tblUniqueWS, "NAME").compare(name, Qt::CaseInsensitive) == 0)
@@ -125,12 +126,12 @@ void numberResult(TfrmMerge& form, const QString& fileName) {
     if (!openResult(form, form.tblHW, fileName, true))
         return;
     form.tblHW->first();
+    data::TTable* ws = form.tblWorkStat;
     const QString node = form.tblHW->eof() ? QString() : field(form.tblHW, "NODE_ADDR");
     if (node.isEmpty()) {
         form.tblHW->close();  // no way to tell whose it is: left for the user
         return;
     }
-    data::TTable* ws = form.tblWorkStat;
     ws->refresh();
     if (!ws->findKey({node})) {
         const int n = NextMergeWorkStationNumber(form);

@@ -291,6 +291,11 @@ void mergeSoftware(TfrmMerge& form, int n) {
     std::vector<std::pair<QString, QString>> programs;  // program, company
     try {
         found->open();
+        if (!found->findField(QStringLiteral("PROGRAM"))) {
+            found->close();
+            form.problems << QStringLiteral("%1: it names no programs").arg(name);
+            return;
+        }
         for (found->first(); !found->eof(); found->next())
             programs.emplace_back(stringOf(found, "PROGRAM"), stringOf(found, "COMPANY"));
         found->close();

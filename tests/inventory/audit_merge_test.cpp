@@ -12,8 +12,8 @@
 
 #include "agent/program_list.h"
 #include "core/data_dictionary.h"
-#include "core/new_data_directory.h"
 #include "core/main_form_commands.h"
+#include "core/new_data_directory.h"
 #include "inventory/audit_commands.h"
 #include "inventory/audit_merge.h"
 #include "platform/data/apollo.h"
@@ -346,15 +346,20 @@ TEST_F(AuditMerge, HostileResultsAreLeftAloneAndNamed) {
     outside.close();
     ASSERT_TRUE(QFile::link(outside.fileName(), dataFile(QStringLiteral("SW21.dbf"))));
     text(QStringLiteral("FI21.txt"), programList({{"ONE.EXE", 1, "C:\\"}}));
+    // A list of identified programs without programs.
+    result(QStringLiteral("SW20.dbf"), {{"FILE", "ONE.EXE"}}, "FI.DBF");
 
     merge(QStringLiteral("Merge of audit data complete"),
           {QStringLiteral("HW17.dbf"), QStringLiteral("HW18.dbf: field WS_NUM"),
-           QStringLiteral("HW19.dbf: 'lots'")});
+           QStringLiteral("HW19.dbf: 'lots'"), QStringLiteral("SW20.dbf")});
 
     EXPECT_EQ(rows(QStringLiteral("WORKSTAT.DBF"), {"WS_NUM", "NAME", "CPU"},
                    QStringLiteral("WS_NUM >= 17 .AND. WS_NUM <= 20")),
               (QStringList{"17|Robin Baker|", "18|Alice Abbot|", "19|Abe Brown|", "20|Bert Cole|Pentium"}));
-    EXPECT_EQ(auditRows(), QStringList{"20|CPU||Pentium"});
+    EXPECT_EQ(
+        rows(QStringLiteral("AUDIT.DBF"), {"WS_NUM", "FIELD", "NEW_VALUE"}, QStringLiteral("WS_NUM >= 17")),
+        QStringList{"20|CPU|Pentium"});
+    EXPECT_TRUE(inData(QStringLiteral("SW20.dbf")));
     for (const char* kept : {"HW17.dbf", "HW18.dbf", "HW19.dbf"})
         EXPECT_TRUE(inData(QString::fromLatin1(kept))) << kept;
     ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
