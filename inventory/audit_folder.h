@@ -1,0 +1,44 @@
+#pragma once
+// The `data` subdirectory of the data directory, where the agents and the audit-disk loader leave their
+// results. The files there come from workstations, so only regular files (never links) count, names
+// are matched without regard to case, and every change puts a whole file in place by one rename: a
+// reader, or a merge that stopped half-way, finds either the old file or the new one.
+
+#include <QString>
+#include <QStringList>
+
+namespace inventory {
+
+class AuditFolder {
+public:
+    // `dataDirectory` as the forms write it (".\" or an absolute path; `\` read as `/`).
+    explicit AuditFolder(const QString& dataDirectory);
+
+    const QString& dataDirectory() const { return dataDirectory_; }
+    // The subdirectory's path, as found on disk.
+    const QString& path() const { return path_; }
+
+    // The path of `name` there: the existing entry of that name in any letter case, else the name as
+    // given. Empty for a name with directory parts.
+    QString filePath(const QString& name) const;
+    // The spelling on disk of an existing regular file of that name; empty when there is none.
+    QString entryName(const QString& name) const;
+    bool hasFile(const QString& name) const { return !entryName(name).isEmpty(); }
+    // Regular files whose names match the wildcard pattern without regard to case, in name order.
+    QStringList list(const QString& pattern) const;
+
+    // Deletes the file; false when it was not there or could not be deleted.
+    bool remove(const QString& name) const;
+    // Renames `from` to `to`, replacing a file of that name (in any letter case) in one step. False when
+    // `from` is missing or the rename failed; nothing is lost then.
+    bool moveOver(const QString& from, const QString& to) const;
+    // Copies the file at `sourcePath` to `name` here through a temporary file renamed into place.
+    // Throws std::runtime_error naming the files when it cannot.
+    void copyOver(const QString& sourcePath, const QString& name) const;
+
+private:
+    QString dataDirectory_;
+    QString path_;
+};
+
+}  // namespace inventory

@@ -1,0 +1,379 @@
+// The second phase of the merge: each workstation's hardware result, program list and identified
+// programs, in workstation-number order.
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QHash>
+#include <QLabel>
+#include <QSet>
+#include <string>
+#include <vector>
+
+#include "core/data_dictionary.h"
+#include "inventory/audit_folder.h"
+#include "inventory/audit_merge.h"
+#include "inventory/ws_numbering.h"
+#include "platform/data/code_page.h"
+#include "platform/data/field.h"
+#include "platform/data/table.h"
+#include "platform/ui/gauge.h"
+#include "platform/ui/message_box.h"
+#include "platform/xbase/table.h"
+
+namespace inventory {
+
+namespace {
+
+const QString kSoftware = QStringLiteral("SOFTWARE");
+const QString kNone = QStringLiteral("NONE");
+const QString kNewProgram = QStringLiteral("NEW PROGRAM");
+
+QString trimmedRight(QString text) {
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isSpace())
+        --end;
+    text.truncate(end);
+    return text;
+}
+
+// A value as the audit compares and records it: characters without trailing blanks, numbers and dates
+// in their usual text form, nothing for a blank value.
+QString textOf(const data::TField* field) {
+    return field->isNull() ? QString() : trimmedRight(field->asString());
+}
+
+QString stringOf(const data::TTable* table, const char* name) {
+    const data::TField* field = table->findField(QString::fromLatin1(name));
+    return field ? field->asString().trimmed() : QString();
+}
+
+void cancelEdit(data::TTable* table) {
+    try {
+        if (table->state() == data::TDataSetState::dsEdit || table->state() == data::TDataSetState::dsInsert)
+            table->cancel();
+    } catch (...) {
+    }
+}
+
+void appendAuditRow(TfrmMerge& form, int wsNum, const QString& fieldName, const QString& oldValue,
+                    const QString& newValue, const QVariant& date, const QString& time) {
+    data::TTable* audit = form.tblAudit;
+    audit->append();
+    try {
+        audit->fieldByName(QStringLiteral("WS_NUM"))->setAsInteger(wsNum);
+        audit->fieldByName(QStringLiteral("FIELD"))->setAsString(fieldName);
+        audit->fieldByName(QStringLiteral("OLD_VALUE"))->setAsString(oldValue);
+        audit->fieldByName(QStringLiteral("NEW_VALUE"))->setAsString(newValue);
+        audit->fieldByName(QStringLiteral("AUDIT_DATE"))->setValue(date);
+        audit->fieldByName(QStringLiteral("AUDIT_TIME"))->setAsString(time);
+        audit->post();
+    } catch (...) {
+        cancelEdit(audit);
+        throw;
+    }
+}
+
+// Stores one value into the current workstation under its record lock; a failure is tried once more.
+void updateWorkstationField(data::TTable* ws, const QString& name, const QVariant& value) {
+    for (int attempt = 1;; ++attempt) {
+        try {
+            ws->edit();
+            ws->fieldByName(name)->setValue(value);
+            ws->post();
+            return;
+        } catch (...) {
+            cancelEdit(ws);
+            if (attempt == 2)
+                throw;
+        }
+    }
+}
+
+// The fields a hardware result may bring: those of the hardware template. Anything else (the number,
+// the name, the notes ...) is not the audit's to change.
+const QSet<QString>& hardwareFields() {
+    static const QSet<QString> names = [] {
+        QSet<QString> set;
+        for (const xbase::FieldSpec& f : core::tableSpec("DEVPROBE.DBF").fields)
+            set.insert(QString::fromStdString(f.name));
+        return set;
+    }();
+    return names;
+}
+
+// Why the open hardware result cannot be merged into the current workstation; empty when it can.
+QString unusableHardware(const data::TTable* hw, const data::TTable* ws) {
+    if (hw->isEmpty())
+        return QStringLiteral("holds no record");
+    for (int i = 0; i < hw->fieldCount(); ++i) {
+        const data::TField* from = hw->field(i);
+        const QString name = from->fieldName().toUpper();
+        const data::TField* to = ws->findField(name);
+        if (!hardwareFields().contains(name) || !to)
+            return QStringLiteral("field %1 is not a hardware field").arg(name);
+        if (from->isNull())
+            continue;
+        try {
+            to->coerce(from->value());
+        } catch (const std::exception&) {
+            return QStringLiteral("'%1' is not a valid value for field %2").arg(from->asString(), name);
+        }
+    }
+    return {};
+}
+
+void mergeHardware(TfrmMerge& form, int n) {
+    const QString name = form.folder().entryName(QStringLiteral("HW%1.dbf").arg(n));
+    if (name.isEmpty())
+        return;
+    data::TTable* hw = form.tblHW;
+    hw->close();
+    hw->setDatabaseName(form.folder().path());
+    hw->setTableName(name);
+    hw->setReadOnly(true);
+    try {
+        hw->open();
+        hw->first();
+    } catch (const std::exception& e) {
+        hw->close();
+        form.problems << QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(e.what()));
+        return;
+    }
+    data::TTable* ws = form.tblWorkStat;
+    if (const QString why = unusableHardware(hw, ws); !why.isEmpty()) {
+        hw->close();
+        form.problems << QStringLiteral("%1: %2").arg(name, why);
+        return;
+    }
+    const QVariant date = hw->findField(QStringLiteral("AUDIT_DATE"))
+                              ? hw->fieldByName(QStringLiteral("AUDIT_DATE"))->value()
+                              : QVariant();
+    const QString time = stringOf(hw, "AUDIT_TIME");
+    for (int i = 0; i < hw->fieldCount(); ++i) {
+        const data::TField* from = hw->field(i);
+        const data::TField* to = ws->fieldByName(from->fieldName());
+        const QString oldValue = textOf(to);
+        const QString newValue = textOf(from);
+        if (oldValue == newValue)
+            continue;
+        appendAuditRow(form, n, from->fieldName().toUpper(), oldValue, newValue, date, time);
+        if (!newValue.trimmed().isEmpty())
+            updateWorkstationField(ws, to->fieldName(), from->value());
+        form.stampDate = date.toDate();
+        form.stampTime = time;
+    }
+    hw->close();
+    form.folder().remove(name);
+}
+
+struct Identification {
+    QHash<QString, quint32> byKey;  // upper-cased KEY -> the first PROGRAM.DBF record holding it
+};
+
+Identification loadIdentification(data::TTable* programs) {
+    Identification list;
+    data::TField* key = programs->fieldByName(QStringLiteral("KEY"));
+    for (programs->first(); !programs->eof(); programs->next()) {
+        const QString upper = key->asString().trimmed().toUpper();
+        if (!list.byKey.contains(upper))
+            list.byKey.insert(upper, programs->recNo());
+    }
+    return list;
+}
+
+// One line of the program list as the record image of the program table: the not-deleted mark, then
+// the line, cut or filled with blanks to the record's length.
+std::string recordImage(const QByteArray& line, std::size_t recordLength) {
+    std::string image(recordLength, ' ');
+    const std::size_t n = std::min<std::size_t>(std::size_t(line.size()), recordLength - 1);
+    image.replace(1, n, line.constData(), n);
+    return image;
+}
+
+// Reads the program list line by line; a line longer than `limit` is cut there, its rest passed over.
+template <class Each>
+void readLines(QFile& file, qint64 limit, Each each) {
+    while (!file.atEnd()) {
+        QByteArray line = file.readLine(limit + 1);
+        if (line.isEmpty() && file.error() != QFile::NoError)
+            throw std::runtime_error(file.errorString().toLocal8Bit().toStdString());
+        bool complete = line.endsWith('\n');
+        while (!complete && !file.atEnd()) {
+            const QByteArray rest = file.readLine(1 << 16);
+            if (rest.isEmpty())
+                break;
+            complete = rest.endsWith('\n');
+        }
+        while (line.endsWith('\n') || line.endsWith('\r'))
+            line.chop(1);
+        each(line);
+    }
+}
+
+// FI<n>.txt becomes the program table FI<n>.dbf and the identified programs SW<n>.dbf. Both are built
+// under other names and renamed into place; the list is deleted only after that.
+void loadProgramList(TfrmMerge& form, int n, const Identification& identification) {
+    const AuditFolder& folder = form.folder();
+    const QString listName = folder.entryName(QStringLiteral("FI%1.txt").arg(n));
+    if (listName.isEmpty())
+        return;
+    const QString fiName = QStringLiteral("FI%1.dbf").arg(n);
+    const QString swName = QStringLiteral("SW%1.dbf").arg(n);
+    const QString fiWork = QStringLiteral("~merge-") + fiName;
+    const QString swWork = QStringLiteral("~merge-") + swName;
+    folder.copyOver(form.tblFI->filePath(), fiWork);
+    folder.copyOver(form.tblSWAudit->filePath(), swWork);
+    {
+        auto fi = xbase::Table::open(folder.filePath(fiWork).toStdString(), {false, true});
+        QFile list(folder.filePath(listName));
+        if (!list.open(QIODevice::ReadOnly)) {
+            form.problems << QStringLiteral("%1: %2").arg(listName, list.errorString());
+            return;
+        }
+        const std::size_t length = fi->header().recordLength;
+        readLines(list, qint64(length), [&](const QByteArray& line) {
+            try {
+                const std::string image = recordImage(line, length);
+                fi->appendRecord({image.data(), image.size()});
+            } catch (const std::exception&) {
+                // a line that cannot be stored is passed over
+            }
+        });
+
+        auto sw = xbase::Table::open(folder.filePath(swWork).toStdString(), {false, true});
+        const data::CodePage fiPage = data::codePageFromMark(fi->header().codePage);
+        const data::CodePage swPage = data::codePageFromMark(sw->header().codePage);
+        const int fileField = fi->requireField("FILE");
+        const int sizeField = fi->requireField("SIZE");
+        const char* const copied[] = {"FILE", "PROGRAM", "COMPANY"};
+        for (fi->top(); !fi->eof(); fi->skip()) {
+            const QString file = data::decodeText(fi->getString(fileField), fiPage).trimmed().toUpper();
+            const QString size = data::decodeText(fi->getString(sizeField), fiPage).trimmed();
+            auto found = identification.byKey.constFind(file + size.toUpper());
+            if (found == identification.byKey.constEnd())
+                found = identification.byKey.constFind(file + QStringLiteral("0"));
+            if (found == identification.byKey.constEnd() || !form.tblProgram->gotoRecord(found.value()))
+                continue;
+            sw->appendBlank();
+            for (const char* name : copied) {
+                const QByteArray bytes = data::encodeText(stringOf(form.tblProgram, name), swPage);
+                sw->putString(sw->requireField(name), std::string_view(bytes.constData(), bytes.size()));
+            }
+            sw->flush();
+        }
+        sw->close();
+        fi->close();
+    }
+    if (!folder.moveOver(fiWork, fiName) || !folder.moveOver(swWork, swName))
+        throw std::runtime_error(QStringLiteral("Cannot put %1 and %2 in place in %3")
+                                     .arg(fiName, swName, folder.path())
+                                     .toLocal8Bit()
+                                     .toStdString());
+    folder.remove(listName);
+}
+
+struct Item {
+    quint32 recno;
+    QString product;
+    bool software;
+    bool addedByAudit;
+};
+
+void mergeSoftware(TfrmMerge& form, int n) {
+    const QString name = form.folder().entryName(QStringLiteral("SW%1.dbf").arg(n));
+    if (name.isEmpty())
+        return;
+    data::TTable* found = form.tblDataSw;
+    found->close();
+    found->setDatabaseName(form.folder().path());
+    found->setTableName(name);
+    found->setReadOnly(true);
+    std::vector<std::pair<QString, QString>> programs;  // program, company
+    try {
+        found->open();
+        if (!found->findField(QStringLiteral("PROGRAM"))) {
+            found->close();
+            form.problems << QStringLiteral("%1: it names no programs").arg(name);
+            return;
+        }
+        for (found->first(); !found->eof(); found->next())
+            programs.emplace_back(stringOf(found, "PROGRAM"), stringOf(found, "COMPANY"));
+        found->close();
+    } catch (const std::exception& e) {
+        found->close();
+        form.problems << QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(e.what()));
+        return;
+    }
+
+    data::TTable* items = form.tblItem;
+    items->setQuery(itemsOfWorkStation(n));
+    std::vector<Item> present;
+    QSet<QString> products;
+    for (items->first(); !items->eof(); items->next()) {
+        const Item item{items->recNo(), stringOf(items, "PRODUCT"),
+                        stringOf(items, "TYPE").compare(kSoftware, Qt::CaseInsensitive) == 0,
+                        stringOf(items, "SER_NUM").toUpper() == kNewProgram};
+        products.insert(item.product.toUpper());
+        present.push_back(item);
+    }
+
+    QSet<QString> programNames;
+    for (const auto& [program, company] : programs) {
+        programNames.insert(program.toUpper());
+        if (products.contains(program.toUpper()))
+            continue;
+        items->append();
+        try {
+            items->fieldByName(QStringLiteral("WS_NUM"))->setAsInteger(n);
+            items->fieldByName(QStringLiteral("TYPE"))->setAsString(kSoftware);
+            items->fieldByName(QStringLiteral("PRODUCT"))->setAsString(program);
+            items->fieldByName(QStringLiteral("MANUFACT"))->setAsString(company);
+            items->fieldByName(QStringLiteral("SER_NUM"))->setAsString(kNewProgram);
+            items->post();
+        } catch (...) {
+            cancelEdit(items);
+            throw;
+        }
+        appendAuditRow(form, n, kSoftware, kNone, program, form.stampDate, form.stampTime);
+    }
+
+    // Compared without regard to case both ways, so that an item kept above is never the one taken
+    // away here.
+    for (const Item& item : present) {
+        if (!item.software || programNames.contains(item.product.toUpper()))
+            continue;
+        if (item.addedByAudit && items->gotoRecord(item.recno))
+            items->deleteRecord();
+        appendAuditRow(form, n, kSoftware, item.product, kNone, form.stampDate, form.stampTime);
+    }
+    items->setQuery({});
+    form.folder().remove(name);
+}
+
+}  // namespace
+
+void MergeWorkstationAudits(TfrmMerge& form) {
+    data::TTable* ws = form.tblWorkStat;
+    ws->setIndexName(QStringLiteral("WS_NUM"));
+    ws->first();
+    const Identification identification = loadIdentification(form.tblProgram);
+    for (; !ws->eof(); ws->next()) {
+        const int n = ws->fieldByName(QStringLiteral("WS_NUM"))->asInteger();
+        form.Gauge1->addProgress(1);
+        form.Label1->setText(QStringLiteral("Processing WorkStation #%1").arg(n));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        mergeHardware(form, n);
+        loadProgramList(form, n, identification);
+        mergeSoftware(form, n);
+    }
+    for (const char* stray : {"DEVPROBE.dbf", "SWAUDIT.dbf", "test.txt"})
+        form.folder().remove(QString::fromLatin1(stray));
+
+    QString text = QStringLiteral("Merge of audit data complete");
+    if (!form.problems.isEmpty())
+        text += QStringLiteral("\n\nThese audit results were left in the data folder:\n") +
+                form.problems.join(QLatin1Char('\n'));
+    ui::showInformation(text, {}, &form);
+}
+
+}  // namespace inventory

@@ -1,0 +1,392 @@
+// The audit merge: hardware results compared and applied, results without a number given one, the
+// audit disk's staged workstations, program lists identified, software items following the programs
+// found, hostile result files left alone, the file locks, and a second run after one that stopped.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <filesystem>
+#include <memory>
+
+#include "agent/program_list.h"
+#include "core/data_dictionary.h"
+#include "core/main_form_commands.h"
+#include "core/new_data_directory.h"
+#include "inventory/audit_commands.h"
+#include "inventory/audit_merge.h"
+#include "platform/data/apollo.h"
+#include "platform/data/field.h"
+#include "platform/data/short_date.h"
+#include "platform/data/table.h"
+#include "platform/xbase/table.h"
+#include "tests/inventory/inv_fixture.h"
+#include "tests/support/lock_holder_process.h"
+#include "tests/support/scripted_messages.h"
+
+using namespace inventory;
+
+// Readable lists in failure messages.
+void PrintTo(const QString& text, std::ostream* out) {
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QString shortDate(int year, int month, int day) {
+    return data::formatShortDate(QDate(year, month, day));
+}
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+using Row = std::vector<std::pair<const char*, QString>>;
+
+class AuditMerge : public ::testing::Test {
+public:
+    QString path() const { return dir_.path(); }
+    QString dataFile(const QString& name) const { return path() + QStringLiteral("/data/") + name; }
+    bool inData(const QString& name) const { return QFileInfo::exists(dataFile(name)); }
+
+    std::unique_ptr<data::TTable> table(const QString& name, const QString& directory = {}) {
+        auto t = std::make_unique<data::TTable>();
+        t->setDatabaseName(directory.isEmpty() ? path() : directory);
+        t->setTableName(name);
+        t->open();
+        return t;
+    }
+    void add(const QString& name, const std::vector<Row>& rows) {
+        auto t = table(name);
+        for (const Row& row : rows) {
+            t->append();
+            for (const auto& [field, value] : row)
+                t->fieldByName(QString::fromLatin1(field))->setAsString(value);
+            t->post();
+        }
+    }
+    // Every record as "field|field|..", in record order.
+    QStringList rows(const QString& name, const QStringList& fields, const QString& condition = {}) {
+        auto t = table(name);
+        if (!condition.isEmpty())
+            t->setQuery(condition);
+        QStringList out;
+        for (t->first(); !t->eof(); t->next()) {
+            QStringList values;
+            for (const QString& f : fields) {
+                const data::TField* field = t->fieldByName(f);
+                values << (field->dataType() == data::TFieldType::ftDate
+                               ? field->asDate().toString(Qt::ISODate)
+                               : field->asString().trimmed());
+            }
+            out << values.join(QLatin1Char('|'));
+        }
+        return out;
+    }
+    QStringList auditRows() {
+        return rows(QStringLiteral("AUDIT.DBF"), {"WS_NUM", "FIELD", "OLD_VALUE", "NEW_VALUE"});
+    }
+
+    // A result table of the agents' shape (or `spec`), one record.
+    void result(const QString& name, const Values& values, const char* spec = "DEVPROBE.DBF") {
+        xbase::TableSpec shape = core::tableSpec(spec);
+        shape.fileName = name.toStdString();
+        core::createTable((path() + QStringLiteral("/data")).toStdString(), shape);
+        auto t = xbase::Table::open(dataFile(name).toStdString());
+        if (!values.empty())
+            core::appendRecord(*t, values);
+    }
+    void text(const QString& name, const QByteArray& content) {
+        QFile f(dataFile(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    // A program list as the agents write it.
+    QByteArray programList(const std::vector<std::tuple<const char*, std::uint64_t, const char*>>& files) {
+        QByteArray out;
+        for (const auto& [name, size, directory] : files)
+            out += QByteArray::fromStdString(agent::programListLine(name, size, directory));
+        return out;
+    }
+
+    // Runs the whole command, expecting its closing message (and what it names).
+    void merge(const QString& message = QStringLiteral("Merge of audit data complete"),
+               const QStringList& named = {}) {
+        ScriptedMessages messages;
+        messages.expect(message);
+        MergeAuditData(nullptr, path());
+        ASSERT_TRUE(messages.allAnswered());
+        ASSERT_EQ(messages.seen().size(), 1u);
+        for (const QString& part : named)
+            EXPECT_TRUE(messages.seen().front().text.contains(part))
+                << part.toStdString() << " in\n"
+                << messages.seen().front().text.toStdString();
+    }
+
+    invfixture::InventoryDirectory dir_;
+};
+
+TEST_F(AuditMerge, HardwareDifferencesAreRecordedAndApplied) {
+    add(QStringLiteral("ITEM.DBF"), {});
+    {
+        auto ws = table(QStringLiteral("WORKSTAT.DBF"));
+        ws->setIndexName(QStringLiteral("WS_NUM"));
+        ASSERT_TRUE(ws->findKey({18}));
+        ws->edit();
+        ws->fieldByName(QStringLiteral("CPU"))->setAsString(QStringLiteral("486DX"));
+        ws->fieldByName(QStringLiteral("DRIVE_C"))->setAsString(QStringLiteral("500"));
+        ws->post();
+    }
+    result(QStringLiteral("HW17.dbf"), {{"CPU", "Pentium"},
+                                        {"DRIVE_C", "1200"},
+                                        {"FPU", "Internal"},
+                                        {"AUDIT_DATE", "20261201"},
+                                        {"AUDIT_TIME", "09:15:00"}});
+    // Blank CPU: the change is recorded, the workstation keeps what it had; an equal value is no change.
+    result(QStringLiteral("hw18.DBF"),
+           {{"DRIVE_C", "500"}, {"AUDIT_DATE", "20261202"}, {"AUDIT_TIME", "10:00:00"}});
+    merge();
+
+    EXPECT_EQ(auditRows(), (QStringList{"17|CPU||Pentium", "17|FPU||Internal", "17|DRIVE_C||1200",
+                                        "17|AUDIT_DATE||" + shortDate(2026, 12, 1), "17|AUDIT_TIME||09:15:00",
+                                        "18|CPU|486DX|", "18|AUDIT_DATE||" + shortDate(2026, 12, 2),
+                                        "18|AUDIT_TIME||10:00:00"}));
+    EXPECT_EQ(rows(QStringLiteral("AUDIT.DBF"), {"AUDIT_DATE", "AUDIT_TIME"}, QStringLiteral("WS_NUM = 17"))
+                  .first(),
+              QStringLiteral("2026-12-01|09:15:00"));
+    EXPECT_EQ(rows(QStringLiteral("WORKSTAT.DBF"), {"WS_NUM", "CPU", "DRIVE_C", "AUDIT_TIME"},
+                   QStringLiteral("WS_NUM = 17 .OR. WS_NUM = 18")),
+              (QStringList{"17|Pentium|1200|09:15:00", "18|486DX|500|10:00:00"}));
+    EXPECT_FALSE(inData(QStringLiteral("HW17.dbf")));
+    EXPECT_FALSE(inData(QStringLiteral("hw18.DBF")));
+
+    // Nothing left to merge; the rows stay as they are.
+    merge(QStringLiteral("There is no data to merge"));
+    EXPECT_EQ(auditRows().size(), 8);
+}
+
+TEST_F(AuditMerge, ResultsWithoutNumberTakeTheirWorkstationsNumber) {
+    add(QStringLiteral("WORKSTAT.DBF"), {{{"WS_NUM", "1"}, {"NAME", "One"}},
+                                         {{"WS_NUM", "2"}, {"NAME", "Two"}, {"NODE_ADDR", "0000AAAA0002"}}});
+    {
+        auto last = table(QStringLiteral("LASTWS.DBF"));
+        last->first();
+        last->edit();
+        last->fieldByName(QStringLiteral("LASTWS"))->setAsInteger(0);
+        last->post();
+    }
+    const Values newMachine{{"NODE_ADDR", "00a0241b2c3d"},
+                            {"LOGIN", "jsmith"},
+                            {"TCPIP", "10.0.0.7"},
+                            {"CPU", "Pentium"},
+                            {"AUDIT_DATE", "20261201"}};
+    result(QStringLiteral("HW810001.dbf"), newMachine);
+    text(QStringLiteral("FI810001.txt"), programList({{"FIRST.EXE", 10, "C:\\"}}));
+    text(QStringLiteral("810001.F1"), "first capture");
+    // The same adapter again: same workstation, and these files replace the first run's.
+    Values again = newMachine;
+    again[3] = {"CPU", "Pentium II"};
+    result(QStringLiteral("HW810002.dbf"), again);
+    text(QStringLiteral("FI810002.txt"), programList({{"SECOND.EXE", 20, "C:\\"}}));
+    text(QStringLiteral("810002.F1"), "second capture");
+    // A known adapter, written in the other case.
+    result(QStringLiteral("HW810003.dbf"), {{"NODE_ADDR", "0000aaaa0002"}, {"CPU", "386"}});
+    // No adapter address: whose it is cannot be told, so it stays.
+    result(QStringLiteral("HW810004.dbf"), {{"CPU", "286"}});
+    text(QStringLiteral("810004.F1"), "unknown");
+    merge();
+
+    EXPECT_EQ(
+        rows(QStringLiteral("WORKSTAT.DBF"), {"WS_NUM", "NAME", "TCPIP", "NODE_ADDR", "CPU"},
+             QStringLiteral("WS_NUM <= 3")),
+        (QStringList{"1|One|||", "2|Two||0000aaaa0002|386", "3|jsmith|10.0.0.7|00a0241b2c3d|Pentium II"}));
+    EXPECT_EQ(rows(QStringLiteral("LASTWS.DBF"), {"LASTWS"}), QStringList{"4"});
+    auto fi = table(QStringLiteral("FI3.dbf"), path() + QStringLiteral("/data"));
+    ASSERT_EQ(fi->recordCount(), 1);
+    EXPECT_EQ(fi->fieldByName(QStringLiteral("FILE"))->asString().trimmed(), QStringLiteral("SECOND.EXE"));
+    QFile capture(dataFile(QStringLiteral("3.F1")));
+    ASSERT_TRUE(capture.open(QIODevice::ReadOnly));
+    EXPECT_EQ(capture.readAll(), QByteArray("second capture"));
+    EXPECT_TRUE(inData(QStringLiteral("HW810004.dbf")));
+    EXPECT_TRUE(inData(QStringLiteral("810004.F1")));
+    for (const char* gone :
+         {"HW810001.dbf", "HW810002.dbf", "HW810003.dbf", "FI810001.txt", "810002.F1", "HW3.dbf"})
+        EXPECT_FALSE(inData(QString::fromLatin1(gone))) << gone;
+}
+
+TEST_F(AuditMerge, OnlyUnnumberedResultsWithoutAddressStillComplete) {
+    result(QStringLiteral("HW812345.dbf"), {{"CPU", "286"}});
+    merge();
+    EXPECT_TRUE(inData(QStringLiteral("HW812345.dbf")));
+    EXPECT_TRUE(auditRows().isEmpty());
+}
+
+TEST_F(AuditMerge, ProgramsFoundBecomeItemsAndVanishedOnesAreRecorded) {
+    add(QStringLiteral("PROGRAM.DBF"),
+        {{{"FILE", "WORD.EXE"}, {"PROGRAM", "Word"}, {"COMPANY", "Wordsmiths"}, {"KEY", "WORD.EXE12345"}},
+         {{"FILE", "GAME.EXE"}, {"PROGRAM", "Game"}, {"COMPANY", "Fun Co"}, {"KEY", "GAME.EXE0"}},
+         {{"FILE", "CALC.EXE"}, {"PROGRAM", "Calc"}, {"COMPANY", "Sums"}, {"KEY", "CALC.EXE77"}}});
+    add(QStringLiteral("ITEM.DBF"),
+        {{{"WS_NUM", "18"}, {"TYPE", "Monitor"}, {"PRODUCT", "Big Screen"}},
+         {{"WS_NUM", "18"}, {"TYPE", "software"}, {"PRODUCT", "Old Editor"}, {"SER_NUM", "ABC-1"}},
+         {{"WS_NUM", "18"}, {"TYPE", "SOFTWARE"}, {"PRODUCT", "Gone App"}, {"SER_NUM", "new program"}},
+         {{"WS_NUM", "18"}, {"TYPE", "SOFTWARE"}, {"PRODUCT", "CALC"}, {"SER_NUM", "NEW PROGRAM"}}});
+    const QByteArray list = programList({{"word.exe", 12345, "C:\\APPS\\"},
+                                         {"WORD.EXE", 12345, "C:\\COPY\\"},
+                                         {"GAME.EXE", 999, "C:\\GAMES\\"},
+                                         {"CALC.EXE", 78, "C:\\"},
+                                         {"UNKNOWN.EXE", 5, "D:\\"},
+                                         {"AVERYLONGPROGRAMNAME.EXE", 5, "C:\\"}});
+    text(QStringLiteral("FI18.txt"), list);
+    result(QStringLiteral("HW18.dbf"), {{"AUDIT_DATE", "20261203"}, {"AUDIT_TIME", "08:00:00"}});
+    merge();
+
+    const QString of18 = QStringLiteral("WS_NUM = 18");
+    EXPECT_EQ(rows(QStringLiteral("ITEM.DBF"), {"TYPE", "PRODUCT", "MANUFACT", "SER_NUM"}, of18),
+              (QStringList{"|Keyboard||KB-1", "Monitor|Big Screen||", "software|Old Editor||ABC-1",
+                           "SOFTWARE|Word|Wordsmiths|NEW PROGRAM", "SOFTWARE|Word|Wordsmiths|NEW PROGRAM",
+                           "SOFTWARE|Game|Fun Co|NEW PROGRAM"}))
+        << "CALC.EXE of size 78 is no known program, so the item the audit added for it goes";
+    EXPECT_EQ(
+        rows(QStringLiteral("AUDIT.DBF"), {"FIELD", "OLD_VALUE", "NEW_VALUE", "AUDIT_DATE", "AUDIT_TIME"},
+             QStringLiteral("FIELD = \"SOFTWARE\"")),
+        (QStringList{"SOFTWARE|NONE|Word|2026-12-03|08:00:00", "SOFTWARE|NONE|Word|2026-12-03|08:00:00",
+                     "SOFTWARE|NONE|Game|2026-12-03|08:00:00", "SOFTWARE|Old Editor|NONE|2026-12-03|08:00:00",
+                     "SOFTWARE|Gone App|NONE|2026-12-03|08:00:00",
+                     "SOFTWARE|CALC|NONE|2026-12-03|08:00:00"}));
+    // The program table stays for the viewers; the identified list is consumed.
+    auto fi = table(QStringLiteral("FI18.dbf"), path() + QStringLiteral("/data"));
+    EXPECT_EQ(fi->recordCount(), 7) << "the long name takes two lines";
+    fi->first();
+    EXPECT_EQ(fi->fieldByName(QStringLiteral("FILE"))->asString().trimmed(), QStringLiteral("word.exe"));
+    EXPECT_EQ(fi->fieldByName(QStringLiteral("SIZE"))->asString().trimmed(), QStringLiteral("12345"));
+    EXPECT_EQ(fi->fieldByName(QStringLiteral("PATH"))->asString().trimmed(), QStringLiteral("C:\\APPS\\"));
+    for (const char* gone : {"FI18.txt", "SW18.dbf", "HW18.dbf"})
+        EXPECT_FALSE(inData(QString::fromLatin1(gone))) << gone;
+    QStringList left = QDir(path() + QStringLiteral("/data")).entryList(QDir::Files);
+    EXPECT_TRUE(left.filter(QStringLiteral("~")).isEmpty()) << left.join(' ').toStdString();
+
+    // The same list again: the programs are all there now; only the hand-entered item, which the
+    // audit never takes away, is reported again.
+    const int before = auditRows().size();
+    text(QStringLiteral("FI18.txt"), list);
+    result(QStringLiteral("HW18.dbf"), {{"AUDIT_DATE", "20261203"}, {"AUDIT_TIME", "08:00:00"}});
+    merge();
+    EXPECT_EQ(rows(QStringLiteral("ITEM.DBF"), {"PRODUCT"}, of18).size(), 6);
+    EXPECT_EQ(auditRows().mid(before), QStringList{"18|SOFTWARE|Old Editor|NONE"});
+}
+
+TEST_F(AuditMerge, AuditDiskWorkstationsAreStagedOnceAndNeverShareANumber) {
+    result(QStringLiteral("new.dbf"), {}, "NEW.DBF");
+    {
+        auto staged = xbase::Table::open(dataFile(QStringLiteral("new.dbf")).toStdString());
+        core::appendRecord(*staged,
+                           {{"WS_NUM", "30"}, {"NAME", "Zed Zane"}, {"NOTE", "desk by the window\r\n"}});
+        core::appendRecord(*staged, {{"WS_NUM", "17"}, {"NAME", "Someone Else"}});
+    }
+    result(QStringLiteral("HW30.dbf"), {{"CPU", "Z80"}});
+    merge(QStringLiteral("Merge of audit data complete"), {QStringLiteral("Someone Else")});
+
+    const QStringList expected{"17|Robin Baker|", "30|Zed Zane|desk by the window"};
+    EXPECT_EQ(rows(QStringLiteral("WORKSTAT.DBF"), {"WS_NUM", "NAME", "NOTE"},
+                   QStringLiteral("WS_NUM = 17 .OR. WS_NUM = 30")),
+              expected);
+    const QStringList renumbered =
+        rows(QStringLiteral("WORKSTAT.DBF"), {"WS_NUM"}, QStringLiteral("NAME = \"Someone Else\""));
+    ASSERT_EQ(renumbered.size(), 1);
+    EXPECT_NE(renumbered.first(), QStringLiteral("17"));
+    EXPECT_EQ(rows(QStringLiteral("WORKSTAT.DBF"), {"CPU"}, QStringLiteral("WS_NUM = 30")),
+              QStringList{"Z80"});
+    EXPECT_FALSE(inData(QStringLiteral("new.dbf")));
+    EXPECT_FALSE(inData(QStringLiteral("new.fpt")));
+}
+
+TEST_F(AuditMerge, AMergeThatStoppedHalfWayCanRunAgain) {
+    // Left by a run that stopped: the staged workstation already appended, a half-built program table
+    // under its working name, and the unnumbered result's program list already moved.
+    add(QStringLiteral("WORKSTAT.DBF"),
+        {{{"WS_NUM", "30"}, {"NAME", "Zed Zane"}},
+         {{"WS_NUM", "31"}, {"NAME", "jsmith"}, {"NODE_ADDR", "00A0241B2C3D"}}});
+    result(QStringLiteral("new.dbf"), {{"WS_NUM", "30"}, {"NAME", "Zed Zane"}}, "NEW.DBF");
+    text(QStringLiteral("~merge-FI31.dbf"), "half");
+    text(QStringLiteral("FI31.txt"), programList({{"ONE.EXE", 1, "C:\\"}}));
+    result(QStringLiteral("HW812345.dbf"), {{"NODE_ADDR", "00A0241B2C3D"}, {"CPU", "486"}});
+    text(QStringLiteral("812345.F2"), "capture");
+    merge();
+
+    EXPECT_EQ(rows(QStringLiteral("WORKSTAT.DBF"), {"WS_NUM", "CPU"},
+                   QStringLiteral("WS_NUM >= 30 .AND. WS_NUM < 999999")),
+              (QStringList{"30|", "31|486"}));
+    EXPECT_TRUE(inData(QStringLiteral("31.F2")));
+    auto fi = table(QStringLiteral("FI31.dbf"), path() + QStringLiteral("/data"));
+    EXPECT_EQ(fi->recordCount(), 1);
+}
+
+TEST_F(AuditMerge, HostileResultsAreLeftAloneAndNamed) {
+    // A damaged table, fields a result may not set, a value of the wrong kind, and a link where the
+    // identified programs are written: none of them changes anything, and the good result still merges.
+    text(QStringLiteral("HW17.dbf"), QByteArray("\x30 not a table at all", 20));
+    xbase::TableSpec renumbering = core::tableSpec("DEVPROBE.DBF");
+    renumbering.fields.push_back({"WS_NUM", 'N', 6, 0});
+    renumbering.fields.push_back({"NAME", 'C', 30, 0});
+    renumbering.fileName = "HW18.dbf";
+    core::createTable((path() + QStringLiteral("/data")).toStdString(), renumbering);
+    core::appendRecord(*xbase::Table::open(dataFile(QStringLiteral("HW18.dbf")).toStdString()),
+                       {{"WS_NUM", "5"}, {"NAME", "Mallory"}, {"CPU", "evil"}});
+    xbase::TableSpec wrongKind = core::tableSpec("DEVPROBE.DBF");
+    for (auto& f : wrongKind.fields)
+        if (f.name == "DRIVE_C")
+            f = {"DRIVE_C", 'C', 10, 0};
+    wrongKind.fileName = "HW19.dbf";
+    core::createTable((path() + QStringLiteral("/data")).toStdString(), wrongKind);
+    core::appendRecord(*xbase::Table::open(dataFile(QStringLiteral("HW19.dbf")).toStdString()),
+                       {{"DRIVE_C", "lots"}, {"CPU", "evil"}});
+    result(QStringLiteral("HW20.dbf"), {{"CPU", "Pentium"}});
+    QFile outside(path() + QStringLiteral("/outside.txt"));
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("keep me");
+    outside.close();
+    ASSERT_TRUE(QFile::link(outside.fileName(), dataFile(QStringLiteral("SW21.dbf"))));
+    text(QStringLiteral("FI21.txt"), programList({{"ONE.EXE", 1, "C:\\"}}));
+    // A list of identified programs without programs.
+    result(QStringLiteral("SW20.dbf"), {{"FILE", "ONE.EXE"}}, "FI.DBF");
+
+    merge(QStringLiteral("Merge of audit data complete"),
+          {QStringLiteral("HW17.dbf"), QStringLiteral("HW18.dbf: field WS_NUM"),
+           QStringLiteral("HW19.dbf: 'lots'"), QStringLiteral("SW20.dbf")});
+
+    EXPECT_EQ(rows(QStringLiteral("WORKSTAT.DBF"), {"WS_NUM", "NAME", "CPU"},
+                   QStringLiteral("WS_NUM >= 17 .AND. WS_NUM <= 20")),
+              (QStringList{"17|Robin Baker|", "18|Alice Abbot|", "19|Abe Brown|", "20|Bert Cole|Pentium"}));
+    EXPECT_EQ(
+        rows(QStringLiteral("AUDIT.DBF"), {"WS_NUM", "FIELD", "NEW_VALUE"}, QStringLiteral("WS_NUM >= 17")),
+        QStringList{"20|CPU|Pentium"});
+    EXPECT_TRUE(inData(QStringLiteral("SW20.dbf")));
+    for (const char* kept : {"HW17.dbf", "HW18.dbf", "HW19.dbf"})
+        EXPECT_TRUE(inData(QString::fromLatin1(kept))) << kept;
+    ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(outside.readAll(), QByteArray("keep me"));
+    EXPECT_TRUE(QFileInfo(dataFile(QStringLiteral("FI21.dbf"))).isFile());
+}
+
+TEST_F(AuditMerge, ALockedTableStopsTheMergeBeforeAnythingChanges) {
+    result(QStringLiteral("HW17.dbf"), {{"CPU", "Pentium"}});
+    for (const char* locked : {"WORKSTAT.DBF", "ITEM.DBF", "AUDIT.DBF"}) {
+        SCOPED_TRACE(locked);
+        LockHolderProcess holder(path() + QLatin1Char('/') + QString::fromLatin1(locked), 0);
+        ASSERT_TRUE(holder.holding());
+        merge(QStringLiteral("File is currently in use. Please try later.."));
+        EXPECT_TRUE(inData(QStringLiteral("HW17.dbf")));
+        EXPECT_TRUE(auditRows().isEmpty());
+    }
+}
+
+TEST_F(AuditMerge, TheMenuCommandRunsTheMergeOnItsDataDirectory) {
+    core::MainFormCommands commands;
+    registerAuditCommands(commands, path());
+    ASSERT_TRUE(commands.procedures.count(QStringLiteral("MergeAuditData")));
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("There is no data to merge"));
+    commands.procedures[QStringLiteral("MergeAuditData")](nullptr);
+    EXPECT_TRUE(messages.allAnswered());
+}
+
+}  // namespace
