@@ -17,6 +17,7 @@
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/hd_module.h"
 #include "helpdesk/solution_hooks.h"
+#include "inventory/audit_commands.h"
 #include "inventory/audit_disk_forms.h"
 #include "inventory/dm_inv.h"
 #include "inventory/inv_module.h"
@@ -48,6 +49,7 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     inventory::registerProductCatalogue();
     inventory::registerWorkStationCopyAndPrint();
     inventory::registerAuditDisk(commands);
+    inventory::registerAuditCommands(commands);
     helpdesk::registerSolutions();
     commands.modules[core::miPurchasing] = purchasing::purchasingModuleCommand();
     commands.modules[core::miHelpdesk] = helpdesk::helpDeskModuleCommand();
