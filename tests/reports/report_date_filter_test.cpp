@@ -44,7 +44,9 @@ TEST(ReportDateFilter, SelectsTheRangeOnTheFieldOfTheDateKind) {
     struct Case {
         const char* dateKind;
         const char* field;
-    } cases[] = {{"II", "Purchase.Received"}, {"", "Tasks.Completed"}, {"WO", "Tasks.Completed"},
+    } cases[] = {{"II", "Purchase.Received"},
+                 {"", "Tasks.Completed"},
+                 {"WO", "Tasks.Completed"},
                  {"ii", "Tasks.Completed"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dateKind);
@@ -56,8 +58,8 @@ TEST(ReportDateFilter, SelectsTheRangeOnTheFieldOfTheDateKind) {
         struct Probe {
             QDate date;
             bool selected;
-        } probes[] = {{QDate(1996, 12, 31), false}, {from, true}, {QDate(1997, 2, 14), true},
-                      {to, true}, {QDate(1997, 4, 1), false}, {QDate(), false}};
+        } probes[] = {{QDate(1996, 12, 31), false}, {from, true},    {QDate(1997, 2, 14), true}, {to, true},
+                      {QDate(1997, 4, 1), false},   {QDate(), false}};
         for (const auto& p : probes)
             EXPECT_EQ(formula.holds(OneDateRow(p.date)), p.selected) << p.date.toString().toStdString();
     }
