@@ -19,6 +19,7 @@
 #include "core/settings_file.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/report/crpe.h"
 #include "platform/report/shipped_reports.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/settings.h"
@@ -320,6 +321,46 @@ TEST_F(Catalogue, NewReportTakesTheSavedFileOrDisappears) {
         EXPECT_EQ(rows(), c.rows);
         EXPECT_EQ(QDir::currentPath(), QDir(dir_.path()).absolutePath());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A new data directory lists its catalogue reports, and every one of them runs over its tables.
+TEST(ShippedCatalogue, EveryRowOfANewDataDirectoryPrints) {
+    QTemporaryDir root, out;
+    const QString dir = QDir(root.path()).filePath("data1");
+    core::NewDataDirectoryOptions options;
+    options.administrator.login = QStringLiteral("ADMIN");
+    options.administrator.password = QStringLiteral("secret");
+    options.demo = true;
+    core::createDataDirectory(dir.toStdString(), options);
+    xbase::setDeleted(true);
+    data::TTable t;
+    t.setDatabaseName(dir);
+    t.setTableName(QStringLiteral("Reports.dbf"));
+    t.open();
+    int rows = 0;
+    for (t.first(); !t.eof(); t.next(), ++rows) {
+        const QString stem = t.fieldByName(QStringLiteral("REPORT"))->asString().trimmed();
+        const QString title = t.fieldByName(QStringLiteral("DESCRIPT"))->asString().trimmed();
+        SCOPED_TRACE(stem.toStdString());
+        const QString file = reports::findReportFile(QDir(dir), stem);
+        ASSERT_FALSE(file.isEmpty());
+        report::TCrpe engine;
+        engine.ShowErrors = false;
+        engine.ReportName = file;
+        engine.ReportTitle = title;
+        engine.Destination = report::ReportDestination::ToPrinter;
+        engine.OutputFile = QDir(out.path()).filePath(stem + ".pdf");
+        ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {engine.OutputFile, QStringLiteral("-")});
+        p.waitForFinished(20000);
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(title));
+    }
+    EXPECT_EQ(rows, 6);
 }
 
 }  // namespace
