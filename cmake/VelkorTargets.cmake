@@ -28,7 +28,8 @@ function(vk_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VKWIN_WINDIR=${CMAKE_BINARY_DIR}/test-windir;VK_PDF_DIR=${CMAKE_BINARY_DIR}/test-pdf"
-               LABELS "${name}")
+               LABELS "${name}"
+               TIMEOUT 300)
 endfunction()
 
 # vk_bench(NAME SOURCES ... [DEPS ...]) : a Google Benchmark program, built but not run by ctest.

@@ -24,6 +24,7 @@
 #include "core/access_level.h"
 #include "core/busy_cursor.h"
 #include "helpdesk/dm_hd.h"
+#include "helpdesk/wo_search_page.h"
 #include "helpdesk/wo_print.h"
 #include "helpdesk/work_order_notifier.h"
 #include "helpdesk/work_order_number.h"
@@ -46,6 +47,8 @@ namespace {
 
 // The Notify menu sits between Edit and Window of the main window's menus.
 constexpr int kNotifyMenuGroup = 2;
+
+const QString kNoInformation = QStringLiteral("No Information Available for This WorkStation");
 
 bool editing(const data::TTable* table) {
     return table->state() == data::TDataSetState::dsEdit || table->state() == data::TDataSetState::dsInsert;
@@ -288,8 +291,11 @@ QWidget* TfrmHDDetail::buildEquipPage() {
     inner->addWidget(gridWSITEMS, 1);
     inner->addLayout(options);
     inner->addLayout(commands);
+    lblNoEquip = named(new QLabel(kNoInformation, page), "lblNoEquip");
+    lblNoEquip->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(pnlEquip);
+    layout->addWidget(lblNoEquip);
     return page;
 }
 
@@ -298,15 +304,128 @@ QWidget* TfrmHDDetail::buildConfigPage() {
     pnlConfig = named(new QWidget(page), "pnlConfig");
     TabSet1 = named(new QTabBar(pnlConfig), "TabSet1");
     nbConfig = named(new QStackedWidget(pnlConfig), "nbConfig");
-    for (const char* name : {"Work-Station Info", "User Info", "Lan Info", "File Info"}) {
+    for (const char* name : {"Work-Station Info", "User Info", "Lan Info", "File Info"})
         TabSet1->addTab(QString::fromLatin1(name));
-        nbConfig->addWidget(new QWidget(nbConfig));
+
+    // Read-only facts of the requestor's workstation, two columns of caption and value.
+    auto factsPage = [this](std::initializer_list<std::pair<const char*, const char*>> facts,
+                            int columns = 2) {
+        auto* sheet = new QWidget(nbConfig);
+        auto* grid = new QGridLayout(sheet);
+        grid->setVerticalSpacing(1);
+        const int rows = int((int(facts.size()) + columns - 1) / columns);
+        int i = 0;
+        for (const auto& [field, label] : facts) {
+            auto* value = named(new ui::TDBText(sheet), field);
+            value->setDataSource(dmHD->dsWorkStat);
+            value->setDataField(QString::fromLatin1(field));
+            QWidget* title = nullptr;
+            if (label[0] == '@') {  // a caption the site names in USERFLDS.DBF
+                auto* named = new ui::TDBText(sheet);
+                named->setDataSource(dmHD->dsUSER);
+                named->setDataField(QString::fromLatin1(label + 1));
+                title = named;
+            } else {
+                title = caption(QString::fromLatin1(label), sheet);
+            }
+            grid->addWidget(title, i % rows, (i / rows) * 2);
+            grid->addWidget(value, i % rows, (i / rows) * 2 + 1);
+            ++i;
+        }
+        grid->setRowStretch(rows, 1);
+        return sheet;
+    };
+    auto* general = factsPage({{"CPU", "CPU"},
+                               {"CPU_SPEED", "CPU Mhz."},
+                               {"BIOS_DATE", "ROM Bios"},
+                               {"FPU", "Math Co."},
+                               {"VIDEO", "Video"},
+                               {"BUS", "Bus"},
+                               {"KEYBOARD", "Keyboard"},
+                               {"MOUSE", "Mouse"},
+                               {"MOUSE_VER", "Mouse Ver."},
+                               {"DOS_MEM", "DOS Mem"},
+                               {"FRE_MEM", "Free Mem"},
+                               {"EXT_MEM", "Ext. Mem"},
+                               {"EXP_MEM", "Exp. Mem"},
+                               {"SER_PORTS", "Serial"},
+                               {"PAR_PORTS", "Parallel"},
+                               {"GAM_PORTS", "Game"},
+                               {"DOS_VER", "OS Version"},
+                               {"DRIVE_A", "A: Size (MB)"},
+                               {"DRIVE_B", "B: Size (MB)"},
+                               {"DRIVE_C", "C: Size (MB)"},
+                               {"DRIVE_D", "D: Size (MB)"},
+                               {"DRIVE_E", "E: Size (MB)"},
+                               {"FREE_C", "C: Free (MB)"},
+                               {"FREE_D", "D: Free (MB)"},
+                               {"FREE_E", "E: Free (MB)"},
+                               {"AUDIT_DATE", "Velkor Audit results as of :"},
+                               {"AUDIT_TIME", "at"}},
+                              3);
+    auto* user = factsPage({{"POSITION", "Position"},
+                            {"LOCATION", "Location"},
+                            {"NETWORK", "Network"},
+                            {"MODEM", "Modem"},
+                            {"MODEM_EXT", "Ext."},
+                            {"FAX", "Fax"},
+                            {"FAX_EXT", "Ext."},
+                            {"ID_1", "@WORK1"},
+                            {"ID_2", "@WORK2"},
+                            {"ID_3", "@WORK3"},
+                            {"ID_4", "@WORK4"},
+                            {"ID_5", "@WORK5"},
+                            {"ID_6", "@WORK6"},
+                            {"EMAILADDR", "E-Mail"}});
+    auto* note = named(new ui::TDBMemo(user), "dbmWSNote");
+    note->setReadOnly(true);
+    note->setDataSource(dmHD->dsWorkStat);
+    note->setDataField(QStringLiteral("NOTE"));
+    static_cast<QGridLayout*>(user->layout())->addWidget(note, 8, 0, 1, 4);
+    auto* lan = factsPage({{"AUDIT_DATE", "Velkor Audit results as of :"},
+                           {"AUDIT_TIME", "at"},
+                           {"LOGIN", "Login"},
+                           {"NET_ADDR", "Net Addres"},
+                           {"NODE_ADDR", "Node Address"},
+                           {"NET", "NET/XMS/EMS"},
+                           {"LAN_CARD", "Network Card"},
+                           {"IPX_VER", "IPX Ver."},
+                           {"SPX_VER", "SPX Ver."},
+                           {"DRIVER_VER", "Driver Ver."},
+                           {"LAN_IRQ", "Interrupt"},
+                           {"SHELL_VER", "Shell Ver."},
+                           {"LAN_IO", "I/O Base (Hex)"},
+                           {"TCPIP", "TCP/IP"}});
+    auto* files = new QWidget(nbConfig);
+    auto* fileGrid = new QGridLayout(files);
+    fileGrid->setVerticalSpacing(1);
+    for (int n = 1; n <= 10; ++n) {
+        auto* title = named(new ui::TDBText(files), QStringLiteral("lblF%1").arg(n).toLatin1().constData());
+        title->setDataSource(dmHD->dsAuditCfg);
+        title->setDataField(QStringLiteral("F%1").arg(n));
+        auto* view = new QPushButton(QStringLiteral("View"), files);
+        view->setObjectName(QStringLiteral("btnViewF%1").arg(n));
+        view->setProperty("tag", n);
+        btnViewF << view;
+        fileGrid->addWidget(title, (n - 1) % 5, ((n - 1) / 5) * 2);
+        fileGrid->addWidget(view, (n - 1) % 5, ((n - 1) / 5) * 2 + 1);
     }
+    Button6 = named(new QPushButton(QStringLiteral("Audit History"), files), "Button6");
+    btnViewEXE = named(new QPushButton(QStringLiteral("View EXE"), files), "btnViewEXE");
+    fileGrid->addWidget(Button6, 5, 0);
+    fileGrid->addWidget(btnViewEXE, 5, 2);
+    fileGrid->setRowStretch(6, 1);
+    for (QWidget* sheet : {general, user, lan, files})
+        nbConfig->addWidget(sheet);
+
     auto* inner = new QVBoxLayout(pnlConfig);
     inner->addWidget(nbConfig, 1);
     inner->addWidget(TabSet1);
+    lblNoConfig = named(new QLabel(kNoInformation, page), "lblNoConfig");
+    lblNoConfig->setAlignment(Qt::AlignCenter);
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(pnlConfig);
+    layout->addWidget(lblNoConfig);
     return page;
 }
 
@@ -318,22 +437,26 @@ QWidget* TfrmHDDetail::buildHistoryPage() {
     lblRecCnt = named(new QLabel(QStringLiteral("0"), page), "lblRecCnt");
     for (ui::TDBMemo* memo : {dbmHistDesc, dbmHistRes})
         memo->setReadOnly(true);
-    auto* memos = new QHBoxLayout;
-    memos->addWidget(dbmHistDesc);
-    memos->addWidget(dbmHistRes);
+    // The memo panel is laid out by hand on resize (pnlHistMemoResize).
+    auto* pnlHistMemo = named(new QWidget(page), "pnlHistMemo");
+    pnlHistMemo->setMinimumHeight(80);
+    dbmHistDesc->setParent(pnlHistMemo);
+    dbmHistRes->setParent(pnlHistMemo);
+    pnlHistMemo->installEventFilter(this);
     auto* count = new QHBoxLayout;
     count->addWidget(caption(QStringLiteral("Work Orders To Date"), page));
     count->addWidget(lblRecCnt);
     count->addStretch();
     auto* layout = new QVBoxLayout(page);
     layout->addWidget(DBGrid1, 1);
-    layout->addLayout(memos);
+    layout->addWidget(pnlHistMemo);
     layout->addLayout(count);
     return page;
 }
 
 QWidget* TfrmHDDetail::buildSearchPage() {
-    return named(new QWidget, "tabSearch");
+    searchPage = new helpdesk::TWorkOrderSearchPage;
+    return searchPage;
 }
 
 void TfrmHDDetail::bindControls() {
@@ -392,6 +515,7 @@ void TfrmHDDetail::bindControls() {
         return view;
     };
     notifier = new helpdesk::WorkOrderNotifier(this, std::move(context));
+    buildToolConnections();
     MainMenu1->addMenu(notifier->Notify1);
     ui::MdiHost::setChildMenus(this, {{kNotifyMenuGroup, notifier->Notify1}});
 }
@@ -419,7 +543,7 @@ void TfrmHDDetail::FormCreate() {
         OpenedNumber = 0;
     }
     Saving = false;
-    SearchOpened = false;
+    HistoryQueried = false;
     ElapsedMinutes = 0;
     try {
         dmHD->tblConfig->refresh();  // the settings read at show time must be current
@@ -658,8 +782,16 @@ bool TfrmHDDetail::eventFilter(QObject* watched, QEvent* event) {
         pnlMemosResize();
         return false;
     }
+    if (event->type() == QEvent::Resize && watched->objectName() == QLatin1String("pnlHistMemo")) {
+        pnlHistMemoResize();
+        return false;
+    }
     if (event->type() == QEvent::FocusIn) {
-        if (watched == cboRequestor)
+        if (watched == cboDept)
+            cboDeptEnter();
+        else if (watched == cboDeptNum)
+            cboDeptNumEnter();
+        else if (watched == cboRequestor)
             cboRequestorEnter();
         else if (watched == cboType)
             cboTypeEnter();
@@ -672,6 +804,12 @@ bool TfrmHDDetail::eventFilter(QObject* watched, QEvent* event) {
         } else if (watched == cboType) {
             if (cboType->validate())
                 cboTypeExit();
+        } else if (watched == cboDept) {
+            if (cboDept->validate())
+                cboDeptExit();
+        } else if (watched == cboDeptNum) {
+            if (cboDeptNum->validate())
+                cboDeptNumExit();
         } else if (watched == editWSNUM) {
             if (!editWSNUM->dataLink()->isModified() || editWSNUM->dataLink()->commit())
                 editWSNUMExit();

@@ -16,9 +16,11 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <functional>
 
 #include "helpdesk/work_order_time.h"
 
+class QAction;
 class QLabel;
 class QMenuBar;
 class QPushButton;
@@ -38,14 +40,21 @@ class TDBNavigator;
 class TDBText;
 }  // namespace ui
 
+namespace core {
+class TDialer;
+}
+
 namespace data {
+class TApollo;
+class TDataSource;
 class TTable;
 class TField;
 }  // namespace data
 
 namespace helpdesk {
 class WorkOrderNotifier;
-}
+class TWorkOrderSearchPage;
+}  // namespace helpdesk
 
 namespace report {
 class TCrpe;
@@ -119,6 +128,17 @@ public:
     ui::TDBMemo* dbmHistDesc;
     ui::TDBMemo* dbmHistRes;
     QLabel* lblRecCnt;
+    helpdesk::TWorkOrderSearchPage* searchPage;  // the Search page (tabSearch)
+    QLabel* lblNoEquip;  // "No Information Available for This WorkStation"
+    QLabel* lblNoConfig;
+    QList<QPushButton*> btnViewF;  // btnViewF1 .. btnViewF10 (tags 1 to 10)
+    QPushButton* Button6;          // "Audit History"
+    QPushButton* btnViewEXE;
+    data::TTable* tblHistory;  // TASKS.DBF read-only, tag WO_NUM; opened by the first page change
+    data::TApollo* apHistory;
+    data::TDataSource* dsHistory;
+    QAction* HotKey;  // F5: the time stamp in the focused memo
+    core::TDialer* Dialer1;
 
     QPushButton* btnSave;
     QPushButton* btnCancel;
@@ -134,8 +154,14 @@ public:
     bool Saving = false;     // while Save runs; the add-a-code questions stay silent meanwhile
     int ElapsedMinutes = 0;  // of the last CalcElapsedTime
     QString KeptRequestor, KeptType, KeptDeptNum, KeptDept;
-    bool SearchOpened = false;
     report::TCrpe* ReportEngine = nullptr;  // made by the first print, owned by the window
+    // Whether the history page has queried since the last work-order window was created.
+    static inline bool HistoryQueried = false;
+
+    // The solutions window and the item viewer come with the knowledge-base tools; they register
+    // here. showSolutions returns true when a solution was copied into the resolution.
+    static inline std::function<bool(QWidget* owner, const QString& task)> showSolutions;
+    static inline std::function<void(QWidget* owner)> showItemViewer;
 
     // True when the user's help-desk right is Read Only: nothing in the window changes the record
     // (and printing must not post it).
@@ -161,6 +187,25 @@ public:
     void cboTypeExit();
     void editWSNUMExit();
     void pnlMemosResize();
+    void cboDeptEnter();
+    void cboDeptExit();
+    void cboDeptNumEnter();
+    void cboDeptNumExit();
+    void PageControl1Change();
+    void TabSet1Change();
+    void btnViewF1Click(int tag);  // all ten View buttons
+    void Button6Click();
+    void btnViewEXEClick();
+    void optFilterClick();
+    void btnAttachClick();
+    void btnViewClick();
+    void btnSolutionsClick();
+    void btnKbaseClick(int n);  // btnKbase1Click .. btnKbase3Click
+    void btnDialerClick();
+    // Sets up Dialer1 for the telephone of the order; false when there is no number to dial.
+    bool prepareDial();
+    void HotKeyClick();
+    void pnlHistMemoResize();
     // The elapsed time from the open to the close stamps; sets ElapsedMinutes and returns the text.
     QString CalcElapsedTime(const QString& openTime, const QString& closeTime, const QDate& openDate,
                             const QDate& closeDate);
@@ -194,6 +239,9 @@ private:
     QWidget* ownerFrame() const;
     bool lookUpRequestor(const QString& name);
     void copyWorkstationFacts(bool withName);
+    void buildToolConnections();
+    void queryHistory();
+    qint64 orderWsNum() const;
     data::TTable* tasks() const;
     data::TField* task(const char* name) const;
 

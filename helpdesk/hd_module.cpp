@@ -4,9 +4,11 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "core/access_control.h"
 #include "core/main_form.h"
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/hd_browse.h"
+#include "helpdesk/quick_stat.h"
 #include "platform/data/table.h"
 
 namespace helpdesk {
@@ -48,7 +50,11 @@ core::ModuleCommand helpDeskModuleCommand() {
             if (guard)
                 guard->FileExit();
         };
-        auto* browse = new TfrmHDBrowse(mainForm->accessControl(), std::move(host));
+        TAccessControl* access = mainForm->accessControl();
+        host.showQuickStat = [access](QWidget* owner) {
+            ShowQuickStat(owner, access ? access->UserName() : QString());
+        };
+        auto* browse = new TfrmHDBrowse(access, std::move(host));
         mainForm->addChild(browse);
     };
     return command;

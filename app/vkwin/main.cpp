@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QTimer>
 
+#include "admin/data_maintenance_commands.h"
 #include "admin/frm_config.h"
 #include "admin/frm_def_table.h"
 #include "admin/frm_reindex.h"
@@ -17,11 +18,13 @@
 #include "helpdesk/hd_module.h"
 #include "inventory/dm_inv.h"
 #include "inventory/inv_module.h"
+#include "inventory/product_catalogue.h"
+#include "inventory/software_list.h"
 #include "platform/data/table.h"
+#include "platform/ui/message_box.h"
 #include "purchasing/po_module.h"
 #include "reports/graph_selector.h"
 #include "training/training_module.h"
-#include "platform/ui/message_box.h"
 
 namespace {
 
@@ -34,9 +37,12 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.openStaffTable = [&tblStaf] { tblStaf.open(); };
     commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
     commands.runReindex = admin::reindexCommand();
+    admin::addDataMaintenanceProcedures(commands);
     commands.procedures[QStringLiteral("ShowConfiguration")] = admin::ShowConfiguration;
     commands.openDefineTable = admin::defineTableCommand();
     commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
+    inventory::registerSoftwareLists(commands);
+    inventory::registerProductCatalogue();
     commands.modules[core::miPurchasing] = purchasing::purchasingModuleCommand();
     commands.modules[core::miHelpdesk] = helpdesk::helpDeskModuleCommand();
     commands.modules[core::miTraining] = training::trainingModuleCommand();

@@ -129,6 +129,40 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     return role == Qt::EditRole ? v : displayText(*f, v);
 }
 
+Qt::ItemFlags TableModel::flags(const QModelIndex& index) const {
+    Qt::ItemFlags f = QAbstractTableModel::flags(index);
+    const data::TField* field = fieldAt(index.column());
+    if (editable_ && field && !field->readOnly() && field->fieldKind() == data::TFieldKind::fkData)
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool TableModel::setData(const QModelIndex& index, const QVariant& value, int role) {
+    data::TTable* t = table();
+    data::TField* f = fieldAt(index.column());
+    if (!editable_ || role != Qt::EditRole || !t || !f)
+        return false;
+    const quint32 recno = recnoAt(index.row());
+    try {
+        if (recno != t->recNo() && t->state() != data::TDataSetState::dsInsert)
+            t->gotoRecord(recno);
+        if (t->state() == data::TDataSetState::dsBrowse)
+            t->edit();
+        if (value.typeId() == QMetaType::QString)
+            f->setAsString(value.toString());
+        else
+            f->setValue(value);
+    } catch (const data::Abort&) {
+        return false;
+    } catch (const xbase::Error& e) {
+        showError(QString::fromStdString(e.what()));
+        return false;
+    }
+    cache_.remove(recno);
+    emit dataChanged(index, index);
+    return true;
+}
+
 QVariant TableModel::headerData(int section, Qt::Orientation orientation, int role) const {
     if (role != Qt::DisplayRole)
         return {};
@@ -198,6 +232,13 @@ void TDBGrid::setDataSource(data::TDataSource* source) {
                 followDataSet();
         });
     followDataSet();
+}
+
+void TDBGrid::setEditable(bool on) {
+    model_->setEditable(on);
+    searching_ = !on;
+    setEditTriggers(on ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
 }
 
 void TDBGrid::sizeColumns() {

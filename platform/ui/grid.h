@@ -32,6 +32,12 @@ public:
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+    // Editable: the cells of the current record take typed values; the first change puts the record
+    // into edit mode (the engine's record lock), moving to another record posts it.
+    void setEditable(bool on) { editable_ = on; }
+    bool editable() const { return editable_; }
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
     quint32 recnoAt(int row) const { return row >= 0 && row < rows_.size() ? rows_[row] : 0; }
     int rowOf(quint32 recno) const { return rows_.indexOf(recno); }
@@ -44,6 +50,7 @@ private:
     void currentChanged(data::TField* field);
 
     QPointer<data::TDataSource> source_;
+    bool editable_ = false;
     QStringList wanted_;
     QStringList shown_;
     QVector<quint32> rows_;
@@ -90,6 +97,9 @@ public:
     IncrementalSearch* search() const { return search_; }
     // Off: letters typed on the grid do not search.
     void setIncrementalSearch(bool on) { searching_ = on; }
+    // Read-only (the default) or editing cells in place; editing switches incremental search off.
+    void setEditable(bool on);
+    bool editable() const { return model_->editable(); }
 
 signals:
     // Enter or double-click on a record.

@@ -607,6 +607,24 @@ void CdxIndexSet::refresh() {
     applyPending();
 }
 
+namespace {
+
+// Writes the whole index into `temp`; on failure or cancel nothing is left there.
+bool writeIndexBeside(Table& table, const std::vector<TagSpec>& tags, const fs::path& temp,
+                      const BulkControl& control) {
+    bool done = false;
+    try {
+        done = writeIndexFile(table, tags, temp, control);
+    } catch (...) {
+        fs::remove(temp);
+        throw;
+    }
+    if (!done) fs::remove(temp);
+    return done;
+}
+
+}  // namespace
+
 bool CdxIndexSet::addTag(const TagSpec& spec, const BulkControl& control) {
     applyPending();
     auto specs = tagSpecs();
@@ -614,17 +632,7 @@ bool CdxIndexSet::addTag(const TagSpec& spec, const BulkControl& control) {
     // Building the whole file again keeps every tag packed and the new one sorted in one pass.
     const fs::path target = path();
     const fs::path temp = temporaryIndexPath(target);
-    bool done = false;
-    try {
-        done = writeIndexFile(table_, specs, temp, control);
-    } catch (...) {
-        fs::remove(temp);
-        throw;
-    }
-    if (!done) {
-        fs::remove(temp);
-        return false;
-    }
+    if (!writeIndexBeside(table_, specs, temp, control)) return false;
     fs::rename(temp, target);
     reopenFile();
     return true;
@@ -640,17 +648,7 @@ bool CdxIndexSet::createIndex(Table& table, const std::vector<TagSpec>& tags, co
         return true;
     }
     const fs::path temp = temporaryIndexPath(target);
-    bool done = false;
-    try {
-        done = writeIndexFile(table, tags, temp, control);
-    } catch (...) {
-        fs::remove(temp);
-        throw;
-    }
-    if (!done) {
-        fs::remove(temp);
-        return false;
-    }
+    if (!writeIndexBeside(table, tags, temp, control)) return false;
     table.detachIndexSet();
     fs::rename(temp, target);
     table.setStructuralIndexFlag(true);

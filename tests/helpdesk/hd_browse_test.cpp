@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
@@ -25,11 +26,13 @@
 #include "helpdesk/hd_browse.h"
 #include "helpdesk/hd_detail.h"
 #include "helpdesk/hd_filter_dlg.h"
+#include "helpdesk/quick_stat.h"
 #include "helpdesk/wo_print.h"
 #include "helpdesk/work_order_filter.h"
 #include "helpdesk/work_order_time.h"
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
+#include "platform/data/short_date.h"
 #include "platform/data/table.h"
 #include "platform/report/crpe.h"
 #include "platform/report/shipped_reports.h"
@@ -467,3 +470,93 @@ TEST_F(HDBrowse, ClosingTheListEndsTheProgramForAHelpDeskOnlyUser) {
 }
 
 }  // namespace
+
+TEST(QuickStat, LinesUseTheSingularForExactlyOne) {
+    const struct {
+        int count;
+        const char* what;
+        const char* expected;
+    } cases[] = {
+        {0, "open", "You have  0  Work Orders open"},
+        {1, "overdue", "You have  1  Work Order overdue"},
+        {2, "due today", "You have  2  Work Orders due today"},
+        {1, "due tomorrow", "You have  1  Work Order due tomorrow"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(helpdesk::quickStatLine(c.count, QString::fromLatin1(c.what)), QString::fromLatin1(c.expected));
+}
+
+// Adds open orders for the quick statistics beyond the list's usual ones.
+void addOpenOrders(const QString& directory, const std::vector<std::pair<int, QDate>>& orders,
+                   const QString& respons) {
+    data::TTable tasks;
+    tasks.setDatabaseName(directory);
+    tasks.setTableName(QStringLiteral("TASKS.DBF"));
+    tasks.open();
+    for (const auto& [number, due] : orders) {
+        tasks.append();
+        tasks.fieldByName(QStringLiteral("WO_NUM"))->setAsInteger(number);
+        tasks.fieldByName(QStringLiteral("RESPONS"))->setAsString(respons);
+        tasks.fieldByName(QStringLiteral("REQDATE"))->setAsDate(kToday.addDays(-1));
+        tasks.fieldByName(QStringLiteral("DUEDATE"))->setAsDate(due);
+        tasks.post();
+    }
+}
+
+TEST_F(HDBrowse, QuickStatCountsTheUsersOrdersAmongThoseTheListShows) {
+    addOpenOrders(dir_.path(), {{110, kToday}, {111, kToday.addDays(1)}, {112, kToday.addDays(1)}},
+                  QStringLiteral("  BOB SMITH"));
+    addOpenOrders(dir_.path(), {{113, kToday}}, QStringLiteral("Carol Jones"));
+    dmHD->tblTasks->refresh();
+    QPointer<TfrmHDBrowse> list = openList(&bob_);
+    ASSERT_EQ(list->view(), WorkOrderView::Open);
+
+    const struct {
+        const char* user;
+        helpdesk::QuickStatCounts expected;
+    } cases[] = {
+        // Open: 101 (overdue), 102, 107 (1970: no usable date), 108 (other case, overdue), 109 (no date),
+        // 110 (today), 111 and 112 (tomorrow); not 104 (closed) nor 106 (a longer name).
+        {"Bob Smith", {8, 2, 1, 2}},
+        {"carol jones ", {2, 1, 1, 0}},
+        {"Nobody", {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.user);
+        const helpdesk::QuickStatCounts counts =
+            helpdesk::countQuickStat(dmHD->tblTasks, QString::fromLatin1(c.user), kToday);
+        EXPECT_EQ(counts.open, c.expected.open);
+        EXPECT_EQ(counts.overdue, c.expected.overdue);
+        EXPECT_EQ(counts.dueToday, c.expected.dueToday);
+        EXPECT_EQ(counts.dueTomorrow, c.expected.dueTomorrow);
+    }
+
+    // The closed view shows 104 and 105 only: Bob's closed order counts, his open ones do not.
+    list->optClosed->click();
+    EXPECT_EQ(helpdesk::countQuickStat(dmHD->tblTasks, QStringLiteral("Bob Smith"), kToday).open, 1);
+    list->close();
+}
+
+TEST_F(HDBrowse, QuickStatButtonShowsTheDialogForTheLoggedInUser) {
+    TfrmHDBrowse::Host host;
+    host.showQuickStat = [this](QWidget* owner) { EXPECT_TRUE(ShowQuickStat(owner, bob_.UserName())); };
+    QPointer<TfrmHDBrowse> list = openList(&bob_, std::move(host));
+    QStringList shown;
+    QString caption;
+    ModalDriver driver;
+    driver.next<TfrmQuickStat>([&](TfrmQuickStat& d) {
+        caption = d.windowTitle();
+        for (QLabel* l : {d.Label1, d.Label2, d.Label3, d.Label4})
+            shown << l->text();
+        d.BitBtn1->click();
+    });
+    list->btnQuickStat->click();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(caption, QStringLiteral("Quick Statistics as of ") + data::formatShortDate(kToday) +
+                           QStringLiteral("  10:00 AM"));
+    EXPECT_EQ(shown, (QStringList{QStringLiteral("You have  5  Work Orders open"),
+                                  QStringLiteral("You have  2  Work Orders overdue"),
+                                  QStringLiteral("You have  0  Work Orders due today"),
+                                  QStringLiteral("You have  0  Work Orders due tomorrow")}));
+    list->close();
+}

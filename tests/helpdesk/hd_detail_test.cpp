@@ -19,18 +19,23 @@
 #include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <memory>
 #include <vector>
 
 #include "core/access_control.h"
+#include "core/dialer.h"
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/hd_detail.h"
 #include "helpdesk/wo_print.h"
 #include "helpdesk/work_order_notifier.h"
 #include "helpdesk/work_order_number.h"
 #include "helpdesk/work_order_time.h"
+#include "platform/data/apollo.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/report/crpe.h"
@@ -681,3 +686,192 @@ TEST_F(HDDetail, ClosingTheListCancelsTheOpenOrder) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the window's working tools
+
+namespace {
+
+// Codes, other orders of Sam Cole's workstation, items and a dialer port, written before the data
+// module opens the tables.
+class HDDetailTools : public HDDetail {
+protected:
+    void SetUp() override {
+        TableWriter depts(dir_.path(), QStringLiteral("DEPT.DBF"));
+        depts.add({{"DEPT_NUM", "200"}, {"DEPT", "Accounting"}});
+        depts.add({{"DEPT_NUM", "300"}, {"DEPT", "Sales"}});
+        TableWriter(dir_.path(), QStringLiteral("PRIORITY.DBF")).add({{"PRIORITY", "High"}});
+        TableWriter orders(dir_.path(), QStringLiteral("TASKS.DBF"));
+        orders.add({{"WO_NUM", 400}, {"TASK", "Slow disk"}, {"WS_NUM", 23}, {"REQUEST", "Sam Cole"}});
+        orders.add({{"WO_NUM", 401}, {"TASK", "No sound"}, {"WS_NUM", 23}, {"REQUEST", "Sam Cole"}});
+        orders.add({{"WO_NUM", 402}, {"TASK", "Elsewhere"}, {"WS_NUM", 17}, {"REQUEST", "Robin Baker"}});
+        orders.add({{"WO_NUM", 501}, {"TASK", "Own order"}, {"WS_NUM", 23}, {"REQUEST", "Sam Cole"}});
+        orders.add({{"WO_NUM", 502}, {"TASK", "No station"}, {"REQUEST", "Walk-in Visitor"}});
+        TableWriter items(dir_.path(), QStringLiteral("ITEM.DBF"));
+        items.add({{"WS_NUM", 23}, {"PRODUCT", "Office Desktop"}, {"SER_NUM", "D-1"}, {"TYPE", "COMPUTER"}});
+        items.add({{"WS_NUM", 23}, {"PRODUCT", "Word Processor"}, {"SER_NUM", "W-9"}, {"TYPE", "SOFTWARE"}});
+        items.add({{"WS_NUM", 17}, {"PRODUCT", "Other Desktop"}, {"SER_NUM", "D-2"}, {"TYPE", "COMPUTER"}});
+        TableWriter(dir_.path(), QStringLiteral("NCONFIG.DBF")).setFirst({{"PORT", "COM3"}});
+        HDDetail::SetUp();
+    }
+    int storedCodes(const char* table) {
+        data::TTable t;
+        t.setDatabaseName(dir_.path());
+        t.setTableName(QString::fromLatin1(table));
+        t.setReadOnly(true);
+        t.open();
+        return t.recordCount();
+    }
+};
+
+}  // namespace
+
+TEST_F(HDDetailTools, ANewCodeIsAddedOnlyWhenTheUserSaysYes) {
+    QPointer<TfrmHDDetail> form = edit(501);
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("This Item is not part of your file"), ui::mbNo);
+        form->cboPriority->setEditText(QStringLiteral("Urgent"));
+        EXPECT_FALSE(form->cboPriority->validate());
+        EXPECT_EQ(storedCodes("PRIORITY.DBF"), 1);
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("Do you wish to add it?"), ui::mbYes);
+        form->cboPriority->setEditText(QStringLiteral("Urgent"));
+        EXPECT_TRUE(form->cboPriority->validate());
+        EXPECT_EQ(storedCodes("PRIORITY.DBF"), 2);
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    form->btnCancelClick();
+}
+
+TEST_F(HDDetailTools, TheDepartmentPairFollowsEachOther) {
+    QPointer<TfrmHDDetail> form = edit(501);
+    form->cboDeptEnter();
+    choose(form->cboDept, QStringLiteral("Sales"));
+    form->cboDeptExit();
+    EXPECT_EQ(task("DEPT_NUM")->asString().trimmed(), QStringLiteral("300"));
+
+    form->cboDeptNumEnter();
+    form->cboDeptNum->setEditText(QStringLiteral("200"));
+    form->cboDeptNumExit();
+    EXPECT_EQ(form->cboDept->text(), QStringLiteral("Accounting"));
+    EXPECT_EQ(dmHD->tblDept->indexName().toUpper(), QStringLiteral("DEPT"));  // back in its own order
+    form->btnCancelClick();
+}
+
+TEST_F(HDDetailTools, TheHistoryListsTheOtherOrdersOfTheSameWorkstation) {
+    const struct {
+        int woNum;
+        const char* count;
+    } cases[] = {{501, "2"}, {502, "0"}};  // 400 and 401; an order without a workstation: none
+    for (const auto& c : cases) {
+        QPointer<TfrmHDDetail> form = edit(c.woNum);
+        form->PageControl1->setCurrentWidget(form->tabHistory);
+        EXPECT_EQ(form->lblRecCnt->text(), QString::fromLatin1(c.count)) << c.woNum;
+        EXPECT_TRUE(TfrmHDDetail::HistoryQueried);
+        QWidget* panel = form->dbmHistDesc->parentWidget();
+        panel->resize(401, 80);
+        form->pnlHistMemoResize();
+        EXPECT_EQ(form->dbmHistDesc->width(), 191);  // half the panel minus 10, rounded
+        EXPECT_EQ(form->dbmHistRes->width(), 191);
+        form->btnCancelClick();
+        flushDeletes();
+    }
+}
+
+TEST_F(HDDetailTools, TheItemFilterAndAttachingAnItem) {
+    QPointer<TfrmHDDetail> form = edit(501);
+    form->PageControl1->setCurrentWidget(form->tabEquip);
+    EXPECT_FALSE(form->pnlEquip->isHidden());  // Sam Cole's workstation is known
+    const struct {
+        QRadioButton* option;
+        int count;
+    } cases[] = {{form->optHardware, 1}, {form->optSoftware, 1}, {form->optAllItems, 2}};
+    for (const auto& c : cases) {
+        c.option->click();
+        EXPECT_EQ(dmHD->apWsItem->queryCount(), c.count) << c.option->text().toStdString();
+    }
+    form->optSoftware->click();
+    form->btnAttachClick();
+    EXPECT_EQ(task("DESCRIPT")->asString(), QStringLiteral("Word Processor  S/N:W-9"));
+    EXPECT_EQ(form->PageControl1->currentWidget(), form->tabDetail);
+    form->btnCancelClick();
+}
+
+TEST_F(HDDetailTools, F5StampsTheFocusedMemo) {
+    QPointer<TfrmHDDetail> form = edit(501);
+    QApplication::setActiveWindow(form);
+    form->dbmRes->setFocus();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(form->dbmRes->hasFocus());
+    form->HotKeyClick();
+    const QString first = task("NOTE")->asString();
+    EXPECT_TRUE(first.endsWith(QStringLiteral(", Logged by: BSMITH - "))) << first.toStdString();
+    EXPECT_FALSE(first.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(form->dbmRes->hasFocus());
+    form->HotKeyClick();
+    EXPECT_EQ(task("NOTE")->asString(), first + QStringLiteral("\r\n") + first);
+
+    form->dbeTask->setFocus();  // no memo focused: nothing happens
+    QCoreApplication::processEvents();
+    form->HotKeyClick();
+    EXPECT_EQ(task("DESCRIPT")->asString(), QString());
+    form->btnCancelClick();
+}
+
+TEST_F(HDDetailTools, TheDialerTakesTheLoginsPortElseTheDefault) {
+    QPointer<TfrmHDDetail> form = edit(501);
+    task("PHONE")->setAsString(QStringLiteral("555-0111"));
+    ASSERT_TRUE(form->prepareDial());
+    EXPECT_EQ(form->Dialer1->comPort(), core::dpCOM3);  // no staff record named BSMITH
+    EXPECT_EQ(form->Dialer1->numberToDial(), QStringLiteral("555-0111"));
+    EXPECT_EQ(form->Dialer1->method(), core::dmTone);
+    EXPECT_FALSE(form->Dialer1->confirm());
+
+    dmHD->tblStaf->append();
+    dmHD->tblStaf->fieldByName(QStringLiteral("NAME"))->setAsString(QStringLiteral("BSMITH"));
+    dmHD->tblStaf->fieldByName(QStringLiteral("PORT"))->setAsString(QStringLiteral("com4"));
+    dmHD->tblStaf->post();
+    ASSERT_TRUE(form->prepareDial());
+    EXPECT_EQ(form->Dialer1->comPort(), core::dpCOM4);
+
+    task("PHONE")->setAsString(QString());
+    EXPECT_FALSE(form->prepareDial());
+    form->btnCancelClick();
+}
+
+TEST_F(HDDetailTools, AKnowledgeBaseThatCannotStartSaysSo) {
+    dmHD->tblConfig->first();
+    dmHD->tblConfig->edit();
+    dmHD->tblConfig->fieldByName(QStringLiteral("KBASEEXE2"))->setAsString(dir_.file("missing-kb"));
+    dmHD->tblConfig->post();
+    QPointer<TfrmHDDetail> form = edit(501);
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("Unable to start your Knowledge Base"));
+    form->btnKbaseClick(2);
+    EXPECT_TRUE(messages.allAnswered());
+    form->btnCancelClick();
+}
+
+TEST_F(HDDetailTools, TheWorkstationPagesOfAnUnknownRequestorSayThereIsNothing) {
+    QPointer<TfrmHDDetail> form = edit(502);
+    EXPECT_FALSE(form->tabConfigEnabled());
+    form->PageControl1->setCurrentWidget(form->tabEquip);
+    EXPECT_TRUE(form->pnlEquip->isHidden());
+    EXPECT_FALSE(form->lblNoEquip->isHidden());
+    EXPECT_EQ(form->lblNoEquip->text(), QStringLiteral("No Information Available for This WorkStation"));
+    form->btnCancelClick();
+    flushDeletes();
+
+    // Only the notebook pages with something to use are enabled.
+    form = edit(501);
+    const bool enabled[] = {false, true, false, true};
+    for (int page = 3; page >= 0; --page) {
+        form->TabSet1->setCurrentIndex(page);
+        EXPECT_EQ(form->nbConfig->currentIndex(), page);
+        EXPECT_EQ(form->nbConfig->isEnabled(), enabled[page]) << page;
+    }
+    form->btnCancelClick();
+}

@@ -1,0 +1,276 @@
+#include "admin/frm_export.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QVBoxLayout>
+#include <filesystem>
+
+#include "core/busy_cursor.h"
+#include "platform/data/apollo.h"
+#include "platform/data/errors.h"
+#include "platform/data/table.h"
+#include "platform/ui/message_box.h"
+
+namespace admin {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QString runFileDialog(QWidget* owner, const QString& current) {
+    QFileDialog dialog(owner, QStringLiteral("Select Database"), QFileInfo(current).path(),
+                       QStringLiteral("Foxpro Database (*.dbf)"));
+    dialog.setDefaultSuffix(QStringLiteral("dbf"));
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    return dialog.selectedFiles().first();
+}
+
+// The companions the engine keeps beside a table: the memo file and the structural index.
+QStringList companions(const QString& dbfPath) {
+    const QFileInfo info(dbfPath);
+    const QString base = info.path() + QLatin1Char('/') + info.completeBaseName();
+    return {dbfPath, base + ".fpt", base + ".FPT", base + ".cdx", base + ".CDX"};
+}
+
+bool sameFile(const QString& a, const QString& b) {
+    std::error_code ec;
+    return fs::equivalent(fs::path(a.toStdString()), fs::path(b.toStdString()), ec) && !ec;
+}
+
+}  // namespace
+
+TfrmExport::TfrmExport(QWidget* owner) : QDialog(owner) {
+    setWindowTitle(QStringLiteral("Import/Export utility"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    env_ = new data::TApolloEnv({/*deleted*/ true, /*exact*/ false, /*century*/ false}, this);
+    Table1 = new data::TTable(this);
+    Apollo1 = new data::TApollo(Table1, this);
+    chooseFile = runFileDialog;
+
+    btnFrom = new QPushButton(QStringLiteral("&From"), this);
+    edFrom = new QLineEdit(this);
+    btnTo = new QPushButton(QStringLiteral("&To"), this);
+    edTo = new QLineEdit(this);
+    auto* action = new QGroupBox(QStringLiteral("Action"), this);
+    rbImport = new QRadioButton(QStringLiteral("Import"), action);
+    rbExport = new QRadioButton(QStringLiteral("Export"), action);
+    rbImport->setChecked(true);
+    auto* actionLayout = new QHBoxLayout(action);
+    actionLayout->addWidget(rbImport);
+    actionLayout->addWidget(rbExport);
+    btnFilter = new QPushButton(QStringLiteral("Filter &Source Data"), this);
+    btnOK = new QPushButton(QStringLiteral("&OK"), this);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+
+    auto* from = new QHBoxLayout;
+    from->addWidget(btnFrom);
+    from->addWidget(edFrom, 1);
+    auto* to = new QHBoxLayout;
+    to->addWidget(btnTo);
+    to->addWidget(edTo, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnFilter);
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(from);
+    layout->addLayout(to);
+    layout->addWidget(action);
+    layout->addLayout(buttons);
+
+    auto pick = [this](QLineEdit* edit) {
+        if (!chooseFile)
+            return;
+        const QString path = chooseFile(this, edit->text());
+        if (!path.isEmpty())
+            edit->setText(path);
+    };
+    connect(btnFrom, &QPushButton::clicked, this, [this, pick] { pick(edFrom); });
+    connect(btnTo, &QPushButton::clicked, this, [this, pick] { pick(edTo); });
+    connect(btnFilter, &QPushButton::clicked, this, &TfrmExport::btnFilterClick);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmExport::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+TfrmExport::~TfrmExport() {
+    Table1->close();
+}
+
+bool TfrmExport::openOn(const QString& path) {
+    const QFileInfo info(path);
+    Table1->close();
+    Table1->setDatabaseName(info.absolutePath());
+    Table1->setTableName(info.fileName());
+    Table1->open();
+    if (!Table1->query().isEmpty())
+        Apollo1->query(QString());  // a query of an earlier run stays with the data set
+    return true;
+}
+
+void TfrmExport::btnFilterClick() {
+    const QString source = edFrom->text().trimmed();
+    if (source.isEmpty() || !QFileInfo(source).isFile()) {
+        ui::showWarning(QStringLiteral("Source table does not exist"), {}, this);
+        return;
+    }
+    try {
+        openOn(source);
+    } catch (const xbase::Error&) {
+        Table1->close();
+        ui::showError(QStringLiteral("Error opening source table, check path and filename"), {}, this);
+        return;
+    }
+    if (filterBuilder)
+        if (const auto condition =
+                filterBuilder(this, *Table1, QStringLiteral("Filter Source Table"), sourceFilter))
+            sourceFilter = *condition;
+    Table1->close();
+}
+
+void TfrmExport::btnOKClick() {
+    bool quiet = false;
+    QString result;
+    {
+        BusyCursor busy;
+        result = transfer(&quiet);
+    }
+    if (quiet)
+        return;
+    if (result.isEmpty())
+        result = rbExport->isChecked() ? QStringLiteral("Export successfully completed")
+                                       : QStringLiteral("Import successfully completed");
+    ui::showInformation(result, {}, this);
+}
+
+QString TfrmExport::transfer(bool* quiet) {
+    *quiet = false;
+    const QString source = edFrom->text().trimmed();
+    if (source.isEmpty() || !QFileInfo(source).isFile())
+        return QStringLiteral("Source Database not found");
+    QString destination = edTo->text().trimmed();
+    // The destination is a table file: no name, or a name with another extension, would have the
+    // engine write files other than the one chosen.
+    const QFileInfo destInfo(destination);
+    if (destination.isEmpty() || destInfo.isDir())
+        return QStringLiteral("Error Copying Source file");
+    if (destInfo.suffix().isEmpty())
+        destination += QStringLiteral(".dbf");
+    else if (destInfo.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) != 0)
+        return QStringLiteral("Error Copying Source file");
+    QString result = QFileInfo(destination).exists() ? appendToExisting(source, destination, quiet)
+                                                     : copyToNew(source, destination);
+    Table1->close();
+    return result;
+}
+
+QString TfrmExport::copyToNew(const QString& source, const QString& destination) {
+    const QString failed = QStringLiteral("Error Copying Source file");
+    const QFileInfo dest(destination);
+    if (!dest.absoluteDir().exists())
+        return failed;
+    for (const QString& companion : companions(dest.absoluteFilePath()).mid(1))
+        if (QFileInfo::exists(companion))
+            return failed;  // a stray memo or index of that name would be paired with the new table
+    // Written in a scratch folder beside the destination and moved into place when complete.
+    QTemporaryDir scratch(dest.absolutePath() + QStringLiteral("/.vkcopy-XXXXXX"));
+    if (!scratch.isValid())
+        return failed;
+    const QString staged = scratch.filePath(dest.fileName());
+    try {
+        openOn(source);
+        if (!sourceFilter.trimmed().isEmpty())
+            Apollo1->query(sourceFilter);
+        Apollo1->copyTo(staged);
+        Table1->close();
+    } catch (const std::exception&) {
+        Table1->close();
+        return failed;
+    }
+    // The table file goes last, so the destination exists only once its memo is in place.
+    const QFileInfo stagedInfo(staged);
+    QStringList moves;
+    for (const QString& name : QDir(scratch.path()).entryList(QDir::Files))
+        if (name != stagedInfo.fileName())
+            moves << name;
+    moves << stagedInfo.fileName();
+    QStringList moved;
+    for (const QString& name : moves) {
+        const QString target =
+            dest.absolutePath() + QLatin1Char('/') +
+            (name == stagedInfo.fileName() ? dest.fileName()
+                                           : dest.completeBaseName() + name.mid(name.lastIndexOf('.')));
+        if (QFileInfo::exists(target) || !QFile::rename(scratch.filePath(name), target)) {
+            for (const QString& done : moved)
+                QFile::remove(done);
+            return failed;
+        }
+        moved << target;
+    }
+    return {};
+}
+
+QString TfrmExport::appendToExisting(const QString& source, const QString& destination, bool* quiet) {
+    const QString failed = QStringLiteral("Error appending Source file");
+    // Appending a table to itself (after emptying it, above all) would lose its records.
+    if (sameFile(source, destination))
+        return failed;
+    try {
+        openOn(destination);
+    } catch (const std::exception&) {
+        Table1->close();
+        return failed;
+    }
+    if (!Apollo1->flock()) {
+        Table1->close();
+        return QStringLiteral("File is currently in use. Please try later..");
+    }
+    struct Unlock {
+        data::TApollo* apollo;
+        ~Unlock() {
+            if (apollo->dataSet()->active())
+                apollo->unlockFile();
+        }
+    } unlock{Apollo1};
+    if (ui::askConfirmation(
+            QStringLiteral("Do you want to empty ") + QFileInfo(destination).fileName() + QStringLiteral("?"),
+            ui::mbYes | ui::mbNo, {}, this) == ui::mbYes) {
+        try {
+            for (quint32 recno : Table1->recordNumbers()) {
+                if (Table1->gotoRecord(recno))
+                    Table1->deleteRecord();
+            }
+        } catch (const std::exception&) {
+            ui::showError(QStringLiteral("Error trying to empty file.  Try later..."), {}, this);
+            *quiet = true;
+            return {};
+        }
+    }
+    const QString filter = sourceFilter.trimmed();
+    try {
+        Apollo1->appendFrom(
+            QFileInfo(source).absoluteFilePath(),
+            filter.isEmpty() ? QString() : QStringLiteral("(.NOT. DELETED()) .AND. (%1)").arg(filter));
+    } catch (const std::exception&) {
+        return failed;
+    }
+    return {};
+}
+
+void ShowImportExport(QWidget* owner) {
+    TfrmExport dialog(owner);
+    dialog.exec();
+}
+
+}  // namespace admin

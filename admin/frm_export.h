@@ -1,0 +1,65 @@
+#pragma once
+// Import/Export utility: copies the records of one table file into another, optionally filtered, either
+// as a new file or appended to an existing one. The direction is always From -> To; the Action choice
+// only words the closing message.
+//
+// A new destination is written in a scratch folder beside it and moved into place only when complete,
+// so a failure never leaves a half-written table; an existing destination is changed only under its
+// file lock.
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+
+#include "admin/filter_build.h"
+
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace data {
+class TTable;
+class TApollo;
+class TApolloEnv;
+}  // namespace data
+
+namespace admin {
+
+class TfrmExport : public QDialog {
+    Q_OBJECT
+public:
+    explicit TfrmExport(QWidget* owner = nullptr);
+    ~TfrmExport() override;
+
+    QLineEdit* edFrom;
+    QLineEdit* edTo;
+    QPushButton* btnFrom;  // "&From"
+    QPushButton* btnTo;    // "&To"
+    QRadioButton* rbImport;
+    QRadioButton* rbExport;
+    QPushButton* btnFilter;  // "Filter &Source Data"
+    QPushButton* btnOK;
+    QPushButton* btnCancel;
+    data::TTable* Table1;
+    data::TApollo* Apollo1;
+    QString sourceFilter;
+
+    // How a path is chosen ("Select Database", *.dbf); empty when cancelled. Replaceable by tests.
+    std::function<QString(QWidget* owner, const QString& current)> chooseFile;
+    FilterBuilder filterBuilder = runFilterBuild;
+
+    void btnFilterClick();
+    void btnOKClick();
+    // The copy itself: the message to show, or empty when it succeeded (or ended with its own message).
+    QString transfer(bool* quiet);
+
+private:
+    QString copyToNew(const QString& source, const QString& destination);
+    QString appendToExisting(const QString& source, const QString& destination, bool* quiet);
+    bool openOn(const QString& path);
+    data::TApolloEnv* env_;
+};
+
+void ShowImportExport(QWidget* owner);
+
+}  // namespace admin

@@ -1,0 +1,247 @@
+#include "admin/frm_purge.h"
+
+#include <QApplication>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QVBoxLayout>
+
+#include "platform/data/apollo.h"
+#include "platform/data/errors.h"
+#include "platform/data/table.h"
+#include "platform/ui/date_edit.h"
+#include "platform/ui/gauge.h"
+#include "platform/ui/message_box.h"
+#include "platform/xbase/quoting.h"
+
+namespace admin {
+
+namespace {
+
+struct ModeShape {
+    const char* table;
+    const char* base;
+    const char* dateField;
+};
+
+ModeShape shapeOf(PurgeMode mode) {
+    switch (mode) {
+        case PurgeMode::audit:
+            return {"AUDIT.DBF", nullptr, "AUDIT_DATE"};
+        case PurgeMode::poHistory:
+            return {"PURCHASE.DBF", R"((.NOT.(RECEIVED = CTOD(""))))", "RECEIVED"};
+        case PurgeMode::workOrders:
+            break;
+    }
+    return {"TASKS.DBF", R"((.NOT.(COMPLETED = CTOD(""))))", "COMPLETED"};
+}
+
+QString dateLiteral(const QDate& d) {
+    return QString::fromStdString(xbase::dateLiteral(*xbase::Date::fromYmd(d.year(), d.month(), d.day())));
+}
+
+}  // namespace
+
+std::optional<QString> purgeCondition(PurgeMode mode, const QString& workstation, const QDate& from,
+                                      const QDate& to) {
+    const ModeShape shape = shapeOf(mode);
+    QString condition;
+    if (mode == PurgeMode::audit) {
+        bool ok = false;
+        const qlonglong n = workstation.trimmed().toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        condition = QStringLiteral("(WS_NUM = %1)").arg(n);
+    } else {
+        condition = QString::fromLatin1(shape.base);
+    }
+    // Four-digit years: a two-digit year would be read under the engine's century setting.
+    if (from.isValid())
+        condition += QStringLiteral(" .AND. (%1 >= %2)").arg(shape.dateField, dateLiteral(from));
+    if (to.isValid())
+        condition += QStringLiteral(" .AND. (%1 <= %2)").arg(shape.dateField, dateLiteral(to));
+    return condition;
+}
+
+TfrmPurge::TfrmPurge(QWidget* owner) : QDialog(owner) {
+    env_ = new data::TApolloEnv({/*deleted*/ true, /*exact*/ false, /*century*/ false}, this);
+    Table1 = new data::TTable(this);
+    tblPOItem = new data::TTable(this);
+    tblPOItem->setTableName(QStringLiteral("POITEM.DBF"));
+    Apollo1 = new data::TApollo(Table1, this);
+    ApolloItems = new data::TApollo(tblPOItem, this);
+
+    lblWorkStation = new QLabel(QStringLiteral("Enter WorkStation #:"), this);
+    edWorkStation = new QLineEdit(this);
+    connect(edWorkStation, &QLineEdit::textEdited, this, [this](const QString& text) {
+        const int at = edWorkStation->cursorPosition();
+        edWorkStation->setText(text.toUpper());
+        edWorkStation->setCursorPosition(at);
+    });
+    edFromDate = new ui::TDateEdit(this);
+    edToDate = new ui::TDateEdit(this);
+    pnlProgress = new QWidget(this);
+    Gauge1 = new ui::TGauge(pnlProgress);
+    lblProgress = new QLabel(pnlProgress);
+    auto* progress = new QVBoxLayout(pnlProgress);
+    progress->addWidget(lblProgress);
+    progress->addWidget(Gauge1);
+    pnlProgress->hide();
+    btnOK = new QPushButton(QStringLiteral("&OK"), this);
+    btnOK->setDefault(true);
+    btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
+
+    auto* form = new QFormLayout;
+    form->addRow(lblWorkStation, edWorkStation);
+    form->addRow(QStringLiteral("From Date"), edFromDate);
+    form->addRow(QStringLiteral("To Date"), edToDate);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnOK);
+    buttons->addWidget(btnCancel);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(pnlProgress);
+    layout->addLayout(buttons);
+    connect(btnOK, &QPushButton::clicked, this, &TfrmPurge::btnOKClick);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
+    setMode(PurgeMode::audit);
+}
+
+TfrmPurge::~TfrmPurge() {
+    closeTables();
+}
+
+void TfrmPurge::setMode(PurgeMode mode) {
+    mode_ = mode;
+    lblWorkStation->setVisible(mode == PurgeMode::audit);
+    edWorkStation->setVisible(mode == PurgeMode::audit);
+}
+
+void TfrmPurge::closeTables() {
+    Table1->close();
+    tblPOItem->close();
+}
+
+void TfrmPurge::btnOKClick() {
+    purge();
+    accept();
+}
+
+int TfrmPurge::purge() {
+    btnOK->setFocus();
+    pnlProgress->show();
+    const auto condition = purgeCondition(mode_, edWorkStation->text(), edFromDate->date(), edToDate->date());
+    if (!condition) {
+        ui::showError(QStringLiteral("'%1' is not a valid WorkStation #").arg(edWorkStation->text()), {},
+                      this);
+        pnlProgress->hide();
+        return -1;
+    }
+    int deleted = 0;
+    try {
+        Table1->setTableName(QString::fromLatin1(shapeOf(mode_).table));
+        Table1->open();
+        if (mode_ == PurgeMode::poHistory) {
+            tblPOItem->open();
+            tblPOItem->setIndexName(QStringLiteral("PONUM"));
+        }
+        Apollo1->query(*condition);
+        const QVector<quint32> selected = Table1->recordNumbers();
+        if (selected.isEmpty()) {
+            ui::showInformation(QStringLiteral("No records found for specified filter"), {}, this);
+            closeTables();
+            return 0;
+        }
+        lblProgress->setText(QString::number(selected.size()) + QStringLiteral(" records to purge"));
+        QApplication::processEvents();
+        Gauge1->setMaximum(int(selected.size()));
+        Gauge1->setProgress(0);
+        // The selection is taken once: each record leaves the query as it is deleted.
+        for (quint32 recno : selected) {
+            if (!Table1->gotoRecord(recno))
+                continue;  // removed by another user meanwhile
+            const QString poNum =
+                mode_ == PurgeMode::poHistory ? Table1->fieldByName("PONUM")->asString() : QString();
+            try {
+                Table1->deleteRecord();
+            } catch (const xbase::LockError&) {
+                ui::showWarning(
+                    QStringLiteral("Record(s) specified in Date Range are being used, try later..."), {},
+                    this);
+                closeTables();
+                return -1;
+            }
+            ++deleted;
+            if (mode_ == PurgeMode::poHistory && !purgeLines(poNum)) {
+                closeTables();
+                return -1;
+            }
+            Gauge1->addProgress(1);
+        }
+    } catch (const data::Abort&) {
+        closeTables();
+        return -1;
+    } catch (const xbase::Error& e) {
+        ui::showError(QString::fromStdString(e.what()), {}, this);
+        closeTables();
+        pnlProgress->hide();
+        return -1;
+    }
+    Gauge1->setProgress(0);
+    ui::showInformation(QStringLiteral("Purge Complete"), {}, this);
+    closeTables();
+    pnlProgress->hide();
+    return deleted;
+}
+
+bool TfrmPurge::purgeLines(const QString& poNum) {
+    const QString key = poNum.trimmed().toUpper();
+    // The order number enters only as a literal; string comparison is not exact, so the query also
+    // yields longer numbers that begin with it ("10" for "1"), which the exact test below skips.
+    ApolloItems->query(
+        QString::fromStdString(xbase::stringCondition("UPPER(PONUM)", "=", key.toStdString())));
+    for (quint32 recno : tblPOItem->recordNumbers()) {
+        if (!tblPOItem->gotoRecord(recno))
+            continue;
+        if (tblPOItem->fieldByName("PONUM")->asString().trimmed().toUpper() != key)
+            continue;
+        try {
+            tblPOItem->deleteRecord();
+        } catch (const xbase::LockError&) {
+            ui::showWarning(
+                QStringLiteral("PO Item Record(s) specified in Date Range are being used, try later..."), {},
+                this);
+            return false;
+        }
+    }
+    return true;
+}
+
+namespace {
+
+void showPurge(QWidget* owner, PurgeMode mode, const QString& caption) {
+    TfrmPurge dialog(owner);
+    dialog.setWindowTitle(caption);
+    dialog.setMode(mode);
+    dialog.exec();
+}
+
+}  // namespace
+
+void ShowAuditPurge(QWidget* owner) {
+    showPurge(owner, PurgeMode::audit, QStringLiteral("Audit Purge"));
+}
+
+void ShowPOHistoryPurge(QWidget* owner) {
+    showPurge(owner, PurgeMode::poHistory, QStringLiteral("PO History Purge"));
+}
+
+void ShowWorkOrderPurge(QWidget* owner) {
+    showPurge(owner, PurgeMode::workOrders, QStringLiteral("Work Order Purge"));
+}
+
+}  // namespace admin

@@ -1,0 +1,226 @@
+#include "helpdesk/wo_search_page.h"
+
+#include <QButtonGroup>
+#include <QEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStringList>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "core/busy_cursor.h"
+#include "helpdesk/dm_hd.h"
+#include "platform/data/apollo.h"
+#include "platform/data/data_source.h"
+#include "platform/data/field.h"
+#include "platform/data/table.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/message_box.h"
+
+namespace helpdesk {
+
+namespace {
+
+template <class Control>
+Control* named(Control* control, const char* name) {
+    control->setObjectName(QString::fromLatin1(name));
+    return control;
+}
+
+// A row of And / Or / Not, And selected.
+QWidget* joinPanel(const char* name, QRadioButton*& optAnd, QRadioButton*& optOr, QRadioButton*& optNot,
+                   const char* andName, const char* orName, const char* notName, QWidget* parent) {
+    auto* panel = named(new QWidget(parent), name);
+    auto* layout = new QHBoxLayout(panel);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* group = new QButtonGroup(panel);
+    optAnd = named(new QRadioButton(QStringLiteral("And"), panel), andName);
+    optOr = named(new QRadioButton(QStringLiteral("Or"), panel), orName);
+    optNot = named(new QRadioButton(QStringLiteral("Not"), panel), notName);
+    for (QRadioButton* b : {optAnd, optOr, optNot}) {
+        group->addButton(b);
+        layout->addWidget(b);
+    }
+    optAnd->setChecked(true);
+    return panel;
+}
+
+SearchJoin joinOf(const QRadioButton* optAnd, const QRadioButton* optOr) {
+    if (optAnd->isChecked())
+        return SearchJoin::And;
+    return optOr->isChecked() ? SearchJoin::Or : SearchJoin::Not;
+}
+
+}  // namespace
+
+TWorkOrderSearchPage::TWorkOrderSearchPage(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("tabSearch"));
+    auto* words = new QGridLayout;
+    QLineEdit** edits[] = {&eSrch1, &eSrch2, &eSrch3};
+    const char* editNames[] = {"eSrch1", "eSrch2", "eSrch3"};
+    for (int i = 0; i < 3; ++i) {
+        *edits[i] = named(new QLineEdit(this), editNames[i]);
+        (*edits[i])->installEventFilter(this);
+        words->addWidget(new QLabel(QStringLiteral("%1)").arg(i + 1), this), i * 2, 0);
+        words->addWidget(*edits[i], i * 2, 1);
+    }
+    pnlOpt1 = joinPanel("pnlOpt1", optAnd1, optOr1, optNot1, "optAnd1", "optOr1", "optNot1", this);
+    PnlOpt2 = joinPanel("PnlOpt2", optAnd2, optOr2, optNot2, "optAnd2", "optOr2", "optNot2", this);
+    words->addWidget(pnlOpt1, 1, 1);
+    words->addWidget(PnlOpt2, 3, 1);
+    eSrch2->setEnabled(false);
+    eSrch3->setEnabled(false);
+    PnlOpt2->setEnabled(false);
+
+    btnSearch = named(new QPushButton(QStringLiteral("&Begin Search"), this), "btnSearch");
+    lblMatchCnt = named(new QLabel(this), "lblMatchCnt");
+    connect(btnSearch, &QPushButton::clicked, this, &TWorkOrderSearchPage::btnSearchClick);
+
+    tblSearch = new data::TTable(this);
+    tblSearch->setObjectName(QStringLiteral("tblSearch"));
+    tblSearch->setDatabaseName(dmHD->tblTasks->databaseName());
+    tblSearch->setTableName(QStringLiteral("TASKS.DBF"));
+    tblSearch->setIndexName(QStringLiteral("WO_NUM"));
+    tblSearch->setReadOnly(true);
+    apSearch = new data::TApollo(tblSearch, this);
+    dsSearch = new data::TDataSource(tblSearch, this);
+
+    gridSrch = named(new ui::TDBGrid(this), "gridSrch");
+    gridSrch->setDataSource(dsSearch);
+    gridSrch->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridSrch->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridSrchMemo1 = named(new ui::TDBMemo(this), "gridSrchMemo1");
+    gridSrchMemo2 = named(new ui::TDBMemo(this), "gridSrchMemo2");
+    for (auto [memo, field] : {std::pair{gridSrchMemo1, "DESCRIPT"}, std::pair{gridSrchMemo2, "NOTE"}}) {
+        memo->setReadOnly(true);
+        memo->setDataSource(dsSearch);
+        memo->setDataField(QString::fromLatin1(field));
+    }
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(btnSearch);
+    side->addWidget(lblMatchCnt);
+    side->addStretch();
+    auto* top = new QHBoxLayout;
+    top->addLayout(words, 1);
+    top->addLayout(side);
+    auto* memos = new QHBoxLayout;
+    memos->addWidget(gridSrchMemo1);
+    memos->addWidget(gridSrchMemo2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(gridSrch, 1);
+    layout->addLayout(memos);
+}
+
+TWorkOrderSearchPage::~TWorkOrderSearchPage() {
+    reader_.close();
+}
+
+void TWorkOrderSearchPage::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!readerTried_) {
+        readerTried_ = true;
+        SearchOpened = reader_.open(tblSearch->databaseName());
+    }
+}
+
+bool TWorkOrderSearchPage::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == eSrch1 || watched == eSrch2 || watched == eSrch3))
+        eSrch1KeyPress();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TWorkOrderSearchPage::eSrch1KeyPress() {
+    eSrch2->setEnabled(!eSrch1->text().isEmpty());
+    PnlOpt2->setEnabled(eSrch2->isEnabled());
+    eSrch3->setEnabled(!eSrch2->text().isEmpty());
+    if (!eSrch3->isEnabled())
+        eSrch3->clear();
+    if (!eSrch2->isEnabled())
+        eSrch2->clear();
+}
+
+WorkOrderSearchRequest TWorkOrderSearchPage::request() const {
+    WorkOrderSearchRequest r;
+    r.words1 = eSrch1->text();
+    r.words2 = eSrch2->text();
+    r.words3 = eSrch3->text();
+    r.join1 = joinOf(optAnd1, optOr1);
+    r.join2 = joinOf(optAnd2, optOr2);
+    return r;
+}
+
+void TWorkOrderSearchPage::btnSearchClick() {
+    gridSrch->setFocus();
+    if (eSrch1->text().isEmpty())
+        return;
+    if (!readerTried_) {  // searched before the page was ever shown
+        readerTried_ = true;
+        SearchOpened = reader_.open(tblSearch->databaseName());
+    }
+    // Without the reader no hit can be confirmed: the search finds nothing rather than guessing.
+    const TaskTextSource source = [this](quint32 recno) { return reader_.text(recno); };
+    WorkOrderSearchResult found;
+    {
+        BusyCursor busy;
+        found = searchWorkOrders(dmHD->taskIndexFile(), request(), source);
+        if (found.openError < 0) {
+            busy.restore();
+            ui::showError(QStringLiteral("Fast text index could not be opened for searching : error# %1")
+                              .arg(found.openError),
+                          {}, this);
+            return;
+        }
+        showResult(found.records);
+    }
+}
+
+void TWorkOrderSearchPage::showResult(const QVector<quint32>& records) {
+    tblSearch->disableControls();
+    try {
+        tblSearch->close();
+        if (!records.isEmpty()) {
+            // Record numbers only: no typed text reaches the expression.
+            QStringList terms;
+            terms.reserve(records.size());
+            for (const quint32 n : records)
+                terms << QStringLiteral("RECNO() = %1").arg(n);
+            tblSearch->open();
+            for (const char* hidden : {"WS_NUM", "DESCRIPT", "NOTE"})
+                if (data::TField* f = tblSearch->findField(QString::fromLatin1(hidden)))
+                    f->setVisible(false);
+            const struct {
+                const char* field;
+                const char* label;
+                int width;
+            } columns[] = {{"WO_NUM", "WO #", 8},  {"TASK", "Summary", 33},
+                           {"REQDATE", "Date", 9}, {"REQUEST", "Requestor", 25},
+                           {"TYPE", "Type", 0},    {"RESPONS", "Responsible", 15}};
+            QStringList names;
+            for (const auto& c : columns) {
+                data::TField* f = tblSearch->fieldByName(QString::fromLatin1(c.field));
+                f->setDisplayLabel(QString::fromLatin1(c.label));
+                if (c.width)
+                    f->setDisplayWidth(c.width);
+                names << QString::fromLatin1(c.field);
+            }
+            gridSrch->setColumns(names);
+            apSearch->query(terms.join(QStringLiteral(" .OR. ")));
+            tblSearch->first();
+        }
+    } catch (const std::exception& e) {
+        tblSearch->close();
+        ui::showError(QString::fromUtf8(e.what()), {}, this);
+    }
+    tblSearch->enableControls();
+    lblMatchCnt->setText(
+        QStringLiteral("%1 Matches found").arg(tblSearch->active() ? apSearch->queryCount() : 0));
+}
+
+}  // namespace helpdesk

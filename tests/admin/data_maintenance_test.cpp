@@ -1,0 +1,391 @@
+// The purges, global replace and import/export on a real data directory: what each selects and
+// deletes or changes, the locks they respect, and files never left half-written or written elsewhere.
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <filesystem>
+
+#include "admin/data_maintenance_commands.h"
+#include "admin/frm_export.h"
+#include "admin/frm_purge.h"
+#include "admin/frm_replace.h"
+#include "core/new_data_directory.h"
+#include "platform/data/apollo.h"
+#include "platform/data/table.h"
+#include "platform/ui/date_edit.h"
+#include "platform/xbase/settings.h"
+#include "platform/xbase/table.h"
+#include "tests/support/scripted_messages.h"
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+using admin::PurgeMode;
+
+class DataMaintenance : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir_.isValid());
+        xbase::setDeleted(true);
+        xbase::setExact(false);
+        root_ = std::filesystem::path(dir_.path().toStdString());
+        core::createDataDirectory(root_, {{"ADMIN", "secret"}, false});
+        previous_ = QDir::currentPath();
+        QDir::setCurrent(dir_.path());
+    }
+    void TearDown() override {
+        xbase::setExact(false);
+        QDir::setCurrent(previous_);
+    }
+    void add(const char* file, const Values& values) {
+        auto t = xbase::Table::open((root_ / file).string());
+        core::appendRecord(*t, values);
+    }
+    // Every live value of one field, in record order.
+    QStringList values(const QString& file, const char* field) {
+        data::TTable t;
+        t.setTableName(file);
+        t.open();
+        QStringList out;
+        for (t.first(); !t.eof(); t.next())
+            out << t.fieldByName(field)->asString().trimmed();
+        return out;
+    }
+
+    QTemporaryDir dir_;
+    std::filesystem::path root_;
+    QString previous_;
+};
+
+// --- purge ---
+
+struct ConditionCase {
+    PurgeMode mode;
+    QString workstation;
+    QDate from, to;
+    const char* expected;  // nullptr: refused
+};
+
+TEST_F(DataMaintenance, PurgeConditionsTakeValuesOnlyAsLiterals) {
+    const ConditionCase cases[] = {
+        {PurgeMode::audit, "12", {}, {}, "(WS_NUM = 12)"},
+        {PurgeMode::audit,
+         " 7 ",
+         QDate(2024, 1, 2),
+         {},
+         R"((WS_NUM = 7) .AND. (AUDIT_DATE >= CTOD("01/02/2024")))"},
+        {PurgeMode::audit, "12) .OR. (.T.", {}, {}, nullptr},
+        {PurgeMode::audit, "", {}, {}, nullptr},
+        {PurgeMode::workOrders,
+         "",
+         {},
+         QDate(2024, 3, 4),
+         R"((.NOT.(COMPLETED = CTOD(""))) .AND. (COMPLETED <= CTOD("03/04/2024")))"},
+        {PurgeMode::poHistory, "", QDate(1999, 12, 31), QDate(2000, 1, 1),
+         R"((.NOT.(RECEIVED = CTOD(""))) .AND. (RECEIVED >= CTOD("12/31/1999")) .AND. (RECEIVED <= CTOD("01/01/2000")))"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.workstation.toStdString());
+        const auto got = admin::purgeCondition(c.mode, c.workstation, c.from, c.to);
+        ASSERT_EQ(got.has_value(), c.expected != nullptr);
+        if (got) {
+            EXPECT_EQ(*got, c.expected);
+        }
+    }
+}
+
+TEST_F(DataMaintenance, AuditPurgeDeletesOnlyThatWorkstation) {
+    for (const char* ws : {"12", "12", "120", "3"})
+        add("AUDIT.DBF", {{"WS_NUM", ws}, {"FIELD", "RAM"}, {"AUDIT_DATE", "20240101"}});
+    admin::TfrmPurge purge;
+    purge.setMode(PurgeMode::audit);
+    purge.edWorkStation->setText("12");
+    ScriptedMessages messages;
+    messages.expect("Purge Complete");
+    EXPECT_EQ(purge.purge(), 2);
+    EXPECT_EQ(values("AUDIT.DBF", "WS_NUM"), QStringList({"120", "3"}));
+
+    messages.expect("No records found for specified filter");
+    EXPECT_EQ(purge.purge(), 0);
+    purge.edWorkStation->setText("X");
+    messages.expect("not a valid WorkStation #");
+    EXPECT_EQ(purge.purge(), -1);
+    EXPECT_TRUE(messages.allAnswered());
+}
+
+TEST_F(DataMaintenance, WorkOrderPurgeUpToADateKeepsOpenOrders) {
+    add("TASKS.DBF", {{"WO_NUM", "1"}, {"COMPLETED", "20240101"}});
+    add("TASKS.DBF", {{"WO_NUM", "2"}, {"COMPLETED", "20240301"}});
+    add("TASKS.DBF", {{"WO_NUM", "3"}, {"COMPLETED", "20240302"}});
+    add("TASKS.DBF", {{"WO_NUM", "4"}});
+    admin::TfrmPurge purge;
+    purge.setMode(PurgeMode::workOrders);
+    purge.edToDate->setDate(QDate(2024, 3, 1));
+    ScriptedMessages messages;
+    messages.expect("Purge Complete");
+    EXPECT_EQ(purge.purge(), 2);
+    EXPECT_EQ(values("TASKS.DBF", "WO_NUM"), QStringList({"3", "4"}));
+}
+
+TEST_F(DataMaintenance, PurchaseOrderPurgeDeletesOnlyTheOrdersOwnLines) {
+    add("PURCHASE.DBF", {{"PONUM", "1"}, {"RECEIVED", "20240101"}});
+    add("PURCHASE.DBF", {{"PONUM", "10"}});
+    add("PURCHASE.DBF", {{"PONUM", "11"}});
+    for (const char* po : {"1", "10", "1", "11"})
+        add("POITEM.DBF", {{"PONUM", po}, {"PRODUCT", "X"}});
+    admin::TfrmPurge purge;
+    purge.setMode(PurgeMode::poHistory);
+    ScriptedMessages messages;
+    messages.expect("Purge Complete");
+    EXPECT_EQ(purge.purge(), 1);
+    EXPECT_EQ(values("PURCHASE.DBF", "PONUM"), QStringList({"10", "11"}));
+    EXPECT_EQ(values("POITEM.DBF", "PONUM"), QStringList({"10", "11"}));
+}
+
+TEST_F(DataMaintenance, PurgeStopsAtALockedRecordKeepingWhatWasDeleted) {
+    for (const char* wo : {"1", "2", "3"})
+        add("TASKS.DBF", {{"WO_NUM", wo}, {"COMPLETED", "20240101"}});
+    data::TTable other;
+    other.setTableName("TASKS.DBF");
+    other.open();
+    ASSERT_TRUE(other.gotoRecord(2));
+    other.edit();  // holds record 2
+    admin::TfrmPurge purge;
+    purge.setMode(PurgeMode::workOrders);
+    ScriptedMessages messages;
+    messages.expect("Record(s) specified in Date Range are being used, try later...");
+    EXPECT_EQ(purge.purge(), -1);
+    other.cancel();
+    EXPECT_EQ(values("TASKS.DBF", "WO_NUM"), QStringList({"2", "3"}));
+}
+
+// --- replace ---
+
+class Replace : public DataMaintenance {
+protected:
+    void SetUp() override {
+        DataMaintenance::SetUp();
+        for (const char* dept : {"SALES", "IT", "SALES", "SALESX"})
+            add("DEPT.DBF", {{"DEPT", dept}, {"DEPT_HEAD", "NOBODY"}});
+        dialog_ = std::make_unique<admin::TfrmReplace>();
+        dialog_->chooseDatabase("DEPT.DBF");
+    }
+    void TearDown() override {
+        dialog_.reset();
+        DataMaintenance::TearDown();
+    }
+    void set(const char* field, const QString& value, const QString& filter) {
+        dialog_->cbField->setCurrentText(field);
+        dialog_->edValue->setText(value);
+        dialog_->edFilter->setText(filter);
+    }
+    std::unique_ptr<admin::TfrmReplace> dialog_;
+};
+
+TEST_F(Replace, ChangesEverySelectedRecordOnce) {
+    EXPECT_EQ(dialog_->cbField->itemText(0), "DEPT_NUM");
+    struct Case {
+        const char* field;
+        QString value, filter;
+        int replaced;
+        QStringList depts, heads;
+    };
+    const Case cases[] = {
+        // The filter tests the replaced field: each record leaves the selection as it changes.
+        {"DEPT",
+         "MARKETING",
+         R"(DEPT = "SALES")",
+         2,
+         {"MARKETING", "IT", "MARKETING", "SALESX"},
+         {"NOBODY", "NOBODY", "NOBODY", "NOBODY"}},
+        // It does not: still each record once.
+        {"DEPT_HEAD",
+         R"(A "quoted" value)",
+         R"(DEPT = "MARKETING")",
+         2,
+         {"MARKETING", "IT", "MARKETING", "SALESX"},
+         {R"(A "quoted" value)", "NOBODY", R"(A "quoted" value)", "NOBODY"}},
+        {"DEPT_HEAD", "ALL", "", 4, {"MARKETING", "IT", "MARKETING", "SALESX"}, {"ALL", "ALL", "ALL", "ALL"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.filter.toStdString());
+        set(c.field, c.value, c.filter);
+        ScriptedMessages messages;
+        messages.expect("Do you want to replace " + QString(c.field) + " with " + c.value + "?", ui::mbYes)
+            .expect(QString::number(c.replaced) + " records were replaced");
+        EXPECT_EQ(dialog_->replace(), c.replaced);
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(values("DEPT.DBF", "DEPT"), c.depts);
+        EXPECT_EQ(values("DEPT.DBF", "DEPT_HEAD"), c.heads);
+    }
+}
+
+TEST_F(Replace, RefusalsChangeNothing) {
+    struct Case {
+        const char* what;
+        QString filter;
+        const char* message;
+        ui::MsgButton answer;
+    };
+    const Case cases[] = {
+        {"invalid filter", "DEPT = = 1", "Filter Condition is not Valid", ui::mbOK},
+        {"no selection", R"(DEPT = "NONE")", "No records were selected", ui::mbOK},
+        {"answered No", R"(DEPT = "IT")", "Do you want to replace DEPT_HEAD with BOSS?", ui::mbNo},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        set("DEPT_HEAD", "BOSS", c.filter);
+        ScriptedMessages messages;
+        messages.expect(c.message, c.answer);
+        EXPECT_EQ(dialog_->replace(), -1);
+        EXPECT_FALSE(values("DEPT.DBF", "DEPT_HEAD").contains("BOSS"));
+    }
+    // Another user holds the file lock.
+    data::TTable other;
+    other.setTableName("DEPT.DBF");
+    other.open();
+    data::TApollo otherApollo(&other);
+    ASSERT_TRUE(otherApollo.flock());
+    set("DEPT_HEAD", "BOSS", "");
+    {
+        ScriptedMessages messages;
+        messages.expect("File is currently in use. Please try later..");
+        EXPECT_EQ(dialog_->replace(), -1);
+    }
+    otherApollo.unlockFile();
+    EXPECT_FALSE(values("DEPT.DBF", "DEPT_HEAD").contains("BOSS"));
+}
+
+// --- import and export ---
+
+class ImportExport : public DataMaintenance {
+protected:
+    void SetUp() override {
+        DataMaintenance::SetUp();
+        for (const char* dept : {"SALES", "IT", "HR"})
+            add("DEPT.DBF", {{"DEPT", dept}});
+        ASSERT_TRUE(out_.isValid());
+        dialog_ = std::make_unique<admin::TfrmExport>();
+        dialog_->chooseFile = nullptr;
+        dialog_->edFrom->setText(dir_.filePath("DEPT.DBF"));
+    }
+    QString run(bool* quiet = nullptr) {
+        bool q = false;
+        const QString result = dialog_->transfer(&q);
+        if (quiet)
+            *quiet = q;
+        return result;
+    }
+    QStringList outFiles() {
+        return QDir(out_.path()).entryList(QDir::Files | QDir::Hidden | QDir::AllDirs | QDir::NoDotAndDotDot);
+    }
+    QTemporaryDir out_;
+    std::unique_ptr<admin::TfrmExport> dialog_;
+};
+
+TEST_F(ImportExport, ExportToANewFileCopiesOnlyTheFilteredRecords) {
+    dialog_->edTo->setText(out_.filePath("sales.dbf"));
+    dialog_->sourceFilter = R"(DEPT = "SALES" .OR. DEPT = "HR")";
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(values(out_.filePath("sales.dbf"), "DEPT"), QStringList({"SALES", "HR"}));
+    EXPECT_EQ(outFiles(), QStringList({"sales.dbf"}));  // no scratch folder left behind
+
+    // No extension: the table file is what gets written.
+    dialog_->sourceFilter.clear();
+    dialog_->edTo->setText(out_.filePath("all"));
+    EXPECT_EQ(run(), "");
+    EXPECT_EQ(values(out_.filePath("all.dbf"), "DEPT").size(), 3);
+}
+
+TEST_F(ImportExport, ImportIntoAnExistingFileAppendsOrEmptiesFirst) {
+    add("VENDOR.DBF", {});
+    const QString dest = out_.filePath("dept2.dbf");
+    dialog_->edTo->setText(dest);
+    ASSERT_EQ(run(), "");
+    dialog_->sourceFilter = R"(DEPT = "IT")";
+    {
+        ScriptedMessages messages;
+        messages.expect("Do you want to empty dept2.dbf?", ui::mbNo);
+        EXPECT_EQ(run(), "");
+    }
+    EXPECT_EQ(values(dest, "DEPT"), QStringList({"SALES", "IT", "HR", "IT"}));
+    {
+        ScriptedMessages messages;
+        messages.expect("Do you want to empty dept2.dbf?", ui::mbYes);
+        EXPECT_EQ(run(), "");
+    }
+    EXPECT_EQ(values(dest, "DEPT"), QStringList({"IT"}));
+}
+
+TEST_F(ImportExport, BadPathsAndLocksGiveTheirMessagesAndWriteNothing) {
+    struct Case {
+        const char* what;
+        QString from, to;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"empty From", "", out_.filePath("x.dbf"), "Source Database not found"},
+        {"missing From", dir_.filePath("NOSUCH.DBF"), out_.filePath("x.dbf"), "Source Database not found"},
+        {"another extension", dir_.filePath("DEPT.DBF"), out_.filePath("x.cdx"), "Error Copying Source file"},
+        {"a folder", dir_.filePath("DEPT.DBF"), out_.path(), "Error Copying Source file"},
+        {"missing folder", dir_.filePath("DEPT.DBF"), out_.filePath("no/x.dbf"), "Error Copying Source file"},
+        {"onto itself", dir_.filePath("DEPT.DBF"), dir_.filePath("DEPT.DBF"), "Error appending Source file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        dialog_->edFrom->setText(c.from);
+        dialog_->edTo->setText(c.to);
+        EXPECT_EQ(run(), c.result);
+        EXPECT_TRUE(outFiles().isEmpty());
+    }
+    EXPECT_EQ(values("DEPT.DBF", "DEPT").size(), 3);
+
+    // A source filter that does not compile leaves no destination.
+    dialog_->edFrom->setText(dir_.filePath("DEPT.DBF"));
+    dialog_->edTo->setText(out_.filePath("x.dbf"));
+    dialog_->sourceFilter = "DEPT = =";
+    EXPECT_EQ(run(), "Error Copying Source file");
+    EXPECT_TRUE(outFiles().isEmpty());
+
+    // A destination another user has locked.
+    dialog_->sourceFilter.clear();
+    dialog_->edTo->setText(dir_.filePath("VENDOR.DBF"));
+    data::TTable other;
+    other.setTableName("VENDOR.DBF");
+    other.open();
+    data::TApollo otherApollo(&other);
+    ASSERT_TRUE(otherApollo.flock());
+    EXPECT_EQ(run(), "File is currently in use. Please try later..");
+    otherApollo.unlockFile();
+}
+
+TEST_F(ImportExport, ClosingMessageFollowsTheAction) {
+    ScriptedMessages messages;
+    dialog_->edTo->setText(out_.filePath("a.dbf"));
+    messages.expect("Import successfully completed");
+    dialog_->btnOKClick();
+    dialog_->rbExport->setChecked(true);
+    dialog_->edTo->setText(out_.filePath("b.dbf"));
+    messages.expect("Export successfully completed");
+    dialog_->btnOKClick();
+    dialog_->edFrom->clear();
+    messages.expect("Source Database not found");
+    dialog_->btnOKClick();
+    EXPECT_TRUE(messages.allAnswered());
+}
+
+TEST_F(DataMaintenance, ProceduresAreRegisteredByName) {
+    core::MainFormCommands commands;
+    admin::addDataMaintenanceProcedures(commands);
+    for (const char* name : {"ShowEditTables", "ShowAuditPurge", "ShowPOHistoryPurge", "ShowWorkOrderPurge",
+                             "ShowReplace", "ShowImportExport"})
+        EXPECT_TRUE(commands.procedures.count(name) && commands.procedures.at(name)) << name;
+}
+
+}  // namespace

@@ -1,0 +1,75 @@
+// The window-free tools of the work-order window: the history and item conditions, the
+// knowledge-base command line and its start without a shell, the memo stamp and the dialer's port.
+
+#include <gtest/gtest.h>
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "helpdesk/wo_tools.h"
+
+using namespace helpdesk;
+
+TEST(WorkOrderTools, ConditionsOfTheHistoryAndTheItems) {
+    const struct {
+        QString got, want;
+    } cases[] = {
+        {historyCondition(23, 500), "(WS_NUM = 23) .AND. (.NOT.(WO_NUM = 500))"},
+        {historyCondition(0, 500), "(WS_NUM < 0) "},  // no workstation: nothing
+        {historyCondition(-4, 500), "(WS_NUM < 0) "},
+        {itemCondition(17, ItemFilter::All), "WS_NUM = 17"},
+        {itemCondition(17, ItemFilter::Hardware), "(WS_NUM = 17) .AND. (.NOT.(TYPE = \"SOFTWARE\"))"},
+        {itemCondition(17, ItemFilter::Software), "(WS_NUM = 17) .AND. (TYPE = \"SOFTWARE\")"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.got, c.want);
+}
+
+TEST(WorkOrderTools, KnowledgeBaseCommandSplitsAtTheFirstBlank) {
+    const struct {
+        const char* command;
+        QString program;
+        QStringList arguments;
+    } cases[] = {
+        {"  /opt/kb/run  ", "/opt/kb/run", {}},
+        {"/opt/kb/run -topic network", "/opt/kb/run", {"-topic", "network"}},
+        {"/opt/kb/run \"two words\" x;rm", "/opt/kb/run", {"two words", "x;rm"}},
+        {"", "", {}},
+    };
+    for (const auto& c : cases) {
+        const ProgramCall call = splitProgramCommand(QString::fromLatin1(c.command));
+        EXPECT_EQ(call.program, c.program) << c.command;
+        EXPECT_EQ(call.arguments, c.arguments) << c.command;
+    }
+}
+
+TEST(WorkOrderTools, TheProgramGetsItsArgumentsWithoutAShell) {
+    QTemporaryDir dir;
+    // A shell would run the second command; the program must get the text as one file name.
+    const QString odd = dir.filePath(QStringLiteral("a;touch b"));
+    ASSERT_TRUE(startProgram(splitProgramCommand(QStringLiteral("/usr/bin/touch \"") + odd + "\"")));
+    QDeadlineTimer deadline(5000);
+    while (!QFile::exists(odd) && !deadline.hasExpired())
+        QThread::msleep(10);
+    EXPECT_TRUE(QFile::exists(odd));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("b")));
+    EXPECT_FALSE(startProgram(splitProgramCommand(dir.filePath(QStringLiteral("no-such-program")))));
+    EXPECT_FALSE(startProgram(splitProgramCommand(QString())));
+}
+
+TEST(WorkOrderTools, StampsAndPorts) {
+    EXPECT_EQ(memoWithStamp(QString(), "S1"), "S1");
+    EXPECT_EQ(memoWithStamp("S1", "S2"), "S1\r\nS2");
+    const QString stamp = memoTimeStamp(QDateTime(QDate(2026, 12, 14), QTime(9, 5)), "BSMITH");
+    EXPECT_TRUE(stamp.endsWith(", Logged by: BSMITH - ")) << stamp.toStdString();
+
+    const struct {
+        const char* setting;
+        core::TComPort port;
+    } ports[] = {{"COM1", core::dpCOM1}, {"com3", core::dpCOM3}, {" COM4 ", core::dpCOM4},
+                 {"COM2", core::dpCOM2}, {"", core::dpCOM2},     {"LPT1", core::dpCOM2}};
+    for (const auto& p : ports)
+        EXPECT_EQ(dialerPort(QString::fromLatin1(p.setting)), p.port) << p.setting;
+}
