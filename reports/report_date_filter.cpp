@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "platform/report/formula.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/message_box.h"
@@ -21,10 +20,13 @@ QString summaryDateField(const QString& dateKind) {
 QString dateRangeSelection(const QString& dateKind, const QDate& from, const QDate& to) {
     if (!from.isValid() || !to.isValid())
         return {};
-    // Dates go in only as formula literals, so nothing typed can change what the formula selects.
-    return summaryDateField(dateKind) + QStringLiteral(" in ") +
-           report::formulaLiteral(report::Value::ofDate(from)) + QStringLiteral(" to ") +
-           report::formulaLiteral(report::Value::ofDate(to));
+    // Only valid dates, written by us as digits, go into the formula: nothing typed can change what
+    // it selects. Month and day keep two digits, as reports designed against these formulas expect.
+    const auto literal = [](const QDate& date) {
+        return QStringLiteral("Date (") + date.toString(QStringLiteral("yyyy, MM, dd")) + QLatin1Char(')');
+    };
+    return summaryDateField(dateKind) + QStringLiteral(" in ") + literal(from) + QStringLiteral(" to ") +
+           literal(to);
 }
 
 TfrmRPFilter::TfrmRPFilter(QWidget* owner) : QDialog(owner) {

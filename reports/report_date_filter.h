@@ -17,7 +17,7 @@ namespace reports {
 // "{Purchase.Received}" for "II", "{Tasks.Completed}" otherwise.
 QString summaryDateField(const QString& dateKind);
 
-// field + " in " + from + " to " + to, the dates written as formula literals; empty when either
+// field + " in Date (yyyy, mm, dd) to Date (yyyy, mm, dd)" for the two dates; empty when either
 // date is not set.
 QString dateRangeSelection(const QString& dateKind, const QDate& from, const QDate& to);
 
