@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
 #include <QMdiArea>
@@ -74,6 +75,7 @@ TfrmReportNotebook::TfrmReportNotebook(const TAccessControl* access, QWidget* pa
     DBGrid1 = new ui::TDBGrid(this);
     DBGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     DBGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBGrid1->horizontalHeader()->hide();
     DBGrid1->installEventFilter(this);
 
     auto makeButton = [this](const char* caption, const char* name) {
@@ -227,6 +229,7 @@ QString TfrmReportNotebook::summaryFormula() {
 void TfrmReportNotebook::btnPreviewClick() {
     if (!lockCurrent())
         return;
+    const QDir dataDir = QDir::current();
     const QString stem = field("REPORT");
     const QString title = field("DESCRIPT");
     if (!ReportEngine) {
@@ -242,6 +245,7 @@ void TfrmReportNotebook::btnPreviewClick() {
     if (ReportEngine->Execute())
         if (auto* window = ReportEngine->ReportWindowHandle())
             window->setWindowTitle(title);
+    QDir::setCurrent(dataDir.absolutePath());
 }
 
 void TfrmReportNotebook::btnPrintClick() {
@@ -271,6 +275,12 @@ void TfrmReportNotebook::btnPrintClick() {
     ReportEngine->Destination = report::ReportDestination::ToPrinter;
     ReportEngine->Execute();
     QDir::setCurrent(dataDir.absolutePath());
+}
+
+void TfrmReportNotebook::btnDesignClick() {
+    // The row stays locked while its report is being designed, so no one else opens it meanwhile.
+    if (lockCurrent())
+        StartReportDesigner();
 }
 
 bool TfrmReportNotebook::StartReportDesigner() {

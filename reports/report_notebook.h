@@ -67,7 +67,7 @@ public:
     void rgModuleClick();
     void btnPreviewClick();
     void btnPrintClick();
-    void btnDesignClick() { StartReportDesigner(); }
+    void btnDesignClick();
     void btnNewClick();
     void btnCopyClick();
     void btnDeleteClick(bool askFirst = true);

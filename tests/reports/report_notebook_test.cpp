@@ -11,7 +11,9 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "core/access_control.h"
 #include "core/data_dictionary.h"
@@ -20,13 +22,16 @@
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/report/crpe.h"
+#include "platform/report/preview_window.h"
 #include "platform/report/shipped_reports.h"
+#include "platform/ui/grid.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 #include "reports/report_date_filter.h"
 #include "reports/report_files.h"
 #include "reports/report_notebook.h"
+#include "tests/support/lock_holder_process.h"
 #include "tests/support/scripted_messages.h"
 
 namespace {
@@ -263,6 +268,78 @@ TEST_F(Catalogue, MissingDesignerAsksAndRetiresItsSettingsFile) {
     EXPECT_TRUE(messages.allAnswered());
     EXPECT_TRUE(QFile::exists(QDir(windows_.path()).filePath("CRW.OLD")));
     EXPECT_FALSE(ini.exists());
+}
+
+TEST_F(Catalogue, TypedLettersFindTheReportAndEnterPreviewsItWithoutARangeWhenCancelled) {
+    add("Reports.dbf", {{"REPORT", "WSLIST"}, {"DESCRIPT", "Assets"}, {"TYPE", "I"}});
+    add("Reports.dbf", {{"REPORT", "WOCOMPL"}, {"DESCRIPT", "Salaries"}, {"TYPE", "I"}, {"SUMMARY", "T"}});
+    add("Reports.dbf", {{"REPORT", "WSLIST"}, {"DESCRIPT", "Zones"}, {"TYPE", "I"}});
+    auto form = open();
+    form->tblReports->first();
+    form->DBGrid1->setFocus();
+    QTest::keyClicks(form->DBGrid1, QStringLiteral("sal"));
+    EXPECT_EQ(form->tblReports->fieldByName(QStringLiteral("DESCRIPT"))->asString().trimmed(),
+              QStringLiteral("Salaries"));
+
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<reports::TfrmRPFilter*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+    });
+    QTest::keyClick(form->DBGrid1, Qt::Key_Return);
+    ASSERT_NE(form->ReportEngine, nullptr);
+    EXPECT_EQ(form->ReportEngine->GroupSelectionFormula, QStringList{QString()});
+    EXPECT_EQ(form->ReportEngine->Destination, report::ReportDestination::ToWindow);
+    ASSERT_NE(form->ReportEngine->ReportWindowHandle(), nullptr);
+    EXPECT_EQ(form->ReportEngine->ReportWindowHandle()->windowTitle(), QStringLiteral("Salaries"));
+    EXPECT_EQ(QDir::currentPath(), QDir(dir_.path()).absolutePath());
+    form->ReportEngine->ReportWindowHandle()->close();
+}
+
+TEST_F(Catalogue, ARowAnotherUserHoldsIsLeftAloneByEveryCommand) {
+    write("R500.rpt", "x");
+    auto form = open();
+    form->setModuleIndex(6);
+    form->btnDesignClick();  // no row: nothing happens, not even the designer question
+    form->btnRenameClick();
+
+    add("Reports.dbf", {{"REPORT", "R500"}, {"DESCRIPT", "Mine"}, {"TYPE", "C"}, {"SUMMARY", "T"}});
+    form->setModuleIndex(6);
+    form->tblReports->first();
+    const quint32 recno = form->tblReports->recNo();
+    form->askText = [](const QString&, const QString&, QString&) {
+        ADD_FAILURE() << "no question for a row in use";
+        return false;
+    };
+    form->choosePrinter = [](QPrinter&) {
+        ADD_FAILURE() << "no printer dialog for a row in use";
+        return false;
+    };
+    LockHolderProcess other(QDir(dir_.path()).filePath("Reports.dbf"), recno);
+    ASSERT_TRUE(other.holding());
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"Preview", [&] { form->btnPreviewClick(); }}, {"Print", [&] { form->btnPrintClick(); }},
+        {"Design", [&] { form->btnDesignClick(); }},   {"Copy", [&] { form->btnCopyClick(); }},
+        {"Rename", [&] { form->btnRenameClick(); }},
+    };
+    for (const auto& [name, run] : commands) {
+        SCOPED_TRACE(name);
+        ScriptedMessages messages;
+        messages.expect("Record is currently in use. Please try later..");
+        run();
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    {
+        ScriptedMessages messages;
+        messages.expect("Do you wish to delete this report?", ui::mbYes)
+            .expect("Record is currently in use. Please try later..");
+        form->btnDeleteClick();
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    EXPECT_EQ(form->ReportEngine, nullptr);
+    EXPECT_EQ(form->designerProcess(), nullptr);
+    EXPECT_TRUE(exists("R500.rpt"));
+    EXPECT_EQ(rows(), QStringList{"R500|Mine|C||T"});
 }
 
 // A stand-in designer: a script that records its arguments and, when told, saves a report.
