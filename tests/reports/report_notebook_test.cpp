@@ -7,6 +7,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
@@ -340,6 +343,33 @@ TEST_F(Catalogue, ARowAnotherUserHoldsIsLeftAloneByEveryCommand) {
     EXPECT_EQ(form->designerProcess(), nullptr);
     EXPECT_TRUE(exists("R500.rpt"));
     EXPECT_EQ(rows(), QStringList{"R500|Mine|C||T"});
+}
+
+TEST_F(Catalogue, OneWindowInTheMainWindowAreaFrontedWhenAskedAgain) {
+    QWidget main;
+    auto* area = new QMdiArea(&main);
+    main.resize(800, 600);
+    area->resize(800, 600);
+    main.show();
+    reports::ShowReportNotebook(&main);
+    QPointer<TfrmReportNotebook> first = reports::reportNotebook();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("Report Listing"));
+    ASSERT_EQ(area->subWindowList().size(), 1);
+    EXPECT_EQ(area->subWindowList().front()->geometry(), QRect(0, 0, 590, 400));
+    EXPECT_EQ(first->moduleIndex(), 0);  // Inventory
+
+    area->subWindowList().front()->showMinimized();
+    reports::ShowReportNotebook(&main);
+    EXPECT_EQ(reports::reportNotebook(), first.data());
+    EXPECT_EQ(area->subWindowList().size(), 1);
+    EXPECT_EQ(area->activeSubWindow(), area->subWindowList().front());
+
+    first->btnQuitClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(first);
+    EXPECT_EQ(reports::reportNotebook(), nullptr);
+    EXPECT_TRUE(area->subWindowList().isEmpty());
 }
 
 // A stand-in designer: a script that records its arguments and, when told, saves a report.
