@@ -1,6 +1,7 @@
 #pragma once
 // The report files every data directory starts with: WO.RPT (the work-order form), PO.RPT (the
-// purchase-order form) and the list reports of the report catalogue's first rows. Their text lives in platform/report/shipped/ and is built into the program.
+// purchase-order form) and the list reports of the report catalogue's first rows. Their text lives in
+// platform/report/shipped/ and is built into the program.
 
 #include <QByteArray>
 #include <QStringList>

@@ -51,8 +51,9 @@ TEST(ReportDateFilter, SelectsTheRangeOnTheFieldOfTheDateKind) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.dateKind);
         const QString text = reports::dateRangeSelection(QString::fromLatin1(c.dateKind), from, to);
-        EXPECT_EQ(text, QStringLiteral("{%1} in Date (1997, 01, 01) to Date (1997, 03, 31)")
-                            .arg(QLatin1String(c.field)));
+        EXPECT_EQ(
+            text,
+            QStringLiteral("{%1} in Date (1997, 01, 01) to Date (1997, 03, 31)").arg(QLatin1String(c.field)));
         OneDateScope scope{QLatin1String(c.field)};
         const auto formula = report::Formula::compile(text, scope);
         struct Probe {
