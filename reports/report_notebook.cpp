@@ -347,11 +347,16 @@ void TfrmReportNotebook::btnNewClick() {
         QDir::setCurrent(dataDir.absolutePath());
         return;  // no designer window: the empty row stays for the user to delete
     }
+    // The program goes on handling its events, idle, until the designer ends; the main window takes
+    // no input meanwhile.
     QWidget* owner = window();
     owner->setEnabled(false);
     QPointer<QProcess> running = designer_;
+    QEventLoop waiting;
+    connect(running, &QProcess::stateChanged, &waiting, &QEventLoop::quit);
+    connect(running, &QObject::destroyed, &waiting, &QEventLoop::quit);
     while (running && running->state() != QProcess::NotRunning)
-        QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        waiting.exec();
     owner->setEnabled(true);
 
     tblReports->gotoRecord(recno);
