@@ -361,7 +361,16 @@ void TfrmReportNotebook::btnNewClick() {
 
     tblReports->gotoRecord(recno);
     const QString after = reports::NewestReportStem(dataDir);
-    if (after == before || reports::findReportFile(dataDir, after).isEmpty()) {
+    const bool saved = !after.isEmpty() && after != before;
+    if (saved && !reports::isReportStem(after)) {
+        // A catalogue row holds at most 10 plain characters: a longer name would be cut and the row
+        // would name another file. The report stays on disk, unlisted, and the user is told.
+        ui::showError(QStringLiteral("The report %1.rpt cannot be listed: the catalogue takes names of at "
+                                     "most 10 letters, digits, blanks or _ - $ ~ before .rpt.")
+                          .arg(after),
+                      {}, this);
+    }
+    if (!saved || reports::findReportFile(dataDir, after).isEmpty()) {
         btnDeleteClick(false);
     } else if (lockCurrent()) {
         askText(QStringLiteral("Create Report"), QStringLiteral("Report Description:"), description);

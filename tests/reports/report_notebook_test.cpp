@@ -413,8 +413,15 @@ TEST_F(Catalogue, NewReportTakesTheSavedFileOrDisappears) {
     struct Case {
         const char* body;
         bool answer;
-        QStringList rows;
-    } cases[] = {{"", true, {}}, {"sleep 1; echo x > MYREP.RPT", false, {"MYREP|Untitled|C||F"}}};
+        QStringList rows;  // in the same directory, one case after the other
+        const char* message;
+    } cases[] = {{"", true, {}, nullptr},
+                 {"sleep 1; echo x > MYREP.RPT", false, {"MYREP|Untitled|C||F"}, nullptr},
+                 // Too long for the catalogue's file name: not cut down to name another file.
+                 {"sleep 1; echo x > MONTHLYSALES.RPT",
+                  true,
+                  {"MYREP|Untitled|C||F"},
+                  "MONTHLYSALES.rpt cannot be listed"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
         writeDesigner(designerDir.path(), QString::fromLatin1(c.body));
@@ -424,7 +431,11 @@ TEST_F(Catalogue, NewReportTakesTheSavedFileOrDisappears) {
             EXPECT_EQ(value, QStringLiteral("Untitled"));
             return c.answer;
         };
+        ScriptedMessages messages;
+        if (c.message)
+            messages.expect(QString::fromLatin1(c.message));
         form->btnNewClick();
+        EXPECT_TRUE(messages.allAnswered());
         EXPECT_EQ(rows(), c.rows);
         EXPECT_EQ(QDir::currentPath(), QDir(dir_.path()).absolutePath());
     }
