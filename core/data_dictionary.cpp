@@ -166,6 +166,29 @@ const std::vector<InitialRecord>& initialRecords() {
               {"FRIDAY", "F"},
               {"SATURDAY", "F"}}},
         };
+        // The catalogue's first reports; their files are the shipped report files of the same stems.
+        struct ReportRow {
+            const char* stem;
+            const char* description;
+            const char* type;
+            const char* dateKind;
+            const char* summary;
+        };
+        const ReportRow catalogue[] = {
+            {"WOSTATUS", "Work Orders by Status", "H", "", "F"},
+            {"WOASSIGN", "Work Orders by Assignee", "H", "", "F"},
+            {"WOCOMPL", "Completed Work Orders", "H", "WO", "T"},
+            {"WSLIST", "Workstation Listing", "I", "", "F"},
+            {"POLIST", "Purchase Order Listing", "P", "", "F"},
+            {"PORECV", "Received Purchase Orders", "P", "II", "T"},
+        };
+        for (const ReportRow& r : catalogue)
+            records.push_back({"Reports.dbf",
+                               {{"REPORT", r.stem},
+                                {"DESCRIPT", r.description},
+                                {"TYPE", r.type},
+                                {"DATADIC", r.dateKind},
+                                {"SUMMARY", r.summary}}});
         for (const GraphRow& g : graphs)
             records.push_back({"GRAPHS.DBF",
                                {{"GRAPH_NUM", std::to_string(g.num)},

@@ -12,6 +12,7 @@
 #include "core/password.h"
 #include "core/windows1252.h"
 #include "platform/fts/fts.h"
+#include "platform/report/shipped_reports.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/table.h"
@@ -79,6 +80,10 @@ void checkTarget(const fs::path& directory) {
                 throw NewDataDirectoryError(directory.string() + " already holds " + name +
                                             "; nothing was written.");
         }
+    for (const QString& report : report::shippedReportNames())
+        if (present.count(lower(report.toStdString())))
+            throw NewDataDirectoryError(directory.string() + " already holds " + report.toStdString() +
+                                        "; nothing was written.");
     if (present.count(kTaskIndexName))
         throw NewDataDirectoryError(directory.string() + " already holds " + kTaskIndexName +
                                     "; nothing was written.");
@@ -208,6 +213,7 @@ void createDataDirectory(const fs::path& directory, const NewDataDirectoryOption
         if (options.demo)
             addDemoRecords(scratch);
         createTaskIndex(scratch);
+        report::writeShippedReports(QString::fromStdString(scratch.string()));
         madeData = fs::create_directory(directory / "data");
         moveIntoPlace(scratch, directory);
         fs::remove_all(scratch, ec);  // empty by now

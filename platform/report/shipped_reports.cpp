@@ -9,7 +9,9 @@
 namespace report {
 
 QStringList shippedReportNames() {
-    return {QStringLiteral("WO.RPT"), QStringLiteral("PO.RPT")};
+    return {QStringLiteral("WO.RPT"),       QStringLiteral("PO.RPT"),      QStringLiteral("WOSTATUS.RPT"),
+            QStringLiteral("WOASSIGN.RPT"), QStringLiteral("WOCOMPL.RPT"), QStringLiteral("WSLIST.RPT"),
+            QStringLiteral("POLIST.RPT"),   QStringLiteral("PORECV.RPT")};
 }
 
 QByteArray shippedReport(const QString& name) {

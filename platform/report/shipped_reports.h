@@ -1,13 +1,14 @@
 #pragma once
-// The report files every data directory starts with: WO.RPT (the work-order form) and PO.RPT (the
-// purchase-order form). Their text lives in platform/report/shipped/ and is built into the program.
+// The report files every data directory starts with: WO.RPT (the work-order form), PO.RPT (the
+// purchase-order form) and the list reports of the report catalogue's first rows. Their text lives in
+// platform/report/shipped/ and is built into the program.
 
 #include <QByteArray>
 #include <QStringList>
 
 namespace report {
 
-// "WO.RPT", "PO.RPT".
+// "WO.RPT", "PO.RPT", then the catalogue reports.
 QStringList shippedReportNames();
 // The file's bytes; empty for a name not shipped.
 QByteArray shippedReport(const QString& name);

@@ -99,14 +99,19 @@ TEST_F(NewDataDirectory, HoldsOnlyTheRecordsANewInstallationNeeds) {
     const std::set<std::string> oneRecord{"CONFIG.DBF",   "NCONFIG.DBF", "USERFLDS.DBF", "AUDITCFG.DBF",
                                           "LASTWS.DBF",   "Last.Dbf",    "LASTPO.DBF",   "WORKSTAT.DBF",
                                           "Nodescan.dbf", "STAF.DBF"};
-    // The graph catalogue ships with its rows.
-    uint32_t graphs = 0;
-    for (const auto& record : core::initialRecords())
+    // The graph and report catalogues ship with their rows.
+    uint32_t graphs = 0, reports = 0;
+    for (const auto& record : core::initialRecords()) {
         graphs += record.table == "GRAPHS.DBF";
+        reports += record.table == "Reports.dbf";
+    }
     EXPECT_GT(graphs, 30u);
+    EXPECT_EQ(reports, 6u);
     for (const auto& spec : core::dataDictionary())
-        EXPECT_EQ(openTable(dir(), spec.fileName)->physicalCount(),
-                  spec.fileName == "GRAPHS.DBF" ? graphs : oneRecord.count(spec.fileName) ? 1u : 0u)
+        EXPECT_EQ(openTable(dir(), spec.fileName)->physicalCount(), spec.fileName == "GRAPHS.DBF"    ? graphs
+                                                                    : spec.fileName == "Reports.dbf" ? reports
+                                                                    : oneRecord.count(spec.fileName) ? 1u
+                                                                                                     : 0u)
             << spec.fileName;
 
     const auto firstValue = [&](const char* table, const char* field) {

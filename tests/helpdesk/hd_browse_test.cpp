@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
@@ -387,23 +388,37 @@ TEST_F(HDBrowse, ADeclinedDeleteReleasesTheLockAndAnAcceptedOneRemovesTheOrder) 
 }
 
 TEST_F(HDBrowse, PrintPrintsTheSelectedOrderAsStored) {
+    QTemporaryDir pdfs;
+    qputenv("VK_PDF_DIR", pdfs.path().toLocal8Bit());
+    int asked = 0;
+    auto previous = helpdesk::setWorkOrderPrinterChooser([&asked](QWidget*, QPrinter&) {
+        ++asked;
+        return true;
+    });
     QPointer<TfrmHDBrowse> list = openList(&bob_);
     {
+        // A new data directory ships the form; without it nothing is printed and no printer asked.
+        ASSERT_TRUE(QFile::remove(dir_.file(QStringLiteral("WO.RPT"))));
         ScriptedMessages messages;
         messages.expect(QStringLiteral("File WO.RPT is missing"));
         list->btnPrintClick();
+        EXPECT_EQ(asked, 0);
     }
     report::writeShippedReports(dir_.path());
-    QTemporaryDir pdfs;
-    qputenv("VK_PDF_DIR", pdfs.path().toLocal8Bit());
-    auto previous = helpdesk::setWorkOrderPrinterChooser([](QWidget*, QPrinter&) { return true; });
     ASSERT_TRUE(dmHD->tblTasks->findKey({102}));
     list->btnPrintClick();
     helpdesk::setWorkOrderPrinterChooser(previous);
+    EXPECT_EQ(asked, 1);
     ASSERT_NE(list->ReportEngine, nullptr);
     EXPECT_EQ(list->ReportEngine->parent(), list.data());
     EXPECT_EQ(list->ReportEngine->SelectionFormula, QStringList{QStringLiteral("{Tasks.wo_num} = 102")});
-    EXPECT_TRUE(QFile::exists(list->ReportEngine->lastOutputFile()));
+    ASSERT_TRUE(QFile::exists(list->ReportEngine->lastOutputFile()));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {list->ReportEngine->lastOutputFile(), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(printed.contains(QStringLiteral("Order 102"))) << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("Order 101"))) << printed.toStdString();
     EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsBrowse);
     list->close();
 }

@@ -35,6 +35,8 @@ struct PrinterAnswer {
 
 TEST(PrintPurchaseOrder, MissingStandardReportPrintsNothing) {
     pofixture::PurchasingDirectory dir;
+    QFile::remove(dir.file("PO.RPT"));  // a new data directory ships the form
+    ASSERT_FALSE(QFile::exists(dir.file("PO.RPT")));
     pofixture::ModuleOnDirectory dm(dir);
     QWidget owner;
     report::TCrpe* engine = nullptr;

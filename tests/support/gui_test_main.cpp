@@ -1,10 +1,11 @@
-// main() for tests that need widgets: a QApplication on the offscreen platform, and no message box
-// shown unless a test expects it.
+// main() for tests that need widgets: a QApplication on the offscreen platform, no message box
+// shown unless a test expects it, and no modal window left waiting for a user who is not there.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
+#include "tests/support/modal_watchdog.h"
 #include "tests/support/scripted_messages.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +14,6 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Velkor for Windows"));
     ui::setMessageResponder(failOnUnexpectedMessage);
+    startModalWatchdog();
     return RUN_ALL_TESTS();
 }

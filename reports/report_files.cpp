@@ -1,0 +1,118 @@
+#include "reports/report_files.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace reports {
+
+namespace {
+
+QString reportPath(const QDir& dataDir, const QString& stem) {
+    return dataDir.filePath(stem + QStringLiteral(".rpt"));
+}
+
+}  // namespace
+
+QString findReportFile(const QDir& dataDir, const QString& stem) {
+    if (!isReportStem(stem))
+        return {};
+    for (const QString& name : dataDir.entryList(QDir::Files))
+        if (name.compare(stem + QStringLiteral(".rpt"), Qt::CaseInsensitive) == 0)
+            return dataDir.filePath(name);
+    return {};
+}
+
+bool isReportStem(const QString& stem) {
+    if (stem.isEmpty() || stem.size() > 10 || stem.front() == QLatin1Char(' ') ||
+        stem.back() == QLatin1Char(' '))
+        return false;
+    for (QChar c : stem) {
+        const bool plain = (c.unicode() < 128 && c.isLetterOrNumber()) || c == QLatin1Char('_') ||
+                           c == QLatin1Char('-') || c == QLatin1Char('$') || c == QLatin1Char('~') ||
+                           c == QLatin1Char(' ');
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+QString NewCustomReportStem(const QDir& dataDir) {
+    for (int n = 500;; ++n) {
+        const QString stem = QStringLiteral("R%1").arg(n);
+        if (findReportFile(dataDir, stem).isEmpty())
+            return stem;
+    }
+}
+
+QString NewestReportStem(const QDir& dataDir) {
+    QString newest;
+    QString newestTime;
+    const QStringList names = dataDir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : names) {
+        if (!name.endsWith(QStringLiteral(".rpt"), Qt::CaseInsensitive))
+            continue;
+        const QString time =
+            QFileInfo(dataDir.filePath(name)).lastModified().toString(QStringLiteral("yyyyMMddhhmmss"));
+        if (newest.isEmpty() || time > newestTime) {
+            newest = name;
+            newestTime = time;
+        }
+    }
+    return newest.size() > 4 ? newest.left(newest.size() - 4) : QString();
+}
+
+bool copyReportFile(const QDir& dataDir, const QString& fromStem, const QString& toStem) {
+    if (!isReportStem(fromStem) || !isReportStem(toStem))
+        return false;
+    const QString source = findReportFile(dataDir, fromStem);
+    if (source.isEmpty())
+        return false;
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    QSaveFile out(reportPath(dataDir, toStem));
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
+        return false;
+    return out.commit();
+}
+
+bool deleteReportFile(const QDir& dataDir, const QString& stem) {
+    if (!isReportStem(stem))
+        return false;
+    const QString file = findReportFile(dataDir, stem);
+    return file.isEmpty() || QFile::remove(file);
+}
+
+QString designerProgram(const QString& designerDirectory) {
+    if (designerDirectory.trimmed().isEmpty())
+        return {};
+    const QFileInfo named(designerDirectory);
+    if (named.isFile())
+        return named.isExecutable() ? named.absoluteFilePath() : QString();
+    const QDir dir(designerDirectory);
+    for (const QString& name : dir.entryList(QDir::Files))
+        if (name.compare(QStringLiteral("crw32.exe"), Qt::CaseInsensitive) == 0) {
+            const QFileInfo program(dir.filePath(name));
+            return program.isExecutable() ? program.absoluteFilePath() : QString();
+        }
+    return {};
+}
+
+QStringList designerArguments(const QDir& dataDir, const QString& stem) {
+    if (!isReportStem(stem))
+        return {};
+    return {QDir::toNativeSeparators(reportPath(dataDir, stem))};
+}
+
+void retireDesignerSettings(const QString& windowsDirectory) {
+    const QDir dir(windowsDirectory);
+    QFile::remove(dir.filePath(QStringLiteral("CRW.OLD")));
+    QFile::rename(dir.filePath(QStringLiteral("CRW.INI")), dir.filePath(QStringLiteral("CRW.OLD")));
+}
+
+}  // namespace reports
