@@ -28,6 +28,7 @@
 #include "platform/ui/message_box.h"
 #include "purchasing/po_module.h"
 #include "reports/graph_selector.h"
+#include "reports/report_notebook.h"
 #include "training/training_module.h"
 
 namespace {
@@ -43,6 +44,7 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.runReindex = admin::reindexCommand();
     admin::addDataMaintenanceProcedures(commands);
     commands.procedures[QStringLiteral("ShowConfiguration")] = admin::ShowConfiguration;
+    commands.procedures[QStringLiteral("ShowReportNotebook")] = reports::ShowReportNotebook;
     commands.openDefineTable = admin::defineTableCommand();
     commands.modules[core::miInventory] = inventory::inventoryModuleCommand();
     inventory::registerSoftwareLists(commands);
