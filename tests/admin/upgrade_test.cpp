@@ -152,6 +152,9 @@ void makeOldestVersion(const fs::path& dir) {
              {{{"NAME", "Ann"}, {"WS_NUM", "9999"}}});
     oldTable(dir, "audit.dbf", {num("WS_NUM", 4), chr("FIELD", 10)},
              {{{"WS_NUM", "9999"}, {"FIELD", "CPU"}}});
+    oldTable(dir, "solution.dbf", {chr("SUMMARY", 50), {"DETAIL", 'M', 10, 0}},
+             {{{"SUMMARY", "Printer jams"}, {"DETAIL", "Open the back cover."}}, {{"SUMMARY", "No detail"}}},
+             {{{"SUMMARY", "Deleted"}, {"DETAIL", "never shown"}}});
     writeFile(dir / "CUSTOMWO.RPT", "old custom work order");
 }
 
@@ -264,6 +267,8 @@ TEST_F(UpgradeTest, OldestVersionIsCarriedOverAndConverted) {
               (Rows{"PO1|100.50|Accounts\rPO Box 9\r\r|Dock 4\r1 Main St\r\r",
                     "PO2|20.00|Accounts\rPO Box 9\r\r|Dock 4\r1 Main St\r\r",
                     "PO3||Accounts\rPO Box 9\r\r|Dock 4\r1 Main St\r\r"}));
+    EXPECT_EQ(rows(data_, "SOLUTION.DBF", {"SUMMARY", "DETAIL"}),
+              (Rows{"Printer jams|Open the back cover.", "No detail|"}));
     EXPECT_EQ(rows(data_, "HISTORY.DBF", {"DESCRIPT"}), Rows{"kept: the old directory has no history"});
     EXPECT_EQ(readFile(data_ / "CUSTOMWO.RPT"), "old custom work order");
 
