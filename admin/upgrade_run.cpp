@@ -322,6 +322,8 @@ private:
             std::vector<int> fields;
             for (const std::string& line : lines)
                 fields.push_back(old->fieldIndex(line));
+            if (std::all_of(fields.begin(), fields.end(), [](int f) { return f < 0; }))
+                return;  // a layout without comment lines: nothing to join
             const int memo = t->requireField(memoField);
             if (!caption.isEmpty())
                 show(caption);
@@ -338,11 +340,12 @@ private:
                     if (fields[i] >= 0)
                         joined += old->getString(fields[i]);
                 }
-                t->goTo(target);
-                t->putMemo(memo, trimmed(joined).empty()
-                                     ? std::string()
-                                     : joined.substr(0, joined.find_last_not_of(' ') + 1));
-                t->flush();
+                // Empty lines leave whatever text the record brought along.
+                if (!trimmed(joined).empty()) {
+                    t->goTo(target);
+                    t->putMemo(memo, joined.substr(0, joined.find_last_not_of(' ') + 1));
+                    t->flush();
+                }
                 gauge(++done);
                 processEvents();
             }

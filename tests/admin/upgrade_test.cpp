@@ -87,12 +87,18 @@ void makeOldestVersion(const fs::path& dir) {
               {{"WS_NUM", "9999"}, {"NAME", "Unassigned"}},
               {{"WS_NUM", "3"}, {"NAME", "Bob"}, {"WORKCOM1", "a"}, {"WORKCOM2", "b"}, {"WORKCOM3", "c"}}},
              {{{"WS_NUM", "2"}, {"NAME", "Gone"}, {"WORKCOM1", "never shown"}}});
-    oldTable(
-        dir, "item.dbf",
-        {chr("PRODUCT", 40), num("WS_NUM", 4), chr("ITEMCOM1", 60), chr("ITEMCOM2", 60), chr("ITEMCOM3", 60)},
-        {{{"PRODUCT", "Mouse"}, {"WS_NUM", "1"}, {"ITEMCOM1", "left handed"}},
-         {{"PRODUCT", "Printer"}, {"WS_NUM", "9999"}, {"ITEMCOM1", "spare"}, {"ITEMCOM2", "toner low"}}},
-        {{{"PRODUCT", "Old"}, {"ITEMCOM1", "x"}}});
+    oldTable(dir, "item.dbf",
+             {chr("PRODUCT", 40),
+              num("WS_NUM", 4),
+              chr("ITEMCOM1", 60),
+              chr("ITEMCOM2", 60),
+              chr("ITEMCOM3", 60),
+              {"NOTE", 'M', 10, 0}},
+             {{{"PRODUCT", "Mouse"}, {"WS_NUM", "1"}, {"ITEMCOM1", "left handed"}},
+              {{"PRODUCT", "Printer"}, {"WS_NUM", "9999"}, {"ITEMCOM1", "spare"}, {"ITEMCOM2", "toner low"}},
+              // No comment lines: the note it brings along stays.
+              {{"PRODUCT", "Keyboard"}, {"WS_NUM", "1"}, {"NOTE", "brought along"}}},
+             {{{"PRODUCT", "Old"}, {"ITEMCOM1", "x"}}});
     const std::vector<FieldSpec> taskFields = {chr("TASK", 50), num("WS_NUM", 4), chr("L1", 60),
                                                chr("L2", 60),   chr("L3", 60),    chr("L4", 60)};
     oldTable(dir, "taskhist.dbf", taskFields,
@@ -244,7 +250,7 @@ TEST_F(UpgradeTest, OldestVersionIsCarriedOverAndConverted) {
               (Rows{"1|Ann|desk by window", "999999|Unassigned|", "3|Bob|a  b  c"}));
     EXPECT_EQ(rows(data_, "LASTWS.DBF", {"LASTWS"}), Rows{"3"});
     EXPECT_EQ(rows(data_, "ITEM.DBF", {"PRODUCT", "WS_NUM", "NOTE"}),
-              (Rows{"Mouse|1|left handed", "Printer|999999|spare  toner low"}));
+              (Rows{"Mouse|1|left handed", "Printer|999999|spare  toner low", "Keyboard|1|brought along"}));
     EXPECT_EQ(rows(data_, "TRAIHIST.DBF", {"WS_NUM"}), Rows{"999999"});
     EXPECT_EQ(rows(data_, "AUDIT.DBF", {"WS_NUM"}), Rows{"999999"});
 
