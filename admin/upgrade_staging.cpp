@@ -58,11 +58,19 @@ std::vector<std::pair<std::string, std::string>> readCommit(const fs::path& list
     return renames;
 }
 
+std::function<void(int)>& renameHook() {
+    static std::function<void(int)> hook;
+    return hook;
+}
+
 // Renames what is still in the scratch directory; a file already moved by an earlier try is gone from
 // there, so repeating this is harmless.
 void finishCommit(const fs::path& data, const fs::path& scratch) {
     const fs::path list = scratch / kUpgradeCommitName;
+    int position = 0;
     for (const auto& [from, to] : readCommit(list)) {
+        if (renameHook())
+            renameHook()(position++);
         const fs::path source = scratch / from;
         if (fs::exists(source))
             fs::rename(source, data / to);
@@ -77,6 +85,10 @@ std::string resolvedName(const fs::path& data, const std::string& fileName) {
 }
 
 }  // namespace
+
+void setUpgradeRenameHook(std::function<void(int position)> hook) {
+    renameHook() = std::move(hook);
+}
 
 UpgradeLeftover finishInterruptedUpgrade(const fs::path& dataDirectory) {
     const fs::path scratch = dataDirectory / kUpgradeScratchName;

@@ -9,6 +9,7 @@
 // work of an upgrade that never finished; it is thrown away and the data directory is as it was.
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -27,6 +28,10 @@ enum class UpgradeLeftover {
 // std::filesystem::filesystem_error when a rename fails (the commit then stays for the next try) and
 // std::runtime_error when the list of renames is not one this program wrote.
 UpgradeLeftover finishInterruptedUpgrade(const std::filesystem::path& dataDirectory);
+
+// Called before each rename of a commit with its position in the list, for tests that act out a crash
+// there by throwing; empty: none.
+void setUpgradeRenameHook(std::function<void(int position)> hook);
 
 class UpgradeStaging {
 public:

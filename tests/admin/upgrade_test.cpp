@@ -436,6 +436,42 @@ TEST_F(UpgradeTest, InterruptedRunsAreFinishedOrThrownAway) {
     EXPECT_EQ(rows(data_, "WORKSTAT.DBF", {"NAME"}), (Rows{"Ann", "Unassigned", "Bob"}));
 }
 
+// A crash in the middle of putting the new files in place: what every upgrade does first finishes the
+// renames, and the tables end up as one clean run leaves them.
+TEST_F(UpgradeTest, CrashWhilePuttingFilesInPlaceIsFinishedLater) {
+    makeOldestVersion(old_);
+    const fs::path pristine = data_.parent_path() / "pristine";
+    fs::copy(data_, pristine, fs::copy_options::recursive);
+    ASSERT_TRUE(upgrade().committed);
+    auto clean = snapshot(data_);
+
+    fs::remove_all(data_);
+    fs::copy(pristine, data_, fs::copy_options::recursive);
+    admin::setUpgradeRenameHook([](int position) {
+        if (position == 5)
+            throw std::runtime_error("power cut");
+    });
+    const admin::UpgradeReport report = upgrade();
+    admin::setUpgradeRenameHook({});
+    EXPECT_FALSE(report.committed);
+    EXPECT_TRUE(report.stopped.contains(QStringLiteral("Run the upgrade again")));
+    ASSERT_TRUE(fs::exists(data_ / admin::kUpgradeScratchName / admin::kUpgradeCommitName));
+
+    EXPECT_EQ(admin::finishInterruptedUpgrade(data_), admin::UpgradeLeftover::Finished);
+    auto finished = snapshot(data_);
+    for (auto* files : {&clean, &finished})
+        for (const char* name : {"STAF.DBF", "STAF.CDX"})
+            files->erase(name);
+    std::vector<std::string> differing;
+    for (const auto& [name, bytes] : clean)
+        if (!finished.count(name) || finished[name] != bytes)
+            differing.push_back(name);
+    for (const auto& [name, bytes] : finished)
+        if (!clean.count(name))
+            differing.push_back(name);
+    EXPECT_EQ(differing, std::vector<std::string>{});
+}
+
 // The directory choice: the data directory in any spelling and a directory without the old tables are
 // refused and asked again; a cancel upgrades nothing.
 TEST_F(UpgradeTest, DirectoryChoice) {
