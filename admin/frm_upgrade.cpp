@@ -1,0 +1,139 @@
+#include "admin/frm_upgrade.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "admin/upgrade_run.h"
+#include "platform/ui/gauge.h"
+#include "platform/ui/message_box.h"
+
+namespace admin {
+
+namespace {
+
+DirectoryChooser& chooserSlot() {
+    static DirectoryChooser chooser;
+    return chooser;
+}
+
+QString chooseDirectory(QWidget* parent, const QString& start) {
+    if (const DirectoryChooser& chooser = chooserSlot())
+        return chooser(parent, start);
+    return QFileDialog::getExistingDirectory(parent, QStringLiteral("Previous Velkor Directory"), start);
+}
+
+QString withoutTrailingSeparator(QString path) {
+    while (path.size() > 1 && (path.endsWith(QLatin1Char('/')) || path.endsWith(QLatin1Char('\\'))))
+        path.chop(1);
+    return path;
+}
+
+}  // namespace
+
+TfrmUpgrade::TfrmUpgrade(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint),
+      Label1(new QLabel(this)),
+      Gauge1(new ui::TGauge(this)),
+      directory_(QDir::currentPath().toStdString()) {
+    setObjectName(QStringLiteral("frmUpgrade"));
+    setWindowTitle(QStringLiteral("Upgrade From Previous Velkor Version"));
+    // Nothing else of the program may be used while the tables are rewritten.
+    setWindowModality(Qt::ApplicationModal);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Gauge1->setObjectName(QStringLiteral("Gauge1"));
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Label1);
+    layout->addWidget(Gauge1);
+}
+
+void TfrmUpgrade::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    resize(360, std::max(90, sizeHint().height()));
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TfrmUpgrade::closeEvent(QCloseEvent* event) {
+    // The window goes when the upgrade is over, never in the middle of it.
+    event->ignore();
+}
+
+void TfrmUpgrade::keyPressEvent(QKeyEvent* event) {
+    // Escape would close a dialog; there is nothing to cancel here.
+    event->accept();
+}
+
+DirectoryChooser setUpgradeDirectoryChooser(DirectoryChooser chooser) {
+    DirectoryChooser previous = std::move(chooserSlot());
+    chooserSlot() = std::move(chooser);
+    return previous;
+}
+
+QString upgradeProblemsText(const UpgradeReport& report) {
+    if (report.problems.isEmpty())
+        return {};
+    return QStringLiteral(
+               "The upgrade is complete, but the following could not be converted and were "
+               "left as they were:\n") +
+           report.problems.join(QLatin1Char('\n'));
+}
+
+bool RunUpgrade(TfrmUpgrade& window) {
+    const QString current = QString::fromStdString(window.dataDirectory().string());
+    window.OldDir.clear();
+    for (;;) {
+        const QString chosen = chooseDirectory(&window, window.OldDir);
+        // The dialog may have moved the current directory; the program lives in its data directory.
+        QDir::setCurrent(current);
+        if (chosen.isEmpty())
+            return false;
+        window.OldDir = withoutTrailingSeparator(chosen);
+        const QString refusal = checkOldDirectory(window.dataDirectory(), window.OldDir.toStdString());
+        if (refusal.isEmpty())
+            break;
+        ui::showWarning(refusal, {}, &window);
+    }
+
+    UpgradeCallbacks callbacks;
+    callbacks.show = [&window](const QString& text) { window.Label1->setText(text); };
+    callbacks.gaugeRange = [&window](int maximum) {
+        window.Gauge1->setRange(0, maximum);
+        window.Gauge1->setProgress(0);
+    };
+    callbacks.gauge = [&window](int position) { window.Gauge1->setProgress(position); };
+    callbacks.processEvents = [] { QCoreApplication::processEvents(); };
+    callbacks.inUse = [&window](const QString& table) {
+        ui::showWarning(table + QStringLiteral(" is currently in use"), {}, &window);
+    };
+    const UpgradeReport report =
+        upgradeDataDirectory(window.dataDirectory(), window.OldDir.toStdString(), callbacks);
+    window.Label1->clear();
+    if (!report.committed) {
+        ui::showError(report.stopped, {}, &window);
+        return false;
+    }
+    if (const QString problems = upgradeProblemsText(report); !problems.isEmpty())
+        ui::showWarning(problems, {}, &window);
+    return true;
+}
+
+bool UpgradeFromPreviousVersion(QWidget* owner) {
+    auto window = std::make_unique<TfrmUpgrade>(owner);
+    window->show();
+    QCoreApplication::processEvents();
+    return RunUpgrade(*window);
+}
+
+std::function<bool(QWidget* owner)> upgradeCommand() {
+    return [](QWidget* owner) { return UpgradeFromPreviousVersion(owner); };
+}
+
+}  // namespace admin

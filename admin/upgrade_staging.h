@@ -1,0 +1,67 @@
+#pragma once
+// Where the upgrade writes. Nothing of the data directory is changed while the upgrade works: every
+// file it changes is first copied into a scratch directory inside the data directory ("upgrade.new"),
+// changed there, and only when every step is over are the new files renamed over the old ones.
+//
+// The renames cannot happen at once, so the list of them is written first (beside, then renamed to
+// "upgrade.commit"): from that moment the upgrade counts as done, and if a crash stops the renames,
+// finishInterruptedUpgrade puts the rest in place. A scratch directory without that list is the
+// work of an upgrade that never finished; it is thrown away and the data directory is as it was.
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+
+namespace admin {
+
+inline constexpr const char* kUpgradeScratchName = "upgrade.new";
+inline constexpr const char* kUpgradeCommitName = "upgrade.commit";
+
+enum class UpgradeLeftover {
+    None,       // no scratch directory
+    Finished,   // a committed upgrade's remaining renames were done
+    Discarded,  // an unfinished upgrade's scratch files were removed
+};
+
+// Finishes or throws away what an interrupted upgrade left in `dataDirectory`. Throws
+// std::filesystem::filesystem_error when a rename fails (the commit then stays for the next try) and
+// std::runtime_error when the list of renames is not one this program wrote.
+UpgradeLeftover finishInterruptedUpgrade(const std::filesystem::path& dataDirectory);
+
+// Called before each rename of a commit with its position in the list, for tests that act out a crash
+// there by throwing; empty: none.
+void setUpgradeRenameHook(std::function<void(int position)> hook);
+
+class UpgradeStaging {
+public:
+    // Starts with an empty scratch directory (after finishing or throwing away a leftover one).
+    explicit UpgradeStaging(std::filesystem::path dataDirectory);
+    // Removes the scratch directory unless commit() put its files in place.
+    ~UpgradeStaging();
+    UpgradeStaging(const UpgradeStaging&) = delete;
+    UpgradeStaging& operator=(const UpgradeStaging&) = delete;
+
+    const std::filesystem::path& directory() const { return scratch_; }
+
+    // The scratch path of `fileName` (a plain file name of the data directory, matched there without
+    // regard to case): the file that will replace it. Copies the current file there first when
+    // `copyCurrent` and it exists. Registers the replacement.
+    std::filesystem::path stage(const std::string& fileName, bool copyCurrent);
+    // Forgets the replacement of `fileName` and removes its scratch file.
+    void drop(const std::string& fileName);
+    bool isStaged(const std::string& fileName) const;
+
+    // Puts every staged file that exists in place of the data directory's file. Throws as
+    // finishInterruptedUpgrade does; after the list is written a failure leaves the commit to be
+    // finished by the next upgrade.
+    void commit();
+
+private:
+    std::filesystem::path data_;
+    std::filesystem::path scratch_;
+    std::map<std::string, std::string> targets_;  // scratch file name -> data directory file name
+    bool committed_ = false;
+};
+
+}  // namespace admin
