@@ -8,6 +8,8 @@
 #include "admin/frm_config.h"
 #include "admin/frm_def_table.h"
 #include "admin/frm_reindex.h"
+#include "admin/frm_upgrade.h"
+#include "admin/upgrade_staging.h"
 #include "core/access_control.h"
 #include "core/access_level.h"
 #include "core/login.h"
@@ -42,6 +44,7 @@ core::MainFormCommands moduleCommands(data::TTable& tblStaf) {
     commands.openStaffTable = [&tblStaf] { tblStaf.open(); };
     commands.closeStaffTable = [&tblStaf] { tblStaf.close(); };
     commands.runReindex = admin::reindexCommand();
+    commands.upgradeFromPreviousVersion = admin::upgradeCommand();
     admin::addDataMaintenanceProcedures(commands);
     commands.procedures[QStringLiteral("ShowConfiguration")] = admin::ShowConfiguration;
     commands.procedures[QStringLiteral("ShowReportNotebook")] = reports::ShowReportNotebook;
@@ -78,6 +81,9 @@ int main(int argc, char* argv[]) {
 
     const QString workDir = core::withTrailingSeparator(QDir::currentPath());
     try {
+        // An upgrade that stopped while putting its files in place is finished before any table opens,
+        // so the program never sees old and new tables side by side.
+        admin::finishInterruptedUpgrade(QDir::currentPath().toStdString());
         core::prepareDataDirectory(workDir);
     } catch (const std::exception& e) {
         ui::showError(QString::fromLocal8Bit(e.what()));
