@@ -1,10 +1,6 @@
 #include "inventory/inv_report.h"
 
 #include <QDir>
-#include <QPrintDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
-#include <QStandardPaths>
 #include <iterator>
 
 #include "core/busy_cursor.h"
@@ -18,27 +14,8 @@ namespace inventory {
 
 namespace {
 
-QString pdfPath() {
-    QString dir = qEnvironmentVariable("VK_PDF_DIR");
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath();
-    return QDir(dir).absoluteFilePath(QStringLiteral("Work-Station Configuration.pdf"));
-}
-
 void printWithDialog(const report::ListReport& report, QWidget* owner) {
-    QPrinter printer(QPrinter::HighResolution);
-    if (QPrinterInfo::availablePrinterNames().isEmpty()) {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdfPath());
-    }
-    QPrintDialog dialog(&printer, owner);
-    if (dialog.exec() != QDialog::Accepted)
-        return;
-    QString error;
-    if (!report::printListReport(report, printer, &error))
-        ui::showError(error, {}, owner);
+    report::printListReportWithDialog(report, owner, QStringLiteral("Work-Station Configuration"));
 }
 
 InventoryReportSink& sink() {

@@ -5,11 +5,10 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
-#include <QRegularExpression>
-#include <QStandardPaths>
 
 #include "platform/report/dbf_row_source.h"
 #include "platform/report/preview_window.h"
+#include "platform/report/print_destination.h"
 #include "platform/report/renderer.h"
 #include "platform/report/report_definition.h"
 #include "platform/report/report_runner.h"
@@ -85,16 +84,7 @@ QString TCrpe::resolveReportFile() const {
 QString TCrpe::defaultPdfPath(const QString& title) const {
     if (!OutputFile.isEmpty())
         return OutputFile;
-    QString dir = qEnvironmentVariable("VK_PDF_DIR");
-    if (dir.isEmpty())
-        dir = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (dir.isEmpty())
-        dir = QDir::homePath();
-    QString name = title;
-    name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9 ._-]")), QStringLiteral("_"));
-    if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.')))
-        name = QStringLiteral("Report");
-    return QDir(dir).absoluteFilePath(name + QStringLiteral(".pdf"));
+    return pdfOutputPath(title);
 }
 
 bool TCrpe::Execute() {

@@ -1,8 +1,13 @@
 #include "platform/report/list_report.h"
 
+#include <QPrintDialog>
+#include <QPrinter>
+
 #include "platform/report/preview_window.h"
+#include "platform/report/print_destination.h"
 #include "platform/report/renderer.h"
 #include "platform/report/value_format.h"
+#include "platform/ui/message_box.h"
 
 namespace report {
 namespace {
@@ -148,6 +153,17 @@ bool printListReport(const ListReport& report, QPrinter& printer, QString* error
 
 bool writeListReportPdf(const ListReport& report, const QString& path, QString* error) {
     return writePdf(layoutListReport(report), path, error);
+}
+
+void printListReportWithDialog(const ListReport& report, QWidget* owner, const QString& pdfTitle) {
+    QPrinter printer(QPrinter::HighResolution);
+    fallBackToPdf(printer, pdfTitle);
+    QPrintDialog dialog(&printer, owner);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QString error;
+    if (!printListReport(report, printer, &error))
+        ui::showError(error, {}, owner);
 }
 
 }  // namespace report

@@ -37,6 +37,9 @@ PageModel layoutListReport(const ListReport& report);
 // Shows the preview (with its Print button) and returns it; it deletes itself when closed.
 PreviewWindow* previewListReport(const ListReport& report, QWidget* owner = nullptr);
 bool printListReport(const ListReport& report, QPrinter& printer, QString* error);
+// Asks for a printer and prints; without a printer set up the pages go to the PDF file named after
+// `pdfTitle` (see print_destination.h). A print error is shown to the user.
+void printListReportWithDialog(const ListReport& report, QWidget* owner, const QString& pdfTitle);
 bool writeListReportPdf(const ListReport& report, const QString& path, QString* error);
 
 }  // namespace report
