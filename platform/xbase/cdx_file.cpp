@@ -437,8 +437,10 @@ uint8_t* CdxFile::pageForPatch(uint32_t offset, const std::string& tag) {
     return p;
 }
 
-Node& CdxFile::nodeForPatch(uint32_t offset) {
+Node& CdxFile::nodeForPatch(uint32_t offset, int keyLen, const std::string& tag) {
     auto& slot = nodes_.at(offset);
+    if (slot->keyLen != keyLen)
+        sharedByTags(offset, tag);
     // Someone still holds the old state: give the cache its own copy to change.
     if (slot.use_count() > 1)
         slot = std::make_shared<Node>(*slot);
@@ -450,8 +452,11 @@ std::shared_ptr<const Node> CdxFile::node(uint32_t offset, int keyLen, uint8_t p
     if (offset < kHeaderSize)
         throw IndexError(path_, tag, "a tree pointer points into the file header");
     auto it = nodes_.find(offset);
-    if (it != nodes_.end())
+    if (it != nodes_.end()) {
+        if (it->second->keyLen != keyLen)
+            sharedByTags(offset, tag);
         return it->second;
+    }
     std::shared_ptr<Node> n;
     if (spare_.empty()) {
         n = std::make_shared<Node>();
@@ -462,6 +467,7 @@ std::shared_ptr<const Node> CdxFile::node(uint32_t offset, int keyLen, uint8_t p
     std::string problem;
     if (!decodeNode(page(offset, tag), keyLen, pad, *n, problem))
         throw IndexError(path_, tag, problem + " at offset " + std::to_string(offset));
+    n->keyLen = keyLen;
     nodes_[offset] = n;
     return n;
 }
@@ -473,6 +479,12 @@ Node CdxFile::takeNode(uint32_t offset, int keyLen, uint8_t pad, const std::stri
     if (n.use_count() == 1)
         return std::move(const_cast<Node&>(*n));
     return *n;
+}
+
+void CdxFile::sharedByTags(uint32_t offset, const std::string& tag) const {
+    throw IndexError(
+        path_, tag,
+        "the page at offset " + std::to_string(offset) + " belongs to a tag of another key length");
 }
 
 void CdxFile::retire(std::shared_ptr<const Node>&& n) {
@@ -498,6 +510,7 @@ bool CdxFile::putNode(uint32_t offset, Node&& n, int keyLen, uint8_t pad, const 
     }
     uint8_t* p = pageForWrite(offset, tag);
     std::memcpy(p, buf.data(), kPageSize);
+    n.keyLen = keyLen;
     nodes_[offset] = std::make_shared<Node>(std::move(n));
     return true;
 }

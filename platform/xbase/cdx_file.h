@@ -71,7 +71,7 @@ public:
     // (the node must be cached: fetched in this session).
     bool hasNode(uint32_t offset) const { return nodes_.count(offset) != 0; }
     uint8_t* pageForPatch(uint32_t offset, const std::string& tag);
-    Node& nodeForPatch(uint32_t offset);
+    Node& nodeForPatch(uint32_t offset, int keyLen, const std::string& tag);
     // Gives back a taken node that was not changed: cached again, nothing written.
     void returnNode(uint32_t offset, Node&& node);
 
@@ -104,6 +104,7 @@ private:
     void refreshAfterLock();
     void flush();
     void checkOffset(uint32_t offset, const std::string& tag) const;
+    [[noreturn]] void sharedByTags(uint32_t offset, const std::string& tag) const;
     void trimCache();
     uint8_t* heldPage(uint32_t offset, const std::string& tag);  // a page in pages_, read in if need be
     void mapFile();

@@ -379,7 +379,7 @@ bool CdxTag::insertInPlace(std::vector<Step>& path, uint32_t leaf, const std::st
             return false;
         const bool last = i == entries.size();
         cached.reset();
-        Node& n = file_.nodeForPatch(leaf);
+        Node& n = file_.nodeForPatch(leaf, info_.keyLen, info_.name);
         n.entries.insert(n.entries.begin() + std::ptrdiff_t(i), Entry{key, rec, 0});
         if (last)
             raiseSeparators(path, key, rec);
@@ -414,7 +414,7 @@ void CdxTag::raiseSeparators(std::vector<Step>& path, const std::string& key, ui
         const bool last = up.index + 1 == getLe16(raw + 2);
         setInteriorKey(file_.pageForPatch(up.page, info_.name), info_.keyLen, up.index, key, rec);
         if (file_.hasNode(up.page)) {
-            Entry& cached = file_.nodeForPatch(up.page).entries.at(up.index);
+            Entry& cached = file_.nodeForPatch(up.page, info_.keyLen, info_.name).entries.at(up.index);
             cached.key = key;
             cached.rec = rec;
         }
