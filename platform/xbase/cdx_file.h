@@ -14,7 +14,9 @@
 // holds them the moment the session ends. That spares a read or write call per page (and the file
 // system's bookkeeping for each write), which is most of what a change costs. Pages beyond the end of
 // the file, and files on network or unknown file systems, go through read and write calls and a cache
-// of copies.
+// of copies. Every lock also looks at the file's length, so that a file another program cut short
+// (one that ignores the lock) is reported as damaged rather than read where the mapping no longer
+// reaches.
 
 #include <sys/uio.h>
 
