@@ -5,11 +5,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <random>
+#include <string>
 
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/settings.h"
@@ -32,6 +35,24 @@ const fs::path& benchDir() {
         return d;
     }();
     return dir;
+}
+
+// Read and write system calls this process has made so far (Linux counts them per process).
+struct IoCalls {
+    uint64_t reads = 0, writes = 0;
+};
+IoCalls ioCalls() {
+    IoCalls c;
+    std::ifstream in("/proc/self/io");
+    std::string name;
+    uint64_t value;
+    while (in >> name >> value) {
+        if (name == "syscr:")
+            c.reads = value;
+        else if (name == "syscw:")
+            c.writes = value;
+    }
+    return c;
 }
 
 // ITEMS: LOGIN C(10), WS_NUM N(6), NAME C(30), written once per run.
@@ -106,6 +127,7 @@ void BM_Append(benchmark::State& state) {
     std::mt19937 rng(11);
     uint32_t serial = 0;
     char login[16], name[32];
+    const IoCalls before = ioCalls();
     for (auto _ : state) {
         ++serial;
         if (rising) {
@@ -122,10 +144,69 @@ void BM_Append(benchmark::State& state) {
         t->flush();
     }
     t->close();  // an exclusive user writes what it held back here: part of the cost
+    const IoCalls after = ioCalls();
     state.SetItemsProcessed(int64_t(state.iterations()));
+    const double n = double(state.iterations());
+    state.counters["reads_per_append"] = double(after.reads - before.reads) / n;
+    state.counters["writes_per_append"] = double(after.writes - before.writes) / n;
     t.reset();
     fs::remove(copy);
     fs::remove(benchDir() / (tags ? "APPEND3.CDX" : "APPEND0.CDX"));
+}
+
+// The same comparison with both tables open shared side by side and each iteration appending one
+// record to each, in turn: both rates are taken under the same load of the machine at the same moment,
+// so the ratio (the rate with three tags as a share of the rate without) does not move with whatever
+// else the machine runs between two separate benchmarks.
+void BM_AppendSideBySide(benchmark::State& state) {
+    const bool rising = state.range(0) != 0;
+    const fs::path plainPath = benchDir() / "SIDE0.DBF", taggedPath = benchDir() / "SIDE3.DBF";
+    fs::copy_file(bigTable(), plainPath, fs::copy_options::overwrite_existing);
+    fs::copy_file(bigTable(), taggedPath, fs::copy_options::overwrite_existing);
+    auto plain = Table::open(plainPath.string());
+    auto tagged = Table::open(taggedPath.string());
+    CdxIndexSet::createIndex(*tagged, {{"LOGIN", "UPPER(LOGIN)", "", false, false},
+                                       {"WS_NUM", "WS_NUM", "", false, false},
+                                       {"NAME", "UPPER(NAME)", "", false, false}});
+    std::mt19937 rng(11);
+    uint32_t serial = 0;
+    char login[16], name[32];
+    using Clock = std::chrono::steady_clock;
+    Clock::duration plainTime{}, taggedTime{};
+    for (auto _ : state) {
+        ++serial;
+        if (rising) {
+            std::snprintf(login, sizeof login, "v%07u", serial);
+            std::snprintf(name, sizeof name, "~new %07u", serial);
+        } else {
+            std::snprintf(login, sizeof login, "n%u", unsigned(rng() % 5000000));
+            std::snprintf(name, sizeof name, "new %u", unsigned(rng() % 100000));
+        }
+        const double number = rising ? 999999 - 20000 + serial : double(rng() % 999999);
+        // Alternate which table goes first, so neither always finds the other's work in the caches.
+        for (int k = 0; k < 2; ++k) {
+            const bool withTags = (k == 0) == (serial % 2 == 0);
+            Table& t = withTags ? *tagged : *plain;
+            const auto start = Clock::now();
+            t.appendBlank();
+            t.putString(0, login);
+            t.putNumber(1, number);
+            t.putString(2, name);
+            t.flush();
+            (withTags ? taggedTime : plainTime) += Clock::now() - start;
+        }
+    }
+    const double n = double(state.iterations());
+    const double plainUs = std::chrono::duration<double, std::micro>(plainTime).count() / n;
+    const double taggedUs = std::chrono::duration<double, std::micro>(taggedTime).count() / n;
+    state.counters["us_no_tags"] = plainUs;
+    state.counters["us_three_tags"] = taggedUs;
+    state.counters["rate_share_pct"] = 100.0 * plainUs / taggedUs;
+    plain.reset();
+    tagged.reset();
+    fs::remove(plainPath);
+    fs::remove(taggedPath);
+    fs::remove(benchDir() / "SIDE3.CDX");
 }
 
 }  // namespace
@@ -140,6 +221,12 @@ BENCHMARK(BM_Append)
     ->Args({0, 1, 0})
     ->Args({3, 1, 0})
     ->Args({3, 1, 1})
+    ->Iterations(20000)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AppendSideBySide)
+    ->ArgNames({"rising"})
+    ->Arg(0)
+    ->Arg(1)
     ->Iterations(20000)
     ->Unit(benchmark::kMicrosecond);
 

@@ -92,8 +92,13 @@ void BM_BuildTag(benchmark::State& state) {
     fs::remove(path);
 }
 
-// A seek from a cold cache reads one page per level; counted, not timed.
+// A seek from a cold cache reads one page per level; counted, not timed. Once through read calls
+// (each counted page is one read from the file), once with the file mapped, where a page is looked at
+// in place and the count also takes in the tag header's root pointer, read anew by each seek (a memory
+// read there: under read calls it stays cached from the open).
 void BM_SeekPagesPerLevel(benchmark::State& state) {
+    const bool mapped = state.range(0) != 0;
+    CdxFile::setMappingAllowed(mapped);
     const fs::path path = benchFile("vk_bench_seek.cdx");
     auto keys = computeKeys(false);
     sortKeys(keys);
@@ -135,6 +140,7 @@ void BM_SeekPagesPerLevel(benchmark::State& state) {
     state.counters["levels"] = levels;
     state.counters["cache_lookups_per_seek"] = double(fetches) / double(seeks);
     state.counters["disk_pages_per_seek"] = double(reads) / double(seeks);
+    CdxFile::setMappingAllowed(true);
     fs::remove(path);
 }
 
@@ -142,4 +148,9 @@ void BM_SeekPagesPerLevel(benchmark::State& state) {
 
 BENCHMARK(BM_ComputeAndSortKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildTag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SeekPagesPerLevel)->Unit(benchmark::kMicrosecond)->Iterations(200);
+BENCHMARK(BM_SeekPagesPerLevel)
+    ->ArgNames({"mapped"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->Iterations(200);

@@ -1,11 +1,15 @@
 #include "platform/xbase/cdx_file.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -24,11 +28,49 @@ constexpr size_t kDirtyLimit = 2048;       // changed pages an exclusive user ho
 constexpr size_t kMaxWriteRun = 256;       // pages written by one call
 constexpr uint32_t kMaxGapPages = 4;       // unchanged pages written to join two changed ones
 
+constexpr uint64_t kMaxFileBytes = 0xFFFFFE00u;  // page offsets are 32 bits
+constexpr uint64_t kMapSlack = 16u << 20;        // address space mapped beyond the file's end, to grow into
+
+std::atomic<bool> mappingAllowed{true};
+
 [[noreturn]] void ioFail(const std::string& path, const std::string& what) {
     throw IndexError(path, "", what + ": " + std::strerror(errno));
 }
 
+// File systems whose page cache every process on this machine shares, and so every writer too: a
+// mapping there sees exactly what read and write calls see. Network file systems keep their own rules
+// of when a change reaches other machines, which hold for write calls under a lock and not for
+// mappings.
+bool localFileSystem(int fd) {
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<uint64_t>(fs.f_type)) {
+        case EXT4_SUPER_MAGIC:  // ext2, ext3 and ext4 alike
+        case XFS_SUPER_MAGIC:
+        case BTRFS_SUPER_MAGIC:
+        case TMPFS_MAGIC:
+        case F2FS_SUPER_MAGIC:
+        case OVERLAYFS_SUPER_MAGIC:
+        case 0x2FC12FC1:  // ZFS
+            return true;
+        default:
+            return false;
+    }
+}
+
+size_t mappingLengthFor(uint64_t fileBytes) {
+    const uint64_t want =
+        std::min<uint64_t>(fileBytes + fileBytes / 2 + kMapSlack, kMaxFileBytes + kPageSize);
+    const uint64_t unit = uint64_t(::sysconf(_SC_PAGESIZE));
+    return size_t((want + unit - 1) / unit * unit);
+}
+
 }  // namespace
+
+void CdxFile::setMappingAllowed(bool allowed) {
+    mappingAllowed = allowed;
+}
 
 CdxFile::CdxFile(std::string path, int fd, bool readOnly)
     : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {}
@@ -39,8 +81,51 @@ CdxFile::~CdxFile() {
     } catch (const IndexError&) {
         // Nothing to tell at this point; the next check of the table names the missing keys.
     }
+    unmap();
     if (fd_ >= 0)
         ::close(fd_);
+}
+
+uint64_t CdxFile::currentFileSize() {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0)
+        ioFail(path_, "cannot read the index");
+    return uint64_t(st.st_size);
+}
+
+// The mapping reaches past the file's end so that the file can grow into it; only pages that lie in
+// the file are ever touched through it.
+void CdxFile::mapFile() {
+    if (!mappingAllowed || !localFileSystem(fd_))
+        return;
+    const uint64_t bytes = currentFileSize();
+    const size_t len = mappingLengthFor(bytes);
+    void* m = ::mmap(nullptr, len, readOnly_ ? PROT_READ : PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+    if (m == MAP_FAILED)
+        return;  // read and write calls serve as well, only slower
+    map_ = static_cast<uint8_t*>(m);
+    mapLen_ = len;
+    fileBytes_ = bytes;
+}
+
+void CdxFile::growMapping() {
+    if (!map_ || fileBytes_ <= mapLen_)
+        return;
+    const size_t len = mappingLengthFor(fileBytes_);
+    void* m = ::mremap(map_, mapLen_, len, MREMAP_MAYMOVE);
+    if (m == MAP_FAILED) {
+        unmap();  // go on with read and write calls
+        return;
+    }
+    map_ = static_cast<uint8_t*>(m);
+    mapLen_ = len;
+}
+
+void CdxFile::unmap() {
+    if (map_)
+        ::munmap(map_, mapLen_);
+    map_ = nullptr;
+    mapLen_ = 0;
 }
 
 void CdxFile::setExclusive(bool on) {
@@ -60,6 +145,7 @@ std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool readOnly) {
     if (fd < 0)
         ioFail(path, "cannot open the index");
     std::unique_ptr<CdxFile> file(new CdxFile(path, fd, readOnly));
+    file->mapFile();
     Session s(*file, false);
     const uint8_t* head = file->page(0, "");
     if (file->size_ < kHeaderSize + kPageSize || getLe16(head + kHdrKeyLen) != kTagNameLen ||
@@ -149,24 +235,45 @@ void CdxFile::end() {
 }
 
 void CdxFile::refreshAfterLock() {
-    uint8_t v[4] = {};
-    if (::pread(fd_, v, 4, kHdrVersion) != 4) {
-        pages_.clear();
+    auto truncated = [&] {
+        dropPages();
         nodes_.clear();
+        sized_ = false;
         throw IndexError(path_, "", "the index file is truncated");
+    };
+    uint32_t now = 0;
+    if (map_) {
+        // The file's length first: a file cut short by a program that ignores the lock must not be
+        // read through the mapping where it no longer reaches.
+        const uint64_t bytes = currentFileSize();
+        if (bytes < fileBytes_) {
+            dropPages();
+            nodes_.clear();
+            sized_ = false;
+        }
+        fileBytes_ = bytes;
+        if (bytes < kHdrVersion + 4)
+            truncated();
+        growMapping();
     }
-    uint32_t now = getLe32(v);
+    if (map_) {
+        now = getLe32(map_ + kHdrVersion);
+    } else {
+        uint8_t v[4] = {};
+        if (::pread(fd_, v, 4, kHdrVersion) != 4)
+            truncated();
+        now = getLe32(v);
+    }
     if (now != version_ || !sized_) {
         // Written by another process since: its pages and its length are no longer what we hold.
-        pages_.clear();
+        dropPages();
         nodes_.clear();
         nodeTrimAt_ = kNodeCacheLimit;
         pageTrimAt_ = kPageCacheLimit;
         version_ = now;
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0)
-            ioFail(path_, "cannot read the index");
-        size_ = st.st_size > 0xFFFFFE00 ? 0xFFFFFE00u : uint32_t(st.st_size);
+        const uint64_t bytes = map_ ? fileBytes_ : currentFileSize();
+        fileBytes_ = bytes;
+        size_ = uint32_t(std::min(bytes, kMaxFileBytes));
         sized_ = true;
     }
 }
@@ -176,22 +283,26 @@ void CdxFile::flush() {
     uint8_t* head = pageForWrite(0, "");
     version_ += 1;
     putLe32(head + kHdrVersion, version_);
+    std::vector<uint32_t>& order = order_;
+    order.assign(dirty_.begin(), dirty_.end());
+    std::sort(order.begin(), order.end());
+    // Pages the file does not reach yet are written first, through write calls that lengthen it: the
+    // pages already in the file that come to point at them then never point past its end.
+    const auto firstAppended =
+        std::find_if(order.begin(), order.end(), [&](uint32_t offset) { return !inMapping(offset); });
+    const size_t mappedCount = size_t(firstAppended - order.begin());
     // Pages in file order, neighbours in one write: the pages a change touches (a leaf and the
     // interior nodes above it, pages allocated together) often lie side by side. Short gaps between
     // them are filled with pages held unchanged in the cache, which under the lock are the file's own
     // bytes: one larger write costs less than two.
-    std::vector<uint32_t> order(dirty_.begin(), dirty_.end());
-    std::sort(order.begin(), order.end());
-    std::vector<iovec> iov;
-    iov.reserve(std::min<size_t>(order.size(), kMaxWriteRun));
+    std::vector<iovec>& iov = iov_;
     auto fail = [&] {
-        dirty_.clear();
-        pages_.clear();
+        dropPages();
         nodes_.clear();
         sized_ = false;
         ioFail(path_, "cannot write the index");
     };
-    for (size_t i = 0; i < order.size();) {
+    for (size_t i = mappedCount; i < order.size();) {
         const uint32_t start = order[i];
         uint32_t end = start;
         iov.clear();
@@ -204,20 +315,37 @@ void CdxFile::flush() {
                     break;
                 bool cached = true;
                 for (uint32_t g = end; g < next && cached; g += kPageSize)
-                    cached = pages_.count(g) != 0;
+                    cached = pages_.find(g) != nullptr;
                 if (!cached)
                     break;
                 for (uint32_t g = end; g < next; g += kPageSize)
-                    iov.push_back({pages_.at(g).data(), kPageSize});
+                    iov.push_back({pages_.find(g)->data(), kPageSize});
             }
-            iov.push_back({pages_.at(next).data(), kPageSize});
+            iov.push_back({pages_.find(next)->data(), kPageSize});
             end = next + kPageSize;
             ++i;
         }
         const ssize_t want = ssize_t(end - start);
         if (::pwritev(fd_, iov.data(), int(iov.size()), start) != want)
             fail();
+        fileBytes_ = std::max<uint64_t>(fileBytes_, end);
     }
+    // The rest straight into the page cache through the mapping.
+    for (size_t i = 0; i < mappedCount; ++i)
+        std::memcpy(map_ + order[i], pages_.find(order[i])->data(), kPageSize);
+    growMapping();
+    for (uint32_t offset : dirty_) {
+        // The mapping shows a written page as well as a copy would.
+        if (inMapping(offset))
+            pages_.erase(offset);
+        else
+            pages_.markClean(offset);
+    }
+    dirty_.clear();
+}
+
+void CdxFile::dropPages() {
+    pages_.clear();
     dirty_.clear();
 }
 
@@ -225,17 +353,10 @@ void CdxFile::trimCache() {
     if (pages_.size() > pageTrimAt_) {
         // Changed pages not yet written stay; of the rest, leaves go first: interior pages are few and
         // every descent passes them. Too many of those as well, and all go.
-        auto dropIf = [&](auto&& doomed) {
-            for (auto it = pages_.begin(); it != pages_.end();) {
-                if (!dirty_.count(it->first) && doomed(it->second))
-                    it = pages_.erase(it);
-                else
-                    ++it;
-            }
-        };
-        dropIf([](const std::array<uint8_t, kPageSize>& p) { return (p[0] & kAttrLeaf) != 0; });
+        pages_.eraseIf(
+            [](uint32_t, const PageMap::Page& p, bool dirty) { return !dirty && (p[0] & kAttrLeaf); });
         if (pages_.size() > kPageCacheLimit / 2)
-            dropIf([](const std::array<uint8_t, kPageSize>&) { return true; });
+            pages_.eraseIf([](uint32_t, const PageMap::Page&, bool dirty) { return !dirty; });
         pageTrimAt_ = std::max(kPageCacheLimit, pages_.size() + kPageCacheLimit / 2);
     }
     if (nodes_.size() > nodeTrimAt_) {
@@ -263,11 +384,15 @@ void CdxFile::checkOffset(uint32_t offset, const std::string& tag) const {
 }
 
 const uint8_t* CdxFile::page(uint32_t offset, const std::string& tag) {
-    auto it = pages_.find(offset);
-    if (it != pages_.end())
-        return it->second.data();
+    if (const PageMap::Page* held = pages_.find(offset))
+        return held->data();
     checkOffset(offset, tag);
-    auto& p = pages_[offset];
+    if (inMapping(offset)) {
+        // Read where it lies: under the lock nobody changes it, and the kernel caches it already.
+        ++diskReads;
+        return map_ + offset;
+    }
+    PageMap::Page& p = pages_.get(offset);
     ssize_t got = ::pread(fd_, p.data(), kPageSize, offset);
     ++diskReads;
     if (got != ssize_t(kPageSize)) {
@@ -279,26 +404,43 @@ const uint8_t* CdxFile::page(uint32_t offset, const std::string& tag) {
     return p.data();
 }
 
+uint8_t* CdxFile::heldPage(uint32_t offset, const std::string& tag) {
+    if (PageMap::Page* held = pages_.find(offset))
+        return held->data();
+    checkOffset(offset, tag);
+    if (inMapping(offset)) {
+        // Changed in a copy of our own until the session ends: a session that fails half-way leaves
+        // the file as it was.
+        PageMap::Page& p = pages_.get(offset);
+        std::memcpy(p.data(), map_ + offset, kPageSize);
+        ++diskReads;
+        return p.data();
+    }
+    return const_cast<uint8_t*>(page(offset, tag));
+}
+
 uint8_t* CdxFile::pageForWrite(uint32_t offset, const std::string& tag) {
-    page(offset, tag);
-    dirty_.insert(offset);
+    uint8_t* p = heldPage(offset, tag);
+    markDirty(offset);
     changed_ = true;
     if (auto it = nodes_.find(offset); it != nodes_.end()) {
         retire(std::move(it->second));
         nodes_.erase(it);
     }
-    return pages_[offset].data();
+    return p;
 }
 
 uint8_t* CdxFile::pageForPatch(uint32_t offset, const std::string& tag) {
-    page(offset, tag);
-    dirty_.insert(offset);
+    uint8_t* p = heldPage(offset, tag);
+    markDirty(offset);
     changed_ = true;
-    return pages_[offset].data();
+    return p;
 }
 
-Node& CdxFile::nodeForPatch(uint32_t offset) {
+Node& CdxFile::nodeForPatch(uint32_t offset, int keyLen, const std::string& tag) {
     auto& slot = nodes_.at(offset);
+    if (slot->keyLen != keyLen)
+        sharedByTags(offset, tag);
     // Someone still holds the old state: give the cache its own copy to change.
     if (slot.use_count() > 1)
         slot = std::make_shared<Node>(*slot);
@@ -310,8 +452,11 @@ std::shared_ptr<const Node> CdxFile::node(uint32_t offset, int keyLen, uint8_t p
     if (offset < kHeaderSize)
         throw IndexError(path_, tag, "a tree pointer points into the file header");
     auto it = nodes_.find(offset);
-    if (it != nodes_.end())
+    if (it != nodes_.end()) {
+        if (it->second->keyLen != keyLen)
+            sharedByTags(offset, tag);
         return it->second;
+    }
     std::shared_ptr<Node> n;
     if (spare_.empty()) {
         n = std::make_shared<Node>();
@@ -322,6 +467,7 @@ std::shared_ptr<const Node> CdxFile::node(uint32_t offset, int keyLen, uint8_t p
     std::string problem;
     if (!decodeNode(page(offset, tag), keyLen, pad, *n, problem))
         throw IndexError(path_, tag, problem + " at offset " + std::to_string(offset));
+    n->keyLen = keyLen;
     nodes_[offset] = n;
     return n;
 }
@@ -333,6 +479,12 @@ Node CdxFile::takeNode(uint32_t offset, int keyLen, uint8_t pad, const std::stri
     if (n.use_count() == 1)
         return std::move(const_cast<Node&>(*n));
     return *n;
+}
+
+void CdxFile::sharedByTags(uint32_t offset, const std::string& tag) const {
+    throw IndexError(
+        path_, tag,
+        "the page at offset " + std::to_string(offset) + " belongs to a tag of another key length");
 }
 
 void CdxFile::retire(std::shared_ptr<const Node>&& n) {
@@ -358,6 +510,7 @@ bool CdxFile::putNode(uint32_t offset, Node&& n, int keyLen, uint8_t pad, const 
     }
     uint8_t* p = pageForWrite(offset, tag);
     std::memcpy(p, buf.data(), kPageSize);
+    n.keyLen = keyLen;
     nodes_[offset] = std::make_shared<Node>(std::move(n));
     return true;
 }
@@ -377,18 +530,18 @@ uint32_t CdxFile::allocatePage() {
     }
     uint32_t offset = size_;
     size_ += kPageSize;
-    pages_[offset].fill(0);
-    dirty_.insert(offset);
+    pages_.get(offset).fill(0);
+    markDirty(offset);
     return offset;
 }
 
 uint32_t CdxFile::allocateHeader() {
     uint32_t offset = size_;
     size_ += kHeaderSize;
-    pages_[offset].fill(0);
-    pages_[offset + kPageSize].fill(0);
-    dirty_.insert(offset);
-    dirty_.insert(offset + kPageSize);
+    pages_.get(offset).fill(0);
+    pages_.get(offset + kPageSize).fill(0);
+    markDirty(offset);
+    markDirty(offset + kPageSize);
     return offset;
 }
 

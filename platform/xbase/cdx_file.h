@@ -7,16 +7,28 @@
 // exclusive to write); when the change counter in the file header differs from the one this process last
 // saw, another process has written the file and every cached page is dropped. A write session writes its
 // changed pages and bumps the counter before it lets the lock go.
+//
+// On a local file system an opened file is also mapped into memory, shared: pages are read where they
+// lie in the mapping, a session changes copies of its own, and those are copied back into the mapping
+// when it ends, all under the lock as before, so the kernel's page cache every process reads through
+// holds them the moment the session ends. That spares a read or write call per page (and the file
+// system's bookkeeping for each write), which is most of what a change costs. Pages beyond the end of
+// the file, and files on network or unknown file systems, go through read and write calls and a cache
+// of copies. Every lock also looks at the file's length, so that a file another program cut short
+// (one that ignores the lock) is reported as damaged rather than read where the mapping no longer
+// reaches.
+
+#include <sys/uio.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "platform/xbase/cdx_node.h"
+#include "platform/xbase/cdx_page_map.h"
 
 namespace xbase::cdx {
 
@@ -45,7 +57,8 @@ public:
     };
 
     // A page of the file; throws IndexError (naming `tag`) for an offset outside the file or not on a
-    // page boundary.
+    // page boundary. The bytes hold until the session ends or the page is taken for a change, which
+    // may move it: read it again after pageForWrite/pageForPatch.
     const uint8_t* page(uint32_t offset, const std::string& tag);
     uint8_t* pageForWrite(uint32_t offset, const std::string& tag);
 
@@ -60,7 +73,7 @@ public:
     // (the node must be cached: fetched in this session).
     bool hasNode(uint32_t offset) const { return nodes_.count(offset) != 0; }
     uint8_t* pageForPatch(uint32_t offset, const std::string& tag);
-    Node& nodeForPatch(uint32_t offset);
+    Node& nodeForPatch(uint32_t offset, int keyLen, const std::string& tag);
     // Gives back a taken node that was not changed: cached again, nothing written.
     void returnNode(uint32_t offset, Node&& node);
 
@@ -75,6 +88,11 @@ public:
 
     uint32_t fileSize() const { return size_; }
     uint32_t version() const { return version_; }
+    bool mapped() const { return map_ != nullptr; }
+
+    // Whether files opened from now on may be mapped (on by default; off makes every page go through
+    // read and write calls, as on a network file system).
+    static void setMappingAllowed(bool allowed);
 
     // Counters for measuring: node fetches asked of the cache, and pages read from disk.
     uint64_t nodeFetches = 0;
@@ -88,7 +106,17 @@ private:
     void refreshAfterLock();
     void flush();
     void checkOffset(uint32_t offset, const std::string& tag) const;
+    [[noreturn]] void sharedByTags(uint32_t offset, const std::string& tag) const;
     void trimCache();
+    uint8_t* heldPage(uint32_t offset, const std::string& tag);  // a page in pages_, read in if need be
+    void mapFile();
+    void growMapping();
+    void unmap();
+    uint64_t currentFileSize();
+    // The page at `offset` lies wholly in the file and in the mapping.
+    bool inMapping(uint32_t offset) const {
+        return map_ && uint64_t(offset) + kPageSize <= fileBytes_ && uint64_t(offset) + kPageSize <= mapLen_;
+    }
 
     std::string path_;
     int fd_ = -1;
@@ -99,9 +127,20 @@ private:
     uint32_t version_ = 0;
     bool sized_ = false;
     bool exclusive_ = false;
-    bool changed_ = false;  // pages changed in this session
-    std::unordered_map<uint32_t, std::array<uint8_t, kPageSize>> pages_;
-    std::unordered_set<uint32_t> dirty_;
+    bool changed_ = false;    // pages changed in this session
+    uint8_t* map_ = nullptr;  // the file mapped shared, or null
+    size_t mapLen_ = 0;       // bytes of address space the mapping covers (more than the file holds)
+    uint64_t fileBytes_ = 0;  // bytes the file itself holds: size_ also counts pages not yet written
+    PageMap pages_;
+    std::vector<uint32_t> dirty_;  // the pages marked changed in pages_
+    void markDirty(uint32_t offset) {
+        if (pages_.markDirty(offset))
+            dirty_.push_back(offset);
+    }
+    void dropPages();  // every cached page, changed or not
+    // Kept between flushes so that they keep their memory.
+    std::vector<uint32_t> order_;
+    std::vector<iovec> iov_;
     std::unordered_map<uint32_t, std::shared_ptr<const Node>> nodes_;
     size_t nodeTrimAt_ = 2048;   // node count that makes the next trim
     size_t pageTrimAt_ = 16384;  // page count that makes the next trim

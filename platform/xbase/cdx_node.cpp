@@ -313,6 +313,10 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
     size_t dataEnd = kPageSize;
     spot.count = count;
     spot.present = false;
+    // Bytes the key before shares with the sought key, which it sorts below. A key that keeps more
+    // than that of the key before it still differs from the sought key at the same byte, and by as
+    // much: it sorts below too, with no comparison.
+    size_t matched = 0;
     for (size_t k = 0; k < count; ++k) {
         const uint64_t v = readInfo(page, page + kLeafHead + k * size_t(bytes), bytes);
         const uint32_t r = uint32_t(v & recMask);
@@ -330,7 +334,18 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
         std::memcpy(cur + dup, page + dataEnd, fresh);
         std::memset(cur + dup + fresh, pad, size_t(trail));
         const std::string_view here(cur, size_t(keyLen));
-        const int c = compareEntry(here, r, key, rec);
+        int c = -1;
+        if (k == 0 || size_t(dup) <= matched) {
+            // Equal up to where it keeps the key before (or further): compare from there on.
+            size_t i = k == 0 ? 0 : size_t(dup);
+            while (i < size_t(keyLen) && cur[i] == key[i])
+                ++i;
+            matched = i;
+            if (i < size_t(keyLen))
+                c = uint8_t(cur[i]) < uint8_t(key[i]) ? -1 : 1;
+            else
+                c = r < rec ? -1 : (r > rec ? 1 : 0);
+        }
         if (c >= 0) {
             spot.index = k;
             spot.present = c == 0;

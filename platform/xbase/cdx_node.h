@@ -35,6 +35,9 @@ struct Node {
     uint32_t left = kNone;
     uint32_t right = kNone;
     std::vector<Entry> entries;
+    // The key length the node was decoded or stored with, where a cache of decoded nodes keeps it: a
+    // damaged file may lead two tags of different key lengths to one page.
+    int keyLen = 0;
 
     bool isLeaf() const { return attr & kAttrLeaf; }
     bool isRoot() const { return attr & kAttrRoot; }

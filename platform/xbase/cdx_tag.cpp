@@ -57,6 +57,13 @@ size_t rawLowerBound(const uint8_t* raw, int keyLen, size_t count, std::string_v
     return lo;
 }
 
+// Asks for every cache line of a page at once: a search reads most of them, one after another, and
+// from a page not touched for a while each would otherwise wait for memory in turn.
+void prefetchPage(const uint8_t* page) {
+    for (size_t i = 0; i < kPageSize; i += 64)
+        __builtin_prefetch(page + i);
+}
+
 Entry separatorOf(const Node& n, uint32_t page) {
     Entry e;
     e.key = n.entries.back().key;
@@ -157,6 +164,7 @@ uint32_t CdxTag::descend(std::string_view key, uint32_t rec, std::vector<Step>* 
             // Searched on the page itself: interior keys lie side by side there, and the caller reads
             // the leaf's page itself. Anything odd goes the decoding way, which names the damage.
             const uint8_t* raw = file_.page(page, info_.name);
+            prefetchPage(raw);
             const uint16_t attr = getLe16(raw);
             const size_t count = getLe16(raw + 2);
             if (attr <= 3 && (attr & kAttrLeaf))
@@ -319,7 +327,9 @@ bool CdxTag::prior(Position& p) {
 }
 
 bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
-    std::string key = makeKey(rawKey);
+    std::string& key = insertKey_;
+    key.assign(rawKey.substr(0, size_t(info_.keyLen)));
+    key.resize(size_t(info_.keyLen), char(pad_));
     if (info_.unique) {
         Position p;
         if (seekGE(key, 0, p) && p.key == key)
@@ -340,7 +350,7 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
         return false;
     }
     Entry e;
-    e.key = std::move(key);
+    e.key = key;
     e.rec = rec;
     n.entries.insert(n.entries.begin() + std::ptrdiff_t(i), std::move(e));
     storeUp(path, leaf, std::move(n));
@@ -369,7 +379,7 @@ bool CdxTag::insertInPlace(std::vector<Step>& path, uint32_t leaf, const std::st
             return false;
         const bool last = i == entries.size();
         cached.reset();
-        Node& n = file_.nodeForPatch(leaf);
+        Node& n = file_.nodeForPatch(leaf, info_.keyLen, info_.name);
         n.entries.insert(n.entries.begin() + std::ptrdiff_t(i), Entry{key, rec, 0});
         if (last)
             raiseSeparators(path, key, rec);
@@ -404,7 +414,7 @@ void CdxTag::raiseSeparators(std::vector<Step>& path, const std::string& key, ui
         const bool last = up.index + 1 == getLe16(raw + 2);
         setInteriorKey(file_.pageForPatch(up.page, info_.name), info_.keyLen, up.index, key, rec);
         if (file_.hasNode(up.page)) {
-            Entry& cached = file_.nodeForPatch(up.page).entries.at(up.index);
+            Entry& cached = file_.nodeForPatch(up.page, info_.keyLen, info_.name).entries.at(up.index);
             cached.key = key;
             cached.rec = rec;
         }

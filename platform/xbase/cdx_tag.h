@@ -105,6 +105,7 @@ private:
     // Kept between inserts so that they keep their memory.
     LeafSpot spot_;
     std::vector<Step> insertPath_;
+    std::string insertKey_;
 };
 
 }  // namespace xbase::cdx

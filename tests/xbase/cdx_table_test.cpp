@@ -361,24 +361,52 @@ TEST_F(CdxTableTest, AnotherProcessesChangesAreSeen) {
 }
 
 // Two processes appending at once, every tag kept by both: no key is lost to the other's writes, each
-// finds the other's records through its own cached pages, and the index checks clean afterwards.
-TEST_F(CdxTableTest, TwoProcessesAppendingAtOnceLoseNoKey) {
+// finds the other's records through its own cached pages, and the index checks clean afterwards. Once
+// with the index file mapped (as on a local disk), once through read and write calls alone (as on a
+// network share).
+class CdxTwoWriters : public CdxTableTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        cdx::CdxFile::setMappingAllowed(true);
+        CdxTableTest::TearDown();
+    }
+};
+
+TEST_P(CdxTwoWriters, AppendingAtOnceLosesNoKey) {
+    const bool mapped = GetParam();
+    cdx::CdxFile::setMappingAllowed(mapped);
     makeUsers();
     constexpr int kEach = 1500;
+    auto risingKey = [](int n) { return "~" + std::to_string(100000 + n); };
+    // Both start appending at the same moment, once both have the table open: appends are quick, and
+    // one process must not be done before the other has begun.
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
     auto appender = [&](char prefix, char other) {
         auto t = Table::open((dir_ / "USERS.DBF").string());
         CdxIndexSet& set = indexOf(*t);
+        if (set.index().file().mapped() != mapped)
+            return 3;
+        // Waiting for the table header without a pause keeps the two truly side by side: a pause
+        // would let the other append hundreds of records alone meanwhile.
+        Table::setLockRetry(1 << 30, 0);
+        ::close(start[1]);
+        char go;
+        if (::read(start[0], &go, 1) != 0)
+            return 4;
         std::mt19937 rng{uint32_t(prefix)};
         for (int i = 0; i < kEach; ++i) {
             t->appendBlank();
-            // Random keys land anywhere in the trees; every tenth is the largest yet, at the end.
-            t->putString(0, i % 10 == 0 ? std::string(1, prefix) + "~" + std::to_string(100000 + i)
-                                        : std::string(1, prefix) + std::to_string(rng() % 100000));
-            t->putNumber(1, double(rng() % 999999));
+            // Random keys land anywhere in the trees; every other key is the largest yet of both
+            // processes, so that both change the last leaf of each tag over and over.
+            const int rising = 2 * i + (prefix == 'k' ? 0 : 1);
+            t->putString(0,
+                         i % 2 ? risingKey(rising) : std::string(1, prefix) + std::to_string(rng() % 100000));
+            t->putNumber(1, i % 2 ? double(rising) : double(rng() % 999999));
             t->putLogical(3, i % 3 == 0);
             t->flush();
         }
-        const std::string last = std::string(1, other) + "~" + std::to_string(100000 + kEach - 10);
+        const std::string last = risingKey(2 * (kEach - 1) + (other == 'k' ? 0 : 1));
         for (int wait = 0; wait < 2000; ++wait) {
             if (set.seek("LOGIN", Value::string(last)) != 0)
                 return 0;
@@ -400,6 +428,9 @@ TEST_F(CdxTableTest, TwoProcessesAppendingAtOnceLoseNoKey) {
             ::_exit(status);
         }
     }
+    ::close(start[0]);
+    ::usleep(100000);  // time for both to open the table; the read ends when the last writer closes
+    ::close(start[1]);
     for (pid_t child : children) {
         int status = 0;
         ::waitpid(child, &status, 0);
@@ -411,8 +442,33 @@ TEST_F(CdxTableTest, TwoProcessesAppendingAtOnceLoseNoKey) {
     EXPECT_EQ(t->physicalCount(), 6u + 2 * kEach);
     EXPECT_EQ(set.keyCount("LOGIN", false), 6u + 2 * kEach);
     EXPECT_EQ(set.keyCount("WS_NUM", false), 6u + 2 * kEach);
-    EXPECT_NE(set.seek("LOGIN", Value::string("k~101490")), 0u);
-    EXPECT_NE(set.seek("LOGIN", Value::string("m~101490")), 0u);
+    EXPECT_NE(set.seek("LOGIN", Value::string(risingKey(2 * (kEach - 1)))), 0u);
+    EXPECT_NE(set.seek("LOGIN", Value::string(risingKey(2 * (kEach - 1) + 1))), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(CdxTableTest, CdxTwoWriters, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return p.param ? "Mapped" : "ReadWriteCalls";
+                         });
+
+// A program that ignores the index lock cuts the file short while this process holds it open (and
+// mapped): the next use of the tags reports a damaged index instead of touching pages that are gone.
+TEST_F(CdxTableTest, IndexCutShortWhileOpenIsReportedNotFatal) {
+    auto t = makeUsers();
+    CdxIndexSet& set = indexOf(*t);
+    for (int i = 0; i < 400; ++i) {
+        t->appendBlank();
+        t->putString(0, "u" + std::to_string(i));
+        t->flush();
+    }
+    ASSERT_EQ(set.seek("LOGIN", Value::string("U399")), 406u);
+    ASSERT_TRUE(set.index().file().mapped());
+    fs::resize_file(dir_ / "USERS.CDX", 1024);
+    EXPECT_THROW(set.seek("LOGIN", Value::string("U17")), IndexError);
+    EXPECT_FALSE(set.check().empty());
+    t->appendBlank();
+    t->putString(0, "late");
+    EXPECT_THROW(t->flush(), IndexError);
 }
 
 // A table opened exclusively keeps changed index pages in memory and writes them when it closes; a

@@ -405,3 +405,34 @@ TEST(CdxDamage, BrokenPagesGiveAnErrorNamingFileAndTag) {
     EXPECT_THROW(CdxIndex::open((dir / "junk.cdx").string(), true), IndexError);
     fs::remove_all(dir);
 }
+
+// A damaged header leads a tag to a page of another tag with a different key length: once the page is
+// decoded for the one, the other must not take those keys for its own (they are too short or too long
+// for its pages, and writing them read past their ends).
+TEST(CdxDamage, APageReachedByTagsOfTwoKeyLengthsIsAnError) {
+    fs::path dir = tempDir();
+    const std::string path = (dir / "shared.cdx").string();
+    {
+        auto index = CdxIndex::create(path);
+        CdxFile::Session s(index->file(), true);
+        CdxTag& name = index->addTag({"NAME", "NAME", "", 20, KeyType::Character, false, false});
+        CdxTag& code = index->addTag({"CODE", "CODE", "", 6, KeyType::Character, false, false});
+        std::vector<Entry> names, codes;
+        for (uint32_t r = 1; r <= 5; ++r) {
+            names.push_back(Entry{name.makeKey("NAME" + std::to_string(r)), r, 0});
+            codes.push_back(Entry{code.makeKey("C" + std::to_string(r)), r, 0});
+        }
+        name.build(names, {});
+        code.build(codes, {});
+        putLe32(index->file().pageForWrite(code.headerOffset(), "CODE") + kHdrRoot, name.root());
+    }
+    auto index = CdxIndex::open(path, false);
+    CdxTag& name = *index->tag("NAME");
+    CdxTag& code = *index->tag("CODE");
+    CdxFile::Session s(index->file(), true);
+    Position p;
+    ASSERT_TRUE(name.seekGE(name.makeKey("NAME3"), 0, p));  // the shared leaf, decoded for NAME
+    EXPECT_THROW(code.insert(code.makeKey("C9"), 9), IndexError);
+    EXPECT_THROW(code.seekGE(code.makeKey("C1"), 0, p), IndexError);
+    EXPECT_TRUE(name.insert(name.makeKey("NAME9"), 9));
+}
