@@ -111,8 +111,14 @@ public:
     }
 
     void run() {
-        // What an interrupted upgrade left is finished (or thrown away) before anything is looked at.
-        finishInterruptedUpgrade(data_);
+        // What an interrupted upgrade left is finished (or thrown away) before anything is looked at;
+        // one that is still running elsewhere is left to finish.
+        if (finishInterruptedUpgrade(data_) == UpgradeLeftover::Running) {
+            report_.stopped = QStringLiteral(
+                "Another upgrade of this data directory is running. The upgrade was stopped; nothing was "
+                "changed.");
+            return;
+        }
         if (!holdTables())
             return;
         staging_ = std::make_unique<UpgradeStaging>(data_);

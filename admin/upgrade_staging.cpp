@@ -84,13 +84,8 @@ std::string resolvedName(const fs::path& data, const std::string& fileName) {
     return xbase::resolvePath((data / fileName).string()).filename().string();
 }
 
-}  // namespace
-
-void setUpgradeRenameHook(std::function<void(int position)> hook) {
-    renameHook() = std::move(hook);
-}
-
-UpgradeLeftover finishInterruptedUpgrade(const fs::path& dataDirectory) {
+// Finishes or throws away the scratch directory; the caller holds the upgrade lock.
+UpgradeLeftover finishLeftover(const fs::path& dataDirectory) {
     const fs::path scratch = dataDirectory / kUpgradeScratchName;
     if (!fs::exists(scratch))
         return UpgradeLeftover::None;
@@ -102,9 +97,49 @@ UpgradeLeftover finishInterruptedUpgrade(const fs::path& dataDirectory) {
     return UpgradeLeftover::Discarded;
 }
 
+}  // namespace
+
+void setUpgradeRenameHook(std::function<void(int position)> hook) {
+    renameHook() = std::move(hook);
+}
+
+UpgradeLock::UpgradeLock(const fs::path& dataDirectory) {
+    const int fd = ::open((dataDirectory / kUpgradeLockName).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return;
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = 0;
+    fl.l_len = 1;
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
+        ::close(fd);
+        return;
+    }
+    fd_ = fd;
+}
+
+UpgradeLock::~UpgradeLock() {
+    if (fd_ >= 0)
+        ::close(fd_);  // closing the last descriptor of the description releases its lock
+}
+
+UpgradeLeftover finishInterruptedUpgrade(const fs::path& dataDirectory) {
+    if (!fs::exists(dataDirectory / kUpgradeScratchName))
+        return UpgradeLeftover::None;
+    const UpgradeLock lock(dataDirectory);
+    if (!lock.held())
+        return UpgradeLeftover::Running;
+    return finishLeftover(dataDirectory);
+}
+
 UpgradeStaging::UpgradeStaging(fs::path dataDirectory)
-    : data_(std::move(dataDirectory)), scratch_(data_ / kUpgradeScratchName) {
-    finishInterruptedUpgrade(data_);
+    : data_(std::move(dataDirectory)),
+      lock_(std::make_unique<UpgradeLock>(data_)),
+      scratch_(data_ / kUpgradeScratchName) {
+    if (!lock_->held())
+        throw std::runtime_error("another upgrade of this data directory is running");
+    finishLeftover(data_);
     fs::create_directory(scratch_);
 }
 

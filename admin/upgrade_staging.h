@@ -11,20 +11,40 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 
 namespace admin {
 
 inline constexpr const char* kUpgradeScratchName = "upgrade.new";
 inline constexpr const char* kUpgradeCommitName = "upgrade.commit";
+// Locked by whoever works on the scratch directory, so that a colleague's program starting on the same
+// directory, or a second upgrade, never finishes or throws away an upgrade that is still running.
+inline constexpr const char* kUpgradeLockName = "upgrade.lck";
 
 enum class UpgradeLeftover {
     None,       // no scratch directory
     Finished,   // a committed upgrade's remaining renames were done
     Discarded,  // an unfinished upgrade's scratch files were removed
+    Running,    // another program is upgrading the directory right now: left alone
 };
 
-// Finishes or throws away what an interrupted upgrade left in `dataDirectory`. Throws
+// The data directory's upgrade lock, taken without waiting; held() says whether it was got. Released
+// when destroyed.
+class UpgradeLock {
+public:
+    explicit UpgradeLock(const std::filesystem::path& dataDirectory);
+    ~UpgradeLock();
+    UpgradeLock(const UpgradeLock&) = delete;
+    UpgradeLock& operator=(const UpgradeLock&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// Finishes or throws away what an interrupted upgrade left in `dataDirectory`, unless an upgrade is
+// running there (Running). Throws
 // std::filesystem::filesystem_error when a rename fails (the commit then stays for the next try) and
 // std::runtime_error when the list of renames is not one this program wrote.
 UpgradeLeftover finishInterruptedUpgrade(const std::filesystem::path& dataDirectory);
@@ -35,7 +55,8 @@ void setUpgradeRenameHook(std::function<void(int position)> hook);
 
 class UpgradeStaging {
 public:
-    // Starts with an empty scratch directory (after finishing or throwing away a leftover one).
+    // Takes the upgrade lock (std::runtime_error when another upgrade holds it) and starts with an empty
+    // scratch directory (after finishing or throwing away a leftover one).
     explicit UpgradeStaging(std::filesystem::path dataDirectory);
     // Removes the scratch directory unless commit() put its files in place.
     ~UpgradeStaging();
@@ -59,6 +80,7 @@ public:
 
 private:
     std::filesystem::path data_;
+    std::unique_ptr<UpgradeLock> lock_;
     std::filesystem::path scratch_;
     std::map<std::string, std::string> targets_;  // scratch file name -> data directory file name
     bool committed_ = false;

@@ -83,7 +83,12 @@ int main(int argc, char* argv[]) {
     try {
         // An upgrade that stopped while putting its files in place is finished before any table opens,
         // so the program never sees old and new tables side by side.
-        admin::finishInterruptedUpgrade(QDir::currentPath().toStdString());
+        if (admin::finishInterruptedUpgrade(QDir::currentPath().toStdString()) ==
+            admin::UpgradeLeftover::Running) {
+            ui::showError(QStringLiteral("This data directory is being upgraded. Start Velkor again when the "
+                                         "upgrade has finished."));
+            return 1;
+        }
         core::prepareDataDirectory(workDir);
     } catch (const std::exception& e) {
         ui::showError(QString::fromLocal8Bit(e.what()));

@@ -73,7 +73,7 @@ std::string readFile(const fs::path& path) {
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file())
+        if (e.is_regular_file() && e.path().filename() != admin::kUpgradeLockName)  // empty, kept for good
             files[fs::relative(e.path(), dir).string()] = readFile(e.path());
     return files;
 }
@@ -434,6 +434,32 @@ TEST_F(UpgradeTest, InterruptedRunsAreFinishedOrThrownAway) {
     makeOldestVersion(old_);
     ASSERT_TRUE(upgrade().committed);
     EXPECT_EQ(rows(data_, "WORKSTAT.DBF", {"NAME"}), (Rows{"Ann", "Unassigned", "Bob"}));
+}
+
+// A colleague's program starting on the directory, or a second upgrade, while an upgrade runs: the
+// running upgrade's scratch files are not thrown away, nor its renames done twice.
+TEST_F(UpgradeTest, AnUpgradeRunningElsewhereIsLeftAlone) {
+    const fs::path scratch = data_ / admin::kUpgradeScratchName;
+    fs::create_directories(scratch);
+    writeFile(scratch / "WORKSTAT.DBF", "being written");
+    {
+        const admin::UpgradeLock running(data_);
+        ASSERT_TRUE(running.held());
+        EXPECT_EQ(admin::finishInterruptedUpgrade(data_), admin::UpgradeLeftover::Running);
+        EXPECT_EQ(readFile(scratch / "WORKSTAT.DBF"), "being written");
+        EXPECT_THROW(admin::UpgradeStaging{data_}, std::runtime_error);
+        EXPECT_TRUE(fs::exists(scratch / "WORKSTAT.DBF"));
+
+        makeOldestVersion(old_);
+        const auto before = snapshot(data_);
+        const admin::UpgradeReport report = upgrade();
+        EXPECT_FALSE(report.committed);
+        EXPECT_TRUE(report.stopped.startsWith(QStringLiteral("Another upgrade of this data directory is running")))
+            << report.stopped.toStdString();
+        EXPECT_EQ(snapshot(data_), before);
+    }
+    // Once it is gone, what it left is an interrupted upgrade like any other.
+    EXPECT_EQ(admin::finishInterruptedUpgrade(data_), admin::UpgradeLeftover::Discarded);
 }
 
 // A crash in the middle of putting the new files in place: what every upgrade does first finishes the
