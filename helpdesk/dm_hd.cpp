@@ -65,12 +65,7 @@ TdmHD::TdmHD(QObject* owner, const QString& dataDirectory) : data::TDataModule(o
     tblTasks->BeforeDelete = [this](data::TTable&) { tblTasksBeforeDelete(); };
     tblTasks->AfterDelete = [this](data::TTable&) { tblTasksAfterDelete(); };
 
-    try {
-        dmInvCreate();
-    } catch (...) {
-        dmInvDestroy();
-        throw;
-    }
+    dmInvCreate();
 }
 
 TdmHD::~TdmHD() {

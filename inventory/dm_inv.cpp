@@ -80,12 +80,7 @@ TdmInv::TdmInv(QObject* owner, const QString& dataDirectory) : data::TDataModule
 
     tblWorkStat->BeforeDelete = [this](data::TTable&) { tblWorkStatBeforeDelete(); };
 
-    try {
-        dmInvCreate();
-    } catch (...) {
-        dmInvDestroy();
-        throw;
-    }
+    dmInvCreate();
 }
 
 TdmInv::~TdmInv() {

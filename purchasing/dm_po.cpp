@@ -99,12 +99,7 @@ TdmPO::TdmPO(QObject* owner, const QString& dataDirectory) : data::TDataModule(o
     };
     tblPurch->BeforeDelete = [this](data::TTable&) { tblPurchBeforeDelete(); };
 
-    try {
-        dmPOCreate();
-    } catch (...) {
-        dmPODestroy();
-        throw;
-    }
+    dmPOCreate();
 }
 
 TdmPO::~TdmPO() {

@@ -17,9 +17,12 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/message_box.h"
 #include "platform/xbase/settings.h"
+#include "reports/child_forms.h"
 #include "reports/graph_loaders.h"
 #include "reports/graph_viewer.h"
 #include "reports/temp_graph_tables.h"
+
+using reports::frameOf;
 
 namespace {
 
@@ -27,10 +30,6 @@ QPointer<TfrmGraphs> frmGraphs;
 
 const char* const kModuleLetters[4] = {"I", "P", "H", "T"};
 const char* const kModuleTables[4] = {"", "purchase.dbf", "Tasks.dbf", "TraiHist.dbf"};
-
-QMdiSubWindow* frameOf(const QWidget* form) {
-    return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
-}
 
 // Opening a module table may fail on a damaged or missing file; the selector still works without it
 // (only the filter dialog needs it), so the failure is shown and the table stays closed.
@@ -276,21 +275,6 @@ namespace reports {
 
 TfrmGraphs* graphSelector() {
     return frmGraphs.data();
-}
-
-void showChildForm(QWidget* owner, QWidget* form) {
-    QMdiArea* area = qobject_cast<QMdiArea*>(owner);
-    if (!area && owner)
-        area = owner->findChild<QMdiArea*>();
-    if (area) {
-        QMdiSubWindow* frame = area->addSubWindow(form);
-        frame->setAttribute(Qt::WA_DeleteOnClose);
-        form->show();
-        area->setActiveSubWindow(frame);
-        return;
-    }
-    form->setParent(owner, Qt::Window);
-    form->show();
 }
 
 void ShowGraphSelector(QWidget* owner) {

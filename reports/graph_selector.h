@@ -88,7 +88,4 @@ void ShowGraphSelector(QWidget* owner);
 // The selector that exists, if any.
 TfrmGraphs* graphSelector();
 
-// Shows a form beside `owner`: in its MDI area when it has one. The form is freed when closed.
-void showChildForm(QWidget* owner, QWidget* form);
-
 }  // namespace reports

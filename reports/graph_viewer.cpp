@@ -23,19 +23,18 @@
 #include "platform/ui/date_edit.h"
 #include "platform/ui/message_box.h"
 #include "platform/xbase/table.h"
+#include "reports/child_forms.h"
 #include "reports/graph_dates.h"
 #include "reports/graph_loaders.h"
 #include "reports/graph_selector.h"
+
+using reports::frameOf;
 
 namespace {
 
 TfrmGraphViewer::FilterDialog& filterDialogHook() {
     static TfrmGraphViewer::FilterDialog dialog = reports::filterDatabaseDialog;
     return dialog;
-}
-
-QMdiSubWindow* frameOf(const QWidget* form) {
-    return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
 }
 
 // The selector's window (its MDI frame when it has one).

@@ -12,7 +12,6 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
-#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -33,8 +32,11 @@
 #include "platform/report/preview_window.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/message_box.h"
+#include "reports/child_forms.h"
 #include "reports/report_date_filter.h"
 #include "reports/report_files.h"
+
+using reports::frameOf;
 
 namespace {
 
@@ -45,10 +47,6 @@ const char* const kModuleItems[7] = {"Inventory", "Purchasing",    "Help Desk", 
 constexpr int kCustom = 6;
 
 const QString kLockMessage = QStringLiteral("Record is currently in use. Please try later..");
-
-QMdiSubWindow* frameOf(const QWidget* form) {
-    return form ? qobject_cast<QMdiSubWindow*>(form->parentWidget()) : nullptr;
-}
 
 core::SettingsFile settingsFile(const QString& path) {
     return path.isEmpty() ? core::SettingsFile() : core::SettingsFile(path.toStdString());
@@ -506,18 +504,7 @@ void ShowReportNotebook(QWidget* owner) {
     auto* mainForm = qobject_cast<TfrmMainForm*>(owner ? owner->window() : nullptr);
     auto* form = new TfrmReportNotebook(mainForm ? mainForm->accessControl() : nullptr);
     frmReportNotebook = form;
-    QMdiArea* area = qobject_cast<QMdiArea*>(owner);
-    if (!area && owner)
-        area = owner->findChild<QMdiArea*>();
-    if (area) {
-        QMdiSubWindow* frame = area->addSubWindow(form);
-        frame->setAttribute(Qt::WA_DeleteOnClose);
-        form->show();
-        area->setActiveSubWindow(frame);
-        return;
-    }
-    form->setParent(owner, Qt::Window);
-    form->show();
+    showChildForm(owner, form);
 }
 
 }  // namespace reports

@@ -51,12 +51,7 @@ TdmTraining::TdmTraining(QObject* owner, const QString& dataDirectory)
     dsCourse = addSource(tblCourse);
     apCourse = addApollo(tblCourse);
 
-    try {
-        dmInvCreate();
-    } catch (...) {
-        dmInvDestroy();
-        throw;
-    }
+    dmInvCreate();
 }
 
 TdmTraining::~TdmTraining() {

@@ -36,8 +36,13 @@ TApollo* TDataModule::addApollo(TTable* table) {
 }
 
 void TDataModule::openTables() {
-    for (TTable* table : tables_)
-        table->open();
+    try {
+        for (TTable* table : tables_)
+            table->open();
+    } catch (...) {
+        closeTables();  // the tables opened before the failing one
+        throw;
+    }
     for (TApollo* apollo : apollos_)
         apollo->sysProp(kSysProp1009, 0);
 }

@@ -42,7 +42,7 @@ protected:
     TApollo* addApollo(TTable* table);
 
     // Opens every table in creation order, then sets each xBase object's property. Throws the engine's
-    // error of the first table that cannot be opened.
+    // error of the first table that cannot be opened, after closing the ones opened before it.
     void openTables();
     void closeTables();
 
