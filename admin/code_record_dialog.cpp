@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "admin/define_context.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/lookup_combo.h"
@@ -38,10 +39,7 @@ TCodeRecordDialog::TCodeRecordDialog(QWidget* owner, const QString& objectName, 
     connect(btnOK, &QPushButton::clicked, this, &TCodeRecordDialog::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TCodeRecordDialog::btnCancelClick);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({btnOK, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pnlEdit);
     layout->addLayout(buttons);

@@ -11,6 +11,7 @@
 
 #include "admin/define_context.h"
 #include "core/password.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
@@ -309,10 +310,7 @@ TfrmPickList::TfrmPickList(QWidget* owner, data::TTable* table, const QStringLis
         b->setAutoDefault(false);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmPickList::reject);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({btnOK, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(dbgList);
     layout->addLayout(buttons);

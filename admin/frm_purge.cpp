@@ -12,6 +12,7 @@
 #include "platform/data/apollo.h"
 #include "platform/data/errors.h"
 #include "platform/data/table.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/gauge.h"
 #include "platform/ui/message_box.h"
@@ -98,10 +99,7 @@ TfrmPurge::TfrmPurge(QWidget* owner) : QDialog(owner) {
     form->addRow(lblWorkStation, edWorkStation);
     form->addRow(QStringLiteral("From Date"), edFromDate);
     form->addRow(QStringLiteral("To Date"), edToDate);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({btnOK, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(pnlProgress);

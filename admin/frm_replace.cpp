@@ -14,6 +14,7 @@
 #include "platform/data/apollo.h"
 #include "platform/data/errors.h"
 #include "platform/data/table.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/message_box.h"
 
 namespace admin {
@@ -42,10 +43,7 @@ TfrmReplace::TfrmReplace(QWidget* owner) : QDialog(owner) {
     filter->addWidget(edFilter, 1);
     filter->addWidget(btnFilter);
     form->addRow(filter);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({btnOK, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/busy_cursor.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/lookup_combo.h"
@@ -82,10 +83,7 @@ TfrmWSSelectorDlg::TfrmWSSelectorDlg(QWidget* parent) : QDialog(parent) {
     grid->addWidget(cboName, 1, 0);
     grid->addWidget(lblWSNum, 0, 1);
     grid->addWidget(cboWSNum, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({BtnOK, btnCancel});
     grid->addLayout(buttons, 2, 0, 1, 2);
     grid->setColumnMinimumWidth(0, 220);
     setTabOrder(cboName, cboWSNum);

@@ -13,6 +13,7 @@
 #include "helpdesk/dm_hd.h"
 #include "platform/data/apollo.h"
 #include "platform/data/table.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/lookup_combo.h"
@@ -71,10 +72,7 @@ TfrmHDFilterDlg::TfrmHDFilterDlg(QWidget* owner, bool assigneeFixed) : QDialog(o
     row(2, 2, "Dept. #", cboDept_num);
     row(3, 0, "From", deditFrom);
     row(3, 2, "To", deditTo);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({BtnOK, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

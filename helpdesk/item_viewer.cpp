@@ -10,6 +10,7 @@
 #include "helpdesk/dm_hd.h"
 #include "platform/data/data_source.h"
 #include "platform/data/table.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_dialog.h"
@@ -88,9 +89,7 @@ TfrmItemViewer::TfrmItemViewer(QWidget* owner) : QDialog(owner) {
 
     btnOK = new QPushButton(QStringLiteral("&OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
+    auto* buttons = ui::rightAlignedButtons({btnOK});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pnlItem);
     layout->addLayout(buttons);

@@ -18,6 +18,7 @@
 #include "helpdesk/net_send.h"
 #include "helpdesk/table_lookup.h"
 #include "platform/data/table.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/message_box.h"
 
@@ -58,10 +59,7 @@ TfrmNetSend::TfrmNetSend(QWidget* owner, NotifyContext context)
     grid->addWidget(cboName, 0, 1);
     grid->addWidget(new QLabel(QStringLiteral("Login"), this), 1, 0);
     grid->addWidget(EditLogin, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(cmdSend);
-    buttons->addWidget(cmdCancel);
+    auto* buttons = ui::rightAlignedButtons({cmdSend, cmdCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(radios);
     layout->addLayout(grid);

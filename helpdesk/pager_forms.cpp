@@ -12,6 +12,7 @@
 #include "core/busy_cursor.h"
 #include "helpdesk/table_lookup.h"
 #include "platform/data/table.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_dialog.h"
@@ -44,10 +45,7 @@ PagerDialog::PagerDialog(QWidget* owner, NotifyContext context, const QString& c
     grid->addWidget(ePager, 1, 1);
     grid->addWidget(lblMsg, 2, 0, 1, 2);
     grid->addWidget(eMsg, 3, 0, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({btnOK, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

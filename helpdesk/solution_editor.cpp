@@ -17,6 +17,7 @@
 #include "platform/data/errors.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/lookup_combo.h"
@@ -100,10 +101,7 @@ TfrmNewSolution::TfrmNewSolution(QWidget* owner, const QString& dataDirectory) :
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
     // A click on Cancel must not take the focus: leaving the type box would ask about a new type.
     BitBtn2->setFocusPolicy(Qt::TabFocus);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(BitBtn2);
+    auto* buttons = ui::rightAlignedButtons({btnOK, BitBtn2});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Panel1);
     layout->addLayout(buttons);

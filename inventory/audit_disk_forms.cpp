@@ -15,6 +15,7 @@
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/message_box.h"
@@ -209,10 +210,7 @@ TfrmAuditOptions::TfrmAuditOptions(QWidget* owner) : QDialog(owner) {
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Notebook);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({btnOK, btnCancel});
     layout->addLayout(buttons);
     connect(btnOK, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);

@@ -13,6 +13,7 @@
 #include "core/main_form.h"
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/lookup_combo.h"
@@ -103,10 +104,7 @@ TfrmAuditHistOpt::TfrmAuditHistOpt(QWidget* owner, const QString& dataDirectory)
     grid->addWidget(deFrom, 1, 1);
     grid->addWidget(lblTo, 2, 0);
     grid->addWidget(deTo, 2, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({btnOK, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

@@ -13,6 +13,7 @@
 #include "core/text_helpers.h"
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/lookup_combo.h"
@@ -103,10 +104,7 @@ TfrmInvFilterDlg::TfrmInvFilterDlg(QWidget* parent, data::TApollo* workStat, con
         ++row;
     }
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({btnOK, btnCancel});
     layout->addLayout(buttons);
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmInvFilterDlg::btnOKClick);

@@ -12,6 +12,7 @@
 #include "inventory/dm_inv.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/modal_dialog.h"
 
@@ -90,10 +91,7 @@ TfrmInvFind::TfrmInvFind(QWidget* parent, const QString& dataDirectory) : QDialo
     grid->addWidget(lblItem2, 3, 0);
     grid->addWidget(edtItem2, 3, 1);
     layout->addLayout(grid);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({btnOK, btnCancel});
     layout->addLayout(buttons);
 
     connect(btnOK, &QPushButton::clicked, this, &TfrmInvFind::btnOKClick);

@@ -17,6 +17,7 @@
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_dialog.h"
@@ -109,10 +110,7 @@ void layOut(QDialog* d, const QList<std::pair<const char*, QLineEdit*>>& rows, Q
         QObject::connect(edit, &QLineEdit::returnPressed, edit,
                          [edit] { edit->nextInFocusChain()->setFocus(); });
     }
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = ui::rightAlignedButtons({ok, cancel});
     auto* layout = new QVBoxLayout(d);
     layout->addLayout(form);
     layout->addLayout(buttons);

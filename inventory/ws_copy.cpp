@@ -15,6 +15,7 @@
 #include "inventory/ws_numbering.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_dialog.h"
 #include "platform/ui/spin_edit.h"
@@ -72,10 +73,7 @@ TfrmCopyWS::TfrmCopyWS(QWidget* owner) : QDialog(owner), owner_(owner) {
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Number of Copies"), seCopies);
     form->addRow(cbCopyComponents);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({btnOK, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);

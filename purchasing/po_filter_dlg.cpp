@@ -10,6 +10,7 @@
 #include "core/busy_cursor.h"
 #include "core/currency_edit.h"
 #include "platform/data/apollo.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/lookup_combo.h"
@@ -74,10 +75,7 @@ TfrmFilterDlg::TfrmFilterDlg(QWidget* owner, TdmPO* module) : QDialog(owner), mo
     grid->addWidget(deditFROM, 4, 1, 1, 2);
     grid->addWidget(label("To"), 5, 0);
     grid->addWidget(deditTO, 5, 1, 1, 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(BtnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({BtnOK, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addLayout(buttons);

@@ -11,6 +11,7 @@
 #include "core/busy_cursor.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/lookup_combo.h"
@@ -96,10 +97,7 @@ TfrmPOItemEditor::TfrmPOItemEditor(QWidget* owner, TdmPO* module, TAccessControl
     btnCancel->setAutoDefault(false);
     connect(btnOK, &QPushButton::clicked, this, &TfrmPOItemEditor::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmPOItemEditor::btnCancelClick);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({btnOK, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(pnlFields);
     layout->addLayout(buttons);

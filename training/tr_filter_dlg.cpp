@@ -10,6 +10,7 @@
 #include "core/busy_cursor.h"
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
+#include "platform/ui/button_row.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/message_box.h"
@@ -74,10 +75,7 @@ TfrmTRFilterDlg::TfrmTRFilterDlg(QWidget* owner) : QDialog(owner) {
 
     btnOK = new QPushButton(QStringLiteral("&OK"), this);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
+    auto* buttons = ui::rightAlignedButtons({btnOK, btnCancel});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addLayout(buttons);
