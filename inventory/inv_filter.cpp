@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 
 #include "core/busy_cursor.h"
+#include "core/settings_tables.h"
 #include "core/text_helpers.h"
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
@@ -33,15 +34,9 @@ QString filterPiece(const char* field, const QString& value) {
 
 QPair<QString, QString> workCaptions(const QString& dataDirectory) {
     try {
-        data::TTable user;
-        user.setDatabaseName(dataDirectory);
-        user.setTableName(QStringLiteral("USERFLDS.DBF"));
-        user.setReadOnly(true);
-        user.open();
-        if (user.isEmpty())
-            return {};
-        return {user.fieldByName(QStringLiteral("WORK1"))->asString().trimmed(),
-                user.fieldByName(QStringLiteral("WORK2"))->asString().trimmed()};
+        const core::UserFieldCaptions captions = core::readUserFieldCaptions(
+            QString(dataDirectory).replace(QLatin1Char('\\'), QLatin1Char('/')).toStdString());
+        return {captions.work[0].trimmed(), captions.work[1].trimmed()};
     } catch (const std::exception&) {
         return {};
     }

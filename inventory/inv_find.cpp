@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "core/settings_tables.h"
 #include "inventory/dm_inv.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
@@ -32,15 +33,9 @@ void upperCaseInput(QLineEdit* edit) {
 
 std::pair<QString, QString> itemCaptions(const QString& dataDirectory) {
     try {
-        data::TTable user;
-        user.setDatabaseName(dataDirectory);
-        user.setTableName(QStringLiteral("USERFLDS.DBF"));
-        user.setReadOnly(true);
-        user.open();
-        if (user.isEmpty())
-            return {};
-        return {user.fieldByName(QStringLiteral("ITEM1"))->asString().trimmed(),
-                user.fieldByName(QStringLiteral("ITEM2"))->asString().trimmed()};
+        const core::UserFieldCaptions captions = core::readUserFieldCaptions(
+            QString(dataDirectory).replace(QLatin1Char('\\'), QLatin1Char('/')).toStdString());
+        return {captions.item[0].trimmed(), captions.item[1].trimmed()};
     } catch (const std::exception&) {
         return {};  // the find works without captions
     }
