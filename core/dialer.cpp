@@ -14,6 +14,17 @@ QString TDialer::portName(TComPort port) {
     return QStringLiteral("COM%1").arg(static_cast<int>(port) + 1);
 }
 
+TComPort TDialer::portNamed(const QString& setting) {
+    const QString port = setting.trimmed().toUpper();
+    if (port == QLatin1String("COM1"))
+        return dpCOM1;
+    if (port == QLatin1String("COM3"))
+        return dpCOM3;
+    if (port == QLatin1String("COM4"))
+        return dpCOM4;
+    return dpCOM2;
+}
+
 QByteArray TDialer::dialString(const QString& number) {
     return QByteArray::fromStdString(serial::dialCharacters(number.toStdString()));
 }

@@ -37,6 +37,9 @@ public:
 
     // "COM1" .. "COM4".
     static QString portName(TComPort port);
+    // The port a stored setting names: COM1, COM3 or COM4 in any letter case and with blanks around;
+    // anything else, an empty setting included, is COM2.
+    static TComPort portNamed(const QString& setting);
     // The characters of a stored number a modem may be given: digits, * # , W P T ! @, and the
     // blanks, dashes and parentheses a modem ignores. Everything else (a line break above all,
     // which would let the rest of the text run as a further modem command) is dropped.

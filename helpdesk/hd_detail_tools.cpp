@@ -296,7 +296,7 @@ bool TfrmHDDetail::prepareDial() {
         nconfig->first();
         port = text(nconfig, "PORT");
     }
-    Dialer1->setComPort(helpdesk::dialerPort(port));
+    Dialer1->setComPort(core::TDialer::portNamed(port));
     Dialer1->setConfirm(false);
     Dialer1->setMethod(core::dmTone);
     Dialer1->setNumberToDial(phone);

@@ -62,15 +62,4 @@ QString memoWithStamp(const QString& memo, const QString& stamp) {
     return memo + QStringLiteral("\r\n") + stamp;
 }
 
-core::TComPort dialerPort(const QString& setting) {
-    const QString port = setting.trimmed().toUpper();
-    if (port == QLatin1String("COM1"))
-        return core::dpCOM1;
-    if (port == QLatin1String("COM3"))
-        return core::dpCOM3;
-    if (port == QLatin1String("COM4"))
-        return core::dpCOM4;
-    return core::dpCOM2;
-}
-
 }  // namespace helpdesk

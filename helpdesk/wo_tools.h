@@ -6,7 +6,6 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/dialer.h"
 
 namespace helpdesk {
 
@@ -35,8 +34,5 @@ bool startProgram(const ProgramCall& call);
 QString memoTimeStamp(const QDateTime& now, const QString& loginId);
 // The memo with the stamp added: the stamp alone when the memo is empty, else on a new line.
 QString memoWithStamp(const QString& memo, const QString& stamp);
-
-// The port the dialer uses for a PORT setting: COM1, COM3, COM4 by name (any case), COM2 otherwise.
-core::TComPort dialerPort(const QString& setting);
 
 }  // namespace helpdesk

@@ -23,17 +23,6 @@ QString fieldText(const data::TTable& table, const char* field) {
     return table.fieldByName(QString::fromLatin1(field))->asString().trimmed();
 }
 
-core::TComPort comPortNamed(const QString& port) {
-    const QString name = port.trimmed().toUpper();
-    if (name == QLatin1String("COM1"))
-        return core::dpCOM1;
-    if (name == QLatin1String("COM3"))
-        return core::dpCOM3;
-    if (name == QLatin1String("COM4"))
-        return core::dpCOM4;
-    return core::dpCOM2;  // anything else, an empty setting included
-}
-
 }  // namespace
 
 void TfrmInvDetail::setBusy(bool on) {
@@ -73,7 +62,7 @@ void TfrmInvDetail::btnPhoneClick() {
     BusyCursor busy;
     btnPhone->setEnabled(false);
     try {
-        Dialer1->setComPort(comPortNamed(dialingPort()));
+        Dialer1->setComPort(core::TDialer::portNamed(dialingPort()));
         Dialer1->setConfirm(false);
         Dialer1->setMethod(core::dmTone);
         Dialer1->setNumberToDial(number);

@@ -38,17 +38,6 @@ QWidget* frameOf(QWidget* w) {
     return w;
 }
 
-core::TComPort portFor(const QString& name) {
-    const QString port = name.trimmed().toUpper();
-    if (port == QLatin1String("COM1"))
-        return core::dpCOM1;
-    if (port == QLatin1String("COM3"))
-        return core::dpCOM3;
-    if (port == QLatin1String("COM4"))
-        return core::dpCOM4;
-    return core::dpCOM2;
-}
-
 }  // namespace
 
 TfrmTrainingDetail::TfrmTrainingDetail(QWidget* list, const TAccessControl* access)
@@ -274,7 +263,7 @@ bool TfrmTrainingDetail::prepareDial() {
         tblNConfig.first();
         port = tblNConfig.fieldByName(QStringLiteral("PORT"))->asString();
     }
-    Dialer1->setComPort(portFor(port));
+    Dialer1->setComPort(core::TDialer::portNamed(port));
     Dialer1->setConfirm(false);
     Dialer1->setMethod(core::dmTone);
     Dialer1->setNumberToDial(phone);

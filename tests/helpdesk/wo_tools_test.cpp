@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "core/dialer.h"
 #include "helpdesk/wo_tools.h"
 
 using namespace helpdesk;
@@ -71,5 +72,5 @@ TEST(WorkOrderTools, StampsAndPorts) {
     } ports[] = {{"COM1", core::dpCOM1}, {"com3", core::dpCOM3}, {" COM4 ", core::dpCOM4},
                  {"COM2", core::dpCOM2}, {"", core::dpCOM2},     {"LPT1", core::dpCOM2}};
     for (const auto& p : ports)
-        EXPECT_EQ(dialerPort(QString::fromLatin1(p.setting)), p.port) << p.setting;
+        EXPECT_EQ(core::TDialer::portNamed(QString::fromLatin1(p.setting)), p.port) << p.setting;
 }
