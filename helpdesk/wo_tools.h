@@ -1,11 +1,10 @@
 #pragma once
 // The working tools of the work-order window that need no window: the history and item conditions,
-// the knowledge-base command line, the memo time stamp and the dialer's port.
+// the knowledge-base command line and the memo time stamp.
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
-
 
 namespace helpdesk {
 
