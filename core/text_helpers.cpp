@@ -12,6 +12,13 @@ QString TrimBlanks(const QString& text) {
     return text.mid(first, last - first);
 }
 
+QString TrimRight(const QString& text) {
+    qsizetype n = text.size();
+    while (n > 0 && text.at(n - 1).isSpace())
+        --n;
+    return text.left(n);
+}
+
 QString StripTrailingBackslash(const QString& path) {
     if (path.endsWith(u'\\') || path.endsWith(u'/'))
         return path.left(path.size() - 1);

@@ -7,6 +7,8 @@ namespace core {
 
 // Removes leading and trailing space characters; tabs and every other character stay.
 QString TrimBlanks(const QString& text);
+// Removes trailing white space (the padding of a character field, a typed trailing blank).
+QString TrimRight(const QString& text);
 
 // Removes one trailing path separator, if the text ends in one. Paths are written with "/" here,
 // but a stored path may still end in a "\", so either counts. Anything else is returned as it is.

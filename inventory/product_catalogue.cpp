@@ -13,6 +13,7 @@
 #include "core/access_level.h"
 #include "core/busy_cursor.h"
 #include "core/main_form.h"
+#include "core/text_helpers.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
@@ -45,15 +46,9 @@ data::TTable* openTable(QObject* parent, const QString& dir, const char* name, c
     return t;
 }
 
-QString trimRight(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
-
 QString upperCondition(const char* lhs, const QString& value) {
-    return QString::fromStdString(xbase::stringCondition(lhs, "=", trimRight(value).toUpper().toStdString()));
+    return QString::fromStdString(
+        xbase::stringCondition(lhs, "=", core::TrimRight(value).toUpper().toStdString()));
 }
 
 bool editing(data::TTable* t) {
@@ -117,7 +112,7 @@ TfrmPickProduct::TfrmPickProduct(QWidget* owner) : QDialog(owner) {
     auto follow = [this] {
         productName = tblProduct->isEmpty()
                           ? QString()
-                          : trimRight(tblProduct->fieldByName(QStringLiteral("PRODUCT"))->asString());
+                          : core::TrimRight(tblProduct->fieldByName(QStringLiteral("PRODUCT"))->asString());
     };
     connect(dsProduct, &data::TDataSource::dataChange, this, follow);
     tblProduct->first();
@@ -217,7 +212,7 @@ TfrmAddProduct::TfrmAddProduct(QWidget* owner) : QDialog(owner) {
     connect(btnOK, &QPushButton::clicked, this, &TfrmAddProduct::okClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmAddProduct::reject);
     connect(btnQuickList, &QPushButton::clicked, this, [this] {
-        ShowQuickList(this, trimRight(tblProduct->fieldByName(QStringLiteral("PRODUCT"))->asString()));
+        ShowQuickList(this, core::TrimRight(tblProduct->fieldByName(QStringLiteral("PRODUCT"))->asString()));
     });
     edtProduct->setFocus();
 }
@@ -258,7 +253,7 @@ void TfrmAddProduct::applyReadOnly(bool readOnly) {
 }
 
 bool TfrmAddProduct::requiredFieldsFilled() {
-    if (trimRight(tblProduct->fieldByName(QStringLiteral("PRODUCT"))->asString()).isEmpty()) {
+    if (core::TrimRight(tblProduct->fieldByName(QStringLiteral("PRODUCT"))->asString()).isEmpty()) {
         ui::showInformation(QStringLiteral("Product is a required field"), {}, this);
         edtProduct->setFocus();
         return false;
@@ -284,10 +279,10 @@ void TfrmAddProduct::okClick() {
         showFailure(e, this);  // the dialog stays open with the changes
         return;
     }
-    if (editMode && trimRight(oldName).toUpper() != trimRight(newName).toUpper() &&
+    if (editMode && core::TrimRight(oldName).toUpper() != core::TrimRight(newName).toUpper() &&
         ui::askConfirmation(QStringLiteral("Do you want to update related databases?"), ui::mbYes | ui::mbNo,
                             {}, this) == ui::mbYes)
-        renameProductItems(productDataDirectory(), oldName, trimRight(newName), this);
+        renameProductItems(productDataDirectory(), oldName, core::TrimRight(newName), this);
     accept();
 }
 
@@ -310,7 +305,7 @@ std::pair<int, quint32> runProductDialog(QWidget* owner, const std::function<boo
         const int result = ui::showModal(std::move(form), {}, [&](TfrmAddProduct& f) {
             recno = f.tblProduct->recNo();
             if (name)
-                *name = trimRight(f.tblProduct->fieldByName(QStringLiteral("PRODUCT"))->asString());
+                *name = core::TrimRight(f.tblProduct->fieldByName(QStringLiteral("PRODUCT"))->asString());
         });
         return {result, recno};
     } catch (const std::exception& e) {
@@ -358,7 +353,7 @@ bool EditProduct(QWidget* owner, quint32 recno) {
 void renameProductItems(const QString& dataDirectory, const QString& oldName, const QString& newName,
                         QWidget* parent) {
     BusyCursor busy;
-    const QString old = trimRight(oldName);
+    const QString old = core::TrimRight(oldName);
     std::unique_ptr<data::TTable> items;
     auto stop = [&](const char* message, bool error) {
         if (items && editing(items.get()))
@@ -378,7 +373,7 @@ void renameProductItems(const QString& dataDirectory, const QString& oldName, co
             return stop("No records meet this criteria", false);
         while (!items->eof()) {
             data::TField* product = items->fieldByName(QStringLiteral("PRODUCT"));
-            if (trimRight(product->asString()).size() != old.size()) {
+            if (core::TrimRight(product->asString()).size() != old.size()) {
                 items->next();  // a longer name that begins with the old one
                 continue;
             }
@@ -407,12 +402,12 @@ void renameProductItems(const QString& dataDirectory, const QString& oldName, co
 
 QString quickListLine(int wsNum, const QString& name, const QString& serial) {
     return QString::number(wsNum).leftJustified(6) + QStringLiteral("  ") +
-           trimRight(name).leftJustified(30) + QStringLiteral("  Ser# ") + trimRight(serial);
+           core::TrimRight(name).leftJustified(30) + QStringLiteral("  Ser# ") + core::TrimRight(serial);
 }
 
 QStringList quickListLines(const QString& dataDirectory, const QString& productName) {
     QStringList lines;
-    const QString name = trimRight(productName);
+    const QString name = core::TrimRight(productName);
     std::unique_ptr<data::TTable> items(openTable(nullptr, dataDirectory, "ITEM.DBF", "WS_NUM", true));
     std::unique_ptr<data::TTable> stations(openTable(nullptr, dataDirectory, "WORKSTAT.DBF", "WS_NUM", true));
     items->setQuery(upperCondition("UPPER(PRODUCT)", name));
@@ -420,7 +415,7 @@ QStringList quickListLines(const QString& dataDirectory, const QString& productN
         const QVariant ws = items->fieldByName(QStringLiteral("WS_NUM"))->value();
         if (!stations->findKey({ws}))
             continue;  // equipment of a workstation that no longer exists
-        if (trimRight(items->fieldByName(QStringLiteral("PRODUCT"))->asString()).size() != name.size())
+        if (core::TrimRight(items->fieldByName(QStringLiteral("PRODUCT"))->asString()).size() != name.size())
             continue;
         lines << quickListLine(ws.toInt(), stations->fieldByName(QStringLiteral("NAME"))->asString(),
                                items->fieldByName(QStringLiteral("SER_NUM"))->asString());

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "core/main_form.h"
+#include "core/text_helpers.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
@@ -42,15 +43,8 @@ data::TTable* openTable(QObject* parent, const char* name, const char* tag) {
     return t;
 }
 
-QString trimRight(const QString& s) {
-    qsizetype n = s.size();
-    while (n > 0 && s.at(n - 1).isSpace())
-        --n;
-    return s.left(n);
-}
-
 QString fieldText(data::TTable* t, const char* field) {
-    return trimRight(t->fieldByName(QString::fromLatin1(field))->asString());
+    return core::TrimRight(t->fieldByName(QString::fromLatin1(field))->asString());
 }
 
 void setField(data::TTable* t, const char* field, const QString& value) {
@@ -207,7 +201,7 @@ void TfrmEditProgram::okClick() {
         edtProgram->setFocus();
         return ui::showInformation(QStringLiteral("Program cannot be left blank"), {}, this);
     }
-    const QString name = trimRight(edtProgram->text());
+    const QString name = core::TrimRight(edtProgram->text());
     if (!ValidProgram(name)) {
         edtProgram->setText(oldName);
         edtProgram->setFocus();
@@ -281,7 +275,7 @@ void TfrmEditExclude::okClick() {
         edtFile->setFocus();
         return ui::showInformation(QStringLiteral("Filename cannot be left blank"), {}, this);
     }
-    const QString file = trimRight(edtFile->text());
+    const QString file = core::TrimRight(edtFile->text());
     if (!ValidFile(file)) {
         edtFile->setText(oldName);
         edtFile->setFocus();
