@@ -8,7 +8,7 @@
 #include "core/busy_cursor.h"
 #include "core/dialer.h"
 #include "platform/data/errors.h"
-#include "platform/mail/mx_components.h"
+#include "platform/mail/empty_message.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/message_box.h"
@@ -191,24 +191,17 @@ void TfrmDefVendor::btnEMailClick() {
             config.isEmpty() ? QString() : config.fieldByName(QStringLiteral("EMAILTYPE"))->asString();
         config.close();
 
-        mail::TMXSession session;
-        session.setMailType(mail::mailTypeFor(type.toStdString()));
-        session.SignOn();
-        if (!session.Active()) {
+        switch (mail::sendEmptyMessage(mail::mailTypeFor(type.toStdString()), address.toStdString())) {
+        case mail::EmptyMessageResult::Sent:
+            break;
+        case mail::EmptyMessageResult::NoSession:
             ui::showError(QStringLiteral("No Active Session available"), QStringLiteral(" "), this);
-            return;
-        }
-        mail::TMXRecipient recipients;
-        recipients.Clear();
-        recipients.setAddress(address.toStdString());
-        mail::TMXMessage message(session);
-        message.setRecipients(&recipients);
-        message.NewMessage();
-        recipients.Add(mail::rkTo);
-        message.Send();
-        if (message.ErrorCode() != mail::meNone)
+            break;
+        case mail::EmptyMessageResult::Failed:
             ui::showError(QStringLiteral("Unable to Send Message"), QStringLiteral("Mail eXtension v1.51"),
                           this);
+            break;
+        }
     } catch (const std::exception& e) {
         ui::showError(QString::fromLocal8Bit(e.what()), {}, this);
     }

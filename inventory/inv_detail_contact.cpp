@@ -10,7 +10,7 @@
 #include "inventory/inv_detail.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
-#include "platform/mail/mx_components.h"
+#include "platform/mail/empty_message.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/message_box.h"
@@ -87,24 +87,14 @@ void TfrmInvDetail::btnEMailClick() {
         tblNConfig->first();
         const QString type = tblNConfig->isEmpty() ? QString() : fieldText(*tblNConfig, "EMAILTYPE");
 
-        mail::TMXSession session;
-        session.setMailType(mail::mailTypeFor(type.toStdString()));
-        session.SignOn();
-        if (!session.Active()) {
-            ui::showError(QStringLiteral("No Active Session available"), {}, this);
-            return;
-        }
-        mail::TMXRecipient recipients;
-        recipients.setAddress(address.toStdString());
-        recipients.Add(mail::rkTo);
-        mail::TMXMessage message(session);
-        message.NewMessage();
-        message.setRecipients(&recipients);
+        mail::EmptyMessageResult result;
         {
             BusyCursor busy;
-            message.Send();
+            result = mail::sendEmptyMessage(mail::mailTypeFor(type.toStdString()), address.toStdString());
         }
-        if (message.ErrorCode() != mail::meNone)
+        if (result == mail::EmptyMessageResult::NoSession)
+            ui::showError(QStringLiteral("No Active Session available"), {}, this);
+        else if (result == mail::EmptyMessageResult::Failed)
             ui::showError(QStringLiteral("Unable to Send Message"), QStringLiteral("Mail eXtension v1.51"),
                           this);
     } catch (const std::exception& e) {
