@@ -2,17 +2,12 @@
 
 #include <QDir>
 
+#include "platform/data/code_page.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/table.h"
 
 namespace report {
 namespace {
-
-// 0x80..0x9F of Windows-1252; the rest of the code page is Latin-1. Unused positions stay as they are.
-constexpr char16_t kHigh[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
 class DbfReader : public TableReader {
 public:
@@ -54,9 +49,9 @@ public:
                 case 'L':
                     return Value::ofBoolean(table_->getLogical(index));
                 case 'M':
-                    return Value::ofString(decodeWindows1252(table_->getMemo(index)));
+                    return Value::ofString(data::decodeText(table_->getMemo(index), data::CodePage::Windows1252));
                 default:
-                    return Value::ofString(decodeWindows1252(table_->getString(index)));
+                    return Value::ofString(data::decodeText(table_->getString(index), data::CodePage::Windows1252));
             }
         } catch (const xbase::Error& e) {
             throw Error(QStringLiteral("Table %1 could not be read: %2")
@@ -72,16 +67,6 @@ private:
 };
 
 }  // namespace
-
-QString decodeWindows1252(std::string_view bytes) {
-    QString out;
-    out.reserve(qsizetype(bytes.size()));
-    for (char c : bytes) {
-        const auto b = static_cast<unsigned char>(c);
-        out += QChar(b >= 0x80 && b < 0xA0 ? kHigh[b - 0x80] : char16_t(b));
-    }
-    return out;
-}
 
 std::unique_ptr<TableReader> DbfRowSource::openTable(const QString& fileName) {
     const QString path = QDir(directory_).filePath(fileName);

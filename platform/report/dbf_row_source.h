@@ -18,7 +18,4 @@ private:
     QString directory_;
 };
 
-// Windows-1252 bytes as text (the code page of our tables).
-QString decodeWindows1252(std::string_view bytes);
-
 }  // namespace report
