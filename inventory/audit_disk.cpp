@@ -1,8 +1,6 @@
 #include "inventory/audit_disk.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -13,6 +11,7 @@
 #include <memory>
 
 #include "core/audit_file_names.h"
+#include "core/whole_file_copy.h"
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
@@ -54,12 +53,12 @@ QString programSource(const AuditDiskPlaces& places, const QString& name) {
 
 // Copies a table with the memo and index files it has beside it.
 int copyTable(const QString& source, const QString& target) {
-    if (const int error = copyWholeFile(source, target))
+    if (const int error = core::copyWholeFile(source, target))
         return error;
     for (const char* extension : {"FPT", "CDX"}) {
         const QString from = companion(source, extension);
         if (isFile(from))
-            if (const int error = copyWholeFile(from, companion(target, extension)))
+            if (const int error = core::copyWholeFile(from, companion(target, extension)))
                 return error;
     }
     return 0;
@@ -186,65 +185,6 @@ QString locationFilter(const QString& location) {
         xbase::stringCondition("UPPER(LOCATION)", "=", location.toStdString(), true));
 }
 
-int copyWholeFile(const QString& from, const QString& to) {
-    const int source = ::open(from.toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (source < 0)
-        return errno;
-    struct stat info {};
-    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        ::close(source);
-        return error;
-    }
-    const QFileInfo target(to);
-    QByteArray scratch =
-        (target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"))
-            .toLocal8Bit();
-    const int copy = ::mkstemp(scratch.data());
-    if (copy < 0) {
-        const int error = errno;
-        ::close(source);
-        return error;
-    }
-    int error = 0;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(source, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(copy, buffer + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = errno;
-                break;
-            }
-            done += put;
-        }
-        if (error)
-            break;
-    }
-    ::close(source);
-    // Programs stay runnable on the disk; a file system without modes (a FAT diskette) ignores this.
-    (void)::fchmod(copy, info.st_mode & 0777);
-    if (!error && ::fsync(copy) != 0)
-        error = errno;
-    if (::close(copy) != 0 && !error)
-        error = errno;
-    if (!error && ::rename(scratch.constData(), to.toLocal8Bit().constData()) != 0)
-        error = errno;
-    if (error)
-        ::unlink(scratch.constData());
-    return error;
-}
-
 bool makeAuditDisk(const AuditDiskPlaces& places, const QString& filter, const QString& diskRoot) {
     try {
         data::TTable ws;
@@ -264,7 +204,7 @@ bool makeAuditDisk(const AuditDiskPlaces& places, const QString& filter, const Q
     for (const AuditDiskFile& file : auditDiskFileSet()) {
         const QString name = QString::fromLatin1(file.name);
         const QString target = entryIn(diskRoot, name);
-        const int error = file.program ? copyWholeFile(programSource(places, name), target)
+        const int error = file.program ? core::copyWholeFile(programSource(places, name), target)
                                        : copyTable(entryIn(places.dataDirectory, name), target);
         if (error)
             return false;
@@ -316,7 +256,7 @@ LoadDiskResult loadAuditDisk(const AuditDiskPlaces& places, const QString& diskR
     }
     for (const QString& name : names) {
         const QString target = core::auditDataFilePath(name, directoryPath(places.dataDirectory));
-        if (const int error = copyWholeFile(directoryPath(diskRoot) + QLatin1Char('/') + name, target)) {
+        if (const int error = core::copyWholeFile(directoryPath(diskRoot) + QLatin1Char('/') + name, target)) {
             result.status = LoadDiskResult::CopyFailed;
             result.error = error;
             return result;
@@ -329,8 +269,8 @@ LoadDiskResult loadAuditDisk(const AuditDiskPlaces& places, const QString& diskR
         // The memo first: a staging table is never there without its memo file.
         const QString memo =
             core::auditDataFilePath(QStringLiteral("new.FPT"), directoryPath(places.dataDirectory));
-        if (copyWholeFile(entryIn(places.dataDirectory, QStringLiteral("NEW.FPT")), memo) != 0 ||
-            copyWholeFile(entryIn(places.dataDirectory, QStringLiteral("NEW.DBF")), staging) != 0) {
+        if (core::copyWholeFile(entryIn(places.dataDirectory, QStringLiteral("NEW.FPT")), memo) != 0 ||
+            core::copyWholeFile(entryIn(places.dataDirectory, QStringLiteral("NEW.DBF")), staging) != 0) {
             result.status = LoadDiskResult::NoStagingTemplates;
             return result;
         }

@@ -43,10 +43,6 @@ QString rangeFilter(int start, int end);
 QString deptFilter(const QString& deptNum);
 QString locationFilter(const QString& location);
 
-// Copies the regular file `from` (a symbolic link is refused) to `to` through a scratch file beside
-// `to` that is renamed into place once complete. Returns 0, or the system error number.
-int copyWholeFile(const QString& from, const QString& to);
-
 struct AuditDiskPlaces {
     QString dataDirectory = QStringLiteral(".\\");  // ".\\" as the forms write it, or a path
 };

@@ -3,13 +3,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "core/audit_file_names.h"
+#include "core/whole_file_copy.h"
 #include "platform/xbase/file_names.h"
 
 namespace inventory {
@@ -80,7 +80,6 @@ bool AuditFolder::moveOver(const QString& from, const QString& to) const {
 
 void AuditFolder::copyOver(const QString& sourcePath, const QString& name) const {
     const QString target = filePath(name);
-    QFile source(resolved(sourcePath));
     auto fail = [&](const QString& why) {
         return std::runtime_error(QStringLiteral("Cannot copy %1 to %2: %3")
                                       .arg(sourcePath, target, why)
@@ -89,26 +88,9 @@ void AuditFolder::copyOver(const QString& sourcePath, const QString& name) const
     };
     if (target.isEmpty())
         throw fail(QStringLiteral("not a plain file name"));
-    if (!source.open(QIODevice::ReadOnly))
-        throw fail(source.errorString());
     // Written beside the target and renamed over it: a link at the target is replaced, never followed.
-    QTemporaryFile copy(path_ + QStringLiteral("/~copy-XXXXXX.tmp"));
-    if (!copy.open())
-        throw fail(copy.errorString());
-    while (!source.atEnd()) {
-        const QByteArray chunk = source.read(1 << 16);
-        if (chunk.isEmpty() && source.error() != QFile::NoError)
-            throw fail(source.errorString());
-        if (copy.write(chunk) != chunk.size())
-            throw fail(copy.errorString());
-    }
-    if (!copy.flush())
-        throw fail(copy.errorString());
-    copy.setPermissions(source.permissions() | QFileDevice::WriteOwner);
-    if (std::rename(QFile::encodeName(copy.fileName()).constData(), QFile::encodeName(target).constData()) !=
-        0)
-        throw fail(QString::fromLocal8Bit(std::strerror(errno)));
-    copy.setAutoRemove(false);
+    if (const int error = core::copyWholeFile(resolved(sourcePath), target))
+        throw fail(QString::fromLocal8Bit(std::strerror(error)));
 }
 
 }  // namespace inventory

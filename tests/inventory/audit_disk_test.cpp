@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/whole_file_copy.h"
 #include "inventory/audit_disk.h"
 #include "platform/xbase/file_names.h"
 #include "tests/inventory/audit_disk_fixture.h"
@@ -277,7 +278,7 @@ TEST(AuditDiskCopy, ReplacesWholeFilesAndRefusesWhatIsNotAFile) {
     const QString from = dir.path() + QStringLiteral("/from"), to = dir.path() + QStringLiteral("/to");
     DiskPlaces::writeFile(from, "new content");
     DiskPlaces::writeFile(to, "old content that is longer");
-    EXPECT_EQ(copyWholeFile(from, to), 0);
+    EXPECT_EQ(core::copyWholeFile(from, to), 0);
     QFile copied(to);
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), QByteArray("new content"));
@@ -285,9 +286,9 @@ TEST(AuditDiskCopy, ReplacesWholeFilesAndRefusesWhatIsNotAFile) {
     ASSERT_EQ(::symlink(from.toLocal8Bit().constData(),
                         (dir.path() + QStringLiteral("/link")).toLocal8Bit().constData()),
               0);
-    EXPECT_EQ(copyWholeFile(dir.path() + QStringLiteral("/link"), to), ELOOP);
-    EXPECT_EQ(copyWholeFile(dir.path(), to), EISDIR);
-    EXPECT_EQ(copyWholeFile(dir.path() + QStringLiteral("/none"), to), ENOENT);
+    EXPECT_EQ(core::copyWholeFile(dir.path() + QStringLiteral("/link"), to), ELOOP);
+    EXPECT_EQ(core::copyWholeFile(dir.path(), to), EISDIR);
+    EXPECT_EQ(core::copyWholeFile(dir.path() + QStringLiteral("/none"), to), ENOENT);
     EXPECT_EQ(DiskPlaces::entries(dir.path()),
               (QStringList{QStringLiteral("from"), QStringLiteral("link"), QStringLiteral("to")}));
 }

@@ -1,0 +1,13 @@
+#pragma once
+// Copies a file so that readers of the target only ever see the old file or the whole new one.
+
+#include <QString>
+
+namespace core {
+
+// Copies the regular file `from` (a symbolic link is refused) to `to` through a scratch file beside
+// `to` that is renamed into place once complete and on disk. The copy keeps the source's permissions,
+// writable by its owner. Returns 0, or the system error number.
+int copyWholeFile(const QString& from, const QString& to);
+
+}  // namespace core
