@@ -1,11 +1,14 @@
 #include "platform/ui/mdi.h"
 
 #include <QAction>
+#include <QChildEvent>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 
 namespace ui {
@@ -36,11 +39,84 @@ QList<GroupedMenu> menusOf(QWidget* form) {
     return menus;
 }
 
+// Ends a frame whose form closed itself (a list's Close, a detail's Save or Cancel) the way the close box
+// ends it. Left alone, the frame would only hide with its form: an empty frame that stays in the window
+// list and can be activated again. Kept as a child of the frame, so it dies with it.
+class SelfClosingForm : public QObject {
+public:
+    static void watch(QMdiSubWindow* frame) {
+        if (!frame || !frame->widget() ||
+            frame->findChild<QObject*>(QStringLiteral("vkSelfClosingForm"), Qt::FindDirectChildrenOnly))
+            return;
+        new SelfClosingForm(frame);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == frame_ && event->type() == QEvent::Close) {
+            frameClosing_ = true;  // the close box, Close All or the main window: the frame asks its form
+        } else if (watched == form_ && event->type() == QEvent::Close) {
+            if (formClosed_) {
+                // The form has already had its close; the frame now ending must not run it twice.
+                event->accept();
+                return true;
+            }
+            if (frameClosing_) {
+                frameClosing_ = false;
+            } else {
+                // The form closes itself. Whether it agreed shows in the hiding that follows at once.
+                closeAsked_ = true;
+                QTimer::singleShot(0, this, [this] { closeAsked_ = false; });
+            }
+        } else if (watched == form_ && event->type() == QEvent::HideToParent && closeAsked_) {
+            closeAsked_ = false;
+            formClosed_ = true;
+            QTimer::singleShot(0, this, &SelfClosingForm::closeFrame);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    explicit SelfClosingForm(QMdiSubWindow* frame) : QObject(frame), frame_(frame), form_(frame->widget()) {
+        setObjectName(QStringLiteral("vkSelfClosingForm"));
+        frame->installEventFilter(this);
+        form_->installEventFilter(this);
+        // A form deleted outside any close leaves an empty frame just the same.
+        connect(form_, &QObject::destroyed, this,
+                [this] { QTimer::singleShot(0, this, &SelfClosingForm::closeFrame); });
+    }
+
+    void closeFrame() {
+        if (frame_)
+            frame_->close();
+    }
+
+    QPointer<QMdiSubWindow> frame_;
+    QPointer<QWidget> form_;
+    bool frameClosing_ = false;
+    bool closeAsked_ = false;
+    bool formClosed_ = false;
+};
+
 }  // namespace
 
 MdiHost::MdiHost(QMainWindow* window, QMdiArea* area)
     : QObject(window), window_(window), area_(area), menuBar_(window->menuBar()) {
-    connect(area_, &QMdiArea::subWindowActivated, this, [this] { mergeMenus(); });
+    connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
+        SelfClosingForm::watch(frame);
+        mergeMenus();
+    });
+    // Modules add their windows to the area directly; each new frame is looked at once its form is in.
+    area_->viewport()->installEventFilter(this);
+}
+
+bool MdiHost::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == area_->viewport() && event->type() == QEvent::ChildAdded) {
+        QPointer<QObject> added = static_cast<QChildEvent*>(event)->child();
+        QTimer::singleShot(0, this,
+                           [added] { SelfClosingForm::watch(qobject_cast<QMdiSubWindow*>(added.data())); });
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 void MdiHost::setMainMenus(const QList<GroupedMenu>& menus) {

@@ -35,7 +35,8 @@ public:
     // A child form's menus, merged while it is active; they belong to the form.
     static void setChildMenus(QWidget* form, const QList<GroupedMenu>& menus);
 
-    // Shows `form` as an MDI child (the area takes ownership); it is deleted when closed.
+    // Shows `form` as an MDI child (the area takes ownership); it is deleted when closed. Any child of the
+    // area, however it was added, loses its frame and its window-list entry when its form closes itself.
     QMdiSubWindow* addChild(QWidget* form);
     // The child window holding a form of that object name, if any.
     QMdiSubWindow* findChild(const QString& objectName) const;
@@ -54,6 +55,9 @@ public:
     // Rebuilds the menu bar from the main menus and the active child's.
     void mergeMenus();
     QList<QMenu*> mergedMenus() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void fillWindowMenu(QMenu* menu);

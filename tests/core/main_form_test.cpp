@@ -10,12 +10,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMdiSubWindow>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/access_control.h"
 #include "core/main_form.h"
 #include "platform/ui/mdi.h"
+#include "tests/support/qt_warnings.h"
 #include "tests/support/scripted_messages.h"
 
 // Stand-ins with the class names the main window looks for.
@@ -316,6 +318,97 @@ TEST(MainForm, ActiveChildMenusJoinTheMainMenuByGroup) {
     form.mdiArea()->closeAllSubWindows();
     QTest::qWait(5);
     EXPECT_EQ(titles(), QStringList({"&File", "&Edit", "&Window", "&Help"}));
+}
+
+namespace {
+
+// A window that ends itself by a button of its own, as a list's Close and a detail's Save and Cancel do.
+class OwnButtonForm : public QWidget {
+public:
+    OwnButtonForm(const QString& title, int* closes, bool refuse = false) : closes_(closes), refuse_(refuse) {
+        setWindowTitle(title);
+        btnClose = new QPushButton(QStringLiteral("Close"), this);
+        connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+    }
+    QPushButton* btnClose;
+
+protected:
+    void closeEvent(QCloseEvent* event) override {
+        ++*closes_;
+        if (refuse_)
+            event->ignore();
+    }
+
+private:
+    int* closes_;
+    bool refuse_;
+};
+
+QStringList windowListOf(TfrmMainForm& form) {
+    QMenu* window = form.findChild<QMenu*>(QStringLiteral("WindowMenu"));
+    emit window->aboutToShow();
+    QStringList entries;
+    for (QAction* a : window->actions())
+        if (a->isCheckable()) entries << a->text();
+    return entries;
+}
+
+}  // namespace
+
+TEST(MainForm, ChildClosedByItsOwnButtonLeavesNoFrameNorWindowEntry) {
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), loginAs(c, kAllFull));
+    form.show();
+    QtWarningCatcher warnings;
+    const struct {
+        const char* name;
+        bool freedOnClose;
+        bool byMainWindow;  // through the main window's addChild, else straight into the area as modules do
+    } cases[] = {{"freed, main window", true, true},
+                 {"kept, main window", false, true},
+                 {"freed, straight into the area", true, false},
+                 {"kept, straight into the area", false, false}};
+    for (const auto& tc : cases) {
+        SCOPED_TRACE(tc.name);
+        int keepCloses = 0, closes = 0;
+        auto* keep = new OwnButtonForm(QStringLiteral("Open Work Orders"), &keepCloses);
+        form.addChild(keep);
+        auto* form1 = new OwnButtonForm(QStringLiteral("Edit Work Order #4"), &closes);
+        form1->setAttribute(Qt::WA_DeleteOnClose, tc.freedOnClose);
+        if (tc.byMainWindow) {
+            form.addChild(form1);
+        } else {
+            QMdiSubWindow* frame = form.mdiArea()->addSubWindow(form1);
+            frame->show();
+            form.mdiArea()->setActiveSubWindow(frame);
+        }
+        QTest::qWait(1);
+        ASSERT_EQ(windowListOf(form), QStringList({"&1 Open Work Orders", "&2 Edit Work Order #4"}));
+        QPointer<OwnButtonForm> watched(form1);
+        form1->btnClose->click();
+        QTest::qWait(1);
+        ASSERT_EQ(form.mdiArea()->subWindowList().size(), 1);
+        EXPECT_EQ(form.mdiArea()->subWindowList().first()->widget(), keep);
+        EXPECT_EQ(windowListOf(form), QStringList({"&1 Open Work Orders"}));
+        EXPECT_TRUE(watched.isNull());  // freed with its frame, as the close box frees it
+        EXPECT_EQ(closes, 1);           // and asked once, not again by its ending frame
+        // The window left behind closes by the close box as before, asked once.
+        keep->parentWidget()->close();
+        QTest::qWait(1);
+        EXPECT_TRUE(form.mdiArea()->subWindowList().isEmpty());
+        EXPECT_EQ(keepCloses, 1);
+    }
+
+    // A window that refuses its own close stays, frame and entry, and is asked once per close.
+    int stubbornCloses = 0;
+    auto* stubborn = new OwnButtonForm(QStringLiteral("Purchase Order"), &stubbornCloses, true);
+    form.addChild(stubborn);
+    stubborn->btnClose->click();
+    QTest::qWait(1);
+    EXPECT_EQ(stubbornCloses, 1);
+    EXPECT_EQ(windowListOf(form), QStringList({"&1 Purchase Order"}));
+    EXPECT_TRUE(stubborn->parentWidget()->isVisible());
+    EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
 }
 
 TEST(MainForm, InternetFailureIsReported) {
