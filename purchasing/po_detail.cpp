@@ -58,14 +58,6 @@ QString trimRight(const QString& text) {
     return text.left(end);
 }
 
-// CONFIG.DBF fields joined by a single carriage return, empty ones included.
-QString joinedConfigLines(data::TTable* config, const char* prefix) {
-    QStringList lines;
-    for (int i = 1; i <= 4; ++i)
-        lines << trimRight(config->fieldByName(QString::fromLatin1(prefix) + QString::number(i))->asString());
-    return lines.join(QLatin1Char('\r'));
-}
-
 const QString kEditCaption = QStringLiteral("Edit Purchase Order ");
 const char* const kUserFields[] = {"PO_TEXT1", "PO_TEXT2", "PO_TEXT3", "PO_TEXT4",
                                    "PO_DATE1", "PO_DATE2", "PO_NUM1",  "PO_INT1"};
@@ -94,6 +86,7 @@ TfrmPODetail::TfrmPODetail(QWidget* owner, TAccessControl* access, purchasing::T
     : QWidget(nullptr), access_(access), module_(module ? module : purchasing::dmPO), owner_(owner) {
     setObjectName(QStringLiteral("frmPODetail"));
     setAttribute(Qt::WA_DeleteOnClose);
+    rules_ = std::make_unique<purchasing::PODetailRules>(*module_, readOnly(), this);
     buildControls();
     FormCreate();
 }
@@ -305,18 +298,11 @@ QWidget* TfrmPODetail::buildUserFields() {
     return page;
 }
 
-QString TfrmPODetail::orderNumber() const {
-    return trimRight(fieldOf(module_->tblPurch, "PONUM")->asString());
-}
-
-void TfrmPODetail::setLineQuery(const QString& number) {
-    module_->apPOItem->query(number.isEmpty() ? QStringLiteral("UPPER(PONUM) = \"$$$\" ")
-                                              : purchasing::wholeValueMatch(QStringLiteral("PONUM"), number));
-    module_->tblPOItem->first();
+bool TfrmPODetail::readOnly() const {
+    return access_ && access_->ModuleRight(core::miPurchasing) == core::alReadOnly;
 }
 
 void TfrmPODetail::FormCreate() {
-    data::TTable* purch = module_->tblPurch;
     try {
         tblNConfig_ = new data::TTable(this);
         tblNConfig_->setDatabaseName(module_->tblPurch->databaseName());
@@ -326,36 +312,14 @@ void TfrmPODetail::FormCreate() {
         // only the dialer's default port comes from it
     }
     try {
-        module_->tblPOItem->refresh();
-        if (purch->state() == TDataSetState::dsInsert) {
-            IsNewOrder = true;
-            data::TTable* config = module_->tblConfig;
-            config->refresh();
-            config->first();
-            const bool autoNumber = !config->isEmpty() && fieldOf(config, "PO_AUTONUM")->asBoolean();
-            if (autoNumber)
-                fieldOf(purch, "PONUM")
-                    ->setAsString(QString::number(purchasing::NextFreePONumber(*module_, this)));
-            fieldOf(purch, "PODATE")->setAsDate(QDate::currentDate());
-            if (!config->isEmpty()) {
-                fieldOf(purch, "SHIPTO")->setAsString(joinedConfigLines(config, "SHIPTO"));
-                fieldOf(purch, "BILLTO")->setAsString(joinedConfigLines(config, "BILLTO"));
-            }
-            setWindowTitle(QStringLiteral("Add Purchase Order"));
-            CurrentNumber = autoNumber ? orderNumber() : QString();
-            WasOpen = true;
-        } else {
-            CurrentNumber = orderNumber();
-            setWindowTitle(kEditCaption + CurrentNumber);
-            WasOpen = fieldOf(purch, "RECEIVED")->isNull();
-        }
-        NumberAtOpen = CurrentNumber;
-        editPONUM->setText(CurrentNumber);
-        setLineQuery(CurrentNumber);
+        rules_->open();
     } catch (const std::exception& e) {
         showFailure(e, this);
     }
-    dbgPOITEMS->setEnabled(!CurrentNumber.isEmpty());
+    const QString& number = rules_->CurrentNumber;
+    setWindowTitle(rules_->IsNewOrder ? QStringLiteral("Add Purchase Order") : kEditCaption + number);
+    editPONUM->setText(number);
+    dbgPOITEMS->setEnabled(!number.isEmpty());
     pcDETAIL->setCurrentIndex(0);
     dsPOItemDataChange();
     editPONUM->setFocus();
@@ -379,11 +343,11 @@ void TfrmPODetail::FormShow() {
 }
 
 void TfrmPODetail::applyRights() {
-    const bool readOnly = access_ && access_->ModuleRight(core::miPurchasing) == core::alReadOnly;
+    const bool off = readOnly();
     for (QWidget* w : {static_cast<QWidget*>(btnAddItem), static_cast<QWidget*>(btnClose),
                        static_cast<QWidget*>(btnDelete), Panel2, tsUserFields,
                        static_cast<QWidget*>(dbMemoNOTES), tsShipBill})
-        w->setEnabled(!readOnly);
+        w->setEnabled(!off);
 }
 
 bool TfrmPODetail::eventFilter(QObject* watched, QEvent* event) {
@@ -406,20 +370,6 @@ bool TfrmPODetail::editOrder() {
     return purch->tryEdit();
 }
 
-void TfrmPODetail::moveLines(const QString& from, const QString& to) {
-    data::TTable* lines = module_->tblPOItem;
-    module_->apPOItem->query(purchasing::wholeValueMatch(QStringLiteral("PONUM"), from));
-    const int count = module_->apPOItem->queryCount();
-    for (int moved = 0; moved < count; ++moved) {
-        lines->first();
-        if (lines->eof())
-            break;
-        lines->edit();
-        fieldOf(lines, "PONUM")->setAsString(to);
-        lines->post();
-    }
-}
-
 void TfrmPODetail::EditPONUMExit() {
     const QString text = trimRight(editPONUM->text());
     if (text.isEmpty()) {
@@ -427,37 +377,29 @@ void TfrmPODetail::EditPONUMExit() {
         return;
     }
     dbgPOITEMS->setEnabled(true);
-    BusyCursor busy;
-    data::TTable* purch = module_->tblPurch;
+    purchasing::PODetailRules& rules = *rules_;
     try {
-        if (text != CurrentNumber) {
-            if (!purchasing::PONumberAvailable(*module_, text)) {
-                editPONUM->setText(CurrentNumber);
+        BusyCursor busy;
+        const QString accepted = rules.CurrentNumber;
+        switch (rules.changeNumber(text)) {
+            case purchasing::PODetailRules::NumberChange::Taken:
+                editPONUM->setText(accepted);
                 editPONUM->setFocus();
-                busy.restore();
-                ui::showInformation(QStringLiteral("That PO Number is already in use"), {}, this);
-            } else {
-                if (!purch->modified() && !editOrder()) {
-                    editPONUM->setText(CurrentNumber);
-                    busy.restore();
-                    ui::showError(QString::fromLatin1(data::kRecordInUse), {}, this);
-                    return;
-                }
-                fieldOf(purch, "PONUM")->setAsString(text);
-                if (!(FirstNumberExit && IsNewOrder))
-                    moveLines(CurrentNumber, text);
-                CurrentNumber = text;
-                setLineQuery(CurrentNumber);
-                module_->RecalcPOSubtotal();
-                setWindowTitle(kEditCaption + CurrentNumber);
-            }
+                break;
+            case purchasing::PODetailRules::NumberChange::Locked:
+                editPONUM->setText(accepted);
+                break;
+            case purchasing::PODetailRules::NumberChange::Changed:
+                setWindowTitle(kEditCaption + rules.CurrentNumber);
+                break;
+            case purchasing::PODetailRules::NumberChange::Unchanged:
+                break;
         }
     } catch (const std::exception& e) {
-        busy.restore();
+        rules.FirstNumberExit = false;
         showFailure(e, this);
     }
-    FirstNumberExit = false;
-    CurrentNumber = trimRight(editPONUM->text());
+    rules.CurrentNumber = trimRight(editPONUM->text());
 }
 
 bool TfrmPODetail::commitControls() {
@@ -480,25 +422,26 @@ void TfrmPODetail::btnCloseClick() {
         if (!commitControls())
             return;
         BusyCursor busy;
-        {
-            purchasing::ControlsPaused pausedOrder(purch);
-            purchasing::ControlsPaused pausedLines(lines);
+        purchasing::ControlsPaused pausedOrder(purch);
+        purchasing::ControlsPaused pausedLines(lines);
+        const bool stored = rules_->store([&] {
             if (!browsing(lines))
                 lines->post();
-            if (WasOpen && !fieldOf(purch, "RECEIVED")->isNull()) {
-                const purchasing::ReceiveOutcome outcome = purchasing::receiveOrderLines(*module_);
-                busy.restore();
-                ui::showInformation(purchasing::receivedItemsText(outcome.created), {}, this);
-                if (!outcome.error.isEmpty()) {
-                    // The order stays open here: Save again receives only what is still missing.
-                    ui::showError(
-                        QStringLiteral("Receiving stopped, the order was not saved: ") + outcome.error, {},
-                        this);
-                    return;
-                }
-            }
-            if (!browsing(purch))
-                purch->post();
+            if (!rules_->WasOpen || fieldOf(purch, "RECEIVED")->isNull())
+                return true;
+            const purchasing::ReceiveOutcome outcome = purchasing::receiveOrderLines(*module_);
+            busy.restore();
+            ui::showInformation(purchasing::receivedItemsText(outcome.created), {}, this);
+            if (outcome.error.isEmpty())
+                return true;
+            // The order stays open here: Save again receives only what is still missing.
+            ui::showError(QStringLiteral("Receiving stopped, the order was not saved: ") + outcome.error, {},
+                          this);
+            return false;
+        });
+        if (!stored) {
+            editPONUM->setFocus();
+            return;
         }
     } catch (const std::exception& e) {
         showFailure(e, this);
@@ -510,39 +453,9 @@ void TfrmPODetail::btnCloseClick() {
 
 void TfrmPODetail::cancelOrder() {
     BusyCursor busy;
-    data::TTable* purch = module_->tblPurch;
-    data::TTable* lines = module_->tblPOItem;
     try {
-        if (!browsing(lines))
-            lines->cancel();
-        lines->first();
-        if (IsNewOrder) {
-            // An order without a number has no lines: an empty number would match every unnumbered line.
-            if (!orderNumber().isEmpty())
-                module_->tblPurchBeforeDelete();
-            if (storedByPrint_) {  // Print stored it: it goes the way a deleted order goes
-                if (!browsing(purch))
-                    purch->cancel();
-                purch->deleteRecord();
-            }
-        } else if (CurrentNumber != NumberAtOpen) {
-            moveLines(CurrentNumber, NumberAtOpen);
-        }
-        if (!browsing(purch))
-            purch->cancel();
-        if (!IsNewOrder && LinesChanged) {
-            // The lines were stored already: the order's subtotal must follow them.
-            setLineQuery(NumberAtOpen);
-            module_->RecalcPOSubtotal();
-            if (!browsing(purch))
-                purch->post();
-        }
+        rules_->cancel();
     } catch (const std::exception& e) {
-        try {
-            if (!browsing(purch))
-                purch->cancel();
-        } catch (...) {
-        }
         busy.restore();
         showFailure(e, this);
     }
@@ -575,7 +488,7 @@ void TfrmPODetail::closeEvent(QCloseEvent* event) {
 
 void TfrmPODetail::FormDestroy() {
     try {
-        if (IsNewOrder || orderNumber() != NumberAtOpen)
+        if (rules_->IsNewOrder || rules_->orderNumber() != rules_->NumberAtOpen)
             module_->tblPurch->first();
     } catch (...) {
     }
@@ -624,23 +537,16 @@ bool TfrmPODetail::lineSelected() {
     if (lines->recNo() == 0)
         return false;
     const QString number = trimRight(fieldOf(lines, "PONUM")->asString());
-    return !number.isEmpty() && number.compare(orderNumber(), Qt::CaseInsensitive) == 0;
+    return !number.isEmpty() && number.compare(rules_->orderNumber(), Qt::CaseInsensitive) == 0;
 }
 
 bool TfrmPODetail::lockOrderForLines() {
-    data::TTable* purch = module_->tblPurch;
     try {
-        if (browsing(purch) && !purch->tryEdit()) {
-            ui::showInformation(QStringLiteral("Record Locked by another user"), {}, this);
-            return false;
-        }
-        if (purch->state() == TDataSetState::dsEdit)
-            purch->post();  // the header so far is stored and the lock let go
+        return rules_->lockForLines();
     } catch (const std::exception& e) {
         showFailure(e, this);
         return false;
     }
-    return true;
 }
 
 void TfrmPODetail::btnAddItemClick() {
@@ -653,9 +559,9 @@ void TfrmPODetail::btnAddItemClick() {
         dbgPOITEMS->setFocus();
     if (!commitControls() || !lockOrderForLines())
         return;
-    if (purchasing::AddPOItem(this, CurrentNumber, dcboVendor->text(), access_))
+    if (purchasing::AddPOItem(this, rules_->CurrentNumber, dcboVendor->text(), access_))
         module_->tblPOItem->refresh();
-    LinesChanged = true;
+    rules_->LinesChanged = true;
     dsPOItemDataChange();
 }
 
@@ -667,10 +573,14 @@ void TfrmPODetail::btnEditItemClick() {
     }
     if (dbgPOITEMS->isVisible())
         dbgPOITEMS->setFocus();
+    if (readOnly()) {  // the editor only shows the line: nothing is locked, stored or totalled
+        purchasing::EditPOItem(this, access_);
+        return;
+    }
     if (!commitControls() || !lockOrderForLines())
         return;
     purchasing::EditPOItem(this, access_);
-    LinesChanged = true;
+    rules_->LinesChanged = true;
 }
 
 void TfrmPODetail::btnDeleteClick() {
@@ -684,7 +594,7 @@ void TfrmPODetail::btnDeleteClick() {
     if (!commitControls() || !lockOrderForLines())
         return;
     DBNavigator->btnClick(ui::TNavigateBtn::nbDelete);
-    LinesChanged = true;
+    rules_->LinesChanged = true;
     dsPOItemDataChange();
 }
 
@@ -769,20 +679,21 @@ void TfrmPODetail::btnPrintClick() {
     if (!commitControls())
         return;
     data::TTable* purch = module_->tblPurch;
-    data::TTable* lines = module_->tblPOItem;
+    const bool pending = !browsing(purch);
+    const bool inserting = purch->state() == TDataSetState::dsInsert;
     bool stored = false;
     purchasing::PrintPurchaseOrder(this, ReportEngine, number, {}, [&] {
         // The report reads the files: what the window holds is stored first.
-        if (!browsing(lines))
-            lines->post();
-        if (!browsing(purch)) {
-            if (purch->state() == TDataSetState::dsInsert)
-                storedByPrint_ = true;
-            purch->post();
-            stored = true;
+        try {
+            stored = rules_->store();
+        } catch (const std::exception& e) {
+            showFailure(e, this);
         }
+        if (stored && inserting && !readOnly())
+            rules_->noteStoredNewOrder();
+        return stored;
     });
-    if (stored) {
+    if (stored && pending && !readOnly()) {
         try {
             purch->tryEdit();  // the window keeps its lock
         } catch (...) {

@@ -7,6 +7,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <memory>
+
+#include "purchasing/po_detail_rules.h"
 
 class QLabel;
 class QLineEdit;
@@ -74,12 +77,8 @@ public:
     QPushButton* btnClose;
     QPushButton* btnPrint;
 
-    bool IsNewOrder = false;
-    bool WasOpen = false;
-    QString CurrentNumber;
-    QString NumberAtOpen;
-    bool FirstNumberExit = true;
-    bool LinesChanged = false;
+    // Numbering, renumbering, storing and Cancel.
+    purchasing::PODetailRules& rules() { return *rules_; }
     QString VendorOnEnter;
     report::TCrpe* ReportEngine = nullptr;
 
@@ -112,22 +111,20 @@ private:
     void FormDestroy();
     void cancelOrder();
     void closeWindow();
-    void setLineQuery(const QString& number);
-    void moveLines(const QString& from, const QString& to);
     bool lineSelected();
     bool lockOrderForLines();
     bool editOrder();
+    bool readOnly() const;
     bool commitControls();
     void applyRights();
     void refreshUserCaptions();
-    QString orderNumber() const;
 
     TAccessControl* access_;
     purchasing::TdmPO* module_;
     QWidget* owner_;
     data::TTable* tblNConfig_ = nullptr;
     QList<QLabel*> userLabels_;
+    std::unique_ptr<purchasing::PODetailRules> rules_;
     Result result_ = Result::None;
-    bool storedByPrint_ = false;  // a new order Print has already stored
     bool closing_ = false;
 };

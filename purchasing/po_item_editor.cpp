@@ -204,29 +204,30 @@ bool TfrmPOItemEditor::commitControls() {
 
 bool TfrmPOItemEditor::checkCounts() {
     data::TTable* line = module_->tblPOItem;
-    const int qty = fieldOf(line, "QTY")->asInteger();
-    const int recd = fieldOf(line, "RECD")->asInteger();
-    const int created = fieldOf(line, "CREATED")->asInteger();
-    if (recd > qty) {
-        fieldOf(line, "RECD")->setAsInteger(OrigRecd);
-        ui::showInformation(QStringLiteral("Received cannot be greater than Quantity"), {}, this);
-        return false;
+    auto count = [line](const char* name) { return fieldOf(line, name)->asInteger(); };
+    struct Rule {
+        const char* larger;
+        const char* smaller;
+        const char* restored;
+        const char* message;
+    };
+    // Each rule is tested on the values the rules before it left: a field one restored counts as
+    // restored for the next.
+    static const Rule rules[] = {
+        {"RECD", "QTY", "RECD", "Received cannot be greater than Quantity"},
+        {"CREATED", "QTY", "QTY", "Quantity cannot not be lower than number already created in inventory"},
+        {"CREATED", "RECD", "RECD", "Received cannot not be lower than number already created in inventory"},
+    };
+    bool passed = true;
+    for (const Rule& rule : rules) {
+        if (count(rule.larger) <= count(rule.smaller))
+            continue;
+        passed = false;
+        const bool received = QByteArray(rule.restored) == "RECD";
+        fieldOf(line, rule.restored)->setAsInteger(received ? OrigRecd : OrigQty);
+        ui::showInformation(QString::fromLatin1(rule.message), {}, this);
     }
-    if (created > qty) {
-        fieldOf(line, "QTY")->setAsInteger(OrigQty);
-        ui::showInformation(
-            QStringLiteral("Quantity cannot not be lower than number already created in inventory"), {},
-            this);
-        return false;
-    }
-    if (created > recd) {
-        fieldOf(line, "RECD")->setAsInteger(OrigRecd);
-        ui::showInformation(
-            QStringLiteral("Received cannot not be lower than number already created in inventory"), {},
-            this);
-        return false;
-    }
-    return true;
+    return passed;
 }
 
 void TfrmPOItemEditor::btnOKClick() {

@@ -68,7 +68,7 @@ private:
     void FormShow();
     void noteOriginals();
     bool commitControls();
-    // The first failing rule restores its field and shows its message; false then.
+    // Every failing rule, in order, restores its field and shows its message; false when one failed.
     bool checkCounts();
 
     TdmPO* module_;

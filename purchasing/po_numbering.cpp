@@ -8,10 +8,31 @@
 
 namespace purchasing {
 
+const char* const kCounterInUse = "LastPO.DBF is currently in use, try later...";
+
 namespace {
 
 bool numberTaken(data::TTable* unique, const QString& number) {
     return unique->findKey({number.toUpper()});
+}
+
+// The counter's record, made when the table has none, locked: false when another user holds it.
+bool lockCounter(data::TTable* counter) {
+    counter->refresh();
+    counter->first();
+    if (counter->isEmpty()) {
+        counter->append();
+        return true;
+    }
+    return counter->tryEdit();
+}
+
+void releaseCounter(data::TTable* counter) {
+    try {
+        if (counter->state() != data::TDataSetState::dsBrowse)
+            counter->cancel();
+    } catch (...) {
+    }
 }
 
 }  // namespace
@@ -22,15 +43,8 @@ int NextFreePONumber(TdmPO& module, QWidget* parent) {
     int number = 0;
     bool ok = false;
     try {
-        counter->refresh();
-        counter->first();
         // The counter is read only under its lock, so two users never get the same number.
-        if (counter->isEmpty()) {
-            counter->append();
-            ok = true;
-        } else {
-            ok = counter->tryEdit();
-        }
+        ok = lockCounter(counter);
         if (ok) {
             number = counter->fieldByName(QStringLiteral("LASTPO"))->asInteger();
             unique->refresh();
@@ -44,13 +58,9 @@ int NextFreePONumber(TdmPO& module, QWidget* parent) {
         ok = false;
     }
     if (!ok) {
-        try {
-            if (counter->state() != data::TDataSetState::dsBrowse)
-                counter->cancel();
-        } catch (...) {
-        }
+        releaseCounter(counter);
         // The lock is gone before the user is told.
-        ui::showInformation(QStringLiteral("LastPO.DBF is currently in use, try later..."), {}, parent);
+        ui::showInformation(QString::fromLatin1(kCounterInUse), {}, parent);
         return 0;
     }
     return number;
@@ -64,7 +74,35 @@ bool PONumberAvailable(TdmPO& module, const QString& number) {
     // A new order is not stored yet: any order found is another one.
     if (module.tblPurch->state() == data::TDataSetState::dsInsert)
         return false;
-    return unique->recNo() == module.apPurch->recNo();
+    // Every order with the number is looked at: the one found first may be this order itself.
+    const quint32 own = module.apPurch->recNo();
+    const QString key = number.trimmed().toUpper();
+    data::TField* ponum = unique->fieldByName(QStringLiteral("PONUM"));
+    for (; !unique->eof() && ponum->asString().trimmed().toUpper() == key; unique->next())
+        if (unique->recNo() != own)
+            return false;
+    return true;
+}
+
+NumberingLock::NumberingLock(TdmPO& module) : module_(module) {
+    try {
+        held_ = lockCounter(module_.tblLastPO);
+    } catch (const std::exception&) {
+        held_ = false;
+    }
+    if (!held_)
+        releaseCounter(module_.tblLastPO);
+}
+
+NumberingLock::~NumberingLock() {
+    data::TTable* counter = module_.tblLastPO;
+    // A counter record made for the lock is kept: numbering starts from it.
+    try {
+        if (counter->state() == data::TDataSetState::dsInsert)
+            counter->post();
+    } catch (...) {
+    }
+    releaseCounter(counter);
 }
 
 }  // namespace purchasing

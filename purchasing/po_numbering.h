@@ -18,4 +18,23 @@ int NextFreePONumber(TdmPO& module, QWidget* parent = nullptr);
 // edited in tblPurch.
 bool PONumberAvailable(TdmPO& module, const QString& number);
 
+// The LASTPO.DBF record lock that numbering takes, held for a scope. An order number tested and
+// stored under it cannot meet another user's number drawn or stored meanwhile. held() is false when
+// another user keeps the lock.
+class NumberingLock {
+public:
+    explicit NumberingLock(TdmPO& module);
+    ~NumberingLock();
+    NumberingLock(const NumberingLock&) = delete;
+    NumberingLock& operator=(const NumberingLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    TdmPO& module_;
+    bool held_ = false;
+};
+
+// "LastPO.DBF is currently in use, try later...".
+extern const char* const kCounterInUse;
+
 }  // namespace purchasing

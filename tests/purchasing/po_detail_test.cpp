@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -23,6 +24,7 @@
 #include "purchasing/po_item_editor.h"
 #include "purchasing/po_print.h"
 #include "tests/purchasing/po_fixture.h"
+#include "tests/support/lock_holder_process.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/scripted_messages.h"
 
@@ -51,6 +53,25 @@ QString storedNumberOfFirstOrder(const PurchasingDirectory& dir) {
     t.first();
     return t.fieldByName("PONUM")->asString();
 }
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Picks `product` in the catalogue for the scope.
+class PickedProduct {
+public:
+    explicit PickedProduct(QString product)
+        : previous_(purchasing::setProductPicker([product](QWidget*, QString& name, const QString&) {
+              name = product;
+              return true;
+          })) {}
+    ~PickedProduct() { purchasing::setProductPicker(previous_); }
+
+private:
+    purchasing::ProductPicker previous_;
+};
 
 }  // namespace
 
@@ -131,7 +152,7 @@ TEST_F(PODetail, NewOrderWithoutNumberShowsNoLinesAndNeedsOne) {
     typeNumber(w, "1003");
     EXPECT_TRUE(w->editPONUM->text().isEmpty());
     typeNumber(w, "2000");  // the first number takes no lines from anywhere
-    EXPECT_EQ(w->CurrentNumber, "2000");
+    EXPECT_EQ(w->rules().CurrentNumber, "2000");
     EXPECT_EQ(dir.lineCount("1001"), 3);
     EXPECT_FALSE(w->dbgPOITEMS->isVisible());
     w->close();  // the close box: nothing is stored
@@ -160,7 +181,7 @@ TEST_F(PODetail, RenumberingMovesTheLinesAndCancelMovesThemBack) {
 TEST_F(PODetail, ReceivingAtSaveCreatesEachMissingUnitOnce) {
     open();
     TfrmPODetail* w = editOrder("1001");
-    EXPECT_TRUE(w->WasOpen);
+    EXPECT_TRUE(w->rules().WasOpen);
     w->btnReceivedClick();
     ScriptedMessages messages;
     messages.expect("4 Items have been received to unassigned equipment");
@@ -170,7 +191,7 @@ TEST_F(PODetail, ReceivingAtSaveCreatesEachMissingUnitOnce) {
 
     // Opened with a received date: Save receives nothing again.
     TfrmPODetail* again = editOrder("1001");
-    EXPECT_FALSE(again->WasOpen);
+    EXPECT_FALSE(again->rules().WasOpen);
     again->btnClose->click();
     EXPECT_EQ(itemsOf(dir, "1001"), 4);
 }
@@ -339,4 +360,182 @@ TEST_F(PODetail, PrintStoresTheOrderFirstAndKeepsItsLock) {
     EXPECT_EQ((*dm)->tblPurch->state(), data::TDataSetState::dsBrowse);
     purchasing::setPrinterChooser(previous);
     QDir::setCurrent(before);
+}
+
+// Lines are stored at once and a line command or Print stores the header too: Cancel must still leave
+// the order with the number it had, all its lines under it and totals over those lines.
+TEST_F(PODetail, CancelAfterRenumberingAndALineCommandLeavesOneConsistentOrder) {
+    dir.addShippedReports();
+    open();
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(dir.path());
+    const purchasing::PrinterChooser previousChooser =
+        purchasing::setPrinterChooser([](QWidget*, QPrinter&) { return true; });
+    struct Case {
+        const char* name;
+        std::function<void(TfrmPODetail*)> act;
+        int linesGained;
+    } cases[] = {
+        {"delete a line",
+         [](TfrmPODetail* w) {
+             ScriptedMessages messages;
+             messages.expect("Delete record?");
+             w->btnDeleteClick();
+         },
+         -1},
+        {"edit a line",
+         [](TfrmPODetail* w) {
+             ModalDriver driver;
+             driver.next<purchasing::TfrmPOItemEditor>([](purchasing::TfrmPOItemEditor& e) {
+                 data::TTable* line = purchasing::dmPO->tblPOItem;
+                 line->edit();
+                 field(line, "PRICE")->setAsFloat(7);
+                 e.btnOK->click();
+             });
+             w->btnEditItemClick();
+         },
+         0},
+        {"add a line",
+         [](TfrmPODetail* w) {
+             PickedProduct picked("Keyboard");
+             ModalDriver driver;
+             driver.next<purchasing::TfrmPOItemEditor>([](purchasing::TfrmPOItemEditor& e) {
+                 field(purchasing::dmPO->tblPOItem, "QTY")->setAsInteger(4);
+                 field(purchasing::dmPO->tblPOItem, "PRICE")->setAsFloat(12.5);
+                 e.btnOK->click();
+             });
+             w->btnAddItemClick();
+         },
+         1},
+        {"print", [](TfrmPODetail* w) { w->btnPrintClick(); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int linesBefore = dir.lineCount("1001");
+        TfrmPODetail* w = editOrder("1001");
+        typeNumber(w, "1500");
+        ASSERT_EQ(dir.lineCount("1500"), linesBefore);
+        c.act(w);
+        w->btnCancel->click();
+        EXPECT_EQ(dir.lineCount("1500"), 0);
+        EXPECT_EQ(dir.lineCount("1001"), linesBefore + c.linesGained);
+        ASSERT_EQ(dir.orders().size(), 2u);
+        const pofixture::StoredOrder order = dir.orders().front();
+        EXPECT_EQ(order.ponum, "1001");
+        EXPECT_NEAR(order.subtotal, dir.lineAmount("1001"), 0.005);
+        EXPECT_NEAR(order.total, order.subtotal, 0.005);  // no tax rate, no shipping
+        EXPECT_EQ((*dm)->tblPurch->state(), data::TDataSetState::dsBrowse);
+    }
+    purchasing::setPrinterChooser(previousChooser);
+    QDir::setCurrent(before);
+}
+
+TEST_F(PODetail, SaveRefusesANumberAnotherUserStoredMeanwhile) {
+    open();
+    struct Case {
+        const char* name;
+        bool newOrder;
+    } cases[] = {{"a new order", true}, {"a renumbered order", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString number = c.newOrder ? "2000" : "2001";
+        TfrmPODetail* w = c.newOrder ? newOrder() : editOrder("1003");
+        typeNumber(w, number);  // free when the field is left
+        dir.addOrders({{number, QDate(2026, 2, 1), {}, {}, "Other", 0, ""}});
+        const int ordersBefore = dir.orderCount();
+        {
+            ScriptedMessages messages;
+            messages.expect("That PO Number is already in use");
+            w->btnClose->click();
+            EXPECT_TRUE(messages.allAnswered());
+        }
+        EXPECT_EQ(w->result(), TfrmPODetail::Result::None);  // the window stays open
+        EXPECT_EQ(dir.orderCount(), ordersBefore);
+        int holders = 0;
+        for (const pofixture::StoredOrder& o : dir.orders())
+            holders += o.ponum == number ? 1 : 0;
+        EXPECT_EQ(holders, 1);
+        if (!c.newOrder) {
+            // The line commands store the header as well: the same test stops them.
+            ScriptedMessages messages;
+            messages.expect("That PO Number is already in use");
+            w->btnDeleteClick();
+            EXPECT_EQ(dir.lineCount(number), 1);
+        }
+        w->btnCancel->click();
+        EXPECT_EQ(dir.lineCount("1003"), 1);
+    }
+    ASSERT_EQ(dir.orders().size(), 4u);
+    EXPECT_EQ(dir.orders()[1].ponum, "1003");
+}
+
+TEST_F(PODetail, SaveWaitsForTheNumberingLockOfAnotherUser) {
+    open();
+    TfrmPODetail* w = newOrder();
+    typeNumber(w, "2000");
+    {
+        LockHolderProcess holder(dir.file("LASTPO.DBF"), 1);
+        ScriptedMessages messages;
+        messages.expect("LastPO.DBF is currently in use, try later...");
+        w->btnClose->click();
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(w->result(), TfrmPODetail::Result::None);
+        EXPECT_EQ(dir.orderCount(), 2);
+    }
+    w->btnClose->click();
+    EXPECT_EQ(w->result(), TfrmPODetail::Result::OK);
+    EXPECT_EQ(dir.orderCount(), 3);
+}
+
+TEST_F(PODetail, FailedAutomaticNumberLeavesTheNumberEmptyAndOtherLinesAlone) {
+    dir.setConfig("PO_AUTONUM", true);
+    dir.addOrders({{"0", QDate(2025, 1, 1), {}, {}, "Acme", 0, ""}});  // left by an earlier failure
+    dir.addLines({{"0", "Mouse", 1, 9}});
+    open();
+    TfrmPODetail* w = nullptr;
+    {
+        LockHolderProcess holder(dir.file("LASTPO.DBF"), 1);
+        ScriptedMessages messages;
+        messages.expect("LastPO.DBF is currently in use, try later...");
+        w = newOrder();
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    w->show();
+    EXPECT_TRUE(w->editPONUM->text().isEmpty());
+    EXPECT_TRUE(w->rules().CurrentNumber.isEmpty());
+    EXPECT_EQ((*dm)->apPOItem->queryCount(), 0);
+    EXPECT_FALSE(w->dbgPOITEMS->isVisible());
+    {
+        ScriptedMessages messages;
+        messages.expect("PO Number is required");
+        w->btnCloseClick();
+    }
+    w->btnCancel->click();
+    EXPECT_EQ(dir.lineCount("0"), 1);
+    EXPECT_EQ(dir.orderCount(), 3);
+    EXPECT_EQ(dir.lastPO(), 1000);
+}
+
+TEST_F(PODetail, ReadOnlyUserLeavesTheOrderFilesByteIdentical) {
+    open();
+    TAccessControl::Rights rights;
+    rights.fill(core::alFullAccess);
+    rights[core::miPurchasing] = core::alReadOnly;
+    TAccessControl access("BOB", "Bob", rights);
+    const QByteArray orders = bytesOf(dir.file("PURCHASE.DBF"));
+    const QByteArray lines = bytesOf(dir.file("POITEM.DBF"));
+    data::TTable* purch = (*dm)->tblPurch;
+    purch->setIndexName("PONUM");
+    ASSERT_TRUE(purch->findKey({"1001"}));
+    purch->edit();  // as the list's Edit leaves it
+    auto* w = new TfrmPODetail(nullptr, &access, dm->get());
+    w->show();
+    ModalDriver driver;
+    driver.next<purchasing::TfrmPOItemEditor>([](purchasing::TfrmPOItemEditor& e) { e.btnCancel->click(); });
+    w->btnEditItemClick();
+    EXPECT_TRUE(driver.done());
+    w->btnCancel->click();
+    EXPECT_EQ(purch->state(), data::TDataSetState::dsBrowse);
+    EXPECT_EQ(bytesOf(dir.file("PURCHASE.DBF")), orders);
+    EXPECT_EQ(bytesOf(dir.file("POITEM.DBF")), lines);
 }

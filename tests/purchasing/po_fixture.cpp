@@ -169,6 +169,26 @@ int PurchasingDirectory::orderCount() const {
     return t->recordCount();
 }
 
+std::vector<StoredOrder> PurchasingDirectory::orders() const {
+    OpenTable t(path_, QStringLiteral("PURCHASE.DBF"));
+    std::vector<StoredOrder> stored;
+    for (t->first(); !t->eof(); t->next())
+        stored.push_back({t->fieldByName(QStringLiteral("PONUM"))->asString(),
+                          t->fieldByName(QStringLiteral("SUBTOTAL"))->asFloat(),
+                          t->fieldByName(QStringLiteral("TOTAL"))->asFloat()});
+    return stored;
+}
+
+double PurchasingDirectory::lineAmount(const QString& ponum) const {
+    OpenTable t(path_, QStringLiteral("POITEM.DBF"));
+    double sum = 0;
+    for (t->first(); !t->eof(); t->next())
+        if (t->fieldByName(QStringLiteral("PONUM"))->asString() == ponum)
+            sum += t->fieldByName(QStringLiteral("QTY"))->asInteger() *
+                   t->fieldByName(QStringLiteral("PRICE"))->asFloat();
+    return sum;
+}
+
 ModuleOnDirectory::ModuleOnDirectory(const PurchasingDirectory& directory)
     : module_(new purchasing::TdmPO(nullptr, directory.path())) {
     purchasing::dmPO = module_;

@@ -61,6 +61,13 @@ struct StoredItem {
     double price = 0;
 };
 
+// An order as stored in PURCHASE.DBF.
+struct StoredOrder {
+    QString ponum;
+    double subtotal = 0;
+    double total = 0;
+};
+
 class PurchasingDirectory {
 public:
     PurchasingDirectory();
@@ -85,6 +92,9 @@ public:
     // Lines of an order number as stored, any case (read from a fresh cursor).
     int lineCount(const QString& ponum) const;
     int orderCount() const;
+    std::vector<StoredOrder> orders() const;
+    // QTY x PRICE summed over the stored lines of an order number.
+    double lineAmount(const QString& ponum) const;
 
 private:
     QTemporaryDir dir_;

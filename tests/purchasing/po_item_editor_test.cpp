@@ -151,12 +151,15 @@ TEST_F(POItemEditor, CountRulesRestoreTheFieldAndKeepTheEditorOpen) {
         const char* message;
         const char* restored;
         int restoredValue;
-        int recdTyped;  // -1: Received not typed
+        int recdTyped;          // -1: Received not typed
+        const char* alsoShown;  // the later rule the restored value still breaks, if any
     } cases[] = {
         {"received above quantity", 0, 0, "RECD", 6, "Received cannot be greater than Quantity", "RECD", 0,
-         -1},
-        {"quantity below created", 2, 2, "QTY", 1, "Quantity cannot not be lower", "QTY", 5, 1},
-        {"received below created", 3, 3, "RECD", 1, "Received cannot not be lower", "RECD", 3, -1},
+         -1, nullptr},
+        // Below CREATED with Received at most Quantity: Received is below CREATED as well.
+        {"quantity below created", 2, 2, "QTY", 1, "Quantity cannot not be lower", "QTY", 5, 1,
+         "Received cannot not be lower"},
+        {"received below created", 3, 3, "RECD", 1, "Received cannot not be lower", "RECD", 3, -1, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -168,6 +171,8 @@ TEST_F(POItemEditor, CountRulesRestoreTheFieldAndKeepTheEditorOpen) {
         TfrmPOItemEditor editor(nullptr, dm->get());
         ScriptedMessages messages;
         messages.expect(c.message);
+        if (c.alsoShown)
+            messages.expect(c.alsoShown);
         line()->edit();
         field(line(), c.change)->setAsInteger(c.value);
         if (c.recdTyped >= 0)
@@ -180,6 +185,43 @@ TEST_F(POItemEditor, CountRulesRestoreTheFieldAndKeepTheEditorOpen) {
         EXPECT_EQ(int(dir.items().size()), itemsBefore);
         editor.reject();  // the close box: the changes and the lock go
         EXPECT_EQ(line()->state(), data::TDataSetState::dsBrowse);
+    }
+}
+
+TEST_F(POItemEditor, EveryFailingCountRuleRestoresItsFieldInTurn) {
+    line()->edit();
+    field(line(), "RECD")->setAsInteger(3);
+    field(line(), "CREATED")->setAsInteger(3);
+    line()->post();
+    struct Case {
+        const char* name;
+        int qty, recd;  // typed
+        std::vector<const char*> messages;
+    } cases[] = {
+        {"received above quantity, quantity below created",
+         2,
+         4,
+         {"Received cannot be greater than Quantity", "Quantity cannot not be lower"}},
+        {"quantity and received below created",
+         2,
+         1,
+         {"Quantity cannot not be lower", "Received cannot not be lower"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TfrmPOItemEditor editor(nullptr, dm->get());
+        line()->edit();
+        field(line(), "QTY")->setAsInteger(c.qty);
+        field(line(), "RECD")->setAsInteger(c.recd);
+        ScriptedMessages messages;
+        for (const char* m : c.messages)
+            messages.expect(m);
+        editor.btnOKClick();
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(field(line(), "QTY")->asInteger(), 5);
+        EXPECT_EQ(field(line(), "RECD")->asInteger(), 3);
+        EXPECT_EQ(line()->state(), data::TDataSetState::dsEdit);  // nothing stored, the editor stays
+        editor.reject();
     }
 }
 
@@ -198,8 +240,10 @@ TEST_F(POItemEditor, AnotherProductResetsCountsAndMeetsTheCreatedRule) {
     EXPECT_DOUBLE_EQ(field(line(), "PRICE")->asFloat(), 20);
     ScriptedMessages messages;
     messages.expect("Quantity cannot not be lower than number already created in inventory");
+    messages.expect("Received cannot not be lower than number already created in inventory");
     editor.btnOKClick();
     EXPECT_EQ(field(line(), "QTY")->asInteger(), 5);
+    EXPECT_EQ(field(line(), "RECD")->asInteger(), 2);
     editor.btnCancelClick();
     EXPECT_EQ(field(line(), "PRODUCT")->asString(), "Monitor 19");
 }
