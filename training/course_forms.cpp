@@ -19,6 +19,7 @@
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_dialog.h"
 #include "training/dm_training.h"
+#include "training/lookup_width.h"
 
 using training::dmTraining;
 
@@ -49,6 +50,7 @@ ui::TDBLookupComboPlus* lookupBox(QWidget* parent, data::TDataSource* source, co
     box->setDataField(QString::fromLatin1(field));
     box->setLookupSource(lookup);
     box->setLookupField(QString::fromLatin1(lookupField));
+    training::limitToNarrowerField(box);
     return box;
 }
 
@@ -96,13 +98,33 @@ CourseValues readCourse(const data::TTable& course) {
     return v;
 }
 
+PersonDepartment personDepartment(int wsNum) {
+    data::TTable people;
+    people.setDatabaseName(dmTraining->dataDirectory());
+    people.setTableName(QStringLiteral("WORKSTAT.DBF"));
+    people.setIndexName(QStringLiteral("WS_NUM"));
+    people.setReadOnly(true);
+    people.open();
+    if (!people.findKey({wsNum}))
+        return {};
+    return {people.fieldByName(QStringLiteral("DEPT_NUM"))->asString(),
+            people.fieldByName(QStringLiteral("DEPT"))->asString()};
+}
+
 void appendHistory(int wsNum, const CourseValues& course, bool withComments) {
+    // Looked up before the append: a failure leaves no half-made record behind.
+    const PersonDepartment department = personDepartment(wsNum);
     data::TTable* history = dmTraining->tblTraiHist;
     history->append();
     auto set = [history](const char* field, const QVariant& value) {
         history->fieldByName(QString::fromLatin1(field))->setValue(value);
     };
     set("WS_NUM", wsNum);
+    // The graphs by department group the history by these.
+    if (!department.deptNum.trimmed().isEmpty()) {
+        set("DEPT_NUM", department.deptNum);
+        set("DEPT", department.dept);
+    }
     set("NAME", course.name);
     set("INSTRUCTOR", course.instructor);
     set("LOCATION", course.location);

@@ -53,8 +53,14 @@ struct CourseValues {
     QString desc1, desc2, desc3;
 };
 CourseValues readCourse(const data::TTable& course);
+// The department of the person with workstation number `wsNum` (empty when there is none).
+struct PersonDepartment {
+    QString deptNum, dept;
+};
+PersonDepartment personDepartment(int wsNum);
 // Appends a history record of dmTraining for `wsNum` holding the course's values (comments only
-// when `withComments`); it is left in insert state.
+// when `withComments`) and the person's department when the person's record names one; it is left
+// in insert state.
 void appendHistory(int wsNum, const CourseValues& course, bool withComments);
 
 }  // namespace training

@@ -30,7 +30,8 @@ TfrmLibBrowse::TfrmLibBrowse(const TAccessControl* access, QWidget* parent, cons
         tblLibrary.OnCalcFields = [](data::TTable& t) {
             t.fieldByName(QStringLiteral("STATUS"))
                 ->setAsString(training::libraryStatus(t.fieldByName(QStringLiteral("OUTDATE"))->asDate(),
-                                                      t.fieldByName(QStringLiteral("DUEDATE"))->asDate()));
+                                                      t.fieldByName(QStringLiteral("DUEDATE"))->asDate(),
+                                                      QDate::currentDate()));
         };
         tblLibrary.open();
     }

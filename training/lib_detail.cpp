@@ -15,6 +15,7 @@
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/record_editor.h"
+#include "training/lookup_width.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ ui::TDBLookupComboPlus* lookupBox(QWidget* parent, data::TDataSource* source, co
     if (display)
         box->setLookupDisplay(QString::fromLatin1(display));
     box->setNotInListPrompt(kNotInList);
+    training::limitToNarrowerField(box);
     return box;
 }
 

@@ -2,10 +2,10 @@
 
 namespace training {
 
-QString libraryStatus(const QDate& outDate, const QDate& dueDate) {
+QString libraryStatus(const QDate& outDate, const QDate& dueDate, const QDate& today) {
     if (!outDate.isValid())
         return QStringLiteral("IN");
-    if (dueDate.isValid() && dueDate < outDate)
+    if (dueDate.isValid() && dueDate < today)
         return QStringLiteral("OVERDUE");
     return QStringLiteral("OUT");
 }

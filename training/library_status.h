@@ -6,8 +6,9 @@
 
 namespace training {
 
-// "IN" without a date out; "OVERDUE" when the due date is set and lies before the date out; else "OUT".
-// The two dates of the record are compared with each other, never with today's date.
-QString libraryStatus(const QDate& outDate, const QDate& dueDate);
+// "IN" without a date out; "OVERDUE" when the item is out and its due date is set and lies before
+// `today`; else "OUT". An item out since last month and due last week is overdue now, whatever its
+// date out says.
+QString libraryStatus(const QDate& outDate, const QDate& dueDate, const QDate& today);
 
 }  // namespace training

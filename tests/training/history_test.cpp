@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QLineEdit>
 #include <QPushButton>
 
 #include <memory>
@@ -13,6 +14,7 @@
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/ui/db_controls.h"
+#include "platform/ui/lookup_combo.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/qt_printers.h"
 #include "tests/support/scripted_messages.h"
@@ -108,11 +110,31 @@ TEST_F(History, PickingACourseCopiesItAndOnlyTheDialogsOKStoresIt) {
     while (hist("NAME")->asString() != QLatin1String("Excel Basics") && !dmTraining->tblTraiHist->eof())
         dmTraining->tblTraiHist->next();
     EXPECT_EQ(hist("WS_NUM")->asInteger(), trfixture::kSmith);
+    // The person's department, so the graphs by department can group the record.
+    EXPECT_EQ(hist("DEPT_NUM")->asString(), QStringLiteral("10"));
+    EXPECT_EQ(hist("DEPT")->asString(), QStringLiteral("Accounting"));
     EXPECT_EQ(hist("INSTRUCTOR")->asString(), QStringLiteral("Pat Teach"));
     EXPECT_DOUBLE_EQ(hist("COST")->asFloat(), 120.5);
     EXPECT_EQ(hist("DATE")->asDate(), QDate(2026, 3, 2));
     EXPECT_EQ(hist("DESC1")->asString(), QStringLiteral("Cells"));
     EXPECT_EQ(hist("DESC3")->asString(), QStringLiteral("Charts"));
+}
+
+TEST_F(History, ALocationAddedIsTheValueTheRecordStores) {
+    ModalDriver driver;
+    driver.next<TfrmPickCourse>([](TfrmPickCourse& d) { d.btnOK->click(); });
+    driver.next<TfrmTRCourseEdit>([](TfrmTRCourseEdit& d) {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("This Item is not part of your file"), ui::mbYes);
+        d.cboLocation->lineEdit()->setText(QStringLiteral("Northern Warehouse 7"));  // 20 characters
+        d.cboLocation->validate();
+        d.btnOK->click();
+    });
+    detail_->btnAddClick();
+    EXPECT_TRUE(driver.done());
+    // LOCATION.DBF holds 15 characters, the history 25: the box takes 15, so both hold the same code.
+    EXPECT_EQ(hist("LOCATION")->asString(), QStringLiteral("Northern Wareho"));
+    EXPECT_TRUE(dmTraining->tblLocation->findKey({QStringLiteral("NORTHERN WAREHO")}));
 }
 
 TEST_F(History, TheLastCourseOfTheListCanBePicked) {
@@ -162,6 +184,7 @@ TEST_F(History, ANewCourseIsStoredTrimmedAndItsHistoryRecordTakesNoComments) {
     history.last();
     EXPECT_EQ(history.fieldByName(QStringLiteral("NAME"))->asString(), QStringLiteral("Intro Course"));
     EXPECT_EQ(history.fieldByName(QStringLiteral("WS_NUM"))->asInteger(), trfixture::kSmith);
+    EXPECT_EQ(history.fieldByName(QStringLiteral("DEPT_NUM"))->asString(), QStringLiteral("10"));
     EXPECT_DOUBLE_EQ(history.fieldByName(QStringLiteral("COST"))->asFloat(), 9.5);
     EXPECT_TRUE(history.fieldByName(QStringLiteral("DESC1"))->asString().isEmpty());
 }

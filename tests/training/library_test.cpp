@@ -76,22 +76,24 @@ protected:
 
 }  // namespace
 
-TEST(LibraryStatus, ComparesTheRecordsTwoDatesNotToday) {
+TEST(LibraryStatus, AnItemOutIsOverdueOnceItsDueDateHasPassed) {
+    const QDate today(2026, 4, 10);
     const QDate march1(2026, 3, 1);
     const struct {
         QDate out, due;
         const char* expected;
     } cases[] = {
         {QDate(), QDate(), "IN"},
-        {QDate(), QDate(2020, 1, 1), "IN"},
+        {QDate(), QDate(2020, 1, 1), "IN"},       // returned: a due date left behind does not count
+        {march1, QDate(2026, 3, 15), "OVERDUE"},  // due last month
         {march1, QDate(2026, 2, 15), "OVERDUE"},
-        {march1, QDate(2026, 3, 15), "OUT"},
-        {march1, march1, "OUT"},
+        {march1, QDate(2026, 4, 9), "OVERDUE"},
+        {march1, today, "OUT"},  // due today is not late yet
+        {march1, QDate(2026, 5, 1), "OUT"},
         {march1, QDate(), "OUT"},
-        {QDate(1990, 1, 1), QDate(1990, 2, 1), "OUT"},  // long past, yet not before its date out
     };
     for (const auto& c : cases)
-        EXPECT_EQ(training::libraryStatus(c.out, c.due), QString::fromLatin1(c.expected))
+        EXPECT_EQ(training::libraryStatus(c.out, c.due, today), QString::fromLatin1(c.expected))
             << c.out.toString().toStdString() << " " << c.due.toString().toStdString();
 }
 
@@ -229,6 +231,28 @@ TEST_F(Library, ALocationNotInTheListIsAddedOnlyWhenTheUserSaysSo) {
         EXPECT_EQ(text(list_->tblLibrary, "LOCATION"),
                   answer == ui::mbYes ? QStringLiteral("Moon Base") : QString());
     }
+}
+
+TEST_F(Library, ALocationAddedIsTheValueTheItemStores) {
+    select("ATLAS");
+    ModalDriver driver;
+    driver.next<TfrmLibDetail>([](TfrmLibDetail& d) {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("This Item is not part of you file"), ui::mbYes);
+        d.cboLocation->lineEdit()->setText(QStringLiteral("Northern Warehouse 7"));  // 20 characters
+        d.cboLocation->validate();
+        d.btnOK->click();
+    });
+    list_->btnEditClick();
+    EXPECT_TRUE(driver.done());
+    // LOCATION.DBF holds 15 characters: the box takes no more, so both hold the same code.
+    EXPECT_EQ(text(list_->tblLibrary, "LOCATION"), QStringLiteral("Northern Wareho"));
+    data::TTable locations;
+    locations.setDatabaseName(dir_.path());
+    locations.setTableName(QStringLiteral("LOCATION.DBF"));
+    locations.setIndexName(QStringLiteral("LOCATION"));
+    locations.open();
+    EXPECT_TRUE(locations.findKey({QStringLiteral("NORTHERN WAREHO")}));
 }
 
 TEST_F(Library, AddStoresANewItemOnlyAfterOK) {

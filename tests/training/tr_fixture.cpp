@@ -87,7 +87,7 @@ TrainingDirectory::TrainingDirectory() : path_(dir_.path()) {
     add(lib, {{"ITEM", "Router"},
               {"USER", "Smith, Ann"},
               {"OUTDATE", QDate(2026, 3, 1)},
-              {"DUEDATE", QDate(2026, 3, 15)}});
+              {"DUEDATE", QDate::currentDate().addDays(30)}});  // out, not due yet
     add(lib, {{"ITEM", "Projector"}, {"USER", "Adams, Cy"}, {"OUTDATE", QDate(2026, 3, 1)}});
     add(lib, {{"ITEM", "atlas"}});
 
