@@ -1,5 +1,6 @@
 #include "reports/graph_build.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -42,6 +43,11 @@ bool blank(const std::string& s) {
     return s.find_first_not_of(' ') == std::string::npos;
 }
 
+// The title a key is shown under: a blank key is "UNKNOWN", and so is a key stored as "UNKNOWN".
+std::string titleOf(const std::string& key) {
+    return blank(key) ? std::string("UNKNOWN") : key;
+}
+
 // Keys compare without regard to letter case; trailing blanks do not count, whatever the reader kept.
 bool sameKey(const std::string& a, const std::string& b) {
     const std::string x = trimRight(a), y = trimRight(b);
@@ -55,13 +61,15 @@ bool sameKey(const std::string& a, const std::string& b) {
 
 using Rows = std::vector<std::pair<std::string, int64_t>>;
 
+// Adds to the row of the key's title, so a blank key and "UNKNOWN" share one row.
 void add(Rows& rows, const std::string& key, int64_t n) {
+    const std::string title = titleOf(key);
     for (auto& row : rows)
-        if (sameKey(row.first, key)) {
+        if (sameKey(row.first, title)) {
             row.second += n;
             return;
         }
-    rows.emplace_back(key, n);
+    rows.emplace_back(title, n);
 }
 
 template <typename Record, typename F>
@@ -203,11 +211,12 @@ Computation computation(int graphNum, const GraphDataSet& d) {
     }
 }
 
-// Records are dated at 01:01:01, so "From <= date-time <= To + 1 day" is From <= day <= To.
+// Records are dated at 01:01:01, so "From <= date-time <= To + 1 day" is From <= day <= To. A range
+// without one of its ends holds nothing: an empty date would compare below every real one.
 bool inRange(const GraphDates& dates, xbase::Date d) {
     if (dates.preset == dpAll)
         return true;
-    return !d.empty() && dates.from <= d && d <= dates.to;
+    return !d.empty() && !dates.from.empty() && !dates.to.empty() && dates.from <= d && d <= dates.to;
 }
 
 // A sum in whole cents, rounded to the nearest cent (ties to even).
@@ -223,18 +232,25 @@ int64_t truncatedCents(double amount) {
 
 }  // namespace
 
+std::vector<int> rangeMonths(xbase::Date from, xbase::Date to) {
+    const int f = from.month(), t = to.month();
+    int count = f <= t ? t - f + 1 : 12 - f + t + 1;
+    if (from <= to)
+        count = std::min(12, (to.year() - from.year()) * 12 + t - f + 1);
+    std::vector<int> months;
+    for (int i = 0; i < count; ++i)
+        months.push_back((f - 1 + i) % 12 + 1);
+    return months;
+}
+
 GraphTables computeGraph(int graphNum, const GraphDataSet& data, const GraphDates& datesIn) {
     GraphDates dates = datesIn;
     GraphTables out;
     // Month buckets of a yearly range, in calendar order from the start month, wrapping at December.
     std::vector<int> bucketMonths;
     if ((dates.preset == dpYearToDate || dates.preset == dpPreviousYear) && !dates.from.empty() &&
-        !dates.to.empty()) {
-        const int f = dates.from.month(), t = dates.to.month();
-        const int count = f <= t ? t - f + 1 : 12 - f + t + 1;
-        for (int i = 0; i < count; ++i)
-            bucketMonths.push_back((f - 1 + i) % 12 + 1);
-    }
+        !dates.to.empty())
+        bucketMonths = rangeMonths(dates.from, dates.to);
     std::vector<Rows> buckets(bucketMonths.size());
     Rows rows;
     bool inCents = false;
@@ -287,7 +303,6 @@ GraphTables computeGraph(int graphNum, const GraphDataSet& data, const GraphDate
     }
 
     const double scale = inCents ? 0.01 : 1.0;
-    const auto titleOf = [](const std::string& key) { return blank(key) ? std::string("UNKNOWN") : key; };
     if (bucketMonths.empty()) {
         for (const auto& [key, n] : rows)
             out.single.push_back({titleOf(key), double(n) * scale});

@@ -44,6 +44,11 @@ struct GraphTables {
 
 GraphTables computeGraph(int graphNum, const GraphDataSet& data, const GraphDates& dates);
 
+// The calendar months (1..12) a yearly range touches, in order from its first, each once: a range
+// from 15 March to 15 March of the next year touches all twelve (the two parts of March share one
+// column of the monthly table). A To before From keeps the months from From's to To's.
+std::vector<int> rangeMonths(xbase::Date from, xbase::Date to);
+
 // Empties both tables and writes the rows (table bytes).
 void writeGraphTables(const GraphTables& tables, xbase::Table& monthly, xbase::Table& single);
 

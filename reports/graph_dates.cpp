@@ -25,16 +25,18 @@ std::pair<QDate, QDate> presetRange(int preset, const QDate& today) {
 }
 
 QString dateRangeProblem(int preset, const QDate& from, const QDate& to) {
-    const qint64 span = from.isValid() && to.isValid() ? from.daysTo(to) : 0;
+    // A cleared From or To is no range at all: counted, it would take everything before To.
+    const bool whole = from.isValid() && to.isValid();
+    const qint64 span = whole ? from.daysTo(to) : 0;
     switch (preset) {
         case dpToday:
-            return span <= 1 ? QString() : QStringLiteral("Date range may not exceed 1 day");
+            return whole && span <= 1 ? QString() : QStringLiteral("Date range may not exceed 1 day");
         case dpYearToDate:
         case dpPreviousYear:
-            return span <= 365 ? QString() : QStringLiteral("Date range may not exceed 1 year");
+            return whole && span <= 365 ? QString() : QStringLiteral("Date range may not exceed 1 year");
         case dpMonthToDate:
         case dpPreviousMonth:
-            return from.year() == to.year() && from.month() == to.month()
+            return whole && from.year() == to.year() && from.month() == to.month()
                        ? QString()
                        : QStringLiteral("Date range may not exceed 1 Month");
         default:

@@ -77,6 +77,14 @@ public:
                               .arg(QString::fromLatin1(stem), QString::fromStdString(code_->errorText)));
         return data;
     }
+    // A walk that ended on anything but the end of the table: the message is shown; true then.
+    bool broken(int rc, const char* stem) {
+        if (rc == c4::r4success || rc == c4::r4eof)
+            return false;
+        session_.fail(QStringLiteral("Cannot read %1: %2")
+                          .arg(QString::fromLatin1(stem), QString::fromStdString(code_->errorText)));
+        return true;
+    }
     // Positions on the first record (satisfying the expression when one is given); false when the
     // expression was refused (the message is shown).
     bool start(c4::DATA4* data, const QString& expression, int* rc) {
@@ -103,18 +111,26 @@ private:
 
 using RowReader = void (*)(c4::DATA4*, GraphDataSet&);
 
-// The common loader over one table: `replaceItems` also empties the item list.
+// Lists emptied by a load that did not finish hold no data set: the next choice must load again.
+void markNothingLoaded(GraphDataSet& data) {
+    data.LoadedDataSet = QStringLiteral("NONE");
+    data.LoadedModule = 99;
+}
+
+// The common loader over one table: `replaceItems` also empties the item list. The table is opened
+// before anything is emptied, so a table that cannot be opened leaves the lists whole.
 void loadOne(GraphDataSet& data, QWidget* selector, const QString& expression, const char* stem,
              const QString& title, const QString& line, bool replaceItems, const QString& dataSet, int module,
              RowReader read) {
     LoadSession session(selector, title, line);
-    data.PrimaryRecords.clear();
-    if (replaceItems)
-        data.ItemRecords.clear();
     Walk walk(session);
     c4::DATA4* table = walk.open(stem);
     if (!table)
         return;
+    data.PrimaryRecords.clear();
+    if (replaceItems)
+        data.ItemRecords.clear();
+    markNothingLoaded(data);
     const long count = c4::d4recCountDo(table);
     session.setMax(count);
     data.PrimaryRecords.reserve(std::size_t(std::max(count, 0L)));
@@ -125,6 +141,8 @@ void loadOne(GraphDataSet& data, QWidget* selector, const QString& expression, c
         session.step();
         read(table, data);
     }
+    if (walk.broken(rc, stem))
+        return;
     data.LoadedDataSet = dataSet;
     data.LoadedModule = module;
 }
@@ -188,11 +206,12 @@ void LoadWorkstatData(GraphDataSet& data, QWidget* selector, const QString& expr
 
 void LoadItemData(GraphDataSet& data, QWidget* selector, const QString& expression) {
     LoadSession session(selector, kInventoryTitle, {});
-    data.ItemRecords.clear();
     Walk walk(session);
     c4::DATA4* table = walk.open("Item");
     if (!table)
         return;
+    data.ItemRecords.clear();
+    markNothingLoaded(data);
     const long count = c4::d4recCountDo(table);
     session.setMax(count);
     data.ItemRecords.reserve(std::size_t(std::max(count, 0L)));
@@ -206,18 +225,18 @@ void LoadItemData(GraphDataSet& data, QWidget* selector, const QString& expressi
         r.PUR_PRI = graphAmount(field(table, "Pur_Pri"));
         data.ItemRecords.push_back(std::move(r));
     }
+    if (walk.broken(rc, "Item"))
+        return;
     data.LoadedDataSet = QStringLiteral("ITEM");
     data.LoadedModule = 0;
 }
 
 void LoadInventoryData(GraphDataSet& data, QWidget* selector, const QString& expression) {
     LoadSession session(selector, kInventoryTitle, kProcessing);
-    data.PrimaryRecords.clear();
     Walk walk(session);
     c4::DATA4* workstat = walk.open("Workstat");
     if (!workstat)
         return;
-    data.ItemRecords.clear();
     c4::DATA4* items = walk.open("Item");
     if (!items)
         return;
@@ -227,6 +246,9 @@ void LoadInventoryData(GraphDataSet& data, QWidget* selector, const QString& exp
         return;
     }
     c4::d4tagSelect(items, wsTag);
+    data.PrimaryRecords.clear();
+    data.ItemRecords.clear();
+    markNothingLoaded(data);
     const long count = c4::d4recCountDo(workstat);
     session.setMax(count);
     data.PrimaryRecords.reserve(std::size_t(std::max(count, 0L)));
@@ -235,23 +257,33 @@ void LoadInventoryData(GraphDataSet& data, QWidget* selector, const QString& exp
     if (!walk.start(items, expression, &itemRc))
         return;
     c4::FIELD4* itemWs = c4::d4field(items, "ws_num");
-    for (int rc = c4::d4top(workstat); rc == c4::r4success; rc = c4::d4skip(workstat, 1)) {
+    int rc = c4::d4top(workstat);
+    for (; rc == c4::r4success; rc = c4::d4skip(workstat, 1)) {
         session.step();
         data.PrimaryRecords.emplace_back(workstation(workstat, true));
         const long wsNum = c4::f4int(c4::d4field(workstat, "ws_num"));
-        walk.top(items);
-        if (c4::d4seek(items, std::to_string(wsNum)) != c4::r4success)
+        if (walk.broken(walk.top(items), "Item"))
+            return;
+        const int found = c4::d4seek(items, std::to_string(wsNum));
+        if (found != c4::r4success) {
+            if (found == c4::r4error && walk.broken(found, "Item"))
+                return;
             continue;
+        }
         const std::string dept = graphText(field(workstat, "dept_num"), 8);
         const std::string location = graphText(field(workstat, "location"), 15);
         const std::string network = graphText(field(workstat, "network"), 15);
-        for (int irc = c4::r4success; irc == c4::r4success && c4::f4int(itemWs) == wsNum;
-             irc = walk.next(items)) {
+        int irc = c4::r4success;
+        for (; irc == c4::r4success && c4::f4int(itemWs) == wsNum; irc = walk.next(items)) {
             ItemGraphRecord r{dept, location, network, graphText(field(items, "type"), 30),
                               graphAmount(field(items, "Pur_Pri"))};
             data.ItemRecords.push_back(std::move(r));
         }
+        if (walk.broken(irc, "Item"))
+            return;
     }
+    if (walk.broken(rc, "Workstat"))
+        return;
     data.LoadedDataSet = QStringLiteral("INVENTORY");
     data.LoadedModule = 0;
 }

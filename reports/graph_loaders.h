@@ -2,8 +2,13 @@
 // The loaders: each reads one data set from the shared tables (read-only, through the c4 reader) into
 // the selector's record lists. An expression restricts the rows read (for the inventory set, the items
 // only); empty reads all. While a loader runs the selector is disabled and a progress window without
-// Cancel shows; a refused expression gives "No Records were Selected for this Filter" and empty lists
-// with the loaded markers unchanged. Tables are found in the current (data) directory.
+// Cancel shows; a refused expression gives "No Records were Selected for this Filter". Tables are found
+// in the current (data) directory.
+//
+// The markers name a data set only while the lists hold all of it. A table that cannot be opened
+// leaves lists and markers as they were (the message says why); once a loader has emptied its lists,
+// a refused expression or a read error part-way leaves them marked "NONE", so the next choice loads
+// again.
 
 #include <QString>
 

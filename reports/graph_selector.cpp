@@ -169,7 +169,7 @@ void TfrmGraphs::grpModulesClick() {
         return;
     }
     tblGen->close();
-    tblGen->setTableName(QString::fromLatin1(kModuleTables[m]));
+    tblGen->setTableName(reports::moduleTableName(m));
     openQuietly(tblGen, this);
 }
 
@@ -275,6 +275,10 @@ namespace reports {
 
 TfrmGraphs* graphSelector() {
     return frmGraphs.data();
+}
+
+QString moduleTableName(int module) {
+    return module >= 0 && module < 4 ? QString::fromLatin1(kModuleTables[module]) : QString();
 }
 
 void ShowGraphSelector(QWidget* owner) {

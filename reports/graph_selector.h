@@ -88,4 +88,8 @@ void ShowGraphSelector(QWidget* owner);
 // The selector that exists, if any.
 TfrmGraphs* graphSelector();
 
+// The table of a module (1 Purchasing, 2 HelpDesk, 3 Training) on which its graphs are filtered; empty
+// for Inventory, whose graphs are filtered on the workstation or item table.
+QString moduleTableName(int module);
+
 }  // namespace reports

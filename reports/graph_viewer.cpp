@@ -13,7 +13,6 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include "core/busy_cursor.h"
@@ -175,15 +174,7 @@ void TfrmGraphViewer::showEvent(QShowEvent* event) {
 
 void TfrmGraphViewer::closeEvent(QCloseEvent* event) {
     closeGraphTables();
-    // The unfiltered records are read once the window is gone: a load lets window messages through,
-    // and the MDI area must not be handed activations while it is closing this window.
-    if (!FilterExpr.isEmpty() && selector_) {
-        const Loader loader = loaderOfGraph();
-        TfrmGraphs* selector = selector_;
-        if (loader)
-            QTimer::singleShot(0, selector,
-                               [selector, loader] { loader(selector->Data, selector, QString()); });
-    }
+    // A filter restricted only this viewer's records: the selector's are whole, nothing to reload.
     QWidget::closeEvent(event);
 }
 
@@ -240,7 +231,7 @@ TfrmGraphViewer::Loader TfrmGraphViewer::loaderOfGraph() const {
         default:
             break;
     }
-    switch (selector_->moduleIndex()) {
+    switch (Module) {
         case 1:
             return reports::LoadPurchaseData;
         case 2:
@@ -252,7 +243,7 @@ TfrmGraphViewer::Loader TfrmGraphViewer::loaderOfGraph() const {
     }
 }
 
-data::TTable* TfrmGraphViewer::filterTable() const {
+data::TTable* TfrmGraphViewer::filterTable() {
     switch (GraphNum) {
         case 1:
         case 18:
@@ -271,8 +262,25 @@ data::TTable* TfrmGraphViewer::filterTable() const {
         case 17:
             return selector_->tblWorkstat;
         default:
-            return selector_->moduleIndex() == 0 ? nullptr : selector_->tblGen;
+            break;
     }
+    if (Module == 0)
+        return nullptr;
+    // The viewer's own cursor: the selector's module table follows whatever module it shows now.
+    if (!moduleTable_) {
+        moduleTable_ = new data::TTable(this);
+        moduleTable_->setDatabaseName(QStringLiteral(".\\"));
+        moduleTable_->setTableName(reports::moduleTableName(Module));
+        moduleTable_->setReadOnly(true);
+    }
+    if (!moduleTable_->active()) {
+        try {
+            moduleTable_->open();
+        } catch (const std::exception&) {
+            return nullptr;  // "This graph cannot be filtered"
+        }
+    }
+    return moduleTable_;
 }
 
 void TfrmGraphViewer::btnFilterClick() {
@@ -290,7 +298,7 @@ void TfrmGraphViewer::btnFilterClick() {
         return;
     BusyCursor busy;
     FilterExpr = expression;
-    loader(selector_->Data, selector_, FilterExpr);
+    loader(Data, selector_, FilterExpr);
     BuildGraph();
 }
 
@@ -298,7 +306,7 @@ void TfrmGraphViewer::btnClrFilterClick(bool fromButton) {
     if (FilterExpr.isEmpty() || !selector_)
         return;
     if (const Loader loader = loaderOfGraph())
-        loader(selector_->Data, selector_, QString());
+        loader(Data, selector_, QString());
     if (fromButton)
         BuildGraph();
 }
@@ -331,9 +339,9 @@ void TfrmGraphViewer::closeGraphTables() {
 void TfrmGraphViewer::BuildGraph() {
     GraphWindow1->hide();
     letMessagesThrough();
-    GraphWindow1->setTitle(selector_->currentTitle());
+    GraphWindow1->setTitle(CatalogueTitle);
     reports::GraphDates dates{cboDates->currentIndex(), engineDate(deFrom->date()), engineDate(deTo->date())};
-    built_ = reports::computeGraph(GraphNum, selector_->Data, dates);
+    built_ = reports::computeGraph(GraphNum, Data, dates);
     if (built_.resetToAll) {
         ApplyDatePreset(reports::dpAll);
         cboDates->setEnabled(false);
@@ -417,17 +425,22 @@ void TfrmGraphViewer::chartCommand(int type) {
 }
 
 void TfrmGraphViewer::ShowRangeMonths() {
-    const int f = deFrom->date().isValid() ? deFrom->date().month() : 1;
-    const int t = deTo->date().isValid() ? deTo->date().month() : 12;
-    // A yearly range across the turn of a year has no first month to start at: all months show.
-    const bool wraps = t < f;
-    GraphWindow1->setVisibleColumns(SingleSeries ? 1 : (wraps ? 0 : t - f + 1));
-    if (!SingleSeries && !wraps)
+    const QDate from = deFrom->date(), to = deTo->date();
+    const std::vector<int> months = from.isValid() && to.isValid()
+                                        ? reports::rangeMonths(engineDate(from), engineDate(to))
+                                        : std::vector<int>();
+    const int f = months.empty() ? 1 : months.front();
+    const int n = int(months.size());
+    // A yearly range across the turn of a year, or one touching every month, has no run of month
+    // columns in calendar order to show: all months show.
+    const bool all = months.empty() || f + n - 1 > 12;
+    GraphWindow1->setVisibleColumns(SingleSeries ? 1 : (all ? 0 : n));
+    if (!SingleSeries && !all)
         for (int i = 1; i < f; ++i)
             GraphWindow1->rowColumnAccess() ? GraphWindow1->nextRecord() : GraphWindow1->nextColumn();
     const int preset = cboDates->currentIndex();
-    if (SingleSeries && (preset == reports::dpYearToDate || preset == reports::dpPreviousYear) && !wraps) {
-        GraphWindow1->setVisibleRows(t - f + 1);
+    if (SingleSeries && (preset == reports::dpYearToDate || preset == reports::dpPreviousYear) && !all) {
+        GraphWindow1->setVisibleRows(n);
         for (int i = 1; i < f; ++i)
             GraphWindow1->nextColumn();
     }
@@ -458,7 +471,10 @@ namespace reports {
 
 TfrmGraphViewer* ShowGraphViewer(TfrmGraphs* selector, int graphNum) {
     auto* viewer = new TfrmGraphViewer(selector);
-    viewer->GraphTitle = selector->currentTitle();
+    viewer->CatalogueTitle = selector->currentTitle();
+    viewer->GraphTitle = viewer->CatalogueTitle;
+    viewer->Module = selector->moduleIndex();
+    viewer->Data = selector->Data;
     viewer->ChartType = selector->currentDisplay();
     viewer->GraphNum = graphNum;
     selector->addViewer(viewer);

@@ -6,6 +6,11 @@
 // Every viewer of a selector shares its two temporary graph tables. A viewer therefore keeps the rows
 // of its own last build and writes them into the tables (opened exclusively) whenever it lays out its
 // graph, so two viewers never draw each other's numbers and neither holds the files between commands.
+//
+// Each viewer also keeps its own records, module and catalogue title, taken from the selector when it
+// opens: the selector moves on to other modules and data sets while the viewer stays open, and its
+// Refresh, Filter and Clear Filter work on the graph it shows. A filter therefore restricts only the
+// viewer's records; the selector's stay whole.
 
 #include <QString>
 #include <QWidget>
@@ -60,6 +65,9 @@ public:
     data::TDataSource* dsGraph2;
 
     int GraphNum = 0;
+    int Module = 0;          // the selector's module index when the viewer opened
+    QString CatalogueTitle;  // TITLE of the graph's catalogue row
+    reports::GraphDataSet Data;
     bool SingleSeries = false;
     int ChartType = 1;
     QString FilterExpr;
@@ -104,10 +112,11 @@ private:
     void closeGraphTables();
     using Loader = void (*)(reports::GraphDataSet&, QWidget*, const QString&);
     Loader loaderOfGraph() const;
-    data::TTable* filterTable() const;
+    data::TTable* filterTable();
 
     TfrmGraphs* selector_;
     reports::GraphTables built_;
+    data::TTable* moduleTable_ = nullptr;  // the module's own table, for the filter dialog
     bool building_ = false;
 };
 

@@ -1,6 +1,12 @@
 // The loaders over fixture tables: fields kept, conversions, the inventory walk and filters.
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QTimer>
+
+#include "core/data_dictionary.h"
+#include "core/new_data_directory.h"
+#include "platform/xbase/table.h"
 #include "reports/graph_loaders.h"
 #include "tests/reports/graph_fixture.h"
 #include "tests/support/scripted_messages.h"
@@ -112,7 +118,7 @@ TEST_F(GraphLoaders, ModuleSetsWithBlankDatesAndAmounts) {
     EXPECT_EQ(data_.LoadedModule, 3);
 }
 
-TEST_F(GraphLoaders, RefusedFilterEmptiesTheListsAndKeepsTheMarkers) {
+TEST_F(GraphLoaders, RefusedFilterEmptiesTheListsAndMarksNothingLoaded) {
     LoadWorkstatData(data_, nullptr);
     {
         ScriptedMessages messages;
@@ -121,7 +127,9 @@ TEST_F(GraphLoaders, RefusedFilterEmptiesTheListsAndKeepsTheMarkers) {
         EXPECT_TRUE(messages.allAnswered());
     }
     EXPECT_TRUE(data_.PrimaryRecords.empty());
-    EXPECT_EQ(data_.LoadedDataSet, "WORKSTAT");
+    // Empty lists are no workstation set: the next choice of one loads it again.
+    EXPECT_EQ(data_.LoadedDataSet, "NONE");
+    EXPECT_EQ(data_.LoadedModule, 99);
     // Accepted but matching nothing: no message, empty lists.
     LoadTasksData(data_, nullptr, QStringLiteral("PRIORITY = \"NONE\""));
     EXPECT_TRUE(data_.PrimaryRecords.empty());
@@ -136,6 +144,43 @@ TEST_F(GraphLoaders, MissingTableIsReportedAndChangesNoMarker) {
     LoadTraihistData(data_, nullptr);
     EXPECT_TRUE(messages.allAnswered());
     EXPECT_EQ(data_.LoadedDataSet, "WORKSTAT");
+    EXPECT_EQ(data_.PrimaryRecords.size(), 3u) << "the table is opened before the lists are emptied";
+    ASSERT_FALSE(data_.PrimaryRecords.empty());
+    EXPECT_TRUE(std::holds_alternative<WorkstationGraphRecord>(data_.PrimaryRecords[0]));
+}
+
+TEST_F(GraphLoaders, AReadErrorPartWayIsShownAndMarksNothingLoaded) {
+    const std::filesystem::path tasks = fx_.path() / "TASKS.DBF";
+    {
+        auto t = xbase::Table::open(tasks.string());
+        for (int i = 0; i < 600; ++i)
+            core::appendRecord(*t, {{"PRIORITY", "High"}, {"COMPLETED", "20260105"}});
+    }
+    for (const QString& loaded : {QStringLiteral("NONE"), QStringLiteral("TASKS")}) {
+        SCOPED_TRACE(loaded.toStdString());
+        const QByteArray whole = [&] {
+            QFile file(QString::fromStdString(tasks.string()));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        data_.LoadedDataSet = loaded;  // whatever was loaded before
+        // Another user's damage while the records are read: the file loses all but its first records.
+        QTimer::singleShot(0, [&] {
+            QFile file(QString::fromStdString(tasks.string()));
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            const int headerLength = uchar(whole[8]) | uchar(whole[9]) << 8;
+            const int recordLength = uchar(whole[10]) | uchar(whole[11]) << 8;
+            ASSERT_TRUE(file.resize(headerLength + 10 * qint64(recordLength)));
+        });
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("Cannot read Tasks"));
+        LoadTasksData(data_, nullptr);
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(data_.LoadedDataSet, "NONE");
+        EXPECT_EQ(data_.LoadedModule, 99);
+        QFile file(QString::fromStdString(tasks.string()));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(whole);
+    }
 }
 
 }  // namespace

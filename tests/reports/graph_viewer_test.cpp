@@ -156,7 +156,7 @@ TEST_F(GraphViewer, NewViewerStartsAtYearToDateAndRejectsAnOverlongRange) {
     EXPECT_EQ((singleTable()), (std::vector<std::pair<std::string, double>>{{"CALLS", 2}}));
 }
 
-TEST_F(GraphViewer, FilterReloadsFilteredRecordsAndClosingReloadsAll) {
+TEST_F(GraphViewer, FilterRestrictsTheViewersOwnRecordsAndClearFilterReloadsThem) {
     TfrmGraphViewer* v = choose(0, 13);
     ASSERT_NE(v, nullptr);
     TfrmGraphViewer::setFilterDialog([](QWidget*, data::TTable* table) {
@@ -166,25 +166,25 @@ TEST_F(GraphViewer, FilterReloadsFilteredRecordsAndClosingReloadsAll) {
     v->btnFilterClick();
     EXPECT_EQ(v->FilterExpr, "BUS = \"ISA\"");
     EXPECT_EQ((singleTable()), (std::vector<std::pair<std::string, double>>{{"ISA", 1}}));
+    EXPECT_EQ(selector_->Data.PrimaryRecords.size(), 4u) << "the selector's records stay whole";
 
     // A cancelled dialog changes nothing, the remembered filter included.
     TfrmGraphViewer::setFilterDialog([](QWidget*, data::TTable*) { return QString(); });
     v->btnFilterClick();
     EXPECT_EQ(v->FilterExpr, "BUS = \"ISA\"");
-    EXPECT_EQ(selector_->Data.PrimaryRecords.size(), 1u);
+    EXPECT_EQ(v->Data.PrimaryRecords.size(), 1u);
 
     v->btnClrFilterClick(true);
-    EXPECT_EQ(selector_->Data.PrimaryRecords.size(), 4u);
+    EXPECT_EQ(v->Data.PrimaryRecords.size(), 4u);
     EXPECT_EQ(singleTable().size(), 3u);
 
     TfrmGraphViewer::setFilterDialog([](QWidget*, data::TTable*) { return QStringLiteral("BUS = \"PCI\""); });
     v->btnFilterClick();
-    EXPECT_EQ(selector_->Data.PrimaryRecords.size(), 1u);
     v->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(selector_->Data.PrimaryRecords.size(), 4u) << "closing the viewer reloads without the filter";
     EXPECT_TRUE(selector_->viewers().isEmpty());
+    TfrmGraphViewer* again = choose(0, 13);  // the same data set: nothing to load, nothing filtered
+    EXPECT_EQ(again->lastBuild().single.size(), 3u);
 }
 
 TEST_F(GraphViewer, RefusedFilterGivesTheLoaderMessageAndAnEmptyGraph) {
@@ -273,6 +273,106 @@ TEST_F(GraphViewer, PrintWritesAPdfFile) {
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     pdf.remove();
+}
+
+// A cleared date is no range: the graph is not built from it.
+TEST_F(GraphViewer, AClearedFromOrToDateIsRefusedAndBuildsNothing) {
+    TfrmGraphViewer* v = choose(2, 33);
+    ASSERT_NE(v, nullptr);
+    struct Case {
+        int preset;
+        bool clearFrom;
+        const char* message;
+    } cases[] = {
+        {dpToday, true, "Date range may not exceed 1 day"},
+        {dpYearToDate, true, "Date range may not exceed 1 year"},
+        {dpYearToDate, false, "Date range may not exceed 1 year"},
+        {dpPreviousYear, true, "Date range may not exceed 1 year"},
+        {dpMonthToDate, false, "Date range may not exceed 1 Month"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.preset) + (c.clearFrom ? " From" : " To"));
+        v->ApplyDatePreset(c.preset);
+        v->btnApplyClick();
+        const auto before = singleTable();
+        (c.clearFrom ? v->deFrom : v->deTo)->setDate(QDate());
+        ScriptedMessages messages;
+        messages.expect(QString::fromLatin1(c.message));
+        v->btnApplyClick();
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(singleTable(), before);
+    }
+}
+
+TEST_F(GraphViewer, ARangeIntoTheNextYearHasAColumnForEveryMonthAndCountsEachRecordOnce) {
+    for (const auto& [date, dept] :
+         std::vector<std::pair<std::string, std::string>>{{"19970320", "10"},
+                                                          {"19970701", "10"},
+                                                          {"19980110", "20"},
+                                                          {"19980310", "10"},
+                                                          {"19970310", "10"} /* before From */,
+                                                          {"19980320", "10"} /* after To */})
+        fx_.add("TRAIHIST.DBF", {{"DATE", date}, {"DEPT_NUM", dept}, {"NAME", "Safety"}});
+    TfrmGraphViewer* v = choose(3, 23);  // classes by department
+    ASSERT_NE(v, nullptr);
+    v->ApplyDatePreset(dpPreviousYear);
+    v->deFrom->setDate(QDate(1997, 3, 15));
+    v->deTo->setDate(QDate(1998, 3, 15));
+    v->btnApplyClick();
+    const reports::GraphTables& t = v->lastBuild();
+    ASSERT_EQ(t.monthly.size(), 2u);
+    EXPECT_EQ(t.monthly[0].title.substr(0, 2), "10");
+    EXPECT_EQ(t.monthly[0].months[2].value_or(0), 2.0) << "March of both years, each once";
+    EXPECT_EQ(t.monthly[0].months[6].value_or(0), 1.0);
+    EXPECT_EQ(t.monthly[1].months[0].value_or(0), 1.0);
+    ASSERT_EQ(t.single.size(), 2u);
+    EXPECT_EQ(t.single[0].value, 3.0);
+    EXPECT_EQ(t.single[1].value, 1.0);
+    v->optVerticalClick();
+    EXPECT_EQ(v->GraphWindow1->picture().categories.size(), 12) << "every month the range covers";
+}
+
+TEST_F(GraphViewer, ABlankKeyAndAStoredUnknownMakeOneRow) {
+    fx_.add("TRAIHIST.DBF", {{"DEPT_NUM", "UNKNOWN"}, {"NAME", "Safety"}});
+    fx_.add("TRAIHIST.DBF", {{"NAME", "Safety"}});
+    fx_.add("TRAIHIST.DBF", {{"DEPT_NUM", "10"}, {"NAME", "Safety"}});
+    TfrmGraphViewer* v = choose(3, 23);
+    ASSERT_NE(v, nullptr);
+    v->ApplyDatePreset(dpAll);
+    v->btnApplyClick();
+    EXPECT_EQ((singleTable()), (std::vector<std::pair<std::string, double>>{{"UNKNOWN", 2}, {"10", 1}}));
+}
+
+// The selector moves on to another module's data set; an open viewer keeps its own.
+TEST_F(GraphViewer, EachViewerRefreshesAndFiltersItsOwnGraphsRecords) {
+    const std::string today = QDate::currentDate().toString(QStringLiteral("yyyyMMdd")).toStdString();
+    fx_.add("PURCHASE.DBF", {{"PONUM", "1"}, {"PODATE", today}, {"TOTAL", "100"}});
+    fx_.add("PURCHASE.DBF", {{"PONUM", "2"}, {"PODATE", today}, {"TOTAL", "50.5"}});
+    fx_.add("PURCHASE.DBF", {{"PONUM", "3"}, {"PODATE", today}, {"TOTAL", "10"}});
+    TfrmGraphViewer* orders = choose(1, 5);  // purchase orders counted
+    ASSERT_NE(orders, nullptr);
+    orders->ApplyDatePreset(dpAll);
+    orders->btnApplyClick();
+    EXPECT_EQ(orders->lastBuild().single[0].value, 3.0);
+    TfrmGraphViewer* calls = choose(2, 33);
+    ASSERT_NE(calls, nullptr);
+    EXPECT_EQ(selector_->Data.LoadedDataSet, "TASKS");
+
+    orders->btnApplyClick();
+    ASSERT_EQ(orders->lastBuild().single.size(), 1u);
+    EXPECT_EQ(orders->lastBuild().single[0].value, 3.0) << "its three orders, not the two work orders";
+    TfrmGraphViewer::setFilterDialog([](QWidget*, data::TTable* table) {
+        EXPECT_EQ(table->tableName().toUpper(), "PURCHASE.DBF");
+        return QStringLiteral("TOTAL > 60");
+    });
+    orders->btnFilterClick();
+    EXPECT_EQ(orders->lastBuild().single[0].value, 1.0);
+    orders->btnClrFilterClick(true);
+    EXPECT_EQ(orders->lastBuild().single[0].value, 3.0);
+    EXPECT_EQ(selector_->Data.LoadedDataSet, "TASKS") << "the selector's records are not touched";
+    calls->ApplyDatePreset(dpAll);
+    calls->btnApplyClick();
+    EXPECT_EQ(calls->lastBuild().single[0].value, 2.0);
 }
 
 }  // namespace
