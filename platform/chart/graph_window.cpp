@@ -1,10 +1,14 @@
 #include "platform/chart/graph_window.h"
 
+#include <QAbstractBarSeries>
+#include <QAction>
+#include <QApplication>
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
 #include <QChartView>
+#include <QClipboard>
 #include <QDir>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
@@ -15,6 +19,7 @@
 #include <QRegularExpression>
 #include <QStackedBarSeries>
 #include <QStandardPaths>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
@@ -107,13 +112,102 @@ QChart* makeChart(const GraphPicture& p, bool filled) {
     return chart;
 }
 
+// The look the effects give every bar set and slice: shaded from light to dark for 3D, only an outline
+// when not filled.
+void applyEffects(QChart* chart, bool effect3D, bool filled) {
+    auto look = [&](QColor color) {
+        QBrush brush(color);
+        if (effect3D) {
+            QLinearGradient shade(0, 0, 1, 1);
+            shade.setCoordinateMode(QGradient::ObjectBoundingMode);
+            shade.setColorAt(0, color.lighter(150));
+            shade.setColorAt(1, color.darker(150));
+            brush = QBrush(shade);
+        }
+        if (!filled)
+            brush = Qt::NoBrush;
+        return brush;
+    };
+    for (QAbstractSeries* series : chart->series()) {
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
+            for (QBarSet* set : bars->barSets()) {
+                const QColor color = set->color();
+                set->setBrush(look(color));
+                set->setBorderColor(color.darker(effect3D ? 200 : 100));
+            }
+        } else if (auto* pie = qobject_cast<QPieSeries*>(series)) {
+            for (QPieSlice* slice : pie->slices())
+                slice->setBrush(look(slice->color()));
+        }
+    }
+}
+
 }  // namespace
 
-TGraphWindow::TGraphWindow(QWidget* parent) : QWidget(parent), view_(new QChartView(this)) {
+TGraphWindow::TGraphWindow(QWidget* parent)
+    : QWidget(parent), view_(new QChartView(this)), toolBar_(new QToolBar(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(toolBar_);
     layout->addWidget(view_);
     view_->setRenderHint(QPainter::Antialiasing);
+
+    auto button = [this](const char* name, auto act) {
+        QAction* action = toolBar_->addAction(QString::fromLatin1(name));
+        action->setObjectName(QString::fromLatin1(name));
+        action->setToolTip(QString::fromLatin1(name));
+        connect(action, &QAction::triggered, this, act);
+    };
+    button("Copy To Clipboard", [this] { copyToClipboard(); });
+    button("Print Graph", [this] { print(); });
+    toolBar_->addSeparator();
+    const std::pair<const char*, Move> moves[] = {
+        {"First", Move::First}, {"Previous", Move::Prior}, {"Next", Move::Next}, {"Last", Move::Last}};
+    for (const auto& [where, move] : moves)
+        button(QStringLiteral("Move To %1 Record").arg(QString::fromLatin1(where)).toLatin1().constData(),
+               [this, move] {
+                   moveRecord(move);
+                   redraw(true);
+               });
+    for (const auto& [where, move] : moves)
+        button(QStringLiteral("Move To %1 Column").arg(QString::fromLatin1(where)).toLatin1().constData(),
+               [this, move] {
+                   moveColumn(move);
+                   redraw(true);
+               });
+    toolBar_->addSeparator();
+    button("Display Less Rows", [this] {
+        displayLessRows();
+        redraw(true);
+    });
+    button("Display More Rows", [this] {
+        displayMoreRows();
+        redraw(true);
+    });
+    button("Effect 3D For All Columns", [this] {
+        effect3D_ = !effect3D_;
+        redraw(true);
+    });
+    button("Effect Filled For All Columns", [this] {
+        filled_ = !filled_;
+        redraw(true);
+    });
+    button("Invert Row/Column Access Methods", [this] {
+        inverted_ = !inverted_;
+        firstRow_ = firstColumn_ = 0;
+        redraw(true);
+    });
+}
+
+QAction* TGraphWindow::toolBarAction(const QString& name) const {
+    for (QAction* action : toolBar_->actions())
+        if (action->objectName() == name)
+            return action;
+    return nullptr;
+}
+
+void TGraphWindow::copyToClipboard() {
+    QApplication::clipboard()->setPixmap(view_->grab());
 }
 
 void TGraphWindow::setDataSource(data::TDataSource* source) {
@@ -138,6 +232,54 @@ void TGraphWindow::columnLayout() {
             row.append(values[c].toDouble());
         cells_.append(row);
     }
+}
+
+namespace {
+
+// The new start of a window of `visible` (0 or less: all) over `total` entries after a move.
+int movedStart(TGraphWindow::Move move, int start, int visible, int total) {
+    const int last = std::max(0, visible > 0 ? total - visible : 0);
+    switch (move) {
+        case TGraphWindow::Move::First:
+            return 0;
+        case TGraphWindow::Move::Prior:
+            return std::max(0, start - 1);
+        case TGraphWindow::Move::Next:
+            return std::min(start + 1, std::max(total - 1, 0));
+        case TGraphWindow::Move::Last:
+            return last;
+    }
+    return start;
+}
+
+}  // namespace
+
+// With row/column access inverted the records run along the axis: a record move moves the columns'
+// window and a column move the records', as nextRecord and nextColumn do.
+void TGraphWindow::moveRecord(Move move) {
+    if (inverted_)
+        firstColumn_ = movedStart(move, firstColumn_, visibleColumns_, int(columnNames_.size()));
+    else
+        firstRow_ = movedStart(move, firstRow_, visibleRows_, int(labels_.size()));
+}
+
+void TGraphWindow::moveColumn(Move move) {
+    if (inverted_)
+        firstRow_ = movedStart(move, firstRow_, visibleRows_, int(labels_.size()));
+    else
+        firstColumn_ = movedStart(move, firstColumn_, visibleColumns_, int(columnNames_.size()));
+}
+
+void TGraphWindow::displayLessRows() {
+    const int total = int(labels_.size());
+    const int shown = visibleRows_ > 0 ? std::min(visibleRows_, total) : total;
+    visibleRows_ = std::max(1, shown - 1);
+}
+
+void TGraphWindow::displayMoreRows() {
+    const int total = int(labels_.size());
+    if (visibleRows_ > 0)
+        visibleRows_ = std::min(std::max(total, 1), visibleRows_ + 1);
 }
 
 void TGraphWindow::nextColumn() {
@@ -197,7 +339,9 @@ GraphPicture TGraphWindow::picture() const {
 
 void TGraphWindow::redraw(bool erase) {
     QChart* old = view_->chart();
-    view_->setChart(makeChart(picture(), filled_));
+    QChart* chart = makeChart(picture(), filled_);
+    applyEffects(chart, effect3D_, filled_);
+    view_->setChart(chart);
     delete old;
     if (erase)
         view_->update();
@@ -206,7 +350,9 @@ void TGraphWindow::redraw(bool erase) {
 bool TGraphWindow::printTo(QPrinter& printer) const {
     QChartView view;
     view.setRenderHint(QPainter::Antialiasing);
-    view.setChart(makeChart(picture(), filled_));
+    QChart* chart = makeChart(picture(), filled_);
+    applyEffects(chart, effect3D_, filled_);
+    view.setChart(chart);
     view.resize(1000, 700);
     QPainter painter;
     if (!painter.begin(&printer))

@@ -4,13 +4,20 @@
 // series and the columns are the categories along the axis; with row/column access inverted each
 // column is a series and the records are the categories. A window of visible rows and columns,
 // moved one step at a time, chooses what is drawn. Changes take effect at the next redraw.
+//
+// The window's toolbar gives the user the same operations, each button with its name as its hint:
+// "Copy To Clipboard", "Print Graph", the eight record and column moves, "Display Less Rows",
+// "Display More Rows", "Effect 3D For All Columns", "Effect Filled For All Columns" and
+// "Invert Row/Column Access Methods". A button acts and redraws at once.
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
 #include <QWidget>
 
+class QAction;
 class QPrinter;
+class QToolBar;
 
 namespace data {
 class TDataSource;
@@ -55,10 +62,27 @@ public:
     void setRowColumnAccess(bool inverted) { inverted_ = inverted; }
     bool rowColumnAccess() const { return inverted_; }
 
+    // Shaded bars and slices.
+    void setEffect3D(bool on) { effect3D_ = on; }
+    bool effect3D() const { return effect3D_; }
+
     // Reads the data set's fields and records again and starts at the first row and column.
     void columnLayout();
     void nextColumn();
     void nextRecord();
+    // Where a move goes: the first, one back, one on, or the last step that still shows a full window.
+    enum class Move { First, Prior, Next, Last };
+    void moveRecord(Move move);
+    void moveColumn(Move move);
+    // One visible row (record) fewer, or one more; never fewer than one nor more than there are.
+    void displayLessRows();
+    void displayMoreRows();
+
+    // The toolbar and its buttons by their names ("Copy To Clipboard" ...).
+    QToolBar* toolBar() const { return toolBar_; }
+    QAction* toolBarAction(const QString& name) const;
+    // Puts the graph as drawn now on the clipboard as an image.
+    void copyToClipboard();
     int firstColumn() const { return firstColumn_; }
     int firstRow() const { return firstRow_; }
     int recordCount() const { return int(labels_.size()); }
@@ -81,12 +105,14 @@ private:
     bool legend_ = false;
     bool filled_ = true;
     bool inverted_ = false;
+    bool effect3D_ = false;
     int firstColumn_ = 0;
     int firstRow_ = 0;
     QStringList columnNames_;
     QStringList labels_;
     QVector<QVector<double>> cells_;  // cells_[record][column]
     QChartView* view_;
+    QToolBar* toolBar_;
 };
 
 }  // namespace chart

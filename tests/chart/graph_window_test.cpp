@@ -2,9 +2,14 @@
 // window and its moves, and printing to a PDF file.
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
+#include <QImage>
 #include <QTemporaryDir>
+#include <QToolBar>
 
 #include "core/data_dictionary.h"
 #include "core/new_data_directory.h"
@@ -99,6 +104,76 @@ TEST_F(GraphWindowTest, PrintsToAPdfFileWithoutAPrinter) {
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
     EXPECT_FALSE(QFileInfo(path).fileName().contains(QLatin1Char('/')));
     pdf.remove();
+}
+
+TEST_F(GraphWindowTest, ToolbarOffersItsButtonsWithHintsAndEachActsOnTheGraph) {
+    const char* const names[] = {"Copy To Clipboard",
+                                 "Print Graph",
+                                 "Move To First Record",
+                                 "Move To Previous Record",
+                                 "Move To Next Record",
+                                 "Move To Last Record",
+                                 "Move To First Column",
+                                 "Move To Previous Column",
+                                 "Move To Next Column",
+                                 "Move To Last Column",
+                                 "Display Less Rows",
+                                 "Display More Rows",
+                                 "Effect 3D For All Columns",
+                                 "Effect Filled For All Columns",
+                                 "Invert Row/Column Access Methods"};
+    QStringList shown;
+    for (QAction* action : graph_.toolBar()->actions())
+        if (!action->isSeparator())
+            shown << action->objectName();
+    QStringList expected;
+    for (const char* name : names) {
+        expected << QString::fromLatin1(name);
+        QAction* action = graph_.toolBarAction(QString::fromLatin1(name));
+        ASSERT_NE(action, nullptr) << name;
+        EXPECT_EQ(action->toolTip(), QString::fromLatin1(name));
+    }
+    EXPECT_EQ(shown, expected);
+
+    graph_.setDataSource(&monthlySource_);
+    graph_.columnLayout();
+    graph_.setVisibleColumns(2);
+    auto press = [this](const char* name) { graph_.toolBarAction(QString::fromLatin1(name))->trigger(); };
+    press("Move To Next Column");
+    EXPECT_EQ(graph_.picture().categories, (QStringList{"FEB", "MAR"}));
+    press("Move To Last Column");
+    EXPECT_EQ(graph_.picture().categories, (QStringList{"NOV", "DEC"}));
+    press("Move To Previous Column");
+    EXPECT_EQ(graph_.picture().categories, (QStringList{"OCT", "NOV"}));
+    press("Move To First Column");
+    EXPECT_EQ(graph_.picture().categories, (QStringList{"JAN", "FEB"}));
+
+    press("Display Less Rows");
+    EXPECT_EQ(graph_.picture().seriesNames, (QStringList{"SMITH"}));
+    press("Move To Next Record");
+    EXPECT_EQ(graph_.picture().seriesNames, (QStringList{"JONES"}));
+    press("Move To Previous Record");
+    EXPECT_EQ(graph_.picture().seriesNames, (QStringList{"SMITH"}));
+    press("Move To Last Record");
+    EXPECT_EQ(graph_.picture().seriesNames, (QStringList{"JONES"}));
+    press("Display More Rows");
+    press("Move To First Record");
+    EXPECT_EQ(graph_.picture().seriesNames, (QStringList{"SMITH", "JONES"}));
+
+    press("Invert Row/Column Access Methods");
+    EXPECT_TRUE(graph_.rowColumnAccess());
+    EXPECT_EQ(graph_.picture().categories, (QStringList{"SMITH", "JONES"}));
+    EXPECT_EQ(graph_.picture().seriesNames, (QStringList{"JAN", "FEB"}));
+
+    press("Effect 3D For All Columns");
+    EXPECT_TRUE(graph_.effect3D());
+    press("Effect Filled For All Columns");
+    EXPECT_FALSE(graph_.filled());
+
+    QGuiApplication::clipboard()->clear();
+    graph_.resize(400, 300);
+    press("Copy To Clipboard");
+    EXPECT_FALSE(QGuiApplication::clipboard()->image().isNull());
 }
 
 }  // namespace
