@@ -15,6 +15,7 @@
 #include "core/access_control.h"
 #include "core/busy_cursor.h"
 #include "core/dialer.h"
+#include "core/text_helpers.h"
 #include "platform/data/apollo.h"
 #include "platform/data/errors.h"
 #include "platform/data/field.h"
@@ -34,28 +35,16 @@
 #include "purchasing/po_numbering.h"
 #include "purchasing/po_print.h"
 #include "purchasing/po_receive.h"
+#include "purchasing/table_access.h"
 
 namespace {
 
 using data::TDataSetState;
-
-data::TField* fieldOf(data::TTable* table, const char* name) {
-    return table->fieldByName(QString::fromLatin1(name));
-}
-
-bool browsing(const data::TTable* table) {
-    return table->state() == TDataSetState::dsBrowse;
-}
+using purchasing::browsing;
+using purchasing::fieldOf;
 
 void showFailure(const std::exception& e, QWidget* parent) {
     ui::showError(QString::fromLocal8Bit(e.what()), {}, parent);
-}
-
-QString trimRight(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
 }
 
 const QString kEditCaption = QStringLiteral("Edit Purchase Order ");
@@ -371,7 +360,7 @@ bool TfrmPODetail::editOrder() {
 }
 
 void TfrmPODetail::EditPONUMExit() {
-    const QString text = trimRight(editPONUM->text());
+    const QString text = core::TrimRight(editPONUM->text());
     if (text.isEmpty()) {
         dbgPOITEMS->setEnabled(false);
         return;
@@ -399,7 +388,7 @@ void TfrmPODetail::EditPONUMExit() {
         rules.FirstNumberExit = false;
         showFailure(e, this);
     }
-    rules.CurrentNumber = trimRight(editPONUM->text());
+    rules.CurrentNumber = core::TrimRight(editPONUM->text());
 }
 
 bool TfrmPODetail::commitControls() {
@@ -411,7 +400,7 @@ bool TfrmPODetail::commitControls() {
 }
 
 void TfrmPODetail::btnCloseClick() {
-    if (trimRight(editPONUM->text()).isEmpty()) {
+    if (core::TrimRight(editPONUM->text()).isEmpty()) {
         editPONUM->setFocus();
         ui::showInformation(QStringLiteral("PO Number is required"), {}, this);
         return;
@@ -536,7 +525,7 @@ bool TfrmPODetail::lineSelected() {
         lines->last();
     if (lines->recNo() == 0)
         return false;
-    const QString number = trimRight(fieldOf(lines, "PONUM")->asString());
+    const QString number = core::TrimRight(fieldOf(lines, "PONUM")->asString());
     return !number.isEmpty() && number.compare(rules_->orderNumber(), Qt::CaseInsensitive) == 0;
 }
 
@@ -550,7 +539,7 @@ bool TfrmPODetail::lockOrderForLines() {
 }
 
 void TfrmPODetail::btnAddItemClick() {
-    if (trimRight(editPONUM->text()).isEmpty()) {
+    if (core::TrimRight(editPONUM->text()).isEmpty()) {
         editPONUM->setFocus();
         ui::showInformation(QStringLiteral("PO Number is required"), {}, this);
         return;
@@ -618,7 +607,7 @@ void TfrmPODetail::dcboVendorExit() {
     data::TTable* purch = module_->tblPurch;
     try {
         if (!vendors->findKey({text.toUpper()}) ||
-            trimRight(fieldOf(vendors, "COMPANY")->asString()).compare(text, Qt::CaseInsensitive) != 0)
+            core::TrimRight(fieldOf(vendors, "COMPANY")->asString()).compare(text, Qt::CaseInsensitive) != 0)
             return;
         BusyCursor busy;
         if (!purch->modified() && !editOrder()) {
@@ -670,7 +659,7 @@ void TfrmPODetail::btnDialerClick() {
 }
 
 void TfrmPODetail::btnPrintClick() {
-    const QString number = trimRight(editPONUM->text());
+    const QString number = core::TrimRight(editPONUM->text());
     if (number.isEmpty()) {
         editPONUM->setFocus();
         ui::showInformation(QStringLiteral("PO Number is required"), {}, this);

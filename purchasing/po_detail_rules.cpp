@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QStringList>
 
+#include "core/text_helpers.h"
 #include "platform/data/apollo.h"
 #include "platform/data/errors.h"
 #include "platform/data/field.h"
@@ -11,6 +12,7 @@
 #include "purchasing/dm_po.h"
 #include "purchasing/po_match.h"
 #include "purchasing/po_numbering.h"
+#include "purchasing/table_access.h"
 
 namespace purchasing {
 
@@ -18,26 +20,12 @@ namespace {
 
 using data::TDataSetState;
 
-data::TField* fieldOf(data::TTable* table, const char* name) {
-    return table->fieldByName(QString::fromLatin1(name));
-}
-
-bool browsing(const data::TTable* table) {
-    return table->state() == TDataSetState::dsBrowse;
-}
-
-QString trimRight(const QString& text) {
-    qsizetype end = text.size();
-    while (end > 0 && text.at(end - 1).isSpace())
-        --end;
-    return text.left(end);
-}
-
 // CONFIG.DBF fields joined by a single carriage return, empty ones included.
 QString joinedConfigLines(data::TTable* config, const char* prefix) {
     QStringList lines;
     for (int i = 1; i <= 4; ++i)
-        lines << trimRight(config->fieldByName(QString::fromLatin1(prefix) + QString::number(i))->asString());
+        lines << core::TrimRight(
+            config->fieldByName(QString::fromLatin1(prefix) + QString::number(i))->asString());
     return lines.join(QLatin1Char('\r'));
 }
 
@@ -49,7 +37,7 @@ PODetailRules::PODetailRules(TdmPO& module, bool readOnly, QWidget* messageParen
     : module_(module), readOnly_(readOnly), parent_(messageParent) {}
 
 QString PODetailRules::orderNumber() const {
-    return trimRight(fieldOf(module_.tblPurch, "PONUM")->asString());
+    return core::TrimRight(fieldOf(module_.tblPurch, "PONUM")->asString());
 }
 
 void PODetailRules::setLineQuery(const QString& number) {

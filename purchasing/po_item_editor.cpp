@@ -19,6 +19,7 @@
 #include "platform/ui/modal_dialog.h"
 #include "purchasing/dm_po.h"
 #include "purchasing/po_receive.h"
+#include "purchasing/table_access.h"
 
 namespace purchasing {
 
@@ -27,14 +28,6 @@ namespace {
 ProductPicker& picker() {
     static ProductPicker current;
     return current;
-}
-
-data::TField* fieldOf(data::TTable* table, const char* name) {
-    return table->fieldByName(QString::fromLatin1(name));
-}
-
-bool browsing(const data::TTable* table) {
-    return table->state() == data::TDataSetState::dsBrowse;
 }
 
 const QString kCaption = QStringLiteral("Edit Item for Purchase Order ");
