@@ -1,6 +1,9 @@
 // Start-up of an agent: command line and environment, the once-a-day rule, the schedule, then the
 // audit. Every path ends the run; the programs end the process with the status given back.
 
+#include <exception>
+#include <string>
+
 #include "agent/agent_setup.h"
 #include "agent/audit_run.h"
 #include "agent/command_line.h"
@@ -57,7 +60,15 @@ int runAgent(const AgentSetup& setup) {
         }
     }
     // Started with QUIET or from the window's first timer tick: without a window both run it now.
-    const int status = runAudit(setup, line, devprobe, sx);
+    int status = kEndedWithMessage;
+    try {
+        status = runAudit(setup, line, devprobe, sx);
+    } catch (const std::exception& e) {
+        // The audit has already taken back its unfinished hardware table on the way out.
+        sx.closeAll();
+        setup.messages->show({std::string("The audit stopped: ") + e.what(), "I/O Error", MessageIcon::Stop});
+        return kEndedWithMessage;
+    }
     sx.closeAll();
     return status;
 }

@@ -146,13 +146,38 @@ std::string timeText(const LocalTime& time) {
     return text;
 }
 
-std::unique_ptr<win::Registry> loadRegistry(const AgentSetup& setup) {
+// Null, with the reason in error, when the registry file cannot serve: an audit of blank fields would
+// pass at the merge for a real one.
+std::unique_ptr<win::Registry> loadRegistry(const AgentSetup& setup, std::string& error) {
     if (setup.registry) {
         return setup.registry();
     }
-    std::string error;
-    return win::loadRegistry(error);  // an unreadable file gives an empty registry: fields stay unwritten
+    return win::loadRegistry(error);
 }
+
+// The hardware table holds the template's copy from the moment it is placed; unless its record is
+// committed, it goes again on whichever way the audit leaves, so that the merge never reads a blank one.
+class UnfinishedHardwareTable {
+public:
+    explicit UnfinishedHardwareTable(const std::filesystem::path& path) : path_(path) {}
+    ~UnfinishedHardwareTable() { remove(); }
+    UnfinishedHardwareTable(const UnfinishedHardwareTable&) = delete;
+    UnfinishedHardwareTable& operator=(const UnfinishedHardwareTable&) = delete;
+
+    // The record is committed: the table stays.
+    void keep() { settled_ = true; }
+    // Now, before a message keeps the agent waiting on its user.
+    void remove() {
+        if (!settled_) {
+            ::unlink(path_.c_str());
+            settled_ = true;
+        }
+    }
+
+private:
+    std::filesystem::path path_;
+    bool settled_ = false;
+};
 
 }  // namespace
 
@@ -172,6 +197,12 @@ int runAudit(const AgentSetup& setup, const CommandLine& line, DevprobeCalls& de
         return fail(setup, "Unable to load: '" + devprobe.path().string() + "'");
     }
     const DriveDirectory drives = setup.driveDirectory ? setup.driveDirectory : machineDriveDirectory();
+    // Read before any result file is touched: a registry that cannot serve leaves the last results.
+    std::string registryError;
+    const auto registry = loadRegistry(setup, registryError);
+    if (!registry) {
+        return fail(setup, registryError);
+    }
 
     const std::filesystem::path dataDirectory = entryPath(setup.agentDirectory, "DATA");
     const std::filesystem::path templatePath = entryPath(setup.agentDirectory, "DEVPROBE.DBF");
@@ -184,12 +215,13 @@ int runAudit(const AgentSetup& setup, const CommandLine& line, DevprobeCalls& de
                                "'");
     }
 
+    UnfinishedHardwareTable unfinished(files.hardwareTable);
     captureFiles(setup, sx, drives, files);
     writeProgramList(setup, line, driveFacts, drives, files);
 
     const auto abandon = [&](const std::string& what) {
         sx.closeAll();
-        ::unlink(files.hardwareTable.c_str());
+        unfinished.remove();
         return fail(setup, what + ": '" + files.hardwareTable.string() + "'");
     };
     sx.errorLevel(2);
@@ -202,7 +234,6 @@ int runAudit(const AgentSetup& setup, const CommandLine& line, DevprobeCalls& de
     SxHardwareRecord record(sx);
     writeFixedFields(setup.variant, driveFacts, record);
 
-    const auto registry = loadRegistry(setup);
     CollectionInput input;
     input.loopTime = loopTime;
     input.cdromSeen = driveFacts.cdromSeen;
@@ -217,6 +248,7 @@ int runAudit(const AgentSetup& setup, const CommandLine& line, DevprobeCalls& de
     if (!sx.commit()) {
         return abandon("Unable to write the record of");
     }
+    unfinished.keep();
     sx.closeAll();
     return 0;
 }

@@ -1,10 +1,12 @@
 #include "platform/win/machine_facts.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +26,41 @@ namespace win {
 namespace fs = std::filesystem;
 
 namespace {
+
+// The whole file, read with plain calls so that a directory or a device is an answer, not an
+// exception of the stream library.
+bool readRegistryText(const char* path, std::string& text, std::string& why) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        why = S_ISDIR(info.st_mode) ? "it is a directory" : "it is not a plain file";
+        ::close(fd);
+        return false;
+    }
+    text.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return false;
+        }
+        if (got == 0) {
+            break;
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
 
 std::string trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -490,17 +527,23 @@ std::unique_ptr<Registry> loadRegistry(std::string& error) {
         layOutMachineRegistry(readMachineFacts(), *registry);
         return registry;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in.is_open()) {
-        error = std::string("cannot read the registry file ") + path + ": " + std::strerror(errno);
-        return std::make_unique<Registry>();
+    const auto refuse = [&](const std::string& why) {
+        error = std::string("The registry file '") + path + "' cannot be used: " + why;
+        return nullptr;
+    };
+    std::string text;
+    std::string why;
+    if (!readRegistryText(path, text, why)) {
+        return refuse(why);
     }
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::string parseError;
-    auto registry = parseRegedit4(text, parseError);
+    auto registry = parseRegedit4(text, why);
     if (!registry) {
-        error = std::string("registry file ") + path + ", " + parseError;
-        return std::make_unique<Registry>();
+        return refuse(why);
+    }
+    // A file that stops after its first line, or holds only other roots, would give an audit of
+    // blank fields that looks like a real one.
+    if (registry->root().subkeys().empty() && registry->root().values().empty()) {
+        return refuse("the file holds no key of HKEY_LOCAL_MACHINE");
     }
     return registry;
 }

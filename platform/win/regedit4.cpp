@@ -1,5 +1,6 @@
 // Reads registry export text (REGEDIT4) into a registry.
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 
@@ -23,8 +24,9 @@ struct Line {
     std::string text;
 };
 
-// Physical lines joined where a line ends with a backslash (long hex data).
-std::vector<Line> logicalLines(std::string_view text) {
+// Physical lines joined where a line ends with a backslash (long hex data). cutShort is set when the
+// text ends on such a line, as a file cut in the middle of a value does.
+std::vector<Line> logicalLines(std::string_view text, bool& cutShort) {
     std::vector<Line> lines;
     std::size_t start = 0;
     std::size_t number = 0;
@@ -48,6 +50,7 @@ std::vector<Line> logicalLines(std::string_view text) {
             lines.back().text.pop_back();
         }
     }
+    cutShort = continuing;
     return lines;
 }
 
@@ -155,10 +158,27 @@ std::unique_ptr<Registry> parseRegedit4(std::string_view text, std::string& erro
     if (text.substr(0, 3) == "\xEF\xBB\xBF") {
         text.remove_prefix(3);
     }
+    if (text.find('\0') != std::string_view::npos) {
+        error = "the file holds binary data, not REGEDIT4 text";
+        return nullptr;
+    }
+    // Every export ends its last line; text that stops inside one is a file cut short, and what it
+    // holds of that line (half a hex list, say) could still read as a value.
+    if (!text.empty() && text.back() != '\n') {
+        const auto lineCount = std::count(text.begin(), text.end(), '\n') + 1;
+        error = "line " + std::to_string(lineCount) + ": the file ends in the middle of a line";
+        return nullptr;
+    }
     auto registry = std::make_unique<Registry>();
     RegistryKey* current = nullptr;
     bool headerSeen = false;
-    for (const Line& line : logicalLines(text)) {
+    bool cutShort = false;
+    const std::vector<Line> lines = logicalLines(text, cutShort);
+    if (cutShort) {
+        error = "line " + std::to_string(lines.back().number) + ": the file ends inside a value";
+        return nullptr;
+    }
+    for (const Line& line : lines) {
         const std::string_view body = line.text;
         auto fail = [&](const std::string& why) {
             error = "line " + std::to_string(line.number) + ": " + why;

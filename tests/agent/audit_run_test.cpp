@@ -12,6 +12,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <stdexcept>
 
 #include "agent/result_files.h"
 #include "tests/agent/agent_fixture.h"
@@ -304,11 +305,15 @@ TEST_F(AgentTest, FailuresEndTheAgentWithAMessageAndNoResults) {
              fs::create_directory(agentDirectory() / "DEVPROBE.DBF");
          },
          "Unable to copy: '"},
+        {"the audit stopped after the template was copied",
+         [this] { memory = [](std::uint64_t&) -> bool { throw std::runtime_error("no memory status"); }; },
+         "The audit stopped: ", "no memory status"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         TearDown();
         SetUp();
+        memory = nullptr;
         c.arrange();
         EXPECT_EQ(run(Variant::Nodescan, "VKA=5 QUIET"), 1);
         ASSERT_EQ(messages.shown.size(), 1u);

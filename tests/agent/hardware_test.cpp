@@ -5,6 +5,8 @@
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -167,6 +169,49 @@ TEST_F(AgentTest, WindowsNtMachineFromTheRegistryFile) {
                           {"EXP_MEM", std::nullopt},
                       });
     EXPECT_EQ(cards.opened, (std::vector<std::string>{"El90x1", "IbmTok1", "E100B1"}));
+}
+
+TEST_F(AgentTest, ARegistryFileThatCannotServeEndsTheAgentWithoutAResult) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string why;
+    };
+    const auto write = [](std::string content) {
+        return [content](const fs::path& path) { std::ofstream(path, std::ios::binary) << content; };
+    };
+    const std::string windowsNt = readFile(agent_test::fixturePath("windowsnt.reg"));
+    const std::vector<Case> cases{
+        {"a directory", [](const fs::path& path) { fs::create_directory(path); }, "it is a directory"},
+        {"missing", [](const fs::path&) {}, "No such file or directory"},
+        {"empty", write(""), "the file is empty"},
+        {"binary", write(std::string("MZ\x90\0\x03\0\0\0\x04\0", 10)), "binary data"},
+        {"cut inside a value", write(windowsNt.substr(0, windowsNt.find("hex(7):") + 12)),
+         "the file ends in the middle of a line"},
+        {"cut after its first line", write("REGEDIT4\r\n"), "holds no key of HKEY_LOCAL_MACHINE"},
+    };
+    machineServices = true;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path file = agentDirectory() / (std::string(c.name) + ".reg");
+        c.make(file);
+        ASSERT_EQ(setenv("VK_REGISTRY", file.c_str(), 1), 0);
+        messages.shown.clear();
+        const int withNumber = run(Variant::Nodescan, "VKA=40 QUIET");
+        const int withoutNumber = run(Variant::Roamscan, "");
+        unsetenv("VK_REGISTRY");
+        EXPECT_EQ(withNumber, 1);
+        EXPECT_EQ(withoutNumber, 1);
+        ASSERT_EQ(messages.shown.size(), 2u);
+        for (const auto& message : messages.shown) {
+            EXPECT_EQ(message.text.rfind("The registry file '" + file.string() + "' cannot be used: ", 0), 0u)
+                << message.text;
+            EXPECT_NE(message.text.find(c.why), std::string::npos) << message.text;
+            EXPECT_EQ(message.title, "I/O Error");
+            EXPECT_EQ(message.icon, agent::MessageIcon::Stop);
+        }
+        EXPECT_TRUE(dataFiles().empty());
+    }
 }
 
 TEST(SpeedTables, Boundaries) {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 #include "platform/win/machine_facts.h"
 #include "tests/win/sys_tree.h"
@@ -205,15 +206,33 @@ TEST_F(RegistrySource, NamedFileIsTheRegistry) {
     EXPECT_FALSE(registry->openKey("HARDWARE\\Description\\System")) << "nothing of this machine is mixed in";
 }
 
-TEST_F(RegistrySource, UnreadableOrMalformedFileGivesAnEmptyRegistryAndAMessage) {
-    tree.file("bad.reg", "REGEDIT4\n[HKLM\\X]\n\"a\"=wrong\n");
-    for (const std::string& path : {tree.path("missing.reg"), tree.path("bad.reg")}) {
-        setenv("VK_REGISTRY", path.c_str(), 1);
+TEST_F(RegistrySource, AFileThatCannotServeIsRefusedWithWhatIsWrong) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> content;  // none: the test makes nothing of that name
+        std::string why;
+    };
+    tree.dir("folder.reg");
+    const std::vector<Case> cases{
+        {"missing.reg", std::nullopt, "No such file or directory"},
+        {"folder.reg", std::nullopt, "it is a directory"},
+        {"empty.reg", "", "the file is empty"},
+        {"binary.reg", std::string("MZ\x90\0\x03\0\0\0", 8), "binary data"},
+        {"cut.reg", "REGEDIT4\n[HKEY_LOCAL_MACHINE\\X]\n\"a\"=hex:01,02,\\\n", "ends inside a value"},
+        {"header.reg", "REGEDIT4\n", "holds no key of HKEY_LOCAL_MACHINE"},
+        {"bad.reg", "REGEDIT4\n[HKLM\\X]\n\"a\"=wrong\n", "line 3: value data"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.content) {
+            tree.file(c.name, *c.content);
+        }
+        setenv("VK_REGISTRY", tree.path(c.name).c_str(), 1);
         std::string error;
-        const auto registry = win::loadRegistry(error);
-        ASSERT_TRUE(registry);
-        EXPECT_NE(error.find(path), std::string::npos) << error;
-        EXPECT_TRUE(registry->root().subkeys().empty());
+        EXPECT_FALSE(win::loadRegistry(error));
+        EXPECT_EQ(error.rfind("The registry file '" + tree.path(c.name) + "' cannot be used: ", 0), 0u)
+            << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error;
     }
 }
 

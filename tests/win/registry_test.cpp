@@ -125,8 +125,9 @@ TEST(Registry, StringReadsFollowTheStoredBytes) {
 }
 
 TEST(Registry, MalformedTextIsRefusedWithTheLine) {
+    using namespace std::string_view_literals;
     struct Case {
-        const char* text;
+        std::string_view text;
         const char* error;
     };
     for (const Case& c : {
@@ -142,6 +143,12 @@ TEST(Registry, MalformedTextIsRefusedWithTheLine) {
              Case{"REGEDIT4\n[HKLM\\X]\n\"a\"\"b\"\n", "line 3: value without '='"},
              Case{"REGEDIT4\n[HKLM\\X]\n\"open\n", "line 3: value name without closing quote"},
              Case{"REGEDIT4\n\njunk\n", "line 3: neither a key, a value nor a comment"},
+             Case{"REGEDIT4\n[HKLM\\X]\n\"a\"=hex:01,02,\\\n", "line 3: the file ends inside a value"},
+             Case{"REGEDIT4\n[HKLM\\X]\n\"a\"=hex:01,02,\\\n  03,\\\n",
+                  "line 3: the file ends inside a value"},
+             Case{"REGEDIT4\r\n[HKLM\\X]\r\n\"a\"=hex(7):41,42",
+                  "line 3: the file ends in the middle of a line"},
+             Case{"MZ\x90\0\x03\0\0\0"sv, "the file holds binary data, not REGEDIT4 text"},
          }) {
         std::string error;
         EXPECT_FALSE(win::parseRegedit4(c.text, error)) << c.text;
