@@ -181,8 +181,11 @@ void PODetailRules::cancel() {
         lines->first();
         if (IsNewOrder) {
             // Without a number the order has no lines: an empty number would match every unnumbered
-            // line, and a failed numbering must not reach the lines of a stored order.
-            if (!CurrentNumber.isEmpty() && !orderNumber().isEmpty())
+            // line, and a failed numbering must not reach the lines of a stored order. Nor do the lines
+            // go when another user has stored an order with this number since (Save refused it): they
+            // may be that order's.
+            if (!CurrentNumber.isEmpty() && !orderNumber().isEmpty() &&
+                PONumberAvailable(module_, orderNumber()))
                 module_.tblPurchBeforeDelete();
             if (storedNewOrder_) {  // Print stored it: it goes the way a deleted order goes
                 if (!browsing(purch))

@@ -442,6 +442,8 @@ TEST_F(PODetail, SaveRefusesANumberAnotherUserStoredMeanwhile) {
         TfrmPODetail* w = c.newOrder ? newOrder() : editOrder("1003");
         typeNumber(w, number);  // free when the field is left
         dir.addOrders({{number, QDate(2026, 2, 1), {}, {}, "Other", 0, ""}});
+        if (c.newOrder)
+            dir.addLines({{number, "Other's line", 1, 1}});
         const int ordersBefore = dir.orderCount();
         {
             ScriptedMessages messages;
@@ -464,6 +466,9 @@ TEST_F(PODetail, SaveRefusesANumberAnotherUserStoredMeanwhile) {
         }
         w->btnCancel->click();
         EXPECT_EQ(dir.lineCount("1003"), 1);
+        if (c.newOrder) {
+            EXPECT_EQ(dir.lineCount(number), 1) << "the other order keeps its line";
+        }
     }
     ASSERT_EQ(dir.orders().size(), 4u);
     EXPECT_EQ(dir.orders()[1].ponum, "1003");
