@@ -4,13 +4,10 @@
 #include <exception>
 #include <string>
 
-#include "agent/agent_setup.h"
+#include "agent/agent_run.h"
 #include "agent/audit_run.h"
-#include "agent/command_line.h"
-#include "agent/devprobe_calls.h"
 #include "agent/result_files.h"
 #include "agent/schedule.h"
-#include "agent/sx_calls.h"
 
 namespace agent {
 
@@ -26,51 +23,67 @@ int userError(const AgentSetup& setup, const char* text) {
 
 }  // namespace
 
-int runAgent(const AgentSetup& setup) {
-    CommandLine line;
-    switch (parseCommandLine(setup.commandLine, setup.environment, line)) {
+AgentRun::AgentRun(const AgentSetup& setup)
+    : setup_(setup), sx_(setup.agentDirectory), devprobe_(setup.agentDirectory) {}
+
+std::optional<int> AgentRun::startUp() {
+    switch (parseCommandLine(setup_.commandLine, setup_.environment, line_)) {
         case CommandLineError::ServerDrives:
-            return userError(setup, "You must specify drive letter(s) after 'server='");
+            return userError(setup_, "You must specify drive letter(s) after 'server='");
         case CommandLineError::WorkstationNumber:
-            return userError(setup, "You must specify workstation number after 'vka='");
+            return userError(setup_, "You must specify workstation number after 'vka='");
         case CommandLineError::None:
             break;
     }
-    const LocalTime today = setup.clock->now();
-    SxCalls sx(setup.agentDirectory);
-    DevprobeCalls devprobe(setup.agentDirectory);
-
-    if (!line.raw) {
-        if (!line.blank && line.hasNumber) {
-            const auto data = entryPath(setup.agentDirectory, "DATA");
-            if (writtenOn(entryPath(data, "HW" + line.workstation + ".dbf"), today)) {
-                return kEnded;
-            }
-        }
-        const auto schedule = entryPath(setup.agentDirectory, "Nodescan.dbf");
-        switch (readSchedule(sx, schedule, today)) {
-            case ScheduleAnswer::CannotOpen:
-                setup.messages->show(
-                    {"Unable to open: '" + schedule.string() + "'", "I/O Error", MessageIcon::Stop});
-                return kEndedWithMessage;
-            case ScheduleAnswer::NotDue:
-                return kEnded;
-            case ScheduleAnswer::Due:
-                break;
+    if (line_.raw) {
+        return std::nullopt;
+    }
+    const LocalTime today = setup_.clock->now();
+    if (!line_.blank && line_.hasNumber) {
+        const auto data = entryPath(setup_.agentDirectory, "DATA");
+        if (writtenOn(entryPath(data, "HW" + line_.workstation + ".dbf"), today)) {
+            return kEnded;
         }
     }
-    // Started with QUIET or from the window's first timer tick: without a window both run it now.
-    int status = kEndedWithMessage;
-    try {
-        status = runAudit(setup, line, devprobe, sx);
-    } catch (const std::exception& e) {
-        // The audit has already taken back its unfinished hardware table on the way out.
-        sx.closeAll();
-        setup.messages->show({std::string("The audit stopped: ") + e.what(), "I/O Error", MessageIcon::Stop});
+    const auto schedule = entryPath(setup_.agentDirectory, "Nodescan.dbf");
+    switch (readSchedule(sx_, schedule, today)) {
+        case ScheduleAnswer::CannotOpen:
+            setup_.messages->show(
+                {"Unable to open: '" + schedule.string() + "'", "I/O Error", MessageIcon::Stop});
+            return kEndedWithMessage;
+        case ScheduleAnswer::NotDue:
+            return kEnded;
+        case ScheduleAnswer::Due:
+            break;
+    }
+    return std::nullopt;
+}
+
+int AgentRun::audit() {
+    if (audited_) {
         return kEndedWithMessage;
     }
-    sx.closeAll();
+    audited_ = true;
+    int status = kEndedWithMessage;
+    try {
+        status = runAudit(setup_, line_, devprobe_, sx_);
+    } catch (const std::exception& e) {
+        // The audit has already taken back its unfinished hardware table on the way out.
+        sx_.closeAll();
+        setup_.messages->show(
+            {std::string("The audit stopped: ") + e.what(), "I/O Error", MessageIcon::Stop});
+        return kEndedWithMessage;
+    }
+    sx_.closeAll();
     return status;
+}
+
+int runAgent(const AgentSetup& setup) {
+    AgentRun run(setup);
+    if (const auto ended = run.startUp()) {
+        return *ended;
+    }
+    return run.audit();
 }
 
 }  // namespace agent

@@ -66,14 +66,16 @@ struct AgentSetup {
     std::vector<std::string> environment;  // "NAME=value" entries in their order
     Clock* clock = nullptr;
     MessageSink* messages = nullptr;
-    DriveDirectory driveDirectory;                     // empty: the machine's drive map
-    MemoryStatus memoryStatus;                         // empty: the system's
-    RegistryLoader registry;                           // empty: VK_REGISTRY's file, else this machine's view
-    std::function<void(const std::string&)> progress;  // the listing's "Now searching..." text; may be empty
+    DriveDirectory driveDirectory;  // empty: the machine's drive map
+    MemoryStatus memoryStatus;      // empty: the system's
+    RegistryLoader registry;        // empty: VK_REGISTRY's file, else this machine's view
+    // Told the listing's "Now searching..." text where the listing yields; false stops the audit with
+    // no result (the window was closed). May be empty.
+    std::function<bool(const std::string&)> progress;
 };
 
 // Exit status of a run: 0 when the agent ended normally (audited, not due, already audited today, raw
-// speed shown), 1 when it ended with an error message.
+// speed shown), 1 when it ended with an error message or its window was closed during the audit.
 int runAgent(const AgentSetup& setup);
 
 }  // namespace agent

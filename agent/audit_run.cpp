@@ -24,6 +24,7 @@ namespace agent {
 namespace {
 
 constexpr int kEndedWithMessage = 1;
+constexpr int kStopped = 1;
 constexpr int kAttemptsForAnId = 100;
 
 struct ResultFiles {
@@ -94,7 +95,9 @@ void captureFiles(const AgentSetup& setup, SxCalls& sx, const DriveDirectory& dr
     }
 }
 
-void writeProgramList(const AgentSetup& setup, const CommandLine& line, const DriveFacts& driveFacts,
+// False when the listing was stopped: nothing is written, as a part of the list would pass at the
+// merge for the whole.
+bool writeProgramList(const AgentSetup& setup, const CommandLine& line, const DriveFacts& driveFacts,
                       const DriveDirectory& drives, const ResultFiles& files) {
     std::string letters;
     if (line.hasServerDrives) {
@@ -111,11 +114,13 @@ void writeProgramList(const AgentSetup& setup, const CommandLine& line, const Dr
     // Put in place whole, so that a reader never sees part of a list.
     std::ostringstream out;
     for (char letter : letters) {
-        if (const auto directory = drives(letter)) {
-            listProgramFiles(*directory, std::string(1, letter) + ":\\", out, setup.progress);
+        const auto directory = drives(letter);
+        if (directory && !listProgramFiles(*directory, std::string(1, letter) + ":\\", out, setup.progress)) {
+            return false;
         }
     }
     replaceFileAtomically(files.programList, out.str());
+    return true;
 }
 
 void writeFixedFields(Variant variant, const DriveFacts& drives, HardwareRecord& record) {
@@ -217,7 +222,9 @@ int runAudit(const AgentSetup& setup, const CommandLine& line, DevprobeCalls& de
 
     UnfinishedHardwareTable unfinished(files.hardwareTable);
     captureFiles(setup, sx, drives, files);
-    writeProgramList(setup, line, driveFacts, drives, files);
+    if (!writeProgramList(setup, line, driveFacts, drives, files)) {
+        return kStopped;  // the window was closed; the hardware table goes with `unfinished`
+    }
 
     const auto abandon = [&](const std::string& what) {
         sx.closeAll();

@@ -56,8 +56,8 @@ std::vector<Entry> readEntries(const std::filesystem::path& directory) {
     return entries;
 }
 
-void listTree(const std::filesystem::path& directory, const std::string& letterForm, dev_t device,
-              std::ostream& out, const std::function<void(const std::string&)>& progress) {
+bool listTree(const std::filesystem::path& directory, const std::string& letterForm, dev_t device,
+              std::ostream& out, const ListingProgress& progress) {
     const std::vector<Entry> entries = readEntries(directory);
     for (const char* extension : {".EXE", ".COM"}) {
         for (const auto& entry : entries) {
@@ -76,11 +76,14 @@ void listTree(const std::filesystem::path& directory, const std::string& letterF
     }
     for (const auto& name : subdirectories) {
         const std::string childForm = letterForm + toTableCodePage(name) + "\\";
-        if (progress) {
-            progress("Now searching...\r\n" + childForm + "\r\nPlease Wait...");
+        if (progress && !progress("Now searching...\r\n" + childForm + "\r\nPlease Wait...")) {
+            return false;
         }
-        listTree(directory / name, childForm, device, out, progress);
+        if (!listTree(directory / name, childForm, device, out, progress)) {
+            return false;
+        }
     }
+    return true;
 }
 
 }  // namespace
@@ -103,17 +106,17 @@ std::string programListLine(const std::string& name, std::uint64_t size, const s
     return line;
 }
 
-void listProgramFiles(const std::filesystem::path& directory, const std::string& letterForm,
-                      std::ostream& out, const std::function<void(const std::string&)>& progress) {
+bool listProgramFiles(const std::filesystem::path& directory, const std::string& letterForm,
+                      std::ostream& out, const ListingProgress& progress) {
     std::string form = letterForm;
     if (form.empty() || form.back() != '\\') {
         form += '\\';
     }
     struct stat info {};
     if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return;
+        return true;
     }
-    listTree(directory, form, info.st_dev, out, progress);
+    return listTree(directory, form, info.st_dev, out, progress);
 }
 
 }  // namespace agent

@@ -14,6 +14,10 @@
 
 namespace agent {
 
+// Told "Now searching..." CR LF + a subdirectory's drive-letter form + CR LF + "Please Wait..." before
+// the subdirectory is listed: the place where the listing yields. False stops the listing.
+using ListingProgress = std::function<bool(const std::string& text)>;
+
 // One entry of the list, name and directory already in the tables' code page.
 std::string programListLine(const std::string& name, std::uint64_t size, const std::string& directory);
 
@@ -21,7 +25,8 @@ std::string programListLine(const std::string& name, std::uint64_t size, const s
 // writing to `out`. Hidden entries (names beginning with ".") and everything but regular files and
 // directories are passed over; symbolic links are not followed and the walk stays on the file system
 // of `directory`. Errors in listing are ignored. `progress` (may be empty) is told each subdirectory.
-void listProgramFiles(const std::filesystem::path& directory, const std::string& letterForm,
-                      std::ostream& out, const std::function<void(const std::string&)>& progress);
+// False when progress stopped the listing; `out` then holds only part of the tree.
+bool listProgramFiles(const std::filesystem::path& directory, const std::string& letterForm,
+                      std::ostream& out, const ListingProgress& progress);
 
 }  // namespace agent

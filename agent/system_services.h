@@ -12,12 +12,15 @@ public:
     LocalTime now() override;
 };
 
-// Each message goes to standard error; on a desktop it is also shown in a box by zenity or xmessage,
-// when one of them is installed, and the agent waits until the box is closed.
-class DesktopMessageSink : public MessageSink {
+// A run without a display (a scheduled one, say): each message goes to standard error as
+// "title: text". On a desktop the agent's window shows its messages in boxes instead.
+class StderrMessageSink : public MessageSink {
 public:
     void show(const Message& message) override;
 };
+
+// True when DISPLAY or WAYLAND_DISPLAY names a display: the agent runs with its window.
+bool hasDisplay();
 
 // Total physical memory from sysinfo().
 bool systemMemoryStatus(std::uint64_t& totalBytes);

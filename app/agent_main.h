@@ -1,13 +1,16 @@
 #pragma once
 // The common main of the two agent programs: the agent directory is the one that holds the program
-// file, the command line is the arguments joined by blanks.
+// file, the command line is the arguments joined by blanks. On a desktop the run has its window;
+// without a display (a scheduled run) it runs as a plain program with its messages on standard error.
 
 #include <unistd.h>
 
+#include <QApplication>
 #include <string>
 #include <vector>
 
 #include "agent/agent_setup.h"
+#include "agent/frm_nodescan.h"
 #include "agent/system_services.h"
 
 extern char** environ;
@@ -16,9 +19,10 @@ inline int agentMain(agent::Variant variant, int argc, char** argv) {
     std::error_code ec;
     const auto program = std::filesystem::read_symlink("/proc/self/exe", ec);
     agent::SystemClock clock;
-    agent::DesktopMessageSink messages;
+    agent::StderrMessageSink stderrMessages;
     if (ec) {
-        messages.show({"Unable to find the agent's own directory", "I/O Error", agent::MessageIcon::Stop});
+        stderrMessages.show(
+            {"Unable to find the agent's own directory", "I/O Error", agent::MessageIcon::Stop});
         return 1;
     }
     agent::AgentSetup setup;
@@ -31,6 +35,10 @@ inline int agentMain(agent::Variant variant, int argc, char** argv) {
         setup.environment.emplace_back(*entry);
     }
     setup.clock = &clock;
-    setup.messages = &messages;
-    return agent::runAgent(setup);
+    setup.messages = &stderrMessages;
+    if (!agent::hasDisplay()) {
+        return agent::runAgent(setup);
+    }
+    QApplication app(argc, argv);
+    return agent::runWithWindow(setup);
 }

@@ -90,6 +90,11 @@ void AgentTest::TearDown() {
 
 int AgentTest::run(agent::Variant variant, const std::string& commandLine,
                    std::vector<std::string> environment) {
+    return agent::runAgent(setupFor(variant, commandLine, std::move(environment)));
+}
+
+agent::AgentSetup AgentTest::setupFor(agent::Variant variant, const std::string& commandLine,
+                                      std::vector<std::string> environment) {
     agent::AgentSetup setup;
     setup.variant = variant;
     setup.agentDirectory = agentDirectory();
@@ -108,8 +113,11 @@ int AgentTest::run(agent::Variant variant, const std::string& commandLine,
         };
         setup.registry = registry ? registry : [] { return std::make_unique<win::Registry>(); };
     }
-    setup.progress = [this](const std::string& text) { progress.push_back(text); };
-    return agent::runAgent(setup);
+    setup.progress = [this](const std::string& text) {
+        progress.push_back(text);
+        return true;
+    };
+    return setup;
 }
 
 void AgentTest::schedule(const Values& values) {

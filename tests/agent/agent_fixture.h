@@ -44,6 +44,9 @@ protected:
     // Runs the agent of that variant with the command line and environment entries.
     int run(agent::Variant variant, const std::string& commandLine,
             std::vector<std::string> environment = {});
+    // What run() gives the agent: this directory, the fakes, the kept messages and progress.
+    agent::AgentSetup setupFor(agent::Variant variant, const std::string& commandLine,
+                               std::vector<std::string> environment = {});
 
     // The schedule's first record (replacing the one that schedules nothing).
     void schedule(const Values& values);

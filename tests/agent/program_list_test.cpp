@@ -51,8 +51,10 @@ protected:
     }
     std::string list() {
         std::ostringstream out;
-        agent::listProgramFiles(root, "C:\\", out,
-                                [this](const std::string& text) { progress.push_back(text); });
+        agent::listProgramFiles(root, "C:\\", out, [this](const std::string& text) {
+            progress.push_back(text);
+            return true;
+        });
         return out.str();
     }
     fs::path root;
