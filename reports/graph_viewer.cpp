@@ -52,6 +52,8 @@ xbase::Date engineDate(const QDate& d) {
     return date ? *date : xbase::Date();
 }
 
+const QString kPrintFailed = QStringLiteral("The graph could not be printed");
+
 void letMessagesThrough() {
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
@@ -118,6 +120,8 @@ TfrmGraphViewer::TfrmGraphViewer(TfrmGraphs* selector) : QWidget(nullptr), selec
     bottom->setContentsMargins(6, 0, 10, 0);  // the close button stays 10 pixels from the right edge
 
     GraphWindow1 = new chart::TGraphWindow(this);
+    connect(GraphWindow1, &chart::TGraphWindow::printFailed, this,
+            [this] { ui::showError(kPrintFailed, {}, this); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Panel1);
@@ -463,7 +467,7 @@ void TfrmGraphViewer::Button1Click() {
 QString TfrmGraphViewer::btnPrintClick() {
     const QString written = GraphWindow1->print();
     if (written.isEmpty())
-        ui::showError(QStringLiteral("The graph could not be printed"), {}, this);
+        ui::showError(kPrintFailed, {}, this);
     return written;
 }
 

@@ -159,7 +159,10 @@ TGraphWindow::TGraphWindow(QWidget* parent)
         connect(action, &QAction::triggered, this, act);
     };
     button("Copy To Clipboard", [this] { copyToClipboard(); });
-    button("Print Graph", [this] { print(); });
+    button("Print Graph", [this] {
+        if (print().isEmpty())
+            emit printFailed();
+    });
     toolBar_->addSeparator();
     const std::pair<const char*, Move> moves[] = {
         {"First", Move::First}, {"Previous", Move::Prior}, {"Next", Move::Next}, {"Last", Move::Last}};

@@ -96,6 +96,10 @@ public:
     QString print();
     bool printTo(QPrinter& printer) const;
 
+signals:
+    // The toolbar's "Print Graph" could not print: the window that shows the graph tells the user.
+    void printFailed();
+
 private:
     data::TDataSource* source_ = nullptr;
     ChartType type_ = ChartType::Bar;

@@ -2,6 +2,7 @@
 // filter and its clearing, chart types, printing.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
@@ -11,6 +12,7 @@
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryFile>
 
 #include "platform/chart/graph_window.h"
 #include "platform/data/table.h"
@@ -373,6 +375,24 @@ TEST_F(GraphViewer, EachViewerRefreshesAndFiltersItsOwnGraphsRecords) {
     calls->ApplyDatePreset(dpAll);
     calls->btnApplyClick();
     EXPECT_EQ(calls->lastBuild().single[0].value, 2.0);
+}
+
+TEST_F(GraphViewer, ThePrintButtonOfTheGraphsToolbarSaysWhenItCannotPrint) {
+    TfrmGraphViewer* v = choose(0, 13);
+    ASSERT_NE(v, nullptr);
+    // Where the PDF would go is a file, not a folder: nothing can be written.
+    QTemporaryFile notAFolder;
+    ASSERT_TRUE(notAFolder.open());
+    const QByteArray previous = qgetenv("VK_PDF_DIR");
+    qputenv("VK_PDF_DIR", notAFolder.fileName().toLocal8Bit());
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("The graph could not be printed"));
+    v->GraphWindow1->toolBarAction(QStringLiteral("Print Graph"))->trigger();
+    EXPECT_TRUE(messages.allAnswered());
+    if (previous.isNull())
+        qunsetenv("VK_PDF_DIR");
+    else
+        qputenv("VK_PDF_DIR", previous);
 }
 
 }  // namespace
