@@ -10,6 +10,7 @@
 #include "core/data_dictionary.h"
 #include "core/demo_records.h"
 #include "core/password.h"
+#include "core/report_dictionary_file.h"
 #include "core/windows1252.h"
 #include "platform/fts/fts.h"
 #include "platform/report/shipped_reports.h"
@@ -84,6 +85,9 @@ void checkTarget(const fs::path& directory) {
         if (present.count(lower(report.toStdString())))
             throw NewDataDirectoryError(directory.string() + " already holds " + report.toStdString() +
                                         "; nothing was written.");
+    if (present.count(lower(kReportDictionaryName)))
+        throw NewDataDirectoryError(directory.string() + " already holds " + kReportDictionaryName +
+                                    "; nothing was written.");
     if (present.count(kTaskIndexName))
         throw NewDataDirectoryError(directory.string() + " already holds " + kTaskIndexName +
                                     "; nothing was written.");
@@ -214,6 +218,7 @@ void createDataDirectory(const fs::path& directory, const NewDataDirectoryOption
             addDemoRecords(scratch);
         createTaskIndex(scratch);
         report::writeShippedReports(QString::fromStdString(scratch.string()));
+        writeShippedReportDictionary(QString::fromStdString(scratch.string()));
         madeData = fs::create_directory(directory / "data");
         moveIntoPlace(scratch, directory);
         fs::remove_all(scratch, ec);  // empty by now

@@ -34,7 +34,7 @@ struct Token {
 };
 
 [[noreturn]] void fail(const QString& formula, int pos, const QString& what) {
-    throw Error(QStringLiteral("Error in formula at position %1: %2.\n%3").arg(pos + 1).arg(what, formula));
+    throw Error(QStringLiteral("Error in formula at position %1: %2.\n%3").arg(pos + 1).arg(what, formula), pos);
 }
 
 class Lexer {

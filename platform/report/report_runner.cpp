@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <numeric>
 #include <set>
 #include <unordered_map>
@@ -99,7 +100,7 @@ public:
         try {
             return Formula::compile(text, *this);
         } catch (const Error& e) {
-            throw Error(where + QStringLiteral(": ") + e.message());
+            throw Error(where + QStringLiteral(": ") + e.message(), e.position());
         }
     }
 
@@ -647,6 +648,20 @@ PageModel runReport(const ReportDefinition& definition, RowSource& source, const
     for (const Formula& f : selections)
         list.push_back(&f);
     return layout.run(loadRows(compiled, list));
+}
+
+void checkFormula(const ReportDefinition& definition, RowSource& source, const QString& text, FormulaUse use) {
+    std::unique_ptr<Compiled> compiled;
+    try {
+        compiled = std::make_unique<Compiled>(definition, source);
+    } catch (const Error& e) {
+        throw Error(e.message());  // a fault of the tables or another formula: not a place in `text`
+    }
+    const QString where = QStringLiteral("The formula");
+    if (use == FormulaUse::Selection)
+        compiled->compileSelection(text, where);
+    else
+        compiled->compile(text, where);
 }
 
 }  // namespace report

@@ -59,11 +59,15 @@ QString typeName(ValueType type);
 // message meant for the user.
 class Error : public std::runtime_error {
 public:
-    explicit Error(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    explicit Error(const QString& message, int position = -1)
+        : std::runtime_error(message.toStdString()), message_(message), position_(position) {}
     const QString& message() const { return message_; }
+    // Where in the formula's text the fault lies, counted from 0; -1 when it is not a formula's text.
+    int position() const { return position_; }
 
 private:
     QString message_;
+    int position_;
 };
 
 }  // namespace report

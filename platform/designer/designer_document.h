@@ -1,0 +1,83 @@
+#pragma once
+// The report the designer is editing: its definition, its file, whether it has changed since it was
+// opened or saved, and what the designer needs of the data directory (the dictionary's tables, each
+// table's fields, a formula check and a preview run by the report engine itself).
+//
+// No widget here: the designer window shows and changes a document, and tests drive one directly.
+// The working directory is the data directory: relative report names and the tables are read there.
+// Files are only ever written whole: a save writes a new file beside the old one and renames it into
+// place, so a failed save leaves the old report as it was.
+
+#include <QString>
+#include <optional>
+#include <vector>
+
+#include "platform/report/page_model.h"
+#include "platform/report/report_definition.h"
+#include "platform/report/report_dictionary.h"
+#include "platform/report/report_runner.h"
+#include "platform/report/row_source.h"
+
+namespace designer {
+
+// A formula that does not compile: the engine's message, and where in the text the fault lies.
+struct FormulaProblem {
+    QString message;
+    int position = -1;  // counted from 0; -1 when the fault is not in the checked text
+};
+
+// Empty when `path` may be saved as a catalogue report (<stem>.rpt, the stem one the catalogue can
+// hold); otherwise the message for the user.
+QString reportNameProblem(const QString& path);
+
+// The designer's dictionary: CRW.CRR of the designer's own directory (where the catalogue copies it),
+// else of the data directory; an empty dictionary when neither can be read.
+report::ReportDictionary loadDictionary(const QString& designerDirectory, const QString& dataDirectory);
+
+class DesignerDocument {
+public:
+    DesignerDocument(QString dataDirectory, report::ReportDictionary dictionary);
+
+    report::ReportDefinition& definition() { return definition_; }
+    const report::ReportDefinition& definition() const { return definition_; }
+    const QString& path() const { return path_; }  // empty for a new report never saved
+    bool isModified() const { return modified_; }
+    void setModified() { modified_ = true; }
+    const QString& dataDirectory() const { return dataDirectory_; }
+    const report::ReportDictionary& dictionary() const { return dictionary_; }
+
+    // A new, empty report: a page header, details and a page footer of one section each.
+    void newReport();
+    // Throws report::Error; the document is unchanged then.
+    void open(const QString& path);
+    // Throws report::Error when the report cannot be written; `path` relative to the data directory.
+    void save();
+    void saveAs(const QString& path);
+
+    // The fields of a table of the data directory, as the designer offers them; empty when the table
+    // cannot be read. The staff table's password is never offered.
+    std::vector<report::FieldInfo> fieldsOf(const QString& file) const;
+    // Adds a dictionary table under its alias, linked through the dictionary to a table the report
+    // already has when there is such a link; false when the alias is unknown or already used.
+    bool addTable(const QString& alias);
+
+    // Checks a formula as the engine will run it, against this report's tables and named formulas.
+    std::optional<FormulaProblem> check(const QString& text, report::FormulaUse use) const;
+    // Lays the report out over the data directory's tables; throws report::Error.
+    report::PageModel run() const;
+
+private:
+    QString absolute(const QString& path) const;
+
+    QString dataDirectory_;
+    report::ReportDictionary dictionary_;
+    report::ReportDefinition definition_;
+    QString path_;
+    bool modified_ = false;
+};
+
+// The data directory's tables as the designer shows them to the engine: the staff table's password
+// is not there, so a report made here can never print it.
+std::unique_ptr<report::RowSource> designerRowSource(const QString& dataDirectory);
+
+}  // namespace designer

@@ -1,0 +1,366 @@
+#include "platform/designer/designer_window.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMenuBar>
+#include <QPrinter>
+#include <QStatusBar>
+
+#include "platform/designer/formula_editor.h"
+#include "platform/designer/layout_canvas.h"
+#include "platform/designer/property_panel.h"
+#include "platform/designer/setup_panel.h"
+#include "platform/report/preview_window.h"
+#include "platform/report/print_destination.h"
+#include "platform/report/renderer.h"
+#include "platform/report/value.h"
+#include "platform/ui/message_box.h"
+
+namespace designer {
+namespace {
+
+const QString kCaption = QStringLiteral("Velkor Report Designer");
+const QString kFilter = QStringLiteral("Reports (*.rpt *.RPT)");
+
+report::ReportObject newObject(report::ObjectKind kind, const QString& textOrFormula, double width) {
+    report::ReportObject o;
+    o.kind = kind;
+    using K = report::ObjectKind;
+    switch (kind) {
+        case K::Text:
+            o.text = textOrFormula.isEmpty() ? QStringLiteral("Text") : textOrFormula;
+            break;
+        case K::Field:
+        case K::Memo:
+        case K::Summary:
+            o.formula = textOrFormula;
+            break;
+        case K::Special:
+        case K::Line:
+        case K::Box:
+            break;
+    }
+    const double w = std::min(kind == K::Memo ? 300.0 : 100.0, width);
+    o.rect = kind == K::Line ? QRectF(0, 2, w, 0) : QRectF(0, 0, w, kind == K::Box ? 30 : 14);
+    if (kind == K::Summary)
+        o.align = report::Align::Right;
+    return o;
+}
+
+}  // namespace
+
+DesignerWindow::DesignerWindow(DesignerDocument document, QWidget* parent)
+    : QMainWindow(parent), document_(std::move(document)) {
+    askOpenFile = [this] {
+        return QFileDialog::getOpenFileName(this, QStringLiteral("Open Report"), document_.dataDirectory(),
+                                            kFilter);
+    };
+    askSaveFile = [this] {
+        return QFileDialog::getSaveFileName(this, QStringLiteral("Save Report As"), document_.dataDirectory(),
+                                            kFilter);
+    };
+    askTitle = [this](const QString& current) {
+        bool ok = false;
+        const QString title = QInputDialog::getText(
+            this, QStringLiteral("Report Title"), QStringLiteral("Title:"), QLineEdit::Normal, current, &ok);
+        return ok ? title : current;
+    };
+
+    canvas_ = new LayoutCanvas(document_, this);
+    canvas_->setAccessibleName(QStringLiteral("Report layout"));
+    setCentralWidget(canvas_);
+    setup_ = new SetupPanel(document_);
+    auto* setupDock = new QDockWidget(QStringLiteral("Report"), this);
+    setupDock->setObjectName(QStringLiteral("setupDock"));
+    setupDock->setWidget(setup_);
+    setupDock->setFeatures(QDockWidget::DockWidgetMovable);
+    addDockWidget(Qt::LeftDockWidgetArea, setupDock);
+    properties_ = new PropertyPanel(document_);
+    auto* propertyDock = new QDockWidget(QStringLiteral("Properties"), this);
+    propertyDock->setObjectName(QStringLiteral("propertyDock"));
+    propertyDock->setWidget(properties_);
+    propertyDock->setFeatures(QDockWidget::DockWidgetMovable);
+    addDockWidget(Qt::RightDockWidgetArea, propertyDock);
+
+    connect(canvas_, &LayoutCanvas::selectionChanged, this,
+            [this] { properties_->showFor(canvas_->selected()); });
+    connect(canvas_, &LayoutCanvas::changed, this, [this] {
+        properties_->showFor(canvas_->selected());
+        updateCaption();
+    });
+    connect(properties_, &PropertyPanel::changed, this, [this] {
+        canvas_->rebuild();
+        updateCaption();
+    });
+    connect(setup_, &SetupPanel::changed, this, &DesignerWindow::refresh);
+    connect(setup_, &SetupPanel::fieldChosen, this, [this](const QString& formula, bool memo) {
+        insertObject(memo ? report::ObjectKind::Memo : report::ObjectKind::Field, formula);
+    });
+    buildMenus();
+    statusBar();
+    resize(1100, 720);
+    updateCaption();
+}
+
+DesignerWindow::~DesignerWindow() = default;
+
+report::PreviewWindow* DesignerWindow::previewWindow() const {
+    return preview_.get();
+}
+
+void DesignerWindow::buildMenus() {
+    auto add = [this](QMenu* menu, const QString& text, QKeySequence key, auto slot) {
+        QAction* a = menu->addAction(text);
+        if (!key.isEmpty())
+            a->setShortcut(key);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    add(file, QStringLiteral("&New"), QKeySequence::New, [this] { newReport(); });
+    add(file, QStringLiteral("&Open..."), QKeySequence::Open, [this] {
+        if (!mayDiscard())
+            return;
+        const QString path = askOpenFile();
+        if (!path.isEmpty())
+            openReport(path);
+    });
+    add(file, QStringLiteral("&Save"), QKeySequence::Save, [this] { save(); });
+    add(file, QStringLiteral("Save &As..."), QKeySequence::SaveAs, [this] {
+        const QString path = askSaveFile();
+        if (!path.isEmpty())
+            saveAs(path);
+    });
+    file->addSeparator();
+    add(file, QStringLiteral("Pre&view"), QKeySequence(Qt::Key_F5), [this] { preview(); });
+    add(file, QStringLiteral("&Print"), QKeySequence::Print, [this] { print(); });
+    file->addSeparator();
+    add(file, QStringLiteral("E&xit"), QKeySequence(), [this] { close(); });
+
+    QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    add(edit, QStringLiteral("&Delete"), QKeySequence::Delete, [this] { deleteSelected(); });
+    add(edit, QStringLiteral("&Formulas..."), QKeySequence(), [this] { editFormulas(); });
+    add(edit, QStringLiteral("Report &Title..."), QKeySequence(),
+        [this] { setTitle(askTitle(document_.definition().title)); });
+
+    QMenu* insert = menuBar()->addMenu(QStringLiteral("&Insert"));
+    using K = report::ObjectKind;
+    const std::pair<const char*, K> kinds[] = {
+        {"&Text", K::Text},       {"&Field", K::Field},           {"&Memo", K::Memo},
+        {"&Summary", K::Summary}, {"S&pecial Field", K::Special}, {"&Line", K::Line},
+        {"&Box", K::Box}};
+    for (const auto& [name, kind] : kinds)
+        add(insert, QString::fromLatin1(name), QKeySequence(), [this, kind = kind] { insertObject(kind); });
+
+    QMenu* section = menuBar()->addMenu(QStringLiteral("&Section"));
+    add(section, QStringLiteral("&Add Section Below"), QKeySequence(), [this] { addSection(); });
+    add(section, QStringLiteral("&Delete Section"), QKeySequence(), [this] { deleteSection(); });
+}
+
+void DesignerWindow::refresh() {
+    canvas_->rebuild();
+    properties_->showFor(canvas_->selected());
+    updateCaption();
+}
+
+void DesignerWindow::updateCaption() {
+    const QString name =
+        document_.path().isEmpty() ? QStringLiteral("Untitled") : QFileInfo(document_.path()).fileName();
+    setWindowTitle(kCaption + QStringLiteral(" - ") + name +
+                   (document_.isModified() ? QStringLiteral(" *") : QString()));
+}
+
+bool DesignerWindow::mayDiscard() {
+    if (!document_.isModified())
+        return true;
+    const ui::MsgButton answer =
+        ui::askConfirmation(QStringLiteral("Save the changes to %1?")
+                                .arg(document_.path().isEmpty() ? QStringLiteral("the new report")
+                                                                : QFileInfo(document_.path()).fileName()),
+                            ui::mbYes | ui::mbNo | ui::mbCancel, kCaption, this);
+    if (answer == ui::mbNo)
+        return true;
+    if (answer != ui::mbYes)
+        return false;
+    if (!document_.path().isEmpty())
+        return save();
+    const QString path = askSaveFile();
+    return !path.isEmpty() && saveAs(path);
+}
+
+bool DesignerWindow::newReport() {
+    if (!mayDiscard())
+        return false;
+    document_.newReport();
+    canvas_->select(std::nullopt);
+    setup_->reload();
+    refresh();
+    return true;
+}
+
+bool DesignerWindow::openReport(const QString& path) {
+    try {
+        document_.open(path);
+    } catch (const report::Error& e) {
+        ui::showError(e.message(), kCaption, this);
+        return false;
+    }
+    canvas_->select(std::nullopt);
+    setup_->reload();
+    refresh();
+    return true;
+}
+
+bool DesignerWindow::save() {
+    if (document_.path().isEmpty()) {
+        const QString path = askSaveFile();
+        return !path.isEmpty() && saveAs(path);
+    }
+    try {
+        document_.save();
+    } catch (const report::Error& e) {
+        ui::showError(e.message(), kCaption, this);
+        return false;
+    }
+    updateCaption();
+    return true;
+}
+
+bool DesignerWindow::saveAs(const QString& path) {
+    try {
+        document_.saveAs(path);
+    } catch (const report::Error& e) {
+        ui::showError(e.message(), kCaption, this);
+        return false;
+    }
+    updateCaption();
+    return true;
+}
+
+bool DesignerWindow::preview() {
+    try {
+        preview_ = std::make_unique<report::PreviewWindow>(document_.run());
+    } catch (const report::Error& e) {
+        ui::showError(e.message(), kCaption, this);
+        return false;
+    }
+    preview_->setWindowTitle(document_.definition().title.isEmpty() ? QStringLiteral("Preview")
+                                                                    : document_.definition().title);
+    preview_->show();
+    return true;
+}
+
+bool DesignerWindow::print() {
+    QString error;
+    try {
+        const report::PageModel pages = document_.run();
+        QPrinter printer(QPrinter::HighResolution);
+        const QString title = document_.definition().title.isEmpty()
+                                  ? QFileInfo(document_.path()).completeBaseName()
+                                  : document_.definition().title;
+        report::fallBackToPdf(printer, title.isEmpty() ? QStringLiteral("Report") : title);
+        if (report::printPages(pages, printer, &error)) {
+            statusBar()->showMessage(printer.outputFileName().isEmpty()
+                                         ? QStringLiteral("Printed.")
+                                         : QStringLiteral("Printed to %1.").arg(printer.outputFileName()));
+            return true;
+        }
+    } catch (const report::Error& e) {
+        error = e.message();
+    }
+    ui::showError(error, kCaption, this);
+    return false;
+}
+
+void DesignerWindow::editFormulas() {
+    FormulaEditor editor(document_, this);
+    if (editor.exec() == QDialog::Accepted)
+        refresh();
+}
+
+bool DesignerWindow::setTitle(const QString& title) {
+    if (title == document_.definition().title)
+        return false;
+    document_.definition().title = title;
+    document_.setModified();
+    updateCaption();
+    return true;
+}
+
+bool DesignerWindow::insertObject(report::ObjectKind kind, const QString& textOrFormula) {
+    ObjectRef target = canvas_->targetSection();
+    report::Area& area = areaOf(document_.definition(), target.area);
+    if (area.empty()) {
+        area.push_back(report::Section{16, {}, false, false});
+        target.section = 0;
+    }
+    if (target.section < 0 || target.section >= int(area.size()))
+        return false;
+    report::Section& section = area[size_t(target.section)];
+    const report::PageSetup& page = document_.definition().page;
+    const double width = page.pointSize().width() - page.marginLeft - page.marginRight;
+    report::ReportObject o = newObject(kind, textOrFormula, width);
+    if (o.rect.bottom() > section.height)
+        section.height = o.rect.bottom();  // a section grows to hold what is put in it
+    section.objects.push_back(o);
+    document_.setModified();
+    canvas_->select(ObjectRef{target.area, target.section, int(section.objects.size()) - 1});
+    refresh();
+    return true;
+}
+
+void DesignerWindow::deleteSelected() {
+    const auto ref = canvas_->selected();
+    if (!ref || ref->object < 0)
+        return;
+    auto& objects = areaOf(document_.definition(), ref->area).at(size_t(ref->section)).objects;
+    objects.erase(objects.begin() + ref->object);
+    document_.setModified();
+    canvas_->select(ObjectRef{ref->area, ref->section, -1});
+    refresh();
+}
+
+void DesignerWindow::addSection() {
+    const auto ref = canvas_->selected();
+    const AreaRef area = ref ? ref->area : AreaRef{AreaRef::Details};
+    report::Area& sections = areaOf(document_.definition(), area);
+    const int at = ref ? ref->section + 1 : int(sections.size());  // an empty area's placeholder is -1
+    sections.insert(sections.begin() + std::clamp(at, 0, int(sections.size())),
+                    report::Section{16, {}, false, false});
+    document_.setModified();
+    canvas_->select(ObjectRef{area, std::clamp(at, 0, int(sections.size()) - 1), -1});
+    refresh();
+}
+
+void DesignerWindow::deleteSection() {
+    const auto ref = canvas_->selected();
+    if (!ref)
+        return;
+    report::Area& sections = areaOf(document_.definition(), ref->area);
+    if (ref->section < 0 || ref->section >= int(sections.size()))
+        return;
+    if (!sections[size_t(ref->section)].objects.empty() &&
+        ui::askConfirmation(QStringLiteral("Delete this section and the objects in it?"),
+                            ui::mbYes | ui::mbNo, kCaption, this) != ui::mbYes)
+        return;
+    sections.erase(sections.begin() + ref->section);
+    document_.setModified();
+    canvas_->select(std::nullopt);
+    refresh();
+}
+
+void DesignerWindow::closeEvent(QCloseEvent* event) {
+    if (mayDiscard()) {
+        if (preview_)
+            preview_->close();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+}  // namespace designer

@@ -1,0 +1,76 @@
+#pragma once
+// The report designer's main window: the page with its sections and objects in the middle, the
+// report's set-up (tables, fields, sort, groups) on the left, the property panel on the right, and
+// the commands New, Open, Save, Save As, Formulas, Preview and Print. It works in the data directory
+// (its current directory) and edits one report file at a time.
+
+#include <QMainWindow>
+#include <functional>
+#include <memory>
+
+#include "platform/designer/designer_document.h"
+
+class QAction;
+class QCloseEvent;
+
+namespace report {
+class PreviewWindow;
+}
+
+namespace designer {
+
+class LayoutCanvas;
+class PropertyPanel;
+class SetupPanel;
+
+class DesignerWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    DesignerWindow(DesignerDocument document, QWidget* parent = nullptr);
+    ~DesignerWindow() override;
+
+    DesignerDocument& document() { return document_; }
+    LayoutCanvas* canvas() const { return canvas_; }
+    PropertyPanel* properties() const { return properties_; }
+    SetupPanel* setup() const { return setup_; }
+    report::PreviewWindow* previewWindow() const;
+
+    // The commands; each returns false when it did not happen (cancelled, refused or failed, the user
+    // having been told why).
+    bool newReport();
+    bool openReport(const QString& path);
+    bool save();
+    bool saveAs(const QString& path);
+    bool preview();
+    bool print();
+    void editFormulas();
+    bool setTitle(const QString& title);
+    // Places a new object in the section new objects go to (the selected one, else the details); with
+    // an empty formula a field asks nothing and starts blank.
+    bool insertObject(report::ObjectKind kind, const QString& textOrFormula = {});
+    void deleteSelected();
+    void addSection();
+    void deleteSection();
+
+    // Asked for file names; an empty answer cancels. Replaceable for tests and unattended runs.
+    std::function<QString()> askOpenFile;
+    std::function<QString()> askSaveFile;
+    std::function<QString(const QString& current)> askTitle;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void buildMenus();
+    void refresh();
+    void updateCaption();
+    bool mayDiscard();
+
+    DesignerDocument document_;
+    LayoutCanvas* canvas_;
+    PropertyPanel* properties_;
+    SetupPanel* setup_;
+    std::unique_ptr<report::PreviewWindow> preview_;
+};
+
+}  // namespace designer

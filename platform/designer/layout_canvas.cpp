@@ -1,0 +1,274 @@
+#include "platform/designer/layout_canvas.h"
+
+#include <QGraphicsRectItem>
+#include <QGraphicsScene>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsSimpleTextItem>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <algorithm>
+#include <cmath>
+
+namespace designer {
+namespace {
+
+constexpr double kLabelWidth = 130;  // the band names stand left of the page
+constexpr double kGap = 4;           // between bands
+constexpr double kHandle = 6;        // the corner that sizes an object
+constexpr int kRefRole = 0;
+
+struct RefHolder {
+    ObjectRef ref;
+};
+
+class ObjectItem : public QGraphicsRectItem {
+public:
+    ObjectItem(LayoutCanvas& canvas, ObjectRef ref, const report::ReportObject& object, QSizeF bounds,
+               QGraphicsItem* parent)
+        : QGraphicsRectItem(QRectF(QPointF(0, 0), object.rect.size()), parent),
+          canvas_(canvas),
+          ref_(ref),
+          object_(object),
+          bounds_(bounds) {
+        setPos(object.rect.topLeft());
+        setFlags(ItemIsMovable | ItemIsSelectable | ItemSendsGeometryChanges);
+        setAcceptHoverEvents(true);
+    }
+    const ObjectRef& ref() const { return ref_; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override {
+        const QRectF r = rect();
+        painter->save();
+        if (object_.kind == report::ObjectKind::Line) {
+            painter->setPen(QPen(Qt::black, std::max(object_.lineWidth, 0.5)));
+            painter->drawLine(r.topLeft(), r.bottomRight());
+        } else if (object_.kind == report::ObjectKind::Box) {
+            painter->setPen(QPen(Qt::black, std::max(object_.lineWidth, 0.5)));
+            painter->drawRect(r);
+        } else {
+            QFont font(object_.font.family, 1);
+            font.setPointSizeF(std::max(object_.font.size, 1.0));
+            font.setBold(object_.font.bold);
+            font.setItalic(object_.font.italic);
+            painter->setFont(font);
+            painter->setPen(object_.kind == report::ObjectKind::Text ? Qt::black : Qt::darkBlue);
+            const Qt::Alignment h = object_.align == report::Align::Right    ? Qt::AlignRight
+                                    : object_.align == report::Align::Center ? Qt::AlignHCenter
+                                                                             : Qt::AlignLeft;
+            painter->drawText(r, int(h | Qt::AlignTop), objectCaption(object_));
+            painter->setPen(QPen(QColor(160, 160, 200), 0, Qt::DotLine));
+            painter->drawRect(r);
+        }
+        if (isSelected()) {
+            painter->setPen(QPen(Qt::blue, 0, Qt::DashLine));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawRect(r.adjusted(-1, -1, 1, 1));
+            painter->fillRect(QRectF(r.bottomRight() - QPointF(kHandle, kHandle), QSizeF(kHandle, kHandle)),
+                              Qt::blue);
+        }
+        painter->restore();
+    }
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override {
+        if (change == ItemPositionChange) {
+            // Whole points, and never out of the section's band.
+            QPointF p = value.toPointF();
+            p.setX(std::clamp(std::round(p.x()), 0.0, std::max(0.0, bounds_.width() - rect().width())));
+            p.setY(std::clamp(std::round(p.y()), 0.0, std::max(0.0, bounds_.height() - rect().height())));
+            return p;
+        }
+        return QGraphicsRectItem::itemChange(change, value);
+    }
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override {
+        const QRectF r = rect();
+        sizing_ =
+            isSelected() && QRectF(r.bottomRight() - QPointF(kHandle, kHandle), QSizeF(kHandle, kHandle))
+                                .adjusted(-2, -2, 2, 2)
+                                .contains(event->pos());
+        if (sizing_) {
+            event->accept();
+            return;
+        }
+        QGraphicsRectItem::mousePressEvent(event);
+    }
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override {
+        if (!sizing_) {
+            QGraphicsRectItem::mouseMoveEvent(event);
+            return;
+        }
+        const bool line = object_.kind == report::ObjectKind::Line;
+        const double w =
+            std::clamp(std::round(event->pos().x()), line ? 0.0 : 2.0, bounds_.width() - pos().x());
+        const double h =
+            std::clamp(std::round(event->pos().y()), line ? 0.0 : 2.0, bounds_.height() - pos().y());
+        prepareGeometryChange();
+        setRect(QRectF(0, 0, w, h));
+    }
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
+        QGraphicsRectItem::mouseReleaseEvent(event);
+        sizing_ = false;
+        const QRectF now(pos(), rect().size());
+        if (now != object_.rect)
+            canvas_.objectGeometryChanged(ref_, now);
+    }
+
+private:
+    LayoutCanvas& canvas_;
+    ObjectRef ref_;
+    report::ReportObject object_;
+    QSizeF bounds_;
+    bool sizing_ = false;
+};
+
+class BandItem : public QGraphicsRectItem {
+public:
+    BandItem(ObjectRef ref, QRectF r) : QGraphicsRectItem(r), ref_(ref) {
+        setFlags(ItemIsSelectable);
+        setBrush(QColor(250, 250, 250));
+        setPen(QPen(QColor(190, 190, 190), 0));
+    }
+    const ObjectRef& ref() const { return ref_; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override {
+        QStyleOptionGraphicsItem plain(*option);
+        plain.state &= ~QStyle::State_Selected;
+        QGraphicsRectItem::paint(painter, &plain, widget);
+        if (isSelected()) {
+            painter->setPen(QPen(Qt::blue, 0, Qt::DashLine));
+            painter->drawRect(rect());
+        }
+    }
+
+private:
+    ObjectRef ref_;
+};
+
+std::optional<ObjectRef> refOf(const QGraphicsItem* item) {
+    if (auto* o = dynamic_cast<const ObjectItem*>(item))
+        return o->ref();
+    if (auto* b = dynamic_cast<const BandItem*>(item))
+        return b->ref();
+    return std::nullopt;
+}
+
+}  // namespace
+
+QString objectCaption(const report::ReportObject& o) {
+    switch (o.kind) {
+        case report::ObjectKind::Text:
+            return o.text;
+        case report::ObjectKind::Field:
+        case report::ObjectKind::Memo:
+            return o.formula;
+        case report::ObjectKind::Summary: {
+            static const char* const ops[] = {"Sum", "Count", "Average", "Minimum", "Maximum"};
+            return QStringLiteral("%1 of %2").arg(QLatin1String(ops[int(o.op)]), o.formula);
+        }
+        case report::ObjectKind::Special: {
+            static const char* const names[] = {"Report Title", "Print Date", "Page Number", "Page N of M"};
+            return QLatin1String(names[int(o.special)]);
+        }
+        case report::ObjectKind::Line:
+        case report::ObjectKind::Box:
+            return {};
+    }
+    return {};
+}
+
+LayoutCanvas::LayoutCanvas(DesignerDocument& document, QWidget* parent)
+    : QGraphicsView(parent), document_(document) {
+    setScene(new QGraphicsScene(this));
+    setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setRenderHint(QPainter::Antialiasing);
+    scale(1.25, 1.25);
+    connect(scene(), &QGraphicsScene::selectionChanged, this, &LayoutCanvas::onSceneSelection);
+    rebuild();
+}
+
+void LayoutCanvas::rebuild() {
+    rebuilding_ = true;
+    scene()->clear();
+    const report::ReportDefinition& d = document_.definition();
+    const QSizeF paper = d.page.pointSize();
+    const double width = std::max(50.0, paper.width() - d.page.marginLeft - d.page.marginRight);
+    double y = 0;
+    QGraphicsItem* toSelect = nullptr;
+    for (const AreaRef& area : areasInOrder(d)) {
+        const report::Area& sections = areaOf(d, area);
+        auto* label = scene()->addSimpleText(areaName(area));
+        label->setPos(-kLabelWidth, y);
+        if (sections.empty()) {
+            // An area without a section is still a place to put a first object or section in.
+            auto* band = new BandItem({area, -1, -1}, QRectF(0, 0, width, 12));
+            band->setPos(0, y);
+            band->setBrush(Qt::NoBrush);
+            band->setPen(QPen(QColor(210, 210, 210), 0, Qt::DotLine));
+            scene()->addItem(band);
+            auto* none = new QGraphicsSimpleTextItem(QStringLiteral("(no section)"), band);
+            none->setBrush(Qt::gray);
+            if (selected_ && *selected_ == band->ref())
+                toSelect = band;
+            y += 12 + kGap;
+            continue;
+        }
+        for (int s = 0; s < int(sections.size()); ++s) {
+            const report::Section& section = sections[size_t(s)];
+            auto* band = new BandItem({area, s, -1}, QRectF(0, 0, width, std::max(section.height, 1.0)));
+            band->setPos(0, y);
+            if (section.suppress)
+                band->setBrush(QColor(230, 230, 230));
+            scene()->addItem(band);
+            if (selected_ && *selected_ == band->ref())
+                toSelect = band;
+            for (int o = 0; o < int(section.objects.size()); ++o) {
+                auto* item = new ObjectItem(*this, {area, s, o}, section.objects[size_t(o)],
+                                            QSizeF(width, std::max(section.height, 1.0)), band);
+                if (selected_ && *selected_ == item->ref())
+                    toSelect = item;
+            }
+            y += std::max(section.height, 1.0) + kGap;
+        }
+    }
+    scene()->setSceneRect(QRectF(-kLabelWidth - 8, -8, kLabelWidth + width + 24, y + 16));
+    rebuilding_ = false;
+    if (toSelect)
+        toSelect->setSelected(true);
+    else if (selected_) {
+        selected_.reset();
+        emit selectionChanged();
+    }
+}
+
+void LayoutCanvas::select(const std::optional<ObjectRef>& ref) {
+    selected_ = ref;
+    rebuild();
+    emit selectionChanged();
+}
+
+ObjectRef LayoutCanvas::targetSection() const {
+    if (selected_)
+        return {selected_->area, selected_->section, -1};
+    return {{AreaRef::Details}, document_.definition().details.empty() ? -1 : 0, -1};
+}
+
+void LayoutCanvas::objectGeometryChanged(const ObjectRef& ref, const QRectF& rect) {
+    report::Area& area = areaOf(document_.definition(), ref.area);
+    area.at(size_t(ref.section)).objects.at(size_t(ref.object)).rect = rect;
+    document_.setModified();
+    emit changed();
+}
+
+void LayoutCanvas::onSceneSelection() {
+    if (rebuilding_)
+        return;
+    const auto items = scene()->selectedItems();
+    std::optional<ObjectRef> now = items.isEmpty() ? std::nullopt : refOf(items.front());
+    if (now == selected_)
+        return;
+    selected_ = now;
+    emit selectionChanged();
+}
+
+}  // namespace designer

@@ -1,0 +1,251 @@
+// The report designer on real tables in a temporary data directory: every shipped report opens and
+// saves back equal, the formula check points at the fault, a report made from nothing previews and
+// prints its totals, a name the catalogue cannot list is refused, the staff password is never offered,
+// and a new data directory ships a dictionary whose tables and links exist.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include "core/data_dictionary.h"
+#include "core/new_data_directory.h"
+#include "core/report_dictionary_file.h"
+#include "platform/designer/designer_document.h"
+#include "platform/designer/designer_window.h"
+#include "platform/designer/formula_editor.h"
+#include "platform/designer/layout_canvas.h"
+#include "platform/designer/report_areas.h"
+#include "platform/designer/setup_panel.h"
+#include "platform/report/preview_window.h"
+#include "platform/report/report_definition.h"
+#include "platform/report/shipped_reports.h"
+#include "platform/xbase/cdx_index_set.h"
+#include "platform/xbase/table.h"
+#include "tests/support/scripted_messages.h"
+
+namespace {
+
+using Values = std::vector<std::pair<std::string, std::string>>;
+
+class Designer : public ::testing::Test {
+protected:
+    void SetUp() override {
+        xbase::CdxIndexSet::registerFactory();
+        for (const char* table : {"TASKS.DBF", "WORKSTAT.DBF", "STAF.DBF"})
+            core::createTable(dir_.path().toStdString(), core::tableSpec(table));
+    }
+    void add(const char* table, const Values& values) {
+        auto t = xbase::Table::open(QDir(dir_.path()).filePath(QString::fromLatin1(table)).toStdString());
+        core::appendRecord(*t, values);
+    }
+    designer::DesignerDocument document() const {
+        return designer::DesignerDocument(dir_.path(), core::shippedReportDictionary());
+    }
+    QString path(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+
+    QTemporaryDir dir_;
+};
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+TEST_F(Designer, EveryShippedReportOpensAndSavesBackEqual) {
+    report::writeShippedReports(dir_.path());
+    for (const QString& name : report::shippedReportNames()) {
+        SCOPED_TRACE(name.toStdString());
+        const QByteArray before = report::serializeReportDefinition(report::readReportDefinition(path(name)));
+        designer::DesignerWindow window(document());
+        ASSERT_TRUE(window.openReport(path(name)));
+        EXPECT_FALSE(window.document().isModified());
+        // A change and its undoing mark the report changed; saving writes it back whole.
+        window.setTitle(QStringLiteral("changed"));
+        window.setTitle(report::readReportDefinition(path(name)).title);
+        ASSERT_TRUE(window.save());
+        EXPECT_EQ(report::serializeReportDefinition(report::readReportDefinition(path(name))), before);
+        EXPECT_FALSE(QDir(dir_.path()).entryList(QDir::Files).join(' ').contains(QStringLiteral(".rpt.")));
+    }
+}
+
+TEST_F(Designer, CheckPointsAtTheFaultAndAcceptsADateRange) {
+    designer::DesignerWindow window(document());
+    ASSERT_TRUE(window.setup()->addTable(QStringLiteral("Tasks")));
+    designer::FormulaEditor editor(window.document());
+    struct Case {
+        const char* text;
+        bool accepted;
+    } cases[] = {{"{Tasks.Completed} in Date (1997, 13", false},
+                 {"{Tasks.Completed} in Date (1997, 01, 01) to Date (1997, 03, 31)", true},
+                 {"{Tasks.NOSUCH} = 1", false},
+                 {"{Tasks.WO_NUM}", false}};  // a number is no selection
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        editor.choose(0);
+        editor.editor()->setPlainText(QString::fromLatin1(c.text));
+        editor.checkButton()->click();
+        if (c.accepted) {
+            EXPECT_EQ(editor.result()->text(), QStringLiteral("No errors found."));
+            continue;
+        }
+        EXPECT_NE(editor.result()->text(), QStringLiteral("No errors found."));
+        const auto problem =
+            window.document().check(QString::fromLatin1(c.text), report::FormulaUse::Selection);
+        ASSERT_TRUE(problem);
+        EXPECT_EQ(editor.result()->text(), problem->message);
+        if (problem->position >= 0) {
+            EXPECT_EQ(editor.editor()->textCursor().position(), problem->position);
+        }
+    }
+    // The unfinished date: the fault is at its end, where the day should be.
+    const auto problem = window.document().check(QStringLiteral("{Tasks.Completed} in Date (1997, 13"),
+                                                 report::FormulaUse::Selection);
+    ASSERT_TRUE(problem);
+    EXPECT_TRUE(problem->message.contains(QStringLiteral("position"))) << problem->message.toStdString();
+    EXPECT_GE(problem->position, int(QStringLiteral("{Tasks.Completed} in Date (1997, ").size()));
+}
+
+TEST_F(Designer, NamedFormulasAreCheckedAsEditedAndKeptOnOk) {
+    designer::DesignerWindow window(document());
+    ASSERT_TRUE(window.setup()->addTable(QStringLiteral("Tasks")));
+    designer::FormulaEditor editor(window.document());
+    ASSERT_TRUE(editor.addFormula(QStringLiteral("Double")));
+    EXPECT_FALSE(editor.addFormula(QStringLiteral("double")));  // taken, whatever the case
+    editor.editor()->setPlainText(QStringLiteral("{Tasks.CHARGE} * 2"));
+    EXPECT_TRUE(editor.check());
+    editor.choose(0);
+    editor.editor()->setPlainText(QStringLiteral("{@Double} > 10"));
+    EXPECT_TRUE(editor.check());  // uses the formula not yet kept in the report
+    EXPECT_TRUE(window.document().definition().formulas.empty());
+    editor.apply();
+    ASSERT_EQ(window.document().definition().formulas.size(), 1u);
+    EXPECT_EQ(window.document().definition().recordSelection, QStringLiteral("{@Double} > 10"));
+    EXPECT_TRUE(window.document().isModified());
+}
+
+TEST_F(Designer, AReportMadeFromNothingPreviewsAndPrintsItsTotals) {
+    add("TASKS.DBF", {{"WO_NUM", "1"}, {"TYPE", "PRINTER"}, {"CHARGE", "10.50"}});
+    add("TASKS.DBF", {{"WO_NUM", "2"}, {"TYPE", "NETWORK"}, {"CHARGE", "20.00"}});
+    add("TASKS.DBF", {{"WO_NUM", "3"}, {"TYPE", "PRINTER"}, {"CHARGE", "4.25"}});
+    designer::DesignerWindow window(document());
+    window.setTitle(QStringLiteral("Charges by Type"));
+    ASSERT_TRUE(window.setup()->addTable(QStringLiteral("Tasks")));
+    window.setup()->addGroup(QStringLiteral("{Tasks.TYPE}"));
+    using designer::AreaRef;
+    auto place = [&](AreaRef area, report::ObjectKind kind, const QString& what, double x, double w) {
+        const bool empty = designer::areaOf(window.document().definition(), area).empty();
+        window.canvas()->select(designer::ObjectRef{area, empty ? -1 : 0, -1});
+        ASSERT_TRUE(window.insertObject(kind, what));
+        auto& o = designer::areaOf(window.document().definition(), area)[0].objects.back();
+        o.rect = QRectF(x, 0, w, 14);
+        o.format = kind == report::ObjectKind::Summary ? QStringLiteral("#,##0.00") : QString();
+    };
+    place({AreaRef::PageHeader}, report::ObjectKind::Special, QString(), 0, 200);  // the title
+    place({AreaRef::GroupHeader, 0}, report::ObjectKind::Field, QStringLiteral("{Tasks.TYPE}"), 0, 120);
+    place({AreaRef::Details}, report::ObjectKind::Field, QStringLiteral("{Tasks.WO_NUM}"), 0, 60);
+    place({AreaRef::Details}, report::ObjectKind::Field, QStringLiteral("{Tasks.CHARGE}"), 100, 80);
+    place({AreaRef::GroupFooter, 0}, report::ObjectKind::Summary, QStringLiteral("{Tasks.CHARGE}"), 100, 80);
+    place({AreaRef::ReportFooter}, report::ObjectKind::Text, QStringLiteral("Grand total"), 0, 90);
+    place({AreaRef::ReportFooter}, report::ObjectKind::Summary, QStringLiteral("{Tasks.CHARGE}"), 100, 80);
+    designer::areaOf(window.document().definition(), {AreaRef::ReportFooter})[0].objects.back().overReport =
+        true;
+
+    ASSERT_TRUE(window.saveAs(QStringLiteral("CHARGES.rpt")));
+    EXPECT_TRUE(QFile::exists(path("CHARGES.rpt")));
+
+    ASSERT_TRUE(window.preview());
+    ASSERT_NE(window.previewWindow(), nullptr);
+    QStringList shown;
+    for (const auto& page : window.previewWindow()->model().pages)
+        for (const auto& item : page.items)
+            shown << item.text;
+    for (const char* s : {"NETWORK", "PRINTER", "14.75", "20.00", "34.75", "Grand total"})
+        EXPECT_TRUE(shown.contains(QString::fromLatin1(s))) << s << "\n" << shown.join('|').toStdString();
+
+    QTemporaryDir pdfDir;
+    qputenv("VK_PDF_DIR", pdfDir.path().toUtf8());
+    ASSERT_TRUE(window.print());
+    const QString pdf = QDir(pdfDir.path()).filePath(QStringLiteral("Charges by Type.pdf"));
+    ASSERT_TRUE(QFile::exists(pdf)) << QDir(pdfDir.path()).entryList().join(' ').toStdString();
+    const QString text = pdfText(pdf);
+    for (const char* s : {"Charges by Type", "14.75", "20.00", "Grand total", "34.75"})
+        EXPECT_TRUE(text.contains(QString::fromLatin1(s))) << s << "\n" << text.toStdString();
+}
+
+TEST_F(Designer, ANameTheCatalogueCannotListIsRefusedAndNothingIsWritten) {
+    designer::DesignerWindow window(document());
+    window.setTitle(QStringLiteral("t"));
+    for (const char* name : {"MONTHLYSALES.rpt", "bad;name.rpt", "NOTAREPORT.txt"}) {
+        SCOPED_TRACE(name);
+        ScriptedMessages messages;
+        messages.expect(QString());
+        EXPECT_FALSE(window.saveAs(QString::fromLatin1(name)));
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    EXPECT_EQ(QDir(dir_.path()).entryList({QStringLiteral("*.rpt"), QStringLiteral("*.txt")}, QDir::Files),
+              QStringList());
+    EXPECT_TRUE(window.document().isModified());
+    ASSERT_TRUE(window.saveAs(QStringLiteral("MY REP.rpt")));
+    EXPECT_FALSE(window.document().isModified());
+}
+
+TEST_F(Designer, TheStaffPasswordIsNeverOffered) {
+    designer::DesignerDocument doc = document();
+    ASSERT_TRUE(doc.addTable(QStringLiteral("Staf")));
+    QStringList names;
+    for (const auto& f : doc.fieldsOf(QStringLiteral("STAF.DBF")))
+        names << f.name;
+    EXPECT_TRUE(names.contains(QStringLiteral("LOGIN")));
+    EXPECT_FALSE(names.contains(QStringLiteral("PASSWORD")));
+    EXPECT_TRUE(doc.check(QStringLiteral("{Staf.PASSWORD}"), report::FormulaUse::Value));
+    EXPECT_FALSE(doc.check(QStringLiteral("{Staf.LOGIN}"), report::FormulaUse::Value));
+}
+
+TEST_F(Designer, ASecondTableIsLinkedThroughTheDictionary) {
+    designer::DesignerDocument doc = document();
+    ASSERT_TRUE(doc.addTable(QStringLiteral("Tasks")));
+    ASSERT_TRUE(doc.addTable(QStringLiteral("workstat")));
+    EXPECT_FALSE(doc.addTable(QStringLiteral("Tasks")));
+    EXPECT_FALSE(doc.addTable(QStringLiteral("NoSuchTable")));
+    const auto& tables = doc.definition().tables;
+    ASSERT_EQ(tables.size(), 2u);
+    EXPECT_EQ(tables[1].alias, QStringLiteral("Workstat"));
+    EXPECT_EQ(tables[1].linkFrom, QStringLiteral("Tasks.WS_NUM"));
+    EXPECT_EQ(tables[1].linkField, QStringLiteral("WS_NUM"));
+    EXPECT_FALSE(doc.check(QStringLiteral("{Workstat.NAME}"), report::FormulaUse::Value));
+}
+
+TEST(ReportDictionaryFile, ANewDataDirectoryShipsOneWhoseTablesAndLinksExist) {
+    QTemporaryDir root;
+    const QString dir = QDir(root.path()).filePath(QStringLiteral("data"));
+    core::NewDataDirectoryOptions options;
+    options.administrator.login = QStringLiteral("ADMIN");
+    options.administrator.password = QStringLiteral("secret");
+    core::createDataDirectory(dir.toStdString(), options);
+    const report::ReportDictionary d =
+        report::readReportDictionary(QDir(dir).filePath(QStringLiteral("CRW.CRR")));
+    ASSERT_FALSE(d.tables.empty());
+    for (const auto& t : d.tables)
+        EXPECT_NE(core::findTable(t.file.toStdString()), nullptr) << t.file.toStdString();
+    for (const auto& link : d.links)
+        for (const QString& end : {link.from, link.to}) {
+            const auto* table = d.table(end.section('.', 0, 0));
+            ASSERT_NE(table, nullptr) << end.toStdString();
+            EXPECT_NE(core::findField(table->file.toStdString(), end.section('.', 1).toStdString()), nullptr)
+                << end.toStdString();
+        }
+    // A damaged dictionary is refused with its name, not read as an empty one.
+    EXPECT_THROW(report::parseReportDictionary("VELKOR REPORT DICTIONARY 1\n{\"tables\":[{\"alias\":\"x\"}]}",
+                                               QStringLiteral("CRW.CRR")),
+                 report::Error);
+}
+
+}  // namespace
