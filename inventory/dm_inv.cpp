@@ -10,6 +10,7 @@
 #include "platform/data/errors.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/ui/field_display.h"
 #include "platform/ui/message_box.h"
 #include "platform/xbase/quoting.h"
 
@@ -122,6 +123,9 @@ void TdmInv::describeFields() {
     hideAllFields(tblWSItem);
     for (const data::FieldLook& column : kItemColumns)
         describe(tblWSItem, column);
+    // A mark is an X in the middle of its column; an unmarked item shows nothing.
+    ui::setLogicalLook(tblWSItem, QStringLiteral("MARKED"),
+                       {QStringLiteral("X"), QString(), Qt::AlignHCenter});
 
     // The location lookup is filtered with no condition, as it always was.
     tblLocation->setFiltered(true);

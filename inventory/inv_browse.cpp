@@ -31,6 +31,15 @@ namespace {
 
 const char* const kNotFound = "That record does not exist";
 
+// A workstation the list does not show: hidden by the filter, or not there at all. Looked up on the
+// second cursor, which no filter restricts.
+QString missingWorkStation(int number) {
+    data::TTable* unique = dmInv->tblUniqueWS;
+    unique->refresh();
+    return unique->findKey({number}) ? QStringLiteral("That Work-Station is not in the current list")
+                                     : QString::fromLatin1(kNotFound);
+}
+
 data::TTable* workStat() {
     return dmInv->tblWorkStat;
 }
@@ -258,11 +267,14 @@ void TfrmInvBrowse::btnFindClick() {
                 ByNumberScope scope;
                 found = isNumber && workStat()->findKey({number});
             }
-            busy.restore();
             if (!found) {
-                ui::showInformation(QString::fromLatin1(kNotFound), {}, this);
+                const QString message =
+                    isNumber ? missingWorkStation(number) : QString::fromLatin1(kNotFound);
+                busy.restore();
+                ui::showInformation(message, {}, this);
                 return;
             }
+            busy.restore();
             inventory::ShowWorkStation(this, 0);
             return;
         }
@@ -280,11 +292,13 @@ void TfrmInvBrowse::btnFindClick() {
             ByNumberScope scope;
             found = workStat()->findKey({owner});
         }
-        busy.restore();
         if (!found) {
-            ui::showInformation(QString::fromLatin1(kNotFound), {}, this);
+            const QString message = missingWorkStation(owner);
+            busy.restore();
+            ui::showInformation(message, {}, this);
             return;
         }
+        busy.restore();
         inventory::ShowWorkStation(this, itemRecNo);
     } catch (const std::exception& e) {
         busy.restore();

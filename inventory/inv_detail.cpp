@@ -12,6 +12,7 @@
 #include <QTabWidget>
 #include <QTextCursor>
 #include <QVBoxLayout>
+#include <climits>
 #include <string>
 
 #include "core/access_control.h"
@@ -26,6 +27,7 @@
 #include "inventory/inv_callouts.h"
 #include "inventory/item_editor.h"
 #include "inventory/ws_numbering.h"
+#include "inventory/ws_session.h"
 #include "platform/data/data_source.h"
 #include "platform/data/errors.h"
 #include "platform/data/field.h"
@@ -45,23 +47,6 @@ data::TTable* workStat() {
 }
 data::TTable* items() {
     return dmInv->tblWSItem;
-}
-
-int storedNumber() {
-    return workStat()->fieldByName(QStringLiteral("WS_NUM"))->asInteger();
-}
-
-bool editing(data::TTable* table) {
-    return table->state() == data::TDataSetState::dsEdit || table->state() == data::TDataSetState::dsInsert;
-}
-
-// Drops pending changes and so the record lock; never throws.
-void cancelQuietly(data::TTable* table) {
-    try {
-        if (editing(table))
-            table->cancel();
-    } catch (...) {
-    }
 }
 
 void showFailure(const std::exception& e, QWidget* parent) {
@@ -125,10 +110,6 @@ TfrmInvDetail::TfrmInvDetail(const TAccessControl* access, QWidget* owner)
     setObjectName(QStringLiteral("frmInvDetail"));
     setWindowTitle(QStringLiteral("Work-Station Information"));
 
-    tblUpdTraining = new data::TTable(this);
-    tblUpdTraining->setDatabaseName(dmInv->dataDirectory());
-    tblUpdTraining->setTableName(QStringLiteral("TRAIHIST.DBF"));
-    tblUpdTraining->setIndexName(QStringLiteral("WS_NUM"));
     tblNConfig = new data::TTable(this);
     tblNConfig->setDatabaseName(dmInv->dataDirectory());
     tblNConfig->setTableName(QStringLiteral("NCONFIG.DBF"));
@@ -138,15 +119,9 @@ TfrmInvDetail::TfrmInvDetail(const TAccessControl* access, QWidget* owner)
         // Only the dialer and the mail read it; the window works without them.
     }
 
-    openingNumber_ = storedNumber();
-    if (workStat()->state() == data::TDataSetState::dsInsert) {
-        new_ = true;
-        const int n = inventory::NextFreeWorkStationNumber(this);
-        if (workStat()->state() != data::TDataSetState::dsInsert)
-            workStat()->append();
-        workStat()->fieldByName(QStringLiteral("WS_NUM"))->setAsInteger(n);
-    }
-    currentNumber_ = storedNumber();
+    session_ = std::make_unique<inventory::WorkStationSession>(
+        this, this, [this](int wsNum) { return itemsQuery(wsNum, itemFilter()); });
+    tblUpdTraining = session_->training();
 
     auto* layout = new QVBoxLayout(this);
     pnlHeader = buildHeader();
@@ -207,10 +182,10 @@ TfrmInvDetail::TfrmInvDetail(const TAccessControl* access, QWidget* owner)
     editItem = inventory::EditItem;
     selectWorkStation = [](QWidget* owner, int& wsNum) { return ::SelectWorkStationNumber(owner, wsNum); };
     applyItemsQuery();
-    if (!new_)
+    if (!isNew())
         ClearItemMarks();
     setNumberCaption();
-    ceditWSNUM->setValue(currentNumber_);
+    ceditWSNUM->setValue(currentNumber());
 
     if (owner_) {
         auto* sub = qobject_cast<QMdiSubWindow*>(owner_->parentWidget());
@@ -220,6 +195,20 @@ TfrmInvDetail::TfrmInvDetail(const TAccessControl* access, QWidget* owner)
 }
 
 TfrmInvDetail::~TfrmInvDetail() = default;
+
+int TfrmInvDetail::currentNumber() const {
+    return session_->currentNumber();
+}
+int TfrmInvDetail::openingNumber() const {
+    return session_->openingNumber();
+}
+bool TfrmInvDetail::isNew() const {
+    return session_->isNew();
+}
+
+bool TfrmInvDetail::readOnly() const {
+    return !access_ || access_->ModuleRight(core::miInventory) == core::alReadOnly;
+}
 
 QWidget* TfrmInvDetail::buildHeader() {
     auto* panel = new QWidget(this);
@@ -407,18 +396,17 @@ QWidget* TfrmInvDetail::buildFileInfo() {
     btnAuditHistory = new QPushButton(QStringLiteral("Audit History"), page);
     grid->addWidget(btnViewExe, 10, 0);
     grid->addWidget(btnAuditHistory, 10, 1);
-    connect(btnViewExe, &QPushButton::clicked, this, [this] { ::ShowProgramFiles(this, currentNumber_); });
-    connect(btnAuditHistory, &QPushButton::clicked, this, [this] { ::ShowAuditLog(this, currentNumber_); });
+    connect(btnViewExe, &QPushButton::clicked, this, [this] { ::ShowProgramFiles(this, currentNumber()); });
+    connect(btnAuditHistory, &QPushButton::clicked, this, [this] { ::ShowAuditLog(this, currentNumber()); });
     return page;
 }
 
 void TfrmInvDetail::setNumberCaption() {
-    setWindowTitle(QStringLiteral("Work-Station #%1 Information").arg(currentNumber_));
+    setWindowTitle(QStringLiteral("Work-Station #%1 Information").arg(currentNumber()));
 }
 
 void TfrmInvDetail::applyItemsQuery() {
-    items()->setQuery(itemsQuery(currentNumber_, itemFilter()));
-    items()->first();
+    session_->applyItemsQuery();
 }
 
 void TfrmInvDetail::showItem(quint32 recno) {
@@ -441,215 +429,79 @@ void TfrmInvDetail::showEvent(QShowEvent* event) {
 }
 
 void TfrmInvDetail::applyRights() {
-    const bool readOnly = !access_ || access_->ModuleRight(core::miInventory) == core::alReadOnly;
-    if (!readOnly)
+    if (!readOnly())
         return;
     for (QWidget* w :
          {static_cast<QWidget*>(btnAdd), static_cast<QWidget*>(btnMark), static_cast<QWidget*>(btnTransfer),
           static_cast<QWidget*>(btnDelete), static_cast<QWidget*>(btnClose), static_cast<QWidget*>(btnCopy),
-          pnlHeader, pnlUserInfo, tsConfig, tsLan, static_cast<QWidget*>(memoNote)})
+          pnlHeader, pnlUserInfo, tsConfig, tsLan, static_cast<QWidget*>(memoNote),
+          static_cast<QWidget*>(btnBrowseGraphic), static_cast<QWidget*>(editGraphic)})
         w->setEnabled(false);
     btnCancel->setEnabled(true);
 }
 
 void TfrmInvDetail::ceditWSNUMExit() {
-    BusyCursor busy;
-    const int m = static_cast<int>(ceditWSNUM->value());
-    if (m == currentNumber_)
-        return;
-    auto refuse = [this, &busy](int shown, const QString& text) {
-        ceditWSNUM->setValue(shown);
-        busy.restore();
-        ui::showInformation(text, {}, this);
+    // A number too large for an int is out of range as much as 1000000 is.
+    const double value = ceditWSNUM->value();
+    const int typed = value > INT_MAX ? INT_MAX : value < INT_MIN ? INT_MIN : static_cast<int>(value);
+    if (!session_->changeNumber(typed)) {
+        ceditWSNUM->setValue(currentNumber());
         ceditWSNUM->setFocus();
-    };
-    if (currentNumber_ == inventory::UNASSIGNED_WS_NUM) {
-        refuse(inventory::UNASSIGNED_WS_NUM,
-               QStringLiteral("Unassigned WorkStation Number cannot be modified"));
-        return;
-    }
-    if (m < 1) {  // a negative number names no workstation and no audit file either
-        refuse(currentNumber_, QStringLiteral("WorkStation Number cannot be 0"));
-        return;
-    }
-    bool isFree = false;
-    try {
-        isFree = inventory::IsWorkStationNumberFree(m);
-    } catch (const std::exception& e) {
-        ceditWSNUM->setValue(currentNumber_);
-        busy.restore();
-        showFailure(e, this);
-        return;
-    }
-    if (!isFree) {
-        refuse(currentNumber_, QStringLiteral("That WorkStation Number is already in use"));
-        setNumberCaption();
-        return;
-    }
-    data::TField* wsNum = workStat()->fieldByName(QStringLiteral("WS_NUM"));
-    try {
-        workStat()->edit();  // nothing to do when changes are pending
-        wsNum->setAsInteger(m);
-        items()->checkBrowseMode();
-        inventory::moveItems(currentNumber_, m);
-    } catch (const std::exception& e) {
-        // The record keeps the number it had; the items were put back by moveItems.
-        try {
-            if (editing(workStat()))
-                wsNum->setAsInteger(currentNumber_);
-            applyItemsQuery();
-        } catch (...) {
-        }
-        ceditWSNUM->setValue(currentNumber_);
-        busy.restore();
-        showFailure(e, this);
-        return;
-    }
-    if (!new_)
-        inventory::RenameAuditFiles(currentNumber_, m);
-    currentNumber_ = m;
-    try {
-        applyItemsQuery();
-        wsNum->setAsInteger(currentNumber_);
-    } catch (const std::exception& e) {
-        showFailure(e, this);
     }
     setNumberCaption();
 }
 
-void TfrmInvDetail::postRecords() {
-    items()->checkBrowseMode();
-    workStat()->checkBrowseMode();
-}
-
-void TfrmInvDetail::renumberTraining() {
-    BusyCursor busy;
-    try {
-        if (!tblUpdTraining->active())
-            tblUpdTraining->open();
-        tblUpdTraining->setQuery(inventory::itemsOfWorkStation(openingNumber_));
-        tblUpdTraining->first();
-        while (!tblUpdTraining->eof()) {
-            const quint32 recno = tblUpdTraining->recNo();
-            if (!tblUpdTraining->tryEdit())
-                break;  // a row in use stays on the old number
-            try {
-                tblUpdTraining->fieldByName(QStringLiteral("WS_NUM"))->setAsInteger(currentNumber_);
-                tblUpdTraining->post();
-            } catch (...) {
-                cancelQuietly(tblUpdTraining);
-                throw;
-            }
-            tblUpdTraining->first();
-            if (!tblUpdTraining->eof() && tblUpdTraining->recNo() == recno)
-                break;
-        }
-        tblUpdTraining->setQuery({});
-    } catch (const std::exception& e) {
-        busy.restore();
-        showFailure(e, this);
-    }
+// A number typed but not yet taken (the edit still has the focus) is settled before anything is stored.
+void TfrmInvDetail::settleNumberEdit(QPushButton* button) {
+    if (ceditWSNUM->hasFocus())
+        button->setFocus();
+    else if (static_cast<int>(ceditWSNUM->value()) != currentNumber())
+        ceditWSNUMExit();
 }
 
 void TfrmInvDetail::btnCloseClick() {
-    if (ceditWSNUM->hasFocus())
-        btnClose->setFocus();  // the number edit settles first
-    else if (static_cast<int>(ceditWSNUM->value()) != currentNumber_)
-        ceditWSNUMExit();
+    settleNumberEdit(btnClose);
     setBusy(true);
-    // The workstation is written first: a refused post keeps the window open with nothing lost, and
-    // training history is only carried over to a number that was really saved.
-    try {
-        postRecords();
-    } catch (const std::exception& e) {
+    if (!session_->store()) {
         setBusy(false);
-        showFailure(e, this);
-        return;
+        return;  // the window stays open with nothing lost
     }
-    if (!new_ && currentNumber_ != openingNumber_)
-        renumberTraining();
     settled_ = true;
     close();
 }
 
-void TfrmInvDetail::cancelChanges() {
-    setBusy(true);
-    BusyCursor busy;
-    if (new_) {
-        cancelQuietly(items());
-        try {
-            items()->first();
-            while (!items()->isEmpty()) {
-                const quint32 recno = items()->recNo();
-                items()->deleteRecord();
-                items()->first();
-                if (!items()->isEmpty() && items()->recNo() == recno)
-                    break;
-            }
-        } catch (const std::exception&) {
-            // An item held by another technician stays; it keeps the unused number.
-        }
-        cancelQuietly(workStat());
-        try {
-            workStat()->first();
-        } catch (const std::exception&) {
-        }
-        return;
-    }
-    cancelQuietly(items());
-    cancelQuietly(workStat());
-    int stored = currentNumber_;
-    try {
-        stored = storedNumber();
-    } catch (const std::exception&) {
-    }
-    if (stored == currentNumber_)
-        return;
-    inventory::RenameAuditFiles(currentNumber_, stored);
-    try {
-        inventory::moveItems(currentNumber_, stored);
-    } catch (const std::exception& e) {
-        busy.restore();
-        showFailure(e, this);
-    }
-}
-
 void TfrmInvDetail::btnCancelClick() {
     btnCancel->setFocus();
-    cancelChanges();
+    setBusy(true);
+    session_->undo();
     settled_ = true;
     close();
 }
 
 void TfrmInvDetail::btnPrintClick() {
     setBusy(true);
-    try {
-        postRecords();
-        inventory::PrintInventoryReport(this, storedNumber());
-    } catch (const std::exception& e) {
-        showFailure(e, this);
+    // Printing stores the workstation as Copy does, so what is printed is what the tables hold; a
+    // Read Only user prints what is stored and changes nothing.
+    if (readOnly() || (settleNumberEdit(btnPrint), session_->store())) {
+        try {
+            inventory::PrintInventoryReport(this, currentNumber());
+        } catch (const std::exception& e) {
+            showFailure(e, this);
+        }
     }
     setBusy(false);
 }
 
 void TfrmInvDetail::btnCopyClick() {
     BusyCursor busy;
+    settleNumberEdit(btnCopy);
     setBusy(true);
-    try {
-        postRecords();
-    } catch (const std::exception& e) {
+    if (!session_->store()) {
         setBusy(false);
-        busy.restore();
-        showFailure(e, this);
         return;
     }
-    // Saved now: closing no longer undoes it, and the saved number is the one the record keeps.
+    // Saved now: Cancel has nothing left to drop.
     btnCancel->setEnabled(false);
-    if (!new_ && currentNumber_ != openingNumber_)
-        renumberTraining();
-    new_ = false;
-    openingNumber_ = currentNumber_;
-    settled_ = true;
     inventory::ShowCopyWorkStation(this);
     setBusy(false);
 }
@@ -660,7 +512,7 @@ void TfrmInvDetail::btnViewClick(int k) {
         title = dmInv->tblAuditCfg->fieldByName(QStringLiteral("F%1").arg(k))->asString().trimmed();
     } catch (const std::exception&) {
     }
-    ::ShowCapturedFile(this, currentNumber_, k, title);
+    ::ShowCapturedFile(this, currentNumber(), k, title);
 }
 
 void TfrmInvDetail::departmentChosen() {
@@ -734,11 +586,8 @@ bool TfrmInvDetail::eventFilter(QObject* watched, QEvent* event) {
 
 void TfrmInvDetail::closeEvent(QCloseEvent* event) {
     if (!settled_) {
-        cancelChanges();  // the close box acts as Cancel
-    } else {
-        // After Copy the records were saved; later changes are dropped with their locks.
-        cancelQuietly(items());
-        cancelQuietly(workStat());
+        setBusy(true);
+        session_->undo();  // the close box acts as Cancel (after Print or Copy: back to what was stored)
     }
     settled_ = true;
     marked_.clear();

@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 #include <functional>
+#include <memory>
 
 class QButtonGroup;
 class QCheckBox;
@@ -24,6 +25,9 @@ class TDialer;
 }  // namespace core
 namespace data {
 class TTable;
+}
+namespace inventory {
+class WorkStationSession;
 }
 namespace ui {
 class TDBEdit;
@@ -119,15 +123,18 @@ public:
     // Unmarks the items marked in this window and empties the list.
     void ClearListedMarks();
 
-    // The window's own tables: training history (renumbered at Save) and the notification settings.
+    // The window's own tables: training history (renumbered when a changed number is stored, owned by
+    // the window's rules) and the notification settings.
     data::TTable* tblUpdTraining;
     data::TTable* tblNConfig;
 
     const TAccessControl* accessControl() const { return access_; }
-    int currentNumber() const { return currentNumber_; }
-    int openingNumber() const { return openingNumber_; }
-    bool isNew() const { return new_; }
+    int currentNumber() const;
+    int openingNumber() const;
+    bool isNew() const;
     bool busy() const { return busy_; }
+    // The user's Inventory right is Read Only.
+    bool readOnly() const;
 
     // Moves the items cursor to ITEM.DBF record `recno` (0: the first item).
     void showItem(quint32 recno);
@@ -137,7 +144,7 @@ public:
     void ceditWSNUMExit();
     void btnCloseClick();   // Save
     void btnCancelClick();  // Cancel
-    void btnPrintClick();
+    void btnPrintClick();   // stores the workstation (as Copy does) and prints it
     void btnCopyClick();
     void btnViewClick(int k);
     void btnPhoneClick();
@@ -163,6 +170,9 @@ private:
     // Moves the current item to `target` (history row when `logged`); the item leaves the list.
     void transferItem(int target, bool logged);
     void deleteItem(bool logged);
+    // Runs `action` on each item of the marked list; those it fails on stay marked and listed. Returns
+    // the first failure's message, or empty.
+    QString forEachMarked(const std::function<void()>& action);
     QWidget* buildUserInfo();
     QWidget* buildConfigInfo();
     QWidget* buildLanInfo();
@@ -178,21 +188,16 @@ private:
     void setNumberCaption();
     void applyItemsQuery();
     void applyRights();
-    // Undoes the window's changes (Cancel and closing without Save).
-    void cancelChanges();
-    // Training-history rows of the opening number move to the current number.
-    void renumberTraining();
-    void postRecords();
+    void settleNumberEdit(QPushButton* button);
     void departmentChosen();
     void departmentNumberChosen();
 
     const TAccessControl* access_;
     QWidget* owner_;
-    int currentNumber_ = 0;
-    int openingNumber_ = 0;
-    bool new_ = false;
+    // Numbering, storing and undoing: the window's rules on the tables.
+    std::unique_ptr<inventory::WorkStationSession> session_;
     bool busy_ = false;
-    bool settled_ = false;  // Save, Copy or Cancel ran: closing needs no undo
+    bool settled_ = false;  // Save or Cancel ran: closing needs no undo
     bool placed_ = false;
     QStringList marked_;  // ITEM.DBF record numbers marked in this window
 };

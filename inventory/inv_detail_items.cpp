@@ -259,6 +259,25 @@ void TfrmInvDetail::optFilterClick(bool clicked) {
     }
 }
 
+QString TfrmInvDetail::forEachMarked(const std::function<void()>& action) {
+    // An item another technician holds keeps its mark and stays in the list, so the user can try it
+    // again; the others are done, and one message says that some were not.
+    QStringList failed;
+    QString reason;
+    for (const QString& recno : std::as_const(marked_)) {
+        try {
+            if (items()->gotoRecord(recno.toUInt()))
+                action();
+        } catch (const std::exception& e) {
+            failed << recno;
+            if (reason.isEmpty())
+                reason = QString::fromLocal8Bit(e.what());
+        }
+    }
+    marked_ = failed;
+    return reason;
+}
+
 void TfrmInvDetail::transferItem(int target, bool logged) {
     items()->edit();
     QString description;
@@ -297,16 +316,9 @@ void TfrmInvDetail::btnTransferClick() {
         return;
     }
     items()->disableControls();
+    QString failure;
     if (!marked_.isEmpty()) {
-        for (const QString& recno : std::as_const(marked_)) {
-            try {
-                if (items()->gotoRecord(recno.toUInt()))
-                    transferItem(target, logged);
-            } catch (const std::exception&) {
-                // that item stays; the others still move
-            }
-        }
-        marked_.clear();
+        failure = forEachMarked([this, target, logged] { transferItem(target, logged); });
     } else {
         try {
             transferItem(target, logged);
@@ -320,6 +332,10 @@ void TfrmInvDetail::btnTransferClick() {
     } catch (const std::exception&) {
     }
     items()->enableControls();
+    if (!failure.isEmpty()) {
+        working.restore();
+        ui::showInformation(failure, {}, this);
+    }
 }
 
 void TfrmInvDetail::deleteItem(bool logged) {
@@ -346,17 +362,14 @@ void TfrmInvDetail::btnDeleteClick() {
         return;
     BusyCursor busy;
     if (!marked_.isEmpty()) {
-        for (const QString& recno : std::as_const(marked_)) {
-            try {
-                if (items()->gotoRecord(recno.toUInt()))
-                    deleteItem(logged);
-            } catch (const std::exception&) {
-            }
-        }
-        marked_.clear();
+        const QString failure = forEachMarked([this, logged] { deleteItem(logged); });
         try {
             items()->first();
         } catch (const std::exception&) {
+        }
+        if (!failure.isEmpty()) {
+            busy.restore();
+            ui::showInformation(failure, {}, this);
         }
         return;
     }

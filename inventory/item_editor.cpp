@@ -253,8 +253,11 @@ void TfrmInvItemEditor::btnOKClick() {
             t->cancel();  // nothing changed: the lock goes now
         }
     } catch (const std::exception& e) {
-        // The item keeps its pending changes; the workstation window's Save posts them.
+        // The dialog stays open with what was typed, so the user can try again or cancel: closing it
+        // would leave changes pending that nothing on screen shows any more.
+        closing_ = false;
         showFailure(e, this);
+        return;
     }
     accept();
 }

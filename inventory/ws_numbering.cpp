@@ -28,19 +28,24 @@ bool numberInUse(int n) {
 
 // Skips the numbers in use from `n` on.
 int firstFreeFrom(int n, QWidget* captionWindow) {
-    while (numberInUse(n)) {
+    return firstFreeWorkStationNumber(n, numberInUse, [captionWindow] {
         if (captionWindow) {
             captionWindow->setWindowTitle(QString::fromLatin1(kSearching));
             QCoreApplication::processEvents();
         }
-        ++n;
-    }
-    return n;
+    });
 }
 
 int storedNextNumber(data::TTable* lastWS) {
-    const int n = lastWS->isEmpty() ? 0 : lastWS->fieldByName(QStringLiteral("LASTWS"))->asInteger();
-    return n < 1 ? 1 : n;  // numbers start at 1
+    return lastWS->isEmpty() ? 0 : lastWS->fieldByName(QStringLiteral("LASTWS"))->asInteger();
+}
+
+int handOutable(int n) {
+    if (n < 1 || n > kHighestWorkStationNumber)
+        return 1;
+    if (n >= kFirstAuditResultNumber && n <= kLastAuditResultNumber)
+        return kLastAuditResultNumber + 1;
+    return n;
 }
 
 void cancelEdit(data::TTable* table) {
@@ -51,9 +56,8 @@ void cancelEdit(data::TTable* table) {
     }
 }
 
-// Sets WS_NUM of the current item of tblWSItem under its record lock.
-void renumberCurrentItem(int to) {
-    data::TTable* items = dmInv->tblWSItem;
+// Sets WS_NUM of the current row under its record lock.
+void renumberCurrentRow(data::TTable* items, int to) {
     items->edit();
     try {
         items->fieldByName(QStringLiteral("WS_NUM"))->setAsInteger(to);
@@ -65,6 +69,34 @@ void renumberCurrentItem(int to) {
 }
 
 }  // namespace
+
+QString workStationNumberRefusal(int n) {
+    if (n == 0)
+        return QStringLiteral("WorkStation Number cannot be 0");
+    if (n < 1 || n > kHighestWorkStationNumber)
+        return QStringLiteral("WorkStation Number must be between 1 and 999998");
+    if (n >= kFirstAuditResultNumber && n <= kLastAuditResultNumber)
+        return QStringLiteral("WorkStation Numbers 800000 to 899999 are kept for audit results");
+    return {};
+}
+
+int nextWorkStationCandidate(int n) {
+    return handOutable(n + 1);
+}
+
+int firstFreeWorkStationNumber(int start, const std::function<bool(int)>& inUse,
+                               const std::function<void()>& skipping) {
+    const int first = handOutable(start);
+    int n = first;
+    while (inUse(n)) {
+        if (skipping)
+            skipping();
+        n = nextWorkStationCandidate(n);
+        if (n == first)
+            throw data::DataError(QStringLiteral("Every WorkStation Number is in use"));
+    }
+    return n;
+}
 
 QString itemsOfWorkStation(int wsNum) {
     return QStringLiteral("(WS_NUM = ") + numberText(wsNum) + QStringLiteral(")");
@@ -84,7 +116,7 @@ int NextFreeWorkStationNumber(QWidget* captionWindow) {
             lastWS->edit();  // the lock; the record is read again under it
             try {
                 n = firstFreeFrom(storedNextNumber(lastWS), captionWindow);
-                lastWS->fieldByName(QStringLiteral("LASTWS"))->setAsInteger(n + 1);
+                lastWS->fieldByName(QStringLiteral("LASTWS"))->setAsInteger(nextWorkStationCandidate(n));
                 lastWS->post();
             } catch (...) {
                 cancelEdit(lastWS);
@@ -145,31 +177,38 @@ void RenameAuditFiles(int oldNumber, int newNumber) {
 }
 
 QVector<quint32> moveItems(int from, int to) {
-    data::TTable* items = dmInv->tblWSItem;
+    return moveRowsOfWorkStation(dmInv->tblWSItem, from, to);
+}
+
+QVector<quint32> moveRowsOfWorkStation(data::TTable* items, int from, int to) {
     QVector<quint32> moved;
     try {
         items->setQuery(itemsOfWorkStation(from));
         items->first();
         while (!items->eof()) {
             const quint32 recno = items->recNo();
-            renumberCurrentItem(to);
+            renumberCurrentRow(items, to);
             moved << recno;
             items->first();  // the moved item has left the set
             if (!items->eof() && items->recNo() == recno)
                 throw data::DataError(QStringLiteral("The item could not be moved to the new number."));
         }
     } catch (...) {
-        for (quint32 recno : moved) {
-            try {
-                items->setQuery(itemsOfWorkStation(to));
-                if (items->gotoRecord(recno))
-                    renumberCurrentItem(from);
-            } catch (...) {
-            }
-        }
+        putRowsBack(items, moved, to, from);
         throw;
     }
     return moved;
+}
+
+void putRowsBack(data::TTable* table, const QVector<quint32>& rows, int from, int to) {
+    for (quint32 recno : rows) {
+        try {
+            table->setQuery(itemsOfWorkStation(from));
+            if (table->gotoRecord(recno))
+                renumberCurrentRow(table, to);
+        } catch (...) {
+        }
+    }
 }
 
 }  // namespace inventory

@@ -5,6 +5,7 @@
 
 #include "platform/data/errors.h"
 #include "platform/data/short_date.h"
+#include "platform/ui/field_display.h"
 #include "platform/ui/message_box.h"
 
 namespace ui {
@@ -25,6 +26,8 @@ QString displayText(const data::TField& field, const QVariant& value) {
         case data::TFieldType::ftDate:
             return data::formatShortDate(value.toDate());
         case data::TFieldType::ftBoolean:
+            if (const auto look = logicalLook(field))
+                return value.toBool() ? look->whenTrue : look->whenFalse;
             return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
     }
     return {};
@@ -107,6 +110,11 @@ int TableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TableModel::data(const QModelIndex& index, int role) const {
+    if (index.isValid() && role == Qt::TextAlignmentRole) {
+        const data::TField* f = fieldAt(index.column());
+        const auto look = f && f->dataType() == data::TFieldType::ftBoolean ? logicalLook(*f) : std::nullopt;
+        return look && look->alignment ? QVariant::fromValue(look->alignment | Qt::AlignVCenter) : QVariant();
+    }
     if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
         return {};
     data::TField* f = fieldAt(index.column());

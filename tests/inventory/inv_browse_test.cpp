@@ -276,6 +276,32 @@ TEST_F(InvBrowse, FindOpensTheWorkstationOrSaysThereIsNone) {
     }
 }
 
+TEST_F(InvBrowse, FindOfAWorkstationTheFilterHidesSaysItIsNotInTheList) {
+    dmInv->tblWorkStat->setQuery(QStringLiteral("(UPPER(DEPT_NUM) = UPPER(\"20\"))"));
+    const struct {
+        const char* box;
+        const char* text;
+        const char* message;  // null: the window opens
+    } cases[] = {
+        {"edtWSNum", "17", "That Work-Station is not in the current list"},
+        {"edtSerNum", "X12", "That Work-Station is not in the current list"},
+        {"edtWSNum", "555", "That record does not exist"},
+        {"edtSerNum", "SM-9", "That record does not exist"},
+        {"edtWSNum", "18", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        opened_.clear();
+        ScriptedMessages messages;
+        if (c.message)
+            messages.expect(QString::fromLatin1(c.message));
+        find(c.box, QString::fromLatin1(c.text));
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(opened_.size(), c.message ? 0u : 1u);
+    }
+    dmInv->tblWorkStat->setQuery({});
+}
+
 TEST_F(InvBrowse, FindDialogKeepsOneBoxAndAnEmptyFindSearchesNothing) {
     TfrmInvFind dialog(nullptr, dir_.path());
     dialog.show();

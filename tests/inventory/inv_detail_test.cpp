@@ -7,15 +7,19 @@
 #include <QFile>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <memory>
 
 #include "core/access_control.h"
 #include "core/currency_edit.h"
 #include "inventory/dm_inv.h"
+#include "inventory/inv_callouts.h"
 #include "inventory/inv_detail.h"
 #include "inventory/ws_numbering.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/message_box.h"
 #include "tests/inventory/inv_fixture.h"
 #include "tests/support/lock_holder_process.h"
@@ -73,6 +77,24 @@ protected:
         return products;
     }
     bool workstationExists(int wsNum) { return table("WORKSTAT.DBF", "WS_NUM")->findKey({wsNum}); }
+    QString nameOf(int wsNum) {
+        auto t = table("WORKSTAT.DBF", "WS_NUM");
+        return t->findKey({wsNum}) ? t->fieldByName(QStringLiteral("NAME"))->asString().trimmed()
+                                   : QStringLiteral("<none>");
+    }
+    void addWorkstation(int wsNum) {
+        auto t = table("WORKSTAT.DBF");
+        t->append();
+        t->fieldByName(QStringLiteral("NAME"))->setAsString(QStringLiteral("Extra"));
+        t->fieldByName(QStringLiteral("WS_NUM"))->setAsInteger(wsNum);
+        t->post();
+    }
+    void addItem(int wsNum, const char* product) {
+        dmInv->tblWSItem->append();
+        dmInv->tblWSItem->fieldByName(QStringLiteral("WS_NUM"))->setAsInteger(wsNum);
+        dmInv->tblWSItem->fieldByName(QStringLiteral("PRODUCT"))->setAsString(QString::fromLatin1(product));
+        dmInv->tblWSItem->post();
+    }
     bool lockableElsewhere(int wsNum) {
         auto t = table("WORKSTAT.DBF", "WS_NUM");
         if (!t->findKey({wsNum}))
@@ -182,12 +204,36 @@ TEST_F(InvDetail, NextNumberSkipsNumbersInUseAndAdvancesLastWS) {
         int stored;
         int expected;
     };
+    // Numbers stay within 1 .. 999998 and never enter the agents' 800000 .. 899999.
+    struct Next {
+        int stored;
+        int expected;
+        int lastWS;
+    };
     for (const Case& c : {Case{0, 1}, Case{17, 22}, Case{19, 22}, Case{25, 25}}) {
         SCOPED_TRACE(c.stored);
         setLastWS(c.stored);
         EXPECT_EQ(inventory::NextFreeWorkStationNumber(nullptr), c.expected);
         EXPECT_EQ(lastWS(), c.expected + 1);
     }
+    for (const Next& c : {Next{799999, 799999, 900000}, Next{800000, 900000, 900001},
+                          Next{899999, 900000, 900001}, Next{999998, 999998, 1}, Next{999999, 1, 2}}) {
+        SCOPED_TRACE(c.stored);
+        setLastWS(c.stored);
+        ScriptedMessages messages;  // never "Cannot lock LASTWS.DBF"
+        EXPECT_EQ(inventory::NextFreeWorkStationNumber(nullptr), c.expected);
+        EXPECT_EQ(lastWS(), c.lastWS);
+    }
+    // After 999998 the search wraps to 1.
+    addWorkstation(999998);
+    addWorkstation(1);
+    setLastWS(999998);
+    EXPECT_EQ(inventory::NextFreeWorkStationNumber(nullptr), 2);
+    EXPECT_EQ(lastWS(), 3);
+    const QSet<int> taken{999998, 1, 799999};
+    EXPECT_EQ(inventory::firstFreeWorkStationNumber(799999, [&](int n) { return taken.contains(n); }),
+              900000);
+    EXPECT_THROW(inventory::firstFreeWorkStationNumber(5, [](int) { return true; }), std::exception);
 }
 
 TEST_F(InvDetail, LockedLastWSAsksRetryWithTheLockReleased) {
@@ -289,11 +335,15 @@ TEST_F(InvDetail, RefusedNumbersLeaveEverythingAsItWas) {
         int typed;
         const char* message;
     };
-    for (const Case& c :
-         {Case{17, 18, "That WorkStation Number is already in use"},
-          Case{17, 999999, "That WorkStation Number is already in use"},
-          Case{17, 0, "WorkStation Number cannot be 0"}, Case{17, -5, "WorkStation Number cannot be 0"},
-          Case{999999, 50, "Unassigned WorkStation Number cannot be modified"}}) {
+    for (const Case& c : {Case{17, 18, "That WorkStation Number is already in use"},
+                          Case{17, 999999, "WorkStation Number must be between 1 and 999998"},
+                          Case{17, 1000000, "WorkStation Number must be between 1 and 999998"},
+                          Case{17, 1234567, "WorkStation Number must be between 1 and 999998"},
+                          Case{17, 800000, "WorkStation Numbers 800000 to 899999 are kept for audit results"},
+                          Case{17, 850017, "WorkStation Numbers 800000 to 899999 are kept for audit results"},
+                          Case{17, 0, "WorkStation Number cannot be 0"},
+                          Case{17, -5, "WorkStation Number must be between 1 and 999998"},
+                          Case{999999, 50, "Unassigned WorkStation Number cannot be modified"}}) {
         SCOPED_TRACE(c.typed);
         const QStringList before = itemsOn(c.open);
         openExisting(c.open);
@@ -338,6 +388,96 @@ TEST_F(InvDetail, CancelAndTheCloseBoxUndoAChangedNumber) {
         EXPECT_EQ(ws->fieldByName(QStringLiteral("NAME"))->asString().trimmed(),
                   QStringLiteral("Robin Baker"));
     }
+}
+
+TEST_F(InvDetail, PrintStoresTheWorkstationSoCancelOrClosingKeepsIt) {
+    int printed = 0;
+    inventory::setPrintInventoryReport([&](QWidget*, int wsNum) { printed = wsNum; });
+    for (bool closeBox : {false, true}) {
+        SCOPED_TRACE(closeBox);
+        // A new workstation with one item.
+        setLastWS(40);
+        openNew();
+        const int n = form_->currentNumber();
+        dmInv->tblWorkStat->fieldByName(QStringLiteral("NAME"))->setAsString(QStringLiteral("Printed"));
+        addItem(n, "Cable");
+        form_->btnPrintClick();
+        EXPECT_EQ(printed, n);
+        closeBox ? (void)form_->close() : form_->btnCancelClick();
+        form_.reset();
+        EXPECT_EQ(nameOf(n), QStringLiteral("Printed"));
+        EXPECT_EQ(itemsOn(n), QStringList{"Cable"});
+        EXPECT_TRUE(lockableElsewhere(n));
+    }
+    // An existing workstation renumbered: items, audit files and training history stay together.
+    writeAuditFile(QStringLiteral("17.F1"), "one");
+    addTraining(17);
+    const QStringList items17 = itemsOn(17);
+    openExisting(17);
+    typeNumber(30);
+    form_->btnPrintClick();
+    EXPECT_EQ(printed, 30);
+    // A change after Print is what Cancel takes back, and only that.
+    typeNumber(31);
+    form_->btnCancelClick();
+    form_.reset();
+    EXPECT_EQ(nameOf(30), QStringLiteral("Robin Baker"));
+    EXPECT_FALSE(workstationExists(17));
+    EXPECT_FALSE(workstationExists(31));
+    EXPECT_EQ(itemsOn(30), items17);
+    EXPECT_EQ(readAuditFile(QStringLiteral("30.F1")), "one");
+    EXPECT_EQ(trainingOn(30), 1);
+    EXPECT_EQ(trainingOn(17), 0);
+    inventory::setPrintInventoryReport({});
+}
+
+TEST_F(InvDetail, ReadOnlyPrintStoresNothing) {
+    int printed = 0;
+    inventory::setPrintInventoryReport([&](QWidget*, int wsNum) { printed = wsNum; });
+    openExisting(18, 2);
+    EXPECT_FALSE(form_->btnBrowseGraphic->isEnabled());
+    EXPECT_FALSE(form_->editGraphic->isEnabled());
+    dmInv->tblWorkStat->fieldByName(QStringLiteral("NAME"))->setAsString(QStringLiteral("Changed"));
+    form_->btnPrintClick();
+    EXPECT_EQ(printed, 18);
+    EXPECT_EQ(nameOf(18), QStringLiteral("Alice Abbot"));
+    form_->btnCancelClick();
+    EXPECT_EQ(nameOf(18), QStringLiteral("Alice Abbot"));
+    inventory::setPrintInventoryReport({});
+}
+
+TEST_F(InvDetail, TrainingRowInUseStopsTheStoreWithEveryRowInPlace) {
+    addTraining(17);
+    addTraining(17);
+    addTraining(17);
+    quint32 middle = 0;
+    {
+        auto t = table("TRAIHIST.DBF");
+        int seen = 0;
+        for (t->first(); !t->eof(); t->next())
+            if (t->fieldByName(QStringLiteral("WS_NUM"))->asInteger() == 17 && ++seen == 2)
+                middle = t->recNo();
+    }
+    const QStringList items17 = itemsOn(17);
+    openExisting(17);
+    typeNumber(33);
+    {
+        LockHolderProcess holder(dir_.file(QStringLiteral("TRAIHIST.DBF")), middle);
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("Record is currently in use. Please try later.."));
+        form_->btnCloseClick();
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(trainingOn(17), 3);
+        EXPECT_EQ(trainingOn(33), 0);
+        EXPECT_TRUE(workstationExists(17));  // nothing stored
+        EXPECT_FALSE(workstationExists(33));
+        EXPECT_TRUE(form_->isVisible());
+    }
+    form_->btnCloseClick();  // the other technician let go
+    EXPECT_EQ(trainingOn(33), 3);
+    EXPECT_EQ(itemsOn(33), items17);
+    EXPECT_TRUE(workstationExists(33));
+    EXPECT_FALSE(workstationExists(17));
 }
 
 TEST_F(InvDetail, ItemLockedElsewhereStopsTheNumberChangeWhole) {
@@ -404,6 +544,19 @@ TEST_F(InvDetail, MarkTogglesAndOpeningClearsStoredMarks) {
     form_->btnMarkClick();
     EXPECT_EQ(markedItems(), (QStringList{"Keyboard", "Monitor"}));
     EXPECT_EQ(form_->markedList(), QStringList{recno});
+    // The grid's "Marked" column: an X, centred, on the marked item only.
+    QAbstractItemModel* grid = form_->gridWSITEMS->model();
+    const int column = grid->columnCount() - 1;
+    ASSERT_EQ(grid->headerData(column, Qt::Horizontal).toString(), QStringLiteral("Marked"));
+    QStringList marks;
+    for (int row = 0; row < grid->rowCount(); ++row) {
+        marks << grid->index(row, 0).data().toString().trimmed() + QLatin1Char('=') +
+                     grid->index(row, column).data().toString();
+        EXPECT_EQ(grid->index(row, column).data(Qt::TextAlignmentRole).value<Qt::Alignment>() &
+                      Qt::AlignHorizontal_Mask,
+                  Qt::AlignHCenter);
+    }
+    EXPECT_EQ(marks, (QStringList{"Flatbed Colour Scanner Deluxe=", "Laser Printer 5=", "Monitor=X"}));
     goToItem("Monitor");
     form_->btnMarkClick();
     EXPECT_EQ(markedItems(), QStringList{"Keyboard"});
@@ -474,6 +627,45 @@ TEST_F(InvDetail, DeleteWritesHistoryOnlyWhenLogged) {
     EXPECT_TRUE(itemsOn(17).isEmpty());
     EXPECT_EQ(history(), (QStringList{"Delete Item: Laser Printer 5 - Ser# X12 / Room 4 FROM WS# 17",
                                       "Delete Item: Flatbed Colour Scann FROM WS# 17"}));
+}
+
+TEST_F(InvDetail, MarkedItemInUseStaysMarkedWhileTheOthersAreDone) {
+    for (bool transfer : {true, false}) {
+        SCOPED_TRACE(transfer);
+        const QStringList before = itemsOn(17);
+        openExisting(17);
+        form_->selectWorkStation = [](QWidget*, int& wsNum) {
+            wsNum = 18;
+            return true;
+        };
+        goToItem("Monitor");
+        form_->btnMarkClick();
+        goToItem("Laser Printer 5");
+        form_->btnMarkClick();
+        const QString held = QString::number(dmInv->tblWSItem->recNo());
+        LockHolderProcess holder(dir_.file(QStringLiteral("ITEM.DBF")), held.toUInt());
+        ScriptedMessages messages;
+        messages.expect(
+            transfer ? QStringLiteral("Transfer marked items?") : QStringLiteral("Delete marked records?"),
+            ui::mbYes);
+        messages.expect(QStringLiteral("Record is currently in use. Please try later.."));
+        transfer ? form_->btnTransferClick() : form_->btnDeleteClick();
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(itemsOn(17), (QStringList{"Laser Printer 5", "Flatbed Colour Scanner Deluxe"}));
+        EXPECT_EQ(itemsOn(18).contains(QStringLiteral("Monitor")), transfer);
+        EXPECT_TRUE(markedItems().contains(QStringLiteral("Laser Printer 5")));
+        EXPECT_EQ(form_->markedList(), QStringList{held});
+        holder.release();
+        form_->btnCancelClick();
+        form_.reset();
+        // Put the fixture back for the next case.
+        if (transfer)
+            setItemField("Monitor", "WS_NUM", 17);
+        else
+            addItem(17, "Monitor");
+        setItemField("Laser Printer 5", "MARKED", false);
+        ASSERT_EQ(itemsOn(17).size(), before.size());
+    }
 }
 
 TEST_F(InvDetail, ItemCommandsDoNothingWithoutItems) {

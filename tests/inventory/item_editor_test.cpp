@@ -170,6 +170,31 @@ TEST_F(ItemEditor, ChangesAreLoggedAndAnUnchangedItemIsOnlyUnlocked) {
     EXPECT_EQ(history(), QStringList{"Modify Item: Laser Printer 5 - Ser# X12 / Room 4 OF WS# 17"});
 }
 
+TEST_F(ItemEditor, AFailedSaveKeepsTheDialogOpenWithWhatWasTyped) {
+    onWorkstation(17);
+    goToItem("Monitor");
+    dmInv->tblWSItem->edit();
+    ModalDriver driver;
+    driver.next<TfrmInvItemEditor>([](TfrmInvItemEditor& f) {
+        typeSerial(f, QStringLiteral("MON-1"));
+        // A price wider than the field is refused when the item is written.
+        dmInv->tblWSItem->fieldByName(QStringLiteral("PUR_PRI"))->setAsFloat(1e12);
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("too large"));
+        f.btnOK->click();
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_TRUE(f.isVisible());
+        EXPECT_EQ(f.editSerNum->text(), QStringLiteral("MON-1"));
+        EXPECT_EQ(dmInv->tblWSItem->state(), data::TDataSetState::dsEdit);
+        dmInv->tblWSItem->fieldByName(QStringLiteral("PUR_PRI"))->setAsFloat(120);
+        f.btnOK->click();
+    });
+    EXPECT_TRUE(inventory::EditItem(owner()));
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(item("SER_NUM"), QStringLiteral("MON-1"));
+    EXPECT_EQ(history(), QStringList{"Modify Item: Monitor - Ser# MON-1 / Desk OF WS# 17"});
+}
+
 TEST_F(ItemEditor, SerialNumbersInUseAreReportedWithoutRegardToCase) {
     auto items = table("ITEM.DBF");
     for (items->first(); !items->eof(); items->next())
