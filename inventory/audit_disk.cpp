@@ -129,14 +129,20 @@ std::vector<TypedInWorkstation> readTypedIn(const QString& path) {
     return rows;
 }
 
+// How a staged workstation is recognised when a disk brings it again: by its number, or, typed in
+// without one, by its name.
+QString stagedIdentity(int number, const QString& name) {
+    return number != 0 ? QString::number(number) : QStringLiteral("name:") + name.trimmed().toUpper();
+}
+
 // Puts the typed-in workstations into the staging table. A workstation staged by an earlier disk and
-// not merged yet stays, unless this disk brings the same number again: then this disk's record
-// replaces it.
+// not merged yet stays, unless this disk brings the same workstation again (the same disk loaded a
+// second time, or a later disk with the same number): then this disk's record replaces it.
 void stageTypedIn(const QString& stagingPath, const std::vector<TypedInWorkstation>& rows) {
-    QSet<int> incoming;
+    const qsizetype nameAt = typedInFields().indexOf(QStringLiteral("NAME"));
+    QSet<QString> incoming;
     for (const auto& row : rows)
-        if (const int number = row.values.front().toInt(); number != 0)
-            incoming.insert(number);
+        incoming.insert(stagedIdentity(row.values.front().toInt(), row.values[nameAt].toString()));
 
     const QFileInfo info(stagingPath);
     data::TTable table;
@@ -144,9 +150,10 @@ void stageTypedIn(const QString& stagingPath, const std::vector<TypedInWorkstati
     table.setTableName(info.fileName());
     table.open();
     data::TField* wsNum = table.fieldByName(QStringLiteral("WS_NUM"));
+    data::TField* name = table.fieldByName(QStringLiteral("NAME"));
     table.first();
     while (!table.eof()) {
-        if (incoming.contains(wsNum->asInteger()))
+        if (incoming.contains(stagedIdentity(wsNum->asInteger(), name->asString())))
             table.deleteRecord();
         else
             table.next();
@@ -165,9 +172,9 @@ void stageTypedIn(const QString& stagingPath, const std::vector<TypedInWorkstati
 
 const std::vector<AuditDiskFile>& auditDiskFileSet() {
     static const std::vector<AuditDiskFile> files = {
-        {kAuditDiskMarker, true}, {"nw.exe", true}, {"hw.exe", true},
-        {"auditcfg.dbf", false},  {"devprobe.dbf", false}, {"newws.dbf", false},     {"program.dbf", false},
-        {"swaudit.dbf", false},   {"userflds.dbf", false}, {"ws.dbf", false}};
+        {kAuditDiskMarker, true}, {"nw.exe", true},     {"hw.exe", true},       {"auditcfg.dbf", false},
+        {"devprobe.dbf", false},  {"newws.dbf", false}, {"program.dbf", false}, {"swaudit.dbf", false},
+        {"userflds.dbf", false},  {"ws.dbf", false}};
     return files;
 }
 
@@ -256,7 +263,8 @@ LoadDiskResult loadAuditDisk(const AuditDiskPlaces& places, const QString& diskR
     }
     for (const QString& name : names) {
         const QString target = core::auditDataFilePath(name, directoryPath(places.dataDirectory));
-        if (const int error = core::copyWholeFile(directoryPath(diskRoot) + QLatin1Char('/') + name, target)) {
+        if (const int error =
+                core::copyWholeFile(directoryPath(diskRoot) + QLatin1Char('/') + name, target)) {
             result.status = LoadDiskResult::CopyFailed;
             result.error = error;
             return result;
@@ -288,10 +296,11 @@ LoadDiskResult loadAuditDisk(const AuditDiskPlaces& places, const QString& diskR
         return result;
     }
     QFile::remove(copiedNewWs);
-    // A disk that cannot be written (write-protected) stays loadable; a second load stages the same
-    // workstations again in place of the first.
-    ::rename(diskNewWs.toLocal8Bit().constData(),
-             entryIn(diskRoot, QString::fromLatin1(kDiskLoadedMark)).toLocal8Bit().constData());
+    // A disk that cannot be written (write-protected) stays loadable, and the user is told; a second
+    // load replaces what the first staged.
+    if (::rename(diskNewWs.toLocal8Bit().constData(),
+                 entryIn(diskRoot, QString::fromLatin1(kDiskLoadedMark)).toLocal8Bit().constData()) != 0)
+        result.status = LoadDiskResult::LoadedNotMarked;
     return result;
 }
 
@@ -299,6 +308,8 @@ QString loadDiskMessage(const LoadDiskResult& result) {
     switch (result.status) {
         case LoadDiskResult::Loaded:
             return QStringLiteral("Disk has been loaded");
+        case LoadDiskResult::LoadedNotMarked:
+            return QStringLiteral("Disk has been loaded, but could not be marked as loaded");
         case LoadDiskResult::NotAuditDisk:
             return QStringLiteral("This is not a Velkor Audit disk");
         case LoadDiskResult::AlreadyLoaded:

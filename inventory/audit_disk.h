@@ -55,6 +55,7 @@ bool makeAuditDisk(const AuditDiskPlaces& places, const QString& filter, const Q
 struct LoadDiskResult {
     enum Status {
         Loaded,
+        LoadedNotMarked,     // loaded, but newws.dbf on the disk could not be renamed (write-protected)
         NotAuditDisk,        // no marker program on the disk
         AlreadyLoaded,       // no newws.dbf on the disk
         DamagedFiles,        // tables on the disk that cannot be read: nothing was copied

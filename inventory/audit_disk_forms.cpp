@@ -159,6 +159,8 @@ void TfrmLoadDisk::btnOKClick() {
     }
     if (result.status == LoadDiskResult::Loaded)
         ui::showInformation(loadDiskMessage(result), {}, this);
+    else if (result.status == LoadDiskResult::LoadedNotMarked)
+        ui::showWarning(loadDiskMessage(result), {}, this);
     else
         ui::showError(loadDiskMessage(result), {}, this);
     accept();

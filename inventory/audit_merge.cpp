@@ -13,6 +13,7 @@
 #include "core/busy_cursor.h"
 #include "core/data_dictionary.h"
 #include "inventory/audit_folder.h"
+#include "inventory/ws_numbering.h"
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
@@ -159,6 +160,17 @@ void numberResult(TfrmMerge& form, const QString& fileName) {
     folder.moveOver(fileName, QStringLiteral("HW%1.dbf").arg(n));
 }
 
+// HW8nnnnn.dbf of a workstation whose number it is (one numbered before the agents' range was kept
+// apart) is that workstation's result: the second phase takes it like any other.
+bool belongsToAWorkstation(TfrmMerge& form, const QString& fileName) {
+    bool isNumber = false;
+    const int number = fileName.mid(2, 6).toInt(&isNumber);
+    if (!isNumber)
+        return false;
+    form.tblUniqueWS->refresh();
+    return form.tblUniqueWS->findKey({number});
+}
+
 }  // namespace
 
 TfrmMerge::TfrmMerge(QWidget* owner, const QString& dataDirectory)
@@ -244,16 +256,19 @@ int NextMergeWorkStationNumber(TfrmMerge& form) {
     // The record is locked before its value counts, so a technician numbering a workstation at the
     // same time cannot be handed the same number.
     const bool held = !last->isEmpty() && last->tryEdit();
-    int n = last->isEmpty() ? 0 : last->fieldByName(QStringLiteral("LASTWS"))->asInteger();
-    if (n < 1)
-        n = 1;
-    while (form.tblUniqueWS->findKey({n})) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        ++n;
+    const int stored = last->isEmpty() ? 0 : last->fieldByName(QStringLiteral("LASTWS"))->asInteger();
+    int n = 0;
+    try {
+        n = firstFreeWorkStationNumber(
+            stored, [&form](int candidate) { return form.tblUniqueWS->findKey({candidate}); },
+            [] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
+    } catch (...) {
+        cancelEdit(last);
+        throw;
     }
     if (held) {
         try {
-            last->fieldByName(QStringLiteral("LASTWS"))->setAsInteger(n + 1);
+            last->fieldByName(QStringLiteral("LASTWS"))->setAsInteger(nextWorkStationCandidate(n));
             last->post();
         } catch (const std::exception&) {
             cancelEdit(last);  // the new workstation's record makes the next search skip n
@@ -271,7 +286,7 @@ bool MergeAuditFiles(TfrmMerge& form) {
     appendStagedWorkstations(form);
     form.Gauge1->setMaximum(std::max(1, form.tblWorkStat->recordCount()));
     for (const QString& name : folder.list(QStringLiteral("hw8?????.dbf"))) {
-        if (name.size() >= 12)
+        if (name.size() >= 12 && !belongsToAWorkstation(form, name))
             numberResult(form, name);
     }
     return true;

@@ -5,7 +5,8 @@
 // of identified programs, and its software items follow that list; every change is recorded in
 // AUDIT.DBF. A result file is deleted only after what it carried has been posted, so a merge that stops
 // half-way loses nothing and can simply be run again. Result files that cannot be read or that carry
-// fields a workstation result has no business carrying are left where they are and named at the end.
+// values of the wrong kind are left where they are and named at the end; fields a result carries that
+// the workstation table lacks, or that people type in (number, name, notes ...), are passed over.
 
 #include <QDate>
 #include <QString>

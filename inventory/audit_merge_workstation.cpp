@@ -2,10 +2,14 @@
 // programs, in workstation-number order.
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QHash>
 #include <QLabel>
 #include <QSet>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,10 +40,15 @@ QString trimmedRight(QString text) {
     return text;
 }
 
-// A value as the audit compares and records it: characters without trailing blanks, numbers and dates
-// in their usual text form, nothing for a blank value.
+// A value as the audit compares and records it: characters without trailing blanks, numbers in their
+// usual text form, dates as mm/dd/yyyy (a two-digit year would tell 1925 from 2025 by nothing), nothing
+// for a blank value.
 QString textOf(const data::TField* field) {
-    return field->isNull() ? QString() : trimmedRight(field->asString());
+    if (field->isNull())
+        return {};
+    if (field->dataType() == data::TFieldType::ftDate)
+        return field->asDate().toString(QStringLiteral("MM/dd/yyyy"));
+    return trimmedRight(field->asString());
 }
 
 QString stringOf(const data::TTable* table, const char* name) {
@@ -89,28 +98,40 @@ void updateWorkstationField(data::TTable* ws, const QString& name, const QVarian
     }
 }
 
-// The fields a hardware result may bring: those of the hardware template. Anything else (the number,
-// the name, the notes ...) is not the audit's to change.
-const QSet<QString>& hardwareFields() {
+// What people type in about a workstation (its number, name, person, place, notes ...): never the
+// audit's to change, whatever a result carries.
+const QSet<QString>& typedInFields() {
     static const QSet<QString> names = [] {
-        QSet<QString> set;
-        for (const xbase::FieldSpec& f : core::tableSpec("DEVPROBE.DBF").fields)
+        QSet<QString> set{QStringLiteral("ID_5"), QStringLiteral("ID_6"), QStringLiteral("GRAPHIC"),
+                          QStringLiteral("EMAILADDR")};
+        for (const xbase::FieldSpec& f : core::tableSpec("NEW.DBF").fields)
             set.insert(QString::fromStdString(f.name));
         return set;
     }();
     return names;
 }
 
+// The fields of the open hardware result that are merged: every one the workstation table has, other
+// than what people type in. A site's audit disk program may write more hardware fields than the
+// agents do; a field the workstation table lacks is passed over.
+QList<int> mergedFields(const data::TTable* hw, const data::TTable* ws) {
+    QList<int> fields;
+    for (int i = 0; i < hw->fieldCount(); ++i) {
+        const QString name = hw->field(i)->fieldName().toUpper();
+        if (ws->findField(name) && !typedInFields().contains(name))
+            fields << i;
+    }
+    return fields;
+}
+
 // Why the open hardware result cannot be merged into the current workstation; empty when it can.
-QString unusableHardware(const data::TTable* hw, const data::TTable* ws) {
+QString unusableHardware(const data::TTable* hw, const data::TTable* ws, const QList<int>& fields) {
     if (hw->isEmpty())
         return QStringLiteral("holds no record");
-    for (int i = 0; i < hw->fieldCount(); ++i) {
+    for (int i : fields) {
         const data::TField* from = hw->field(i);
         const QString name = from->fieldName().toUpper();
         const data::TField* to = ws->findField(name);
-        if (!hardwareFields().contains(name) || !to)
-            return QStringLiteral("field %1 is not a hardware field").arg(name);
         if (from->isNull())
             continue;
         try {
@@ -140,7 +161,8 @@ void mergeHardware(TfrmMerge& form, int n) {
         return;
     }
     data::TTable* ws = form.tblWorkStat;
-    if (const QString why = unusableHardware(hw, ws); !why.isEmpty()) {
+    const QList<int> fields = mergedFields(hw, ws);
+    if (const QString why = unusableHardware(hw, ws, fields); !why.isEmpty()) {
         hw->close();
         form.problems << QStringLiteral("%1: %2").arg(name, why);
         return;
@@ -149,7 +171,12 @@ void mergeHardware(TfrmMerge& form, int n) {
                               ? hw->fieldByName(QStringLiteral("AUDIT_DATE"))->value()
                               : QVariant();
     const QString time = stringOf(hw, "AUDIT_TIME");
-    for (int i = 0; i < hw->fieldCount(); ++i) {
+    // The software rows of this workstation carry the date and time of its own audit.
+    if (date.toDate().isValid()) {
+        form.stampDate = date.toDate();
+        form.stampTime = time;
+    }
+    for (int i : fields) {
         const data::TField* from = hw->field(i);
         const data::TField* to = ws->fieldByName(from->fieldName());
         const QString oldValue = textOf(to);
@@ -159,8 +186,6 @@ void mergeHardware(TfrmMerge& form, int n) {
         appendAuditRow(form, n, from->fieldName().toUpper(), oldValue, newValue, date, time);
         if (!newValue.trimmed().isEmpty())
             updateWorkstationField(ws, to->fieldName(), from->value());
-        form.stampDate = date.toDate();
-        form.stampTime = time;
     }
     hw->close();
     form.folder().remove(name);
@@ -210,6 +235,41 @@ void readLines(QFile& file, qint64 limit, Each each) {
     }
 }
 
+// The agents write a file name longer than the name columns alone on its line, and its size and
+// directory on the next line after blank name columns. Such a pair is handed on as one line: the name
+// cut to the name columns, then the rest of the second line.
+class ProgramLines {
+public:
+    static constexpr qsizetype kNameColumns = 14;
+    explicit ProgramLines(std::function<void(const QByteArray&)> each) : each_(std::move(each)) {}
+    void add(const QByteArray& line) {
+        if (pending_ && pending_->size() > kNameColumns && continues(line)) {
+            each_(pending_->left(kNameColumns) + line.mid(kNameColumns));
+            pending_.reset();
+            return;
+        }
+        flush();
+        pending_ = line;
+    }
+    void flush() {
+        if (pending_)
+            each_(*pending_);
+        pending_.reset();
+    }
+
+private:
+    static bool continues(const QByteArray& line) {
+        if (line.size() <= kNameColumns)
+            return false;
+        for (qsizetype i = 0; i < kNameColumns; ++i)
+            if (line.at(i) != ' ')
+                return false;
+        return true;
+    }
+    std::function<void(const QByteArray&)> each_;
+    std::optional<QByteArray> pending_;
+};
+
 // FI<n>.txt becomes the program table FI<n>.dbf and the identified programs SW<n>.dbf. Both are built
 // under other names and renamed into place; the list is deleted only after that.
 void loadProgramList(TfrmMerge& form, int n, const Identification& identification) {
@@ -231,7 +291,7 @@ void loadProgramList(TfrmMerge& form, int n, const Identification& identificatio
             return;
         }
         const std::size_t length = fi->header().recordLength;
-        readLines(list, qint64(length), [&](const QByteArray& line) {
+        ProgramLines lines([&](const QByteArray& line) {
             try {
                 const std::string image = recordImage(line, length);
                 fi->appendRecord({image.data(), image.size()});
@@ -239,6 +299,10 @@ void loadProgramList(TfrmMerge& form, int n, const Identification& identificatio
                 // a line that cannot be stored is passed over
             }
         });
+        // A long name's own line may be longer than the record: read enough of it to keep the name.
+        readLines(list, qint64(length) + ProgramLines::kNameColumns,
+                  [&](const QByteArray& line) { lines.add(line); });
+        lines.flush();
 
         auto sw = xbase::Table::open(folder.filePath(swWork).toStdString(), {false, true});
         const data::CodePage fiPage = data::codePageFromMark(fi->header().codePage);
@@ -350,6 +414,21 @@ void mergeSoftware(TfrmMerge& form, int n) {
     form.folder().remove(name);
 }
 
+// The stamps start from when this workstation's results were written (the hardware result's own date
+// and time replace them when it has one), never from the workstation merged before it.
+void stampWithResultTime(TfrmMerge& form, int n) {
+    for (const QString& pattern :
+         {QStringLiteral("HW%1.dbf"), QStringLiteral("FI%1.txt"), QStringLiteral("SW%1.dbf")}) {
+        const QString name = form.folder().entryName(pattern.arg(n));
+        if (name.isEmpty())
+            continue;
+        const QDateTime written = QFileInfo(form.folder().filePath(name)).lastModified();
+        form.stampDate = written.date();
+        form.stampTime = written.time().toString(QStringLiteral("hh:mm:ss"));
+        return;
+    }
+}
+
 }  // namespace
 
 void MergeWorkstationAudits(TfrmMerge& form) {
@@ -362,6 +441,7 @@ void MergeWorkstationAudits(TfrmMerge& form) {
         form.Gauge1->addProgress(1);
         form.Label1->setText(QStringLiteral("Processing WorkStation #%1").arg(n));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        stampWithResultTime(form, n);
         mergeHardware(form, n);
         loadProgramList(form, n, identification);
         mergeSoftware(form, n);

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -28,6 +29,29 @@ namespace inventory {
 namespace {
 
 const char* const kRecordInUse = "Record is currently in use. Please try later..";
+
+// Backspace on the pick list takes the last character off the search text and positions the list
+// for what remains; the grid itself never sees the key.
+class SearchBackspace : public QObject {
+public:
+    SearchBackspace(ui::TDBGrid* grid) : QObject(grid), grid_(grid) { grid->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched != grid_ || event->type() != QEvent::KeyPress ||
+            static_cast<QKeyEvent*>(event)->key() != Qt::Key_Backspace)
+            return QObject::eventFilter(watched, event);
+        QString text = grid_->search()->searchText();
+        grid_->search()->clear();
+        text.chop(1);
+        if (!text.isEmpty())
+            grid_->search()->type(text);
+        return true;
+    }
+
+private:
+    ui::TDBGrid* grid_;
+};
 
 QString& dataDirectoryStore() {
     static QString dir = QStringLiteral(".\\");
@@ -98,6 +122,7 @@ TfrmPickProduct::TfrmPickProduct(QWidget* owner) : QDialog(owner) {
     dbgComponents->setColumns({QStringLiteral("PRODUCT"), QStringLiteral("PART_NUM")});
     dbgComponents->setSelectionBehavior(QAbstractItemView::SelectRows);
     dbgComponents->search()->setInterval(1000);
+    new SearchBackspace(dbgComponents);
     btnOK = new QPushButton(QStringLiteral("&OK"), this);
     btnInsert = new QPushButton(QStringLiteral("&Insert"), this);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);

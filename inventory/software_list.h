@@ -138,8 +138,8 @@ void ShowSoftwareList(QWidget* owner);
 
 // Rebuilds UNIDENT.DBF from the program lists in the data subdirectory of `dataDirectory`, leaving out
 // the files named in PROGRAM.DBF or EXCLUDE.DBF. `step` reports a caption and progress. Throws when
-// UNIDENT.DBF cannot be had exclusively (nothing has changed then). Returns the program lists that
-// could not be read (left out).
+// UNIDENT.DBF cannot be had exclusively (nothing has changed then). Returns the program lists left
+// out: those that could not be read and those whose name holds no workstation number above 0.
 QStringList BuildUnidentifiedList(
     const QString& dataDirectory,
     const std::function<void(const QString& caption, int position, int maximum)>& step = {});

@@ -37,14 +37,49 @@ QSet<QString> upperFiles(const QString& dir, const char* name) {
     return files;
 }
 
-// The workstation number in a program list's name: "fi17.dbf" gives 17; nothing for a name without one.
+// The workstation number in a program list's name: "fi17.dbf" gives 17; nothing for a name without a
+// workstation number (fi.dbf, fi0.dbf, fiX.dbf), whose programs would belong to no workstation.
 std::optional<int> workstationOf(const QString& fileName) {
     const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
     bool ok = false;
     const int n = fileName.mid(2, dot < 0 ? -1 : dot - 2).toInt(&ok);
-    if (!ok || n < 0)
+    if (!ok || n < 1)
         return std::nullopt;
     return n;
+}
+
+struct ListedProgram {
+    QString file;
+    QString path;
+};
+
+// The programs of one program table, read whole before anything is added (an unreadable table adds
+// nothing). A file name longer than the name column was listed over two lines, and older merges kept
+// them as two rows: the name (cut to the column) and a row without a name holding the size and the
+// directory. The two make one program; a row without a name is never a program of its own.
+std::vector<ListedProgram> readProgramTable(const QString& directory, const QString& name) {
+    data::TTable table;
+    table.setDatabaseName(directory);
+    table.setTableName(name);
+    table.setReadOnly(true);
+    table.open();
+    const data::TField* file = table.fieldByName(QStringLiteral("FILE"));
+    const data::TField* path = table.findField(QStringLiteral("PATH"));
+    std::vector<ListedProgram> programs;
+    bool continuable = false;  // the row before was a program whose directory may follow
+    for (table.first(); !table.eof(); table.next()) {
+        const QString fileName = file->asString().trimmed();
+        const QString directoryName = path ? path->asString().trimmed() : QString();
+        if (fileName.isEmpty()) {
+            if (continuable)
+                programs.back().path = directoryName;
+            continuable = false;
+            continue;
+        }
+        programs.push_back({fileName, directoryName});
+        continuable = true;
+    }
+    return programs;
 }
 
 }  // namespace
@@ -84,19 +119,19 @@ QStringList BuildUnidentifiedList(const QString& dataDirectory,
             unreadable << name;
             continue;
         }
+        std::vector<ListedProgram> listed;
         try {
-            engine.appendFrom(audits + QLatin1Char('/') + name);
+            listed = readProgramTable(audits, name);
         } catch (const std::exception&) {
             unreadable << name;
             continue;
         }
-        for (unident->first(); !unident->eof(); unident->next()) {
-            data::TField* field = unident->fieldByName(QStringLiteral("WS_NUM"));
-            if (field->asInteger() == 0) {
-                unident->edit();
-                field->setAsInteger(*ws);
-                unident->post();
-            }
+        for (const ListedProgram& program : listed) {
+            unident->append();
+            unident->fieldByName(QStringLiteral("WS_NUM"))->setAsInteger(*ws);
+            unident->fieldByName(QStringLiteral("FILE"))->setAsString(program.file);
+            unident->fieldByName(QStringLiteral("PATH"))->setAsString(program.path);
+            unident->post();
         }
     }
 
@@ -156,9 +191,11 @@ void CreateUnidentifiedList(QWidget* owner) {
     }
     form.close();
     if (!unreadable.isEmpty())
-        ui::showWarning(QStringLiteral("These program lists could not be read and were left out:\n%1")
-                            .arg(unreadable.join(QLatin1Char('\n'))),
-                        {}, owner);
+        ui::showWarning(
+            QStringLiteral("These program lists were left out (no workstation number in the name, or "
+                           "they cannot be read):\n%1")
+                .arg(unreadable.join(QLatin1Char('\n'))),
+            {}, owner);
     ui::showInformation(QStringLiteral("Done, Select \"Audited Software List\" to view"), {}, owner);
 }
 

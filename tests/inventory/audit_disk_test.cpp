@@ -184,6 +184,25 @@ TEST_F(AuditDisk, EmptyTypedInListCreatesTheStagingTableButLeavesItAlone) {
     EXPECT_EQ(numbers(dir.path() + QStringLiteral("/data"), QStringLiteral("new.dbf")), std::set<int>{40});
 }
 
+TEST_F(AuditDisk, ADiskThatCannotBeMarkedSaysSoAndLoadsAgainWithoutDoubles) {
+    auditedDisk({{{"WS_NUM", "30"}, {"NAME", "Nina New"}}, {{"NAME", "No Number"}}});
+    // Something in the way of the rename, as a write-protected disk would be.
+    ASSERT_TRUE(QDir().mkpath(onDisk(QStringLiteral("newws.old/in-the-way"))));
+    for (int load = 1; load <= 2; ++load) {
+        SCOPED_TRACE(load);
+        const LoadDiskResult result = this->load();
+        EXPECT_EQ(result.status, LoadDiskResult::LoadedNotMarked);
+        EXPECT_EQ(loadDiskMessage(result),
+                  QStringLiteral("Disk has been loaded, but could not be marked as loaded"));
+        EXPECT_TRUE(QFileInfo::exists(onDisk(QStringLiteral("newws.dbf"))));
+        QStringList names;
+        auto staged = table(dir.path() + QStringLiteral("/data"), QStringLiteral("new.dbf"));
+        for (staged->first(); !staged->eof(); staged->next())
+            names << staged->fieldByName(QStringLiteral("NAME"))->asString().trimmed();
+        EXPECT_EQ(names, (QStringList{QStringLiteral("Nina New"), QStringLiteral("No Number")}));
+    }
+}
+
 TEST_F(AuditDisk, AFurtherDiskKeepsWorkstationsStagedBeforeAndReplacesTheSameNumber) {
     auditedDisk({{{"WS_NUM", "30"}, {"NAME", "First disk"}}, {{"WS_NUM", "31"}, {"NAME", "Kept"}}});
     ASSERT_EQ(load().status, LoadDiskResult::Loaded);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -33,10 +34,6 @@ void PrintTo(const QString& text, std::ostream* out) {
 }
 
 namespace {
-
-QString shortDate(int year, int month, int day) {
-    return data::formatShortDate(QDate(year, month, day));
-}
 
 using Values = std::vector<std::pair<std::string, std::string>>;
 using Row = std::vector<std::pair<const char*, QString>>;
@@ -145,10 +142,11 @@ TEST_F(AuditMerge, HardwareDifferencesAreRecordedAndApplied) {
            {{"DRIVE_C", "500"}, {"AUDIT_DATE", "20261202"}, {"AUDIT_TIME", "10:00:00"}});
     merge();
 
-    EXPECT_EQ(auditRows(), (QStringList{"17|CPU||Pentium", "17|FPU||Internal", "17|DRIVE_C||1200",
-                                        "17|AUDIT_DATE||" + shortDate(2026, 12, 1), "17|AUDIT_TIME||09:15:00",
-                                        "18|CPU|486DX|", "18|AUDIT_DATE||" + shortDate(2026, 12, 2),
-                                        "18|AUDIT_TIME||10:00:00"}));
+    // Dates are written with four-digit years.
+    EXPECT_EQ(auditRows(),
+              (QStringList{"17|CPU||Pentium", "17|FPU||Internal", "17|DRIVE_C||1200",
+                           "17|AUDIT_DATE||12/01/2026", "17|AUDIT_TIME||09:15:00", "18|CPU|486DX|",
+                           "18|AUDIT_DATE||12/02/2026", "18|AUDIT_TIME||10:00:00"}));
     EXPECT_EQ(rows(QStringLiteral("AUDIT.DBF"), {"AUDIT_DATE", "AUDIT_TIME"}, QStringLiteral("WS_NUM = 17"))
                   .first(),
               QStringLiteral("2026-12-01|09:15:00"));
@@ -254,11 +252,16 @@ TEST_F(AuditMerge, ProgramsFoundBecomeItemsAndVanishedOnesAreRecorded) {
                      "SOFTWARE|CALC|NONE|2026-12-03|08:00:00"}));
     // The program table stays for the viewers; the identified list is consumed.
     auto fi = table(QStringLiteral("FI18.dbf"), path() + QStringLiteral("/data"));
-    EXPECT_EQ(fi->recordCount(), 7) << "the long name takes two lines";
+    EXPECT_EQ(fi->recordCount(), 6) << "the long name's two lines make one program";
     fi->first();
     EXPECT_EQ(fi->fieldByName(QStringLiteral("FILE"))->asString().trimmed(), QStringLiteral("word.exe"));
     EXPECT_EQ(fi->fieldByName(QStringLiteral("SIZE"))->asString().trimmed(), QStringLiteral("12345"));
     EXPECT_EQ(fi->fieldByName(QStringLiteral("PATH"))->asString().trimmed(), QStringLiteral("C:\\APPS\\"));
+    fi->last();
+    EXPECT_EQ(fi->fieldByName(QStringLiteral("FILE"))->asString().trimmed(),
+              QStringLiteral("AVERYLONGPROGR"));
+    EXPECT_EQ(fi->fieldByName(QStringLiteral("SIZE"))->asString().trimmed(), QStringLiteral("5"));
+    EXPECT_EQ(fi->fieldByName(QStringLiteral("PATH"))->asString().trimmed(), QStringLiteral("C:\\"));
     for (const char* gone : {"FI18.txt", "SW18.dbf", "HW18.dbf"})
         EXPECT_FALSE(inData(QString::fromLatin1(gone))) << gone;
     QStringList left = QDir(path() + QStringLiteral("/data")).entryList(QDir::Files);
@@ -321,16 +324,18 @@ TEST_F(AuditMerge, AMergeThatStoppedHalfWayCanRunAgain) {
 }
 
 TEST_F(AuditMerge, HostileResultsAreLeftAloneAndNamed) {
-    // A damaged table, fields a result may not set, a value of the wrong kind, and a link where the
-    // identified programs are written: none of them changes anything, and the good result still merges.
+    // A damaged table, a value of the wrong kind, and a link where the identified programs are
+    // written: none of them changes anything. Fields a result may not set (the number, the name) or
+    // that no workstation has are passed over, and the rest of that result merges.
     text(QStringLiteral("HW17.dbf"), QByteArray("\x30 not a table at all", 20));
     xbase::TableSpec renumbering = core::tableSpec("DEVPROBE.DBF");
     renumbering.fields.push_back({"WS_NUM", 'N', 6, 0});
     renumbering.fields.push_back({"NAME", 'C', 30, 0});
+    renumbering.fields.push_back({"GPU", 'C', 10, 0});
     renumbering.fileName = "HW18.dbf";
     core::createTable((path() + QStringLiteral("/data")).toStdString(), renumbering);
     core::appendRecord(*xbase::Table::open(dataFile(QStringLiteral("HW18.dbf")).toStdString()),
-                       {{"WS_NUM", "5"}, {"NAME", "Mallory"}, {"CPU", "evil"}});
+                       {{"WS_NUM", "5"}, {"NAME", "Mallory"}, {"CPU", "586"}, {"GPU", "fast"}});
     xbase::TableSpec wrongKind = core::tableSpec("DEVPROBE.DBF");
     for (auto& f : wrongKind.fields)
         if (f.name == "DRIVE_C")
@@ -350,21 +355,62 @@ TEST_F(AuditMerge, HostileResultsAreLeftAloneAndNamed) {
     result(QStringLiteral("SW20.dbf"), {{"FILE", "ONE.EXE"}}, "FI.DBF");
 
     merge(QStringLiteral("Merge of audit data complete"),
-          {QStringLiteral("HW17.dbf"), QStringLiteral("HW18.dbf: field WS_NUM"),
-           QStringLiteral("HW19.dbf: 'lots'"), QStringLiteral("SW20.dbf")});
+          {QStringLiteral("HW17.dbf"), QStringLiteral("HW19.dbf: 'lots'"), QStringLiteral("SW20.dbf")});
 
-    EXPECT_EQ(rows(QStringLiteral("WORKSTAT.DBF"), {"WS_NUM", "NAME", "CPU"},
-                   QStringLiteral("WS_NUM >= 17 .AND. WS_NUM <= 20")),
-              (QStringList{"17|Robin Baker|", "18|Alice Abbot|", "19|Abe Brown|", "20|Bert Cole|Pentium"}));
+    EXPECT_EQ(
+        rows(QStringLiteral("WORKSTAT.DBF"), {"WS_NUM", "NAME", "CPU"},
+             QStringLiteral("WS_NUM >= 5 .AND. WS_NUM <= 20")),
+        (QStringList{"17|Robin Baker|", "18|Alice Abbot|586", "19|Abe Brown|", "20|Bert Cole|Pentium"}));
     EXPECT_EQ(
         rows(QStringLiteral("AUDIT.DBF"), {"WS_NUM", "FIELD", "NEW_VALUE"}, QStringLiteral("WS_NUM >= 17")),
-        QStringList{"20|CPU|Pentium"});
+        (QStringList{"18|CPU|586", "20|CPU|Pentium"}));
     EXPECT_TRUE(inData(QStringLiteral("SW20.dbf")));
-    for (const char* kept : {"HW17.dbf", "HW18.dbf", "HW19.dbf"})
+    EXPECT_FALSE(inData(QStringLiteral("HW18.dbf")));
+    for (const char* kept : {"HW17.dbf", "HW19.dbf"})
         EXPECT_TRUE(inData(QString::fromLatin1(kept))) << kept;
     ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
     EXPECT_EQ(outside.readAll(), QByteArray("keep me"));
     EXPECT_TRUE(QFileInfo(dataFile(QStringLiteral("FI21.dbf"))).isFile());
+}
+
+TEST_F(AuditMerge, EachWorkstationsSoftwareRowsCarryItsOwnAuditTime) {
+    add(QStringLiteral("ITEM.DBF"), {});
+    result(QStringLiteral("HW17.dbf"), {{"AUDIT_DATE", "20261201"}, {"AUDIT_TIME", "09:15:00"}});
+    result(QStringLiteral("SW17.dbf"), {{"FILE", "WORD.EXE"}, {"PROGRAM", "Word"}}, "SWAUDIT.DBF");
+    // Workstation 18 has only identified programs: its rows take the time its result was written.
+    result(QStringLiteral("SW18.dbf"), {{"FILE", "CALC.EXE"}, {"PROGRAM", "Calc"}}, "SWAUDIT.DBF");
+    {
+        QFile sw18(dataFile(QStringLiteral("SW18.dbf")));
+        ASSERT_TRUE(sw18.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(sw18.setFileTime(QDateTime(QDate(2026, 11, 5), QTime(14, 30, 0)),
+                                     QFileDevice::FileModificationTime));
+    }
+    // Phase 1 needs a hardware result to start.
+    merge();
+    EXPECT_EQ(rows(QStringLiteral("AUDIT.DBF"), {"WS_NUM", "NEW_VALUE", "AUDIT_DATE", "AUDIT_TIME"},
+                   QStringLiteral("FIELD = \"SOFTWARE\"")),
+              (QStringList{"17|Word|2026-12-01|09:15:00", "18|Calc|2026-11-05|14:30:00"}));
+}
+
+TEST_F(AuditMerge, NumbersInTheAgentsRangeBelongToKnownWorkstationsAndAreNeverHandedOut) {
+    // A workstation numbered in the agents' range before it was kept apart.
+    add(QStringLiteral("WORKSTAT.DBF"), {{{"WS_NUM", "812345"}, {"NAME", "Legacy"}, {"NODE_ADDR", "AA01"}}});
+    result(QStringLiteral("HW812345.dbf"), {{"NODE_ADDR", "BB02"}, {"CPU", "586"}});
+    // A new machine while LASTWS stands at the start of the agents' range.
+    {
+        auto last = table(QStringLiteral("LASTWS.DBF"));
+        last->first();
+        last->edit();
+        last->fieldByName(QStringLiteral("LASTWS"))->setAsInteger(800000);
+        last->post();
+    }
+    result(QStringLiteral("HW8ABCDE.dbf"), {{"NODE_ADDR", "CC03"}, {"LOGIN", "newbie"}});
+    merge();
+    EXPECT_EQ(rows(QStringLiteral("WORKSTAT.DBF"), {"WS_NUM", "NAME", "NODE_ADDR", "CPU"},
+                   QStringLiteral("WS_NUM >= 800000 .AND. WS_NUM < 999999")),
+              (QStringList{"812345|Legacy|BB02|586", "900000|newbie|CC03|"}));
+    EXPECT_EQ(rows(QStringLiteral("LASTWS.DBF"), {"LASTWS"}), QStringList{"900001"});
+    EXPECT_FALSE(inData(QStringLiteral("HW812345.dbf")));
 }
 
 TEST_F(AuditMerge, ALockedTableStopsTheMergeBeforeAnythingChanges) {

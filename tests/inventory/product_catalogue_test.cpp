@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QPushButton>
+#include <QTest>
 #include <functional>
 #include <memory>
 
 #include "inventory/product_catalogue.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/ui/grid.h"
 #include "platform/xbase/settings.h"
 #include "tests/inventory/inv_fixture.h"
 #include "tests/support/modal_driver.h"
@@ -228,6 +230,18 @@ TEST(ProductCatalogue, PickReturnsTheChosenOrInsertedProduct) {
         {"Cancel picks nothing",
          [](ModalDriver& d) { d.next<TfrmPickProduct>([](TfrmPickProduct& f) { f.btnCancel->click(); }); },
          false, "", 0},
+        {"Backspace takes the last character off the search",
+         [](ModalDriver& d) {
+             d.next<TfrmPickProduct>([](TfrmPickProduct& f) {
+                 QTest::keyClicks(f.dbgComponents, QStringLiteral("px"));
+                 EXPECT_EQ(f.productName, QStringLiteral("Zip Drive"));
+                 QTest::keyClick(f.dbgComponents, Qt::Key_Backspace);
+                 EXPECT_EQ(f.dbgComponents->search()->searchText(), QStringLiteral("p"));
+                 EXPECT_EQ(f.productName, QStringLiteral("Printer"));
+                 f.btnOK->click();
+             });
+         },
+         true, "Printer", 0},
         {"Insert then Cancel picks nothing",
          [](ModalDriver& d) {
              d.next<TfrmPickProduct>([](TfrmPickProduct& f) { f.btnInsert->click(); });

@@ -269,6 +269,25 @@ TEST_F(SoftwareLists, RebuildListsWhatNoListIdentifies) {
          },
          {"9|NINE.EXE|C:\\APPS"},
          {"fiX.dbf"}},
+        {"a list of workstation 0 is left out",
+         [](SoftwareLists& t) {
+             t.programList("fi0.dbf", {"ZERO.EXE"});
+             t.programList("fi9.dbf", {"NINE.EXE"});
+         },
+         {"9|NINE.EXE|C:\\APPS"},
+         {"fi0.dbf"}},
+        {"a long name listed over two rows is one program; a row without a name is none",
+         [](SoftwareLists& t) {
+             t.programList("fi20.dbf", {});
+             t.add(QStringLiteral("fi20.dbf"),
+                   {{{"FILE", "VERYLONGPROGRA"}, {"SIZE", "MNAME.EXE"}},
+                    {{"SIZE", " 1234"}, {"PATH", "C:\\LONG\\"}},
+                    {{"SIZE", " 99"}, {"PATH", "C:\\NONAME\\"}},
+                    {{"FILE", "SHORT.EXE"}, {"SIZE", " 5"}, {"PATH", "C:\\"}}},
+                   t.path() + QStringLiteral("/data"));
+         },
+         {"20|SHORT.EXE|C:\\", "20|VERYLONGPROGRA|C:\\LONG\\"},
+         {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
