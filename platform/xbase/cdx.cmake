@@ -6,4 +6,5 @@ vk_library(vk_xbase_cdx SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cdx_tag.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdx_index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdx_index_set.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cdx_key_query.cpp
   DEPS vk_xbase)

@@ -534,6 +534,25 @@ std::vector<uint32_t> CdxIndexSet::recordsInOrder(std::string_view tag) {
     return out;
 }
 
+std::vector<uint32_t> CdxIndexSet::recordsWithKeysBetween(std::string_view tag, std::string_view low,
+                                                          std::string_view high) {
+    TagState& t = state(tag);
+    applyPending();
+    CdxFile::Session s(index_->file(), false);
+    std::vector<uint32_t> out;
+    Position p;
+    // Padding with the lowest byte puts the start before every key that begins with the bound.
+    std::string start(low);
+    start.resize(std::max<size_t>(start.size(), size_t(t.keyLen())), '\0');
+    for (bool ok = low.empty() ? t.tag->first(p) : t.tag->seekGE(start, 0, p); ok; ok = t.tag->next(p)) {
+        if (!high.empty() && std::string_view(p.key).substr(0, high.size()) > high)
+            break;
+        out.push_back(p.rec);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 void CdxIndexSet::onAppend(uint32_t recno, std::span<const char> record) {
     applyPending();
     pendingRec_ = recno;

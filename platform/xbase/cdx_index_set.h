@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/xbase/candidate_records.h"
 #include "platform/xbase/cdx_index.h"
 #include "platform/xbase/expression.h"
 #include "platform/xbase/index_set.h"
@@ -25,7 +26,7 @@
 
 namespace xbase {
 
-class CdxIndexSet : public IndexSet {
+class CdxIndexSet : public IndexSet, public CandidateRecords {
 public:
     ~CdxIndexSet() override;
     CdxIndexSet(const CdxIndexSet&) = delete;
@@ -92,6 +93,12 @@ public:
     // Record numbers in a tag's order (descending tags backwards), all keys included.
     std::vector<uint32_t> recordsInOrder(std::string_view tag);
 
+    // Records whose key in `tag` lies between `low` and `high`, inclusive, in record order; each bound
+    // is compared with as many leading bytes of a key as it has (a short bound is a prefix), and an
+    // empty bound leaves that end open. Deleted records are included.
+    std::vector<uint32_t> recordsWithKeysBetween(std::string_view tag, std::string_view low,
+                                                 std::string_view high);
+
     const std::string& path() const;
     cdx::CdxIndex& index() { return *index_; }
 
@@ -103,6 +110,7 @@ public:
     void flush() override;
     void refresh() override;
     RecordOrder* order() override;
+    std::optional<std::vector<uint32_t>> candidateRecords(std::string_view condition) override;
 
     struct TagState;
 

@@ -3,11 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cstring>
 #include <ctime>
 #include <set>
 
+#include "platform/xbase/candidate_records.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/file_io.h"
 #include "platform/xbase/file_names.h"
@@ -27,6 +29,15 @@ constexpr size_t kWindowBytes = 64 * 1024;
 constexpr size_t kScanChunkBytes = 256 * 1024;
 constexpr char kEofMark = 0x1A;
 constexpr size_t kPendingBytes = 1024 * 1024;
+// A query reads its candidates one by one when a tag narrowed them to at most this share of the file;
+// beyond it one pass in large chunks is cheaper.
+constexpr uint32_t kCandidateShare = 8;
+
+std::atomic<uint64_t> recordReads{0};
+
+void countReads(size_t records) {
+    recordReads.fetch_add(records, std::memory_order_relaxed);
+}
 
 IndexSetFactory& factorySlot() {
     static IndexSetFactory factory;
@@ -156,6 +167,7 @@ struct Table::Impl {
         writePending();
         if (io::readAt(fd, header.recordOffset(r), out, name) < out.size())
             throw FormatError(name, "record " + std::to_string(r) + " lies beyond the end of the file");
+        countReads(1);
     }
 
     bool inQuery(uint32_t r) const {
@@ -1095,6 +1107,25 @@ void Table::setQuery(std::string_view condition, const BulkControl& control) {
     d_->refreshCount();
     std::vector<uint64_t> bits(size_t(d_->header.recordCount) / 64 + 1, 0);
     bool deletedOn = settings().deleted;
+    std::optional<std::vector<uint32_t>> candidates;
+    if (auto* narrowing = dynamic_cast<CandidateRecords*>(d_->indexSet.get()))
+        candidates = narrowing->candidateRecords(condition);
+    if (candidates && candidates->size() <= d_->header.recordCount / kCandidateShare) {
+        d_->writePending();
+        std::vector<char> bytes(d_->header.recordLength);
+        for (uint32_t r : *candidates) {
+            if (r < 1 || r > d_->header.recordCount)
+                continue;
+            d_->readDirect(r, bytes);
+            if (!(deletedOn && bytes[0] == '*') && expr->isTrue(RecordView{bytes, r}))
+                bits[r / 64] |= uint64_t(1) << (r % 64);
+        }
+        d_->queryBits = std::move(bits);
+        d_->queryExpr = std::move(expr);
+        d_->hasQuery = true;
+        top();
+        return;
+    }
     ProgressReporter progress(control, d_->header.recordCount);
     bool completed =
         TableInternals::scan(*this, 1, d_->header.recordCount, [&](uint32_t r, std::span<const char> bytes) {
@@ -1222,12 +1253,17 @@ bool TableInternals::scan(Table& t, uint32_t first, uint32_t last,
         chunk.resize(size_t(n) * len);
         if (io::readAt(d.fd, d.header.recordOffset(r), chunk, d.name) < chunk.size())
             throw FormatError(d.name, "the records end before the header's count");
+        countReads(n);
         for (uint32_t i = 0; i < n; ++i)
             if (!fn(r + i, std::span<const char>(chunk.data() + size_t(i) * len, len)))
                 return false;
         r += n;
     }
     return true;
+}
+
+uint64_t TableInternals::recordsRead() {
+    return recordReads.load(std::memory_order_relaxed);
 }
 
 void TableInternals::zap(Table& t) {

@@ -23,6 +23,10 @@ struct TableInternals {
     static void replaceFiles(Table& t, int dbfFd);
     // Appends several records at once under one header lock (bulk copies); returns the first new recno.
     static uint32_t appendRecords(Table& t, std::span<const char> records, uint32_t count);
+    // Records read from .DBF files one by one or by scans, by every table of this process so far (the
+    // read-ahead window of navigation, a fixed size, is not counted): lets a test see that a query read
+    // only the records it selected rather than the table.
+    static uint64_t recordsRead();
     static void notifyPacked(Table& t, const struct BulkControl& control);
 };
 

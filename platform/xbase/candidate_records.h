@@ -1,0 +1,21 @@
+#pragma once
+// What an index set may offer a query: the records among which every record a condition selects
+// lies, read from a tag's key range instead of the whole table. The table asks its index set for this
+// when the set offers it; the query still tests each record with its whole condition.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace xbase {
+
+class CandidateRecords {
+public:
+    virtual ~CandidateRecords() = default;
+    // The candidates in record order when one of the set's keys can answer part of `condition`;
+    // nullopt when none can (the query then reads the whole table).
+    virtual std::optional<std::vector<uint32_t>> candidateRecords(std::string_view condition) = 0;
+};
+
+}  // namespace xbase

@@ -1,0 +1,90 @@
+// Which records a query can be narrowed to through a tag: the key range of one `<key> <op> <constant>`
+// part of its condition. The range only has to hold every record the part selects; the query tests
+// each candidate with the whole condition, so a looser range costs reads, never a wrong answer.
+
+#include <algorithm>
+#include <optional>
+#include <string>
+
+#include "platform/xbase/cdx_index_set.h"
+#include "platform/xbase/cdx_key.h"
+#include "platform/xbase/key_condition.h"
+
+namespace xbase {
+namespace {
+
+struct KeyBounds {
+    std::string low, high;  // empty: open
+};
+
+std::string rightTrimmed(const std::string& s) {
+    size_t end = s.find_last_not_of(' ');
+    return end == std::string::npos ? std::string() : s.substr(0, end + 1);
+}
+
+std::optional<KeyBounds> boundsOf(const KeyCondition& c, Type keyType, int keyLen) {
+    std::string key;
+    switch (keyType) {
+        case Type::Character:
+            // Compared as a prefix: "=" with Exact off selects every value that begins with the
+            // constant, and trailing blanks never change the order of blank-padded keys.
+            key = rightTrimmed(c.constant.asString()).substr(0, size_t(keyLen));
+            if (key.empty())
+                return std::nullopt;
+            break;
+        case Type::Numeric:
+            key = cdx::encodeNumber(c.constant.asNumber());
+            break;
+        case Type::Date:
+            key = cdx::encodeDate(c.constant.asDate().dayNumber());
+            break;
+        case Type::Logical:
+            return std::nullopt;
+    }
+    using Op = KeyCondition::Op;
+    switch (c.op) {
+        case Op::Eq:
+            return KeyBounds{key, key};
+        case Op::Gt:
+        case Op::Ge:
+            return KeyBounds{key, {}};
+        case Op::Lt:
+        case Op::Le:
+            return KeyBounds{{}, key};
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::vector<uint32_t>> CdxIndexSet::candidateRecords(std::string_view condition) {
+    std::vector<KeyCondition> parts = keyConditions(condition);
+    if (parts.empty())
+        return std::nullopt;
+    // Of several parts a tag answers, the one that selects the fewest records narrows the most.
+    std::optional<std::vector<uint32_t>> best;
+    const std::vector<TagSpec> specs = tagSpecs();
+    for (const KeyCondition& part : parts) {
+        for (const TagSpec& spec : specs) {
+            // A FOR tag leaves records out, a unique tag keeps one record per key, and a descending
+            // tag's keys run backwards: none of them can list every record a range holds.
+            if (!spec.forExpr.empty() || spec.unique || spec.descending ||
+                keyExpressionText(spec.key) != part.expression)
+                continue;
+            Expression key = table_.compile(spec.key);
+            if (key.type() != part.constant.type())
+                continue;
+            const int keyLen = std::clamp(key.width(), 1, cdx::kMaxKeyLen);
+            auto bounds = boundsOf(part, key.type(), keyLen);
+            if (!bounds)
+                continue;
+            std::vector<uint32_t> records = recordsWithKeysBetween(spec.name, bounds->low, bounds->high);
+            if (!best || records.size() < best->size())
+                best = std::move(records);
+            break;
+        }
+    }
+    return best;
+}
+
+}  // namespace xbase

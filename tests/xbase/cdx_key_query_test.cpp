@@ -1,0 +1,149 @@
+// Queries a tag can answer: the records selected are exactly those a pass over the whole table
+// selects, while only the records in the tag's key range are read.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "platform/xbase/cdx_index_set.h"
+#include "platform/xbase/settings.h"
+#include "platform/xbase/table.h"
+#include "platform/xbase/table_internals.h"
+
+using namespace xbase;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr uint32_t kRecords = 2000;
+
+class CdxKeyQueryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        CdxIndexSet::registerFactory();
+        setDeleted(true);
+        setExact(false);
+        dir_ = fs::temp_directory_path() / ("vk_keyq_" + std::to_string(::getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        TableSpec spec{
+            "ITEMS.DBF",
+            {{"WS_NUM", 'N', 6, 0}, {"NAME", 'C', 12, 0}, {"BOUGHT", 'D', 8, 0}, {"PRICE", 'N', 8, 2}},
+            {{"WS_NUM", "WS_NUM", "", false, false},
+             {"NAME", "UPPER(NAME)", "", false, false},
+             {"BOUGHT", "BOUGHT", "", false, false},
+             {"CHEAP", "PRICE", "PRICE < 10", false, false},
+             {"NAMEDESC", "NAME", "", true, false}}};
+        auto t = CdxIndexSet::createTable((dir_ / "ITEMS.DBF").string(), spec);
+        const char* names[] = {"alpha", "Alpine", "beta", "BETA", "gamma", "", "al", "delta\x01"};
+        for (uint32_t i = 1; i <= kRecords; ++i) {
+            t->appendBlank();
+            t->putNumber(0, double(i % 400));
+            t->putString(1, names[i % 8]);
+            if (i % 5)
+                t->putDate(2, *Date::fromDtos("2020" + std::string(i % 2 ? "03" : "11") + "1" +
+                                              std::to_string(i % 9)));
+            t->putNumber(3, double(i % 50) / 2);
+            if (i % 37 == 0) {
+                t->flush();
+                t->remove();
+            }
+        }
+        t->close();
+    }
+    void TearDown() override {
+        setExact(true);
+        fs::remove_all(dir_);
+    }
+
+    std::unique_ptr<Table> open() { return Table::open((dir_ / "ITEMS.DBF").string()); }
+
+    static std::vector<uint32_t> selected(Table& t) {
+        std::vector<uint32_t> out;
+        for (t.top(); !t.eof(); t.skip())
+            out.push_back(t.recno());
+        return out;
+    }
+
+    fs::path dir_;
+};
+
+TEST_F(CdxKeyQueryTest, SelectsWhatAWholePassSelectsReadingOnlyTheKeyRange) {
+    struct Case {
+        const char* condition;
+        bool narrowed;  // a tag answers it, so only its key range is read
+    };
+    const Case cases[] = {
+        {"ws_num = 7", true},
+        {"WS_NUM=399", true},
+        {"ws_num = 1000", true},
+        {"ws_num = 7 .AND. price > 3", true},
+        {"price > 3 .AND. (ws_num == 8 .OR. ws_num = 9)", false},
+        {"(ws_num = 12) .AND. .NOT. name = \"al\"", true},
+        {"(WS_NUM = 7) .and. (.not. (UPPER(NAME) = \"BETA\"))", true},
+        {"ws_num >= 395", true},
+        {"ws_num < 5", true},
+        {"ws_num = 3 + 4", true},
+        {"ws_num = 7 .OR. ws_num = 8", false},
+        {"UPPER(NAME) = \"AL\"", false},  // "alpha", "Alpine" and "al": a quarter of the table
+        {"upper( name ) = \"DELTA\"", true},
+        {"UPPER(NAME) = \"BETA\" .AND. ws_num < 20", true},
+        {"UPPER(NAME) = \"beta\"", true},
+        {"UPPER(NAME) = \"\"", false},
+        {"bought = CTOD(\"03/13/20\")", true},
+        {"bought >= CTOD(\"11/18/20\")", true},
+        {"price = 4", false},         // its tag has a FOR condition
+        {"name = \"alpha\"", false},  // its tag is descending
+        {"ws_num <> 7", false},
+        {"ws_num = RECNO()", false},
+        {"\"7\" $ STR(ws_num)", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.condition);
+        auto indexed = open();
+        auto whole = open();
+        whole->detachIndexSet();
+        whole->setQuery(c.condition);
+        const std::vector<uint32_t> expected = selected(*whole);
+
+        const uint64_t before = TableInternals::recordsRead();
+        indexed->setQuery(c.condition);
+        const uint64_t reads = TableInternals::recordsRead() - before;
+        const std::vector<uint32_t> got = selected(*indexed);
+        EXPECT_EQ(got, expected);
+        if (c.narrowed)
+            EXPECT_LE(reads, kRecords / 8) << "records read by the query";
+        else
+            EXPECT_GE(reads, kRecords) << "records read by the query";
+    }
+}
+
+TEST_F(CdxKeyQueryTest, AnEqualityReadsOnlyTheRecordsOfItsKey) {
+    auto t = open();
+    const uint64_t before = TableInternals::recordsRead();
+    t->setQuery("ws_num = 7");
+    // Keys 7, 407, 807, 1207, 1607: five records read, of which 407 is deleted.
+    EXPECT_EQ(TableInternals::recordsRead() - before, 5u);
+    EXPECT_EQ(t->queryCount(), 4u);
+}
+
+TEST_F(CdxKeyQueryTest, RecordsChangedSinceOpeningAreFoundThroughTheirNewKeys) {
+    auto writer = open();
+    auto reader = open();
+    writer->goTo(8);
+    writer->putNumber(0, 7);
+    writer->flush();
+    writer->appendBlank();
+    writer->putNumber(0, 7);
+    writer->flush();
+    reader->refresh();
+    reader->setQuery("ws_num = 7");
+    std::vector<uint32_t> expected{7, 8, 807, 1207, 1607, kRecords + 1};  // 407 is deleted
+    EXPECT_EQ(selected(*reader), expected);
+}
+
+}  // namespace
