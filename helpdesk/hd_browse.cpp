@@ -24,6 +24,7 @@
 #include "platform/data/apollo.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
+#include "platform/data/record_membership.h"
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
@@ -334,7 +335,7 @@ void TfrmHDBrowse::findWorkOrder(const QString& text) {
                 const quint32 recno = all->recNo();
                 data::TTable* t = dmHD->tblTasks;
                 t->disableControls();
-                listed = t->recordNumbers().contains(recno) && t->gotoRecord(recno);
+                listed = data::isListed(*t, recno) && t->gotoRecord(recno);
                 t->enableControls();
             }
         } catch (const std::exception& error) {

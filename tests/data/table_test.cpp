@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tests/support/qt_printers.h"
 
 #include <QDir>
@@ -7,6 +9,7 @@
 
 #include "platform/data/apollo.h"
 #include "platform/data/errors.h"
+#include "platform/data/record_membership.h"
 #include "platform/data/table.h"
 #include "platform/xbase/table.h"
 #include "tests/support/lock_holder_process.h"
@@ -321,6 +324,49 @@ TEST_F(TableTest, AQueryFollowsAPostedChange) {
     ap.query(QString());
     EXPECT_EQ(staff.recordCount(), 6);
     EXPECT_THROW(ap.query(QStringLiteral("NOSUCHFIELD = 1")), xbase::ExpressionError);
+}
+
+TEST_F(TableTest, IsListedAgreesWithTheVisibleRecordsAndKeepsThePosition) {
+    staff.open();
+    staff.gotoRecord(2);
+    staff.deleteRecord();
+    TApollo ap(&staff);
+    struct Case {
+        const char* what;
+        std::function<void()> set, clear;
+    };
+    const Case cases[] = {
+        {"nothing but Deleted", [] {}, [] {}},
+        {"a query", [&] { ap.query(QStringLiteral("DEPT = \"HELP\"")); }, [&] { ap.query(QString()); }},
+        {"a filter",
+         [&] {
+             staff.setFilter(QStringLiteral("LEVEL >= 3"));
+             staff.setFiltered(true);
+         },
+         [&] { staff.setFiltered(false); }},
+        {"a range",
+         [&] {
+             staff.setIndexName(QStringLiteral("NAME"));
+             staff.setRange({QStringLiteral("C")}, {QStringLiteral("DZZ")});
+         },
+         [&] {
+             staff.cancelRange();
+             staff.setIndexName(QString());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.set();
+        const QVector<quint32> visible = staff.recordNumbers();
+        staff.first();
+        const quint32 current = staff.recNo();
+        for (quint32 recno = 0; recno <= 7; ++recno) {
+            SCOPED_TRACE(recno);
+            EXPECT_EQ(isListed(staff, recno), visible.contains(recno));
+        }
+        EXPECT_EQ(staff.recNo(), current);
+        c.clear();
+    }
 }
 
 TEST_F(TableTest, RefreshKeepsTheCurrentRecordOrMovesOffADeletedOne) {
