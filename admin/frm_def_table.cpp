@@ -18,6 +18,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/option_buttons.h"
 
 using namespace admin;
 
@@ -210,7 +211,7 @@ TfrmDefTable::TfrmDefTable(QWidget* parent) : QWidget(parent) {
         rgTables->addButton(radio, i);
         groupLayout->addWidget(radio);
     }
-    connect(rgTables, &QButtonGroup::idClicked, this, &TfrmDefTable::chooseTable);
+    ui::onChecked(rgTables, this, [this](int id) { chooseTable(id); });
 
     dsTable = new data::TDataSource(this);
     dbgList = new ui::TDBGrid(this);
@@ -272,8 +273,10 @@ void TfrmDefTable::chooseTable(int index) {
     if (index < 0 || index >= kTableCount)
         return;
     index_ = index;
-    if (QAbstractButton* radio = rgTables->button(index); radio && !radio->isChecked())
+    if (QAbstractButton* radio = rgTables->button(index); radio && !radio->isChecked()) {
+        const QSignalBlocker quiet(rgTables);
         radio->setChecked(true);
+    }
     dbgList->setFocus();
     dbgList->search()->clear();
     guarded([this, index] {

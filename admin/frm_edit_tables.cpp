@@ -18,6 +18,7 @@
 #include "platform/data/errors.h"
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
 
@@ -97,8 +98,7 @@ QStringList TfrmEditTables::dataFiles() {
 
 void TfrmEditTables::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    QWidget* frame = parentWidget() && parentWidget()->inherits("QMdiSubWindow") ? parentWidget() : this;
-    frame->setGeometry(0, 0, 590, 400);
+    ui::placeFrame(this, QSize(590, 400));
 }
 
 bool TfrmEditTables::eventFilter(QObject* watched, QEvent* event) {

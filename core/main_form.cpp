@@ -20,6 +20,7 @@
 #include "core/about_box.h"
 #include "core/access_control.h"
 #include "core/busy_cursor.h"
+#include "platform/ui/accessible_names.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 
@@ -28,9 +29,10 @@ namespace {
 const QString kSecurityMessage = QStringLiteral("Security Level is NOT sufficient, Contact your Administrator");
 
 // The help that stands in for the Windows help file, installed beside the program.
+QString helpFile() { return QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html"); }
+
 QString helpPage(const QString& anchor) {
-    QString path = QCoreApplication::applicationDirPath() + QStringLiteral("/help/index.html");
-    QUrl url = QUrl::fromLocalFile(path);
+    QUrl url = QUrl::fromLocalFile(helpFile());
     if (!anchor.isEmpty()) url.setFragment(anchor);
     return url.toString();
 }
@@ -82,6 +84,10 @@ TfrmMainForm::TfrmMainForm(core::MainFormCommands commands, LoginFunction login,
     setCentralWidget(mdiArea_);
     mdiArea_->setObjectName(QStringLiteral("ClientWindow"));
     mdiArea_->setBackground(QColor(Qt::gray));
+    // A window whose controls need more room than the area has is reached by scrolling, not squeezed.
+    mdiArea_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdiArea_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    ui::installAccessibleNames(this);
     if (!commands_.openDocument) commands_.openDocument = desktopOpen;
 
     buildMenus();
@@ -283,15 +289,13 @@ void TfrmMainForm::buildMenus() {
 
     QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
-    addItem(help, QStringLiteral("HelpContentsItem"), QStringLiteral("&Contents"),
-            [this] { commands_.openDocument(helpPage({})); }, QStringLiteral("Display the help contents screen"))
+    addItem(help, QStringLiteral("HelpContentsItem"), QStringLiteral("&Contents"), [this] { showHelp({}); },
+            QStringLiteral("Display the help contents screen"))
         ->setShortcut(QKeySequence(Qt::Key_F1));
     addItem(help, QStringLiteral("HelpSearchItem"), QStringLiteral("&Search for Help On..."),
-            [this] { commands_.openDocument(helpPage(QStringLiteral("index"))); },
-            QStringLiteral("Search help file for a topic"));
+            [this] { showHelp(QStringLiteral("index")); }, QStringLiteral("Search help file for a topic"));
     addItem(help, QStringLiteral("HelpHowToUseItem"), QStringLiteral("&How to Use Help"),
-            [this] { commands_.openDocument(helpPage(QStringLiteral("using-help"))); },
-            QStringLiteral("Help on using the help system"));
+            [this] { showHelp(QStringLiteral("using-help")); }, QStringLiteral("Help on using the help system"));
     help->addSeparator();
     addItem(help, QStringLiteral("HelpAboutItem"), QStringLiteral("&About..."), [this] { ShowAboutBox(this); },
             QStringLiteral("Show program information"));
@@ -489,6 +493,23 @@ void TfrmMainForm::defineCommand(int tableIndex) {
         return;
     }
     if (commands_.openDefineTable) commands_.openDefineTable(this, tableIndex);
+}
+
+void TfrmMainForm::showHelp(const QString& anchor) {
+    bool opened = false;
+    try {
+        // A browser shown a missing file says so in its own words, if at all; ours are clearer.
+        opened = QFile::exists(helpFile()) && commands_.openDocument(helpPage(anchor));
+    } catch (const std::exception&) {
+        opened = false;
+    }
+    // Help that silently does not come is taken for a dead menu; say why, as the Internet command does.
+    if (!opened) {
+        ui::showInformation(
+            QStringLiteral("Unable to show the help, Please verify that the help files and a browser are correctly "
+                           "installed and retry"),
+            {}, this);
+    }
 }
 
 void TfrmMainForm::WWW1Click() {

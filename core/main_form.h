@@ -73,6 +73,8 @@ public:
     void sbtnReportClick();
     void sbtnGraphClick();
     void WWW1Click();
+    // Opens the help at `anchor` (empty: its contents); says so when it cannot be shown.
+    void showHelp(const QString& anchor);
     void ReindexDataFiles1Click();
     void UpgradefromPreviousVersion1Click();
     void Timer1Timer();

@@ -28,8 +28,10 @@
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/option_buttons.h"
 #include "platform/ui/record_editor.h"
 
 using helpdesk::dmHD;
@@ -111,7 +113,7 @@ TfrmHDBrowse::TfrmHDBrowse(TAccessControl* access, Host host, QWidget* parent)
     ui::AltOnlyLetters::install(this);
     connect(DBGrid1, &ui::TDBGrid::recordActivated, this, &TfrmHDBrowse::btnEditClick);
     for (QRadioButton* r : {optOpen, optClosed, optAll})
-        connect(r, &QRadioButton::clicked, this, [this] {
+        ui::onChecked(r, this, [this] {
             optFilterClick();
             DBGrid1->setFocus();
         });
@@ -154,8 +156,7 @@ void TfrmHDBrowse::closeEvent(QCloseEvent* event) {
 
 void TfrmHDBrowse::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-    frame->setGeometry(0, 0, 590, 400);
+    ui::placeFrame(this, QSize(590, 400));
 }
 
 void TfrmHDBrowse::ApplyHelpDeskBrowseRights() {

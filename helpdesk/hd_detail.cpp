@@ -188,6 +188,7 @@ QWidget* TfrmHDDetail::buildDetailPage() {
     DueDate = named(new ui::TDBDateEdit(pnlGenUpper), "DueDate");
     CompletedDate = named(new ui::TDBDateEdit(pnlGenUpper), "CompletedDate");
     sbtnComplete = named(new QPushButton(QStringLiteral("Co&mpleted"), pnlGenUpper), "sbtnComplete");
+    CompletedDate->setAccessibleName(QStringLiteral("Completed"));  // its caption is the button beside it
     dbeditHours = named(new ui::TDBEdit(pnlGenUpper), "dbeditHours");
     dbeditCharge = named(new ui::TDBEdit(pnlGenUpper), "dbeditCharge");
 
@@ -574,8 +575,7 @@ void TfrmHDDetail::showEvent(QShowEvent* event) {
 }
 
 void TfrmHDDetail::FormShow() {
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-    frame->setGeometry(0, 0, 590, 400);
+    ui::placeFrame(this, QSize(590, 400));
     setWindowTitle(QStringLiteral("Edit Work Order #") + QString::number(task("WO_NUM")->asInteger()));
     PageControl1->setCurrentWidget(tabDetail);
     TabSet1->setCurrentIndex(0);
@@ -935,7 +935,12 @@ void TfrmHDDetail::pnlMemosResize() {
     const int width = pnlMemos->width();
     const int height = pnlMemos->height();
     const int labelHeight = lblDesc->sizeHint().height();
-    const int memoWidth = static_cast<int>(std::lround(width / 2.0 - 35));
+    // The buttons between the memos get 66 pixels, or what their captions need when that is more.
+    int buttonNeed = 0;
+    for (QPushButton* b : {btnSolutions, btnKbase1, btnKbase2, btnKbase3})
+        buttonNeed = std::max(buttonNeed, b->minimumSizeHint().width());
+    const double halfGap = std::max(35.0, (buttonNeed + 8) / 2.0);
+    const int memoWidth = static_cast<int>(std::lround(width / 2.0 - halfGap));
     const int memoTop = labelHeight + 2;
     const int memoHeight = std::max(0, height - memoTop);
     lblDesc->move(0, 0);
@@ -943,7 +948,7 @@ void TfrmHDDetail::pnlMemosResize() {
     const int resLeft = width - memoWidth;
     dbmRes->setGeometry(resLeft, memoTop, memoWidth, memoHeight);
     lblRes->move(resLeft, 0);
-    const int buttonLeft = static_cast<int>(std::lround(width / 2.0 - 30)) - 1;
+    const int buttonLeft = static_cast<int>(std::lround(width / 2.0 - halfGap + 5)) - 1;
     const int buttonWidth = std::max(0, resLeft - buttonLeft - 4);
     int top = memoTop;
     for (QPushButton* b : {btnSolutions, btnKbase1, btnKbase2, btnKbase3}) {

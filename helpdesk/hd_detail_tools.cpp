@@ -32,6 +32,7 @@
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/option_buttons.h"
 
 using helpdesk::dmHD;
 
@@ -85,7 +86,7 @@ void TfrmHDDetail::buildToolConnections() {
     connect(Button6, &QPushButton::clicked, this, &TfrmHDDetail::Button6Click);
     connect(btnViewEXE, &QPushButton::clicked, this, &TfrmHDDetail::btnViewEXEClick);
     for (QRadioButton* option : {optAllItems, optHardware, optSoftware})
-        connect(option, &QRadioButton::clicked, this, &TfrmHDDetail::optFilterClick);
+        ui::onChecked(option, this, [this] { optFilterClick(); });
     connect(btnAttach, &QPushButton::clicked, this, &TfrmHDDetail::btnAttachClick);
     connect(btnView, &QPushButton::clicked, this, &TfrmHDDetail::btnViewClick);
     connect(gridWSITEMS, &QAbstractItemView::doubleClicked, this, &TfrmHDDetail::btnViewClick);

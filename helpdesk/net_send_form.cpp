@@ -21,6 +21,7 @@
 #include "platform/ui/button_row.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/option_buttons.h"
 
 namespace helpdesk {
 
@@ -71,8 +72,8 @@ TfrmNetSend::TfrmNetSend(QWidget* owner, NotifyContext context)
     cboName->installEventFilter(this);
     cboName->lineEdit()->installEventFilter(this);
     connect(cboName, &QComboBox::activated, this, [this](int) { cboNameExit(); });
-    connect(rbStaff, &QRadioButton::clicked, this, &TfrmNetSend::rbStaffClick);
-    connect(rbUser, &QRadioButton::clicked, this, &TfrmNetSend::rbUserClick);
+    ui::onChecked(rbStaff, this, [this] { rbStaffClick(); });
+    ui::onChecked(rbUser, this, [this] { rbUserClick(); });
     connect(cmdSend, &QPushButton::clicked, this, &TfrmNetSend::cmdSendClick);
     connect(cmdCancel, &QPushButton::clicked, this, &TfrmNetSend::closeWindow);
 }

@@ -17,6 +17,7 @@
 #include "platform/ui/date_edit.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/lookup_combo.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_dialog.h"
 #include "platform/xbase/date.h"
@@ -193,10 +194,8 @@ TfrmAuditHistory* ShowAuditHistory(QWidget* owner, const QString& filter, const 
     TfrmAuditHistory* shown = form.release();
     for (QWidget* w = owner; w; w = w->parentWidget())
         if (auto* main = dynamic_cast<TfrmMainForm*>(w)) {
-            if (QMdiSubWindow* sub = main->addChild(shown)) {
-                sub->move(0, 0);
-                sub->resize(590, 400);
-            }
+            if (main->addChild(shown))
+                ui::placeFrame(shown, QSize(590, 400));
             return shown;
         }
     shown->setParent(owner, Qt::Window);

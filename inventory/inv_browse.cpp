@@ -21,6 +21,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
 #include "platform/xbase/file_names.h"
@@ -151,10 +152,8 @@ void TfrmInvBrowse::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        if (auto* sub = qobject_cast<QMdiSubWindow*>(parentWidget())) {
-            sub->move(0, 0);
-            sub->resize(590, 400);
-        }
+        if (qobject_cast<QMdiSubWindow*>(parentWidget()))
+            ui::placeFrame(this, QSize(590, 400));
     }
     const bool readOnly = !access_ || access_->ModuleRight(core::miInventory) == core::alReadOnly;
     btnAdd->setEnabled(!readOnly);

@@ -36,6 +36,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/lookup_combo.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 
 using inventory::dmInv;
@@ -423,8 +424,7 @@ void TfrmInvDetail::showEvent(QShowEvent* event) {
     if (placed_)
         return;
     placed_ = true;
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-    frame->setGeometry(0, 0, 590, 400);
+    ui::placeFrame(this, QSize(590, 400));
     applyRights();
 }
 

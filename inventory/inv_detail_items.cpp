@@ -17,6 +17,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/option_buttons.h"
 
 using inventory::dmInv;
 
@@ -98,7 +99,7 @@ QWidget* TfrmInvDetail::buildItemsPage() {
     for (QRadioButton* option : {optAll, optHardware, optSoftware})
         filterLayout->addWidget(option);
     optAll->setChecked(true);
-    connect(optFilter, &QButtonGroup::idClicked, this, [this] { optFilterClick(true); });
+    ui::onChecked(optFilter, this, [this](int) { optFilterClick(true); });
 
     auto* row = new QHBoxLayout;
     row->addWidget(navItems);

@@ -2,10 +2,12 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -119,8 +121,15 @@ TfrmPickProduct::TfrmPickProduct(QWidget* owner) : QDialog(owner) {
     dbgComponents = new ui::TDBGrid(this);
     dbgComponents->setObjectName(QStringLiteral("dbgComponents"));
     dbgComponents->setDataSource(dsProduct);
+    tblProduct->fieldByName(QStringLiteral("PRODUCT"))->setDisplayLabel(QStringLiteral("Product"));
+    tblProduct->fieldByName(QStringLiteral("PART_NUM"))->setDisplayLabel(QStringLiteral("Part #"));
     dbgComponents->setColumns({QStringLiteral("PRODUCT"), QStringLiteral("PART_NUM")});
     dbgComponents->setSelectionBehavior(QAbstractItemView::SelectRows);
+    // Wide enough for both columns: the long product names would otherwise hide the part numbers.
+    dbgComponents->setMinimumWidth(dbgComponents->horizontalHeader()->length() +
+                                   dbgComponents->verticalHeader()->sizeHint().width() +
+                                   dbgComponents->verticalScrollBar()->sizeHint().width() +
+                                   2 * dbgComponents->frameWidth());
     dbgComponents->search()->setInterval(1000);
     new SearchBackspace(dbgComponents);
     btnOK = new QPushButton(QStringLiteral("&OK"), this);

@@ -19,6 +19,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/option_buttons.h"
 
 namespace inventory {
 namespace {
@@ -119,9 +120,9 @@ TfrmSoftList::TfrmSoftList(QWidget* parent) : QWidget(parent) {
         menu.exec(grdList->viewport()->mapToGlobal(at));
     });
 
-    connect(rbPrograms, &QRadioButton::clicked, this, [this] { showList(Programs); });
-    connect(rbExcluded, &QRadioButton::clicked, this, [this] { showList(Excluded); });
-    connect(rbUnidentified, &QRadioButton::clicked, this, [this] { showList(Unidentified); });
+    ui::onChecked(rbPrograms, this, [this] { showList(Programs); });
+    ui::onChecked(rbExcluded, this, [this] { showList(Excluded); });
+    ui::onChecked(rbUnidentified, this, [this] { showList(Unidentified); });
     connect(btnAdd, &QPushButton::clicked, this, &TfrmSoftList::btnAddClick);
     connect(btnEdit, &QPushButton::clicked, this, &TfrmSoftList::btnEditClick);
     connect(btnDelete, &QPushButton::clicked, this, &TfrmSoftList::btnDeleteClick);
@@ -256,10 +257,8 @@ void ShowSoftwareList(QWidget* owner) {
     }
     for (QWidget* w = owner; w; w = w->parentWidget())
         if (auto* main = dynamic_cast<TfrmMainForm*>(w)) {
-            if (QMdiSubWindow* sub = main->addChild(form)) {
-                sub->move(0, 0);
-                sub->resize(590, 400);
-            }
+            if (main->addChild(form))
+                ui::placeFrame(form, QSize(590, 400));
             return;
         }
     form->setParent(owner, Qt::Window);

@@ -29,7 +29,7 @@ constexpr ColumnDescription kPurchaseColumns[] = {
 };
 
 constexpr ColumnDescription kLineColumns[] = {
-    {"PONUM", nullptr, 0, false},    {"PRODUCT", "Product", 30, true},  {"PART_NUM", nullptr, 13, true},
+    {"PONUM", nullptr, 0, false},    {"PRODUCT", "Product", 30, true},  {"PART_NUM", "Part #", 13, true},
     {"QTY", "Qty", 0, true},         {"PRICE", "Price", 0, true},       {"RECD", "Received", 0, true},
     {"MANUFACT", nullptr, 0, false}, {"EXTENDED", "Extended", 0, true}, {"TYPE", nullptr, 0, false},
     {"CREATED", nullptr, 0, false},

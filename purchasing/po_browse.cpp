@@ -20,8 +20,10 @@
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/option_buttons.h"
 #include "purchasing/controls_paused.h"
 #include "purchasing/dm_po.h"
 #include "purchasing/po_detail_opener.h"
@@ -108,7 +110,7 @@ void TfrmPOBrowse::buildControls() {
     rbAll = new QRadioButton(QStringLiteral("All"), this);
     rbOpen->setChecked(true);
     for (QRadioButton* rb : {rbOpen, rbClosed, rbAll})
-        connect(rb, &QRadioButton::clicked, this, [this] { AdjustFilter(true); });
+        ui::onChecked(rb, this, [this] { AdjustFilter(true); });
 
     btnQuickStat = new QToolButton(this);
     btnQuickStat->setIcon(style()->standardIcon(QStyle::SP_FileDialogInfoView));
@@ -178,8 +180,7 @@ void TfrmPOBrowse::showEvent(QShowEvent* event) {
 }
 
 void TfrmPOBrowse::FormShow() {
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-    frame->setGeometry(0, 0, 590, 400);
+    ui::placeFrame(this, QSize(590, 400));
     const bool readOnly = access_ && access_->ModuleRight(core::miPurchasing) == core::alReadOnly;
     btnAdd->setEnabled(!readOnly);
     btnDelete->setEnabled(!readOnly);

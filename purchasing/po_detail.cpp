@@ -24,6 +24,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/lookup_combo.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
 #include "purchasing/controls_paused.h"
@@ -235,6 +236,12 @@ QWidget* TfrmPODetail::buildHeader() {
     connect(btnTax, &QPushButton::clicked, this, &TfrmPODetail::btnTaxClick);
     connect(btnDialer, &QPushButton::clicked, this, &TfrmPODetail::btnDialerClick);
 
+    // Fields without a caption of their own are named for those who cannot see where they sit.
+    auto named = [](QWidget* w, const QString& name) {
+        w->setAccessibleName(name);
+        return w;
+    };
+    named(dEditRECEIVED, QStringLiteral("Received date"));
     auto* grid = new QGridLayout(panel);
     auto row = [&](int r, int c, const QString& caption, QWidget* w) {
         grid->addWidget(new QLabel(caption, panel), r, c * 2);
@@ -250,9 +257,9 @@ QWidget* TfrmPODetail::buildHeader() {
     row(3, 1, QStringLiteral("Sales Rep"), edit("CONTACT"));
     row(4, 0, QStringLiteral("Address"), edit("ADDRESS1"));
     row(4, 1, QStringLiteral("Phone"), EditPHONE);
-    row(5, 0, QString(), edit("ADDRESS2"));
+    row(5, 0, QString(), named(edit("ADDRESS2"), QStringLiteral("Address line 2")));
     row(5, 1, QStringLiteral("Fax"), edit("FAX"));
-    row(6, 0, QString(), edit("ADDRESS3"));
+    row(6, 0, QString(), named(edit("ADDRESS3"), QStringLiteral("Address line 3")));
     row(6, 1, QStringLiteral("Comment"), EditCOMMENT);
     row(7, 0, QStringLiteral("Tax rate"), edit("PO_TAXRATE"));
     row(7, 1, QStringLiteral("Shipping"), edit("SHIPRATE"));
@@ -326,8 +333,7 @@ void TfrmPODetail::showEvent(QShowEvent* event) {
 }
 
 void TfrmPODetail::FormShow() {
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-    frame->setGeometry(0, 0, 590, 400);
+    ui::placeFrame(this, QSize(590, 400));
     applyRights();
 }
 

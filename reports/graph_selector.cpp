@@ -16,6 +16,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/option_buttons.h"
 #include "platform/xbase/settings.h"
 #include "reports/child_forms.h"
 #include "reports/graph_loaders.h"
@@ -124,7 +125,7 @@ TfrmGraphs::TfrmGraphs(QWidget* parent) : QWidget(parent) {
     DBGrid1->setColumns({QStringLiteral("TITLE"), QStringLiteral("DATABASE")});
     grpModulesClick();
 
-    connect(moduleButtons, &QButtonGroup::idClicked, this, [this] { grpModulesClick(); });
+    ui::onChecked(moduleButtons, this, [this](int) { grpModulesClick(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     connect(DBGrid1, &ui::TDBGrid::doubleClicked, this, [this] { btnOKClick(); });
@@ -151,6 +152,7 @@ int TfrmGraphs::moduleIndex() const {
 
 void TfrmGraphs::setModuleIndex(int index) {
     if (auto* button = moduleButtons->button(index)) {
+        const QSignalBlocker quiet(moduleButtons);
         button->setChecked(true);
         grpModulesClick();
     }

@@ -20,7 +20,9 @@
 #include "platform/data/data_source.h"
 #include "platform/data/table.h"
 #include "platform/ui/date_edit.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/option_buttons.h"
 #include "platform/xbase/table.h"
 #include "reports/child_forms.h"
 #include "reports/graph_dates.h"
@@ -72,12 +74,15 @@ TfrmGraphViewer::TfrmGraphViewer(TfrmGraphs* selector) : QWidget(nullptr), selec
     setAttribute(Qt::WA_DeleteOnClose);
 
     Panel1 = new QWidget(this);
-    Panel1->setFixedHeight(61);
+    // As tall as its two rows need (a fixed 61 pixels squeezed the list and the date fields).
+    Panel1->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     cboDates = new QComboBox(Panel1);
     cboDates->addItems({QStringLiteral("All"), QStringLiteral("Today"), QStringLiteral("Year to Date"),
                         QStringLiteral("Month to Date"), QStringLiteral("Previous Year"),
                         QStringLiteral("Previous Month")});
+    cboDates->setAccessibleName(QStringLiteral("Dates"));
     deFrom = new ui::TDateEdit(Panel1);
+    deFrom->setAccessibleName(QStringLiteral("From"));
     Label3 = new QLabel(QStringLiteral("To"), Panel1);
     deTo = new ui::TDateEdit(Panel1);
     btnApply = new QPushButton(QStringLiteral("&Refresh"), Panel1);
@@ -157,11 +162,11 @@ TfrmGraphViewer::TfrmGraphViewer(TfrmGraphs* selector) : QWidget(nullptr), selec
         else
             close();
     });
-    connect(optVertical, &QRadioButton::clicked, this, [this] { optVerticalClick(); });
-    connect(optHorizontal, &QRadioButton::clicked, this, [this] { optHorizontalClick(); });
-    connect(optPie, &QRadioButton::clicked, this, [this] { optPieClick(); });
-    connect(optLine, &QRadioButton::clicked, this, [this] { optLineClick(); });
-    connect(optStacked, &QRadioButton::clicked, this, [this] { optStackedClick(); });
+    ui::onChecked(optVertical, this, [this] { optVerticalClick(); });
+    ui::onChecked(optHorizontal, this, [this] { optHorizontalClick(); });
+    ui::onChecked(optPie, this, [this] { optPieClick(); });
+    ui::onChecked(optLine, this, [this] { optLineClick(); });
+    ui::onChecked(optStacked, this, [this] { optStackedClick(); });
 }
 
 TfrmGraphViewer::~TfrmGraphViewer() {
@@ -172,8 +177,8 @@ TfrmGraphViewer::~TfrmGraphViewer() {
 
 void TfrmGraphViewer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (QMdiSubWindow* frame = frameOf(this))
-        frame->setGeometry(0, 0, 590, 400);
+    if (frameOf(this))
+        ui::placeFrame(this, QSize(590, 400));
 }
 
 void TfrmGraphViewer::closeEvent(QCloseEvent* event) {
@@ -385,7 +390,10 @@ void TfrmGraphViewer::chartCommand(int type) {
     GraphWindow1->hide();
     letMessagesThrough();
     QRadioButton* buttons[5] = {optVertical, optHorizontal, optPie, optLine, optStacked};
-    buttons[type - 1]->setChecked(true);
+    {
+        const QSignalBlocker quiet(buttons[type - 1]);
+        buttons[type - 1]->setChecked(true);
+    }
     ChartType = type;
     if (!openGraphTables())
         return;

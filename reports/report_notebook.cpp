@@ -31,7 +31,9 @@
 #include "platform/report/crpe.h"
 #include "platform/report/preview_window.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/option_buttons.h"
 #include "reports/child_forms.h"
 #include "reports/report_date_filter.h"
 #include "reports/report_files.h"
@@ -139,7 +141,7 @@ TfrmReportNotebook::TfrmReportNotebook(const TAccessControl* access, QWidget* pa
     DBGrid1->setColumns({QStringLiteral("DESCRIPT"), QStringLiteral("DATADIC"), QStringLiteral("SUMMARY")});
     rgModuleClick();
 
-    connect(moduleButtons, &QButtonGroup::idClicked, this, [this] { rgModuleClick(); });
+    ui::onChecked(moduleButtons, this, [this](int) { rgModuleClick(); });
     connect(btnNew, &QPushButton::clicked, this, [this] { btnNewClick(); });
     connect(btnPreview, &QPushButton::clicked, this, [this] { btnPreviewClick(); });
     connect(btnDesign, &QPushButton::clicked, this, [this] { btnDesignClick(); });
@@ -162,6 +164,7 @@ int TfrmReportNotebook::moduleIndex() const {
 
 void TfrmReportNotebook::setModuleIndex(int index) {
     if (auto* button = moduleButtons->button(index)) {
+        const QSignalBlocker quiet(moduleButtons);
         button->setChecked(true);
         rgModuleClick();
     }
@@ -461,8 +464,8 @@ void TfrmReportNotebook::closeForm() {
 
 void TfrmReportNotebook::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (QMdiSubWindow* frame = frameOf(this))
-        frame->setGeometry(0, 0, 590, 400);
+    if (frameOf(this))
+        ui::placeFrame(this, QSize(590, 400));
     applyRights();
 }
 

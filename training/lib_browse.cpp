@@ -11,6 +11,7 @@
 #include "platform/data/field.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
 #include "training/lib_detail.h"
@@ -104,8 +105,7 @@ void TfrmLibBrowse::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        QWidget* frame = qobject_cast<QMdiSubWindow*>(parentWidget()) ? parentWidget() : this;
-        frame->setGeometry(0, 0, 590, 400);
+        ui::placeFrame(this, QSize(590, 400));
     }
     DBGrid1->setFocus();
 }

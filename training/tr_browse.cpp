@@ -10,6 +10,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_dialog.h"
 #include "platform/ui/navigator.h"
@@ -72,8 +73,7 @@ void TfrmTRBrowse::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        QWidget* frame = parentWidget() ? parentWidget() : this;
-        frame->setGeometry(0, 0, 590, 400);
+        ui::placeFrame(this, QSize(590, 400));
         DBGrid1->setColumnWidth(0, 176);
         DBGrid1->setColumnWidth(1, 51);
         DBGrid1->setColumnWidth(2, 95);

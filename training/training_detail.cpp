@@ -19,6 +19,7 @@
 #include "platform/ui/db_controls.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/xbase/quoting.h"
 #include "training/dm_training.h"
@@ -176,7 +177,7 @@ void TfrmTrainingDetail::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (!placed_) {
         placed_ = true;
-        frameOf(this)->setGeometry(0, 0, 590, 400);
+        ui::placeFrame(this, QSize(590, 400));
         DBGrid1->setColumnWidth(0, 196);
     }
     DBGrid1->setFocus();

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <QValueAxis>
 #include <algorithm>
+#include <cmath>
 
 #include "platform/data/data_source.h"
 
@@ -51,6 +52,26 @@ QString pdfPath(const QString& title) {
     return QDir(dir).absoluteFilePath(name + QStringLiteral(".pdf"));
 }
 
+bool allWhole(const QVector<QVector<double>>& values) {
+    for (const auto& row : values)
+        for (double v : row)
+            if (v != std::floor(v))
+                return false;
+    return true;
+}
+
+// Counts (work orders, items, people) are whole: a tick between two of them says nothing, and its
+// label would show a fraction nobody can have. Ticks fall on whole steps of about eight to the axis.
+void countAxis(QValueAxis& axis, double low, double high) {
+    const double top = std::max(std::ceil(high * 1.05), low + 1);
+    const double step = std::max(1.0, std::ceil((top - low) / 8));
+    axis.setRange(low, low + step * std::ceil((top - low) / step));
+    axis.setTickType(QValueAxis::TicksDynamic);
+    axis.setTickAnchor(low);
+    axis.setTickInterval(step);
+    axis.setLabelFormat(QStringLiteral("%d"));
+}
+
 QChart* makeChart(const GraphPicture& p, bool filled) {
     auto* chart = new QChart;
     chart->setTitle(p.title);
@@ -72,6 +93,8 @@ QChart* makeChart(const GraphPicture& p, bool filled) {
     categories->append(p.categories);
     auto* values = new QValueAxis;
     values->setRange(low, high > low ? high * 1.05 : low + 1);
+    if (allWhole(p.values))
+        countAxis(*values, low, high);
     const bool horizontal = p.type == ChartType::HorizontalBar;
     chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);

@@ -2,9 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QScreen>
 
 #include "platform/report/dbf_row_source.h"
 #include "platform/report/preview_window.h"
@@ -35,6 +37,22 @@ TCrpe::RowSourceFactory& defaultFactory() {
 }
 
 }  // namespace
+
+// The preview opens on the screen's free area, never past it (its own size is taller than most
+// screens). Maximised, it covers the main window, as a maximised child window of it would; the window
+// manager's own maximise would take the whole screen instead.
+void TCrpe::placePreview(QWidget& preview) const {
+    QScreen* screen = owner_ ? owner_->screen() : QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect();
+    QRect wanted(available.topLeft(), preview.size());
+    if (WindowState == Qt::WindowMaximized && owner_)
+        wanted = owner_->window()->frameGeometry();
+    else if (WindowState != Qt::WindowNoState)
+        preview.setWindowState(WindowState);
+    if (available.isValid())
+        wanted = wanted.intersected(available);
+    preview.setGeometry(wanted);
+}
 
 TCrpe::TCrpe(QWidget* owner) : QObject(owner), owner_(owner) {}
 TCrpe::~TCrpe() = default;
@@ -120,7 +138,7 @@ bool TCrpe::Execute() {
         if (preview_)
             preview_->close();
         preview_ = new PreviewWindow(std::move(pages), owner_);
-        preview_->setWindowState(WindowState);
+        placePreview(*preview_);
         preview_->show();
         return true;
     }

@@ -29,8 +29,8 @@ public:
     explicit TCrpe(QWidget* owner = nullptr);
     ~TCrpe() override;
 
-    QString ReportName;  // absolute, or relative to the current directory
-    Qt::WindowState WindowState = Qt::WindowNoState;
+    QString ReportName;                               // absolute, or relative to the current directory
+    Qt::WindowState WindowState = Qt::WindowNoState;  // maximised: over the owner's main window
     ReportDestination Destination = ReportDestination::ToWindow;
     QString PrinterName;
     QString PrinterDriver;
@@ -65,6 +65,7 @@ private:
     bool fail(const QString& message);
     QString resolveReportFile() const;
     QString defaultPdfPath(const QString& title) const;
+    void placePreview(QWidget& preview) const;
 
     QWidget* owner_;
     QPointer<PreviewWindow> preview_;

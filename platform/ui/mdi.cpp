@@ -100,6 +100,13 @@ private:
 
 }  // namespace
 
+void placeFrame(QWidget* form, const QSize& size) {
+    QWidget* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    if (!frame)
+        frame = form;
+    frame->setGeometry(QRect(QPoint(0, 0), size.expandedTo(frame->minimumSizeHint())));
+}
+
 MdiHost::MdiHost(QMainWindow* window, QMdiArea* area)
     : QObject(window), window_(window), area_(area), menuBar_(window->menuBar()) {
     connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {

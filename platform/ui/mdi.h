@@ -13,6 +13,7 @@ class QMdiArea;
 class QMdiSubWindow;
 class QMenu;
 class QMenuBar;
+class QSize;
 class QWidget;
 
 namespace ui {
@@ -23,6 +24,11 @@ struct GroupedMenu {
     int group = 0;
     QMenu* menu = nullptr;
 };
+
+// Places a form's child-window frame (the form itself when it has none) at the top left of its parent
+// with `size`, grown to the least its controls need so that none is squeezed below its text. What
+// does not fit the main window's area is reached by scrolling the area.
+void placeFrame(QWidget* form, const QSize& size);
 
 class MdiHost : public QObject {
     Q_OBJECT

@@ -6,10 +6,14 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QChart>
+#include <QChartView>
 #include <QGuiApplication>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QValueAxis>
+#include <cmath>
 
 #include "core/data_dictionary.h"
 #include "core/new_data_directory.h"
@@ -177,3 +181,35 @@ TEST_F(GraphWindowTest, ToolbarOffersItsButtonsWithHintsAndEachActsOnTheGraph) {
 }
 
 }  // namespace
+
+TEST_F(GraphWindowTest, CountsAreScaledInWholeNumbersAndFractionsAreNot) {
+    auto valueAxis = [this]() -> QValueAxis* {
+        auto* view = graph_.findChild<QChartView*>();
+        if (!view || !view->chart())
+            return nullptr;
+        const auto axes = view->chart()->axes(Qt::Vertical);
+        return axes.isEmpty() ? nullptr : qobject_cast<QValueAxis*>(axes.first());
+    };
+    graph_.setDataSource(&monthlySource_);  // counts from 1 to 6
+    graph_.columnLayout();
+    for (auto type : {chart::ChartType::Bar, chart::ChartType::Line, chart::ChartType::Stacked}) {
+        graph_.setChartType(type);
+        graph_.redraw(true);
+        QValueAxis* axis = valueAxis();
+        ASSERT_NE(axis, nullptr);
+        EXPECT_EQ(axis->labelFormat(), QStringLiteral("%d"));
+        EXPECT_EQ(axis->tickType(), QValueAxis::TicksDynamic);
+        EXPECT_GE(axis->tickInterval(), 1.0);
+        EXPECT_EQ(axis->tickInterval(), std::floor(axis->tickInterval()));
+        EXPECT_EQ(axis->min(), std::floor(axis->min()));
+        EXPECT_EQ(axis->max(), std::floor(axis->max()));
+        EXPECT_GE(axis->max(), 6.0);
+    }
+    graph_.setDataSource(&singleSource_);  // 2 and 1.5: not counts
+    graph_.setRowColumnAccess(true);
+    graph_.columnLayout();
+    graph_.setChartType(chart::ChartType::Bar);
+    graph_.redraw(true);
+    ASSERT_NE(valueAxis(), nullptr);
+    EXPECT_NE(valueAxis()->labelFormat(), QStringLiteral("%d"));
+}

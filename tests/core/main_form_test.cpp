@@ -411,6 +411,33 @@ TEST(MainForm, ChildClosedByItsOwnButtonLeavesNoFrameNorWindowEntry) {
     EXPECT_TRUE(warnings.warnings().isEmpty()) << warnings.warnings().join('\n').toStdString();
 }
 
+TEST(MainForm, HelpThatCannotBeShownSaysSo) {
+    Counters c;
+    auto commands = fakeCommands(c);
+    enum class Opener { Fails, Throws, Opens } opener = Opener::Fails;
+    QStringList opened;
+    commands.openDocument = [&](const QString& url) {
+        if (opener == Opener::Throws) throw std::runtime_error("no opener");
+        opened << url;
+        return opener == Opener::Opens;
+    };
+    TfrmMainForm form(std::move(commands), loginAs(c, kAllFull));
+    for (const char* item : {"HelpContentsItem", "HelpSearchItem", "HelpHowToUseItem"}) {
+        SCOPED_TRACE(item);
+        for (Opener o : {Opener::Fails, Opener::Throws}) {
+            opener = o;
+            ScriptedMessages messages;
+            messages.expect("Unable to show the help");
+            form.action(QString::fromLatin1(item))->trigger();
+            EXPECT_TRUE(messages.allAnswered());
+        }
+        opener = Opener::Opens;
+        form.action(QString::fromLatin1(item))->trigger();  // no message
+    }
+    ASSERT_EQ(opened.size(), 6);
+    EXPECT_TRUE(opened.last().endsWith(QStringLiteral("help/index.html#using-help"))) << opened.last().toStdString();
+}
+
 TEST(MainForm, InternetFailureIsReported) {
     Counters c;
     TfrmMainForm form(fakeCommands(c), loginAs(c, kAllFull));

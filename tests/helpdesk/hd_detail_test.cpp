@@ -280,12 +280,15 @@ TEST_F(HDDetail, ShowingTakesTheSettingsAndTheMemoPanelSplitsInHalves) {
     EXPECT_TRUE(form->btnKbase3->isHidden());  // a program without a name
     EXPECT_TRUE(form->tabConfigEnabled());     // Sam Cole has a workstation record
 
+    // Halves less 35 pixels each, unless the buttons between need more room for their captions.
     form->pnlMemos->resize(600, 120);
     form->pnlMemosResize();
-    EXPECT_EQ(form->dbmDesc->width(), 265);
-    EXPECT_EQ(form->dbmRes->width(), 265);
-    EXPECT_EQ(form->btnSolutions->x(), 269);
-    EXPECT_EQ(form->btnKbase1->x(), 269);
+    EXPECT_LE(form->dbmDesc->width(), 265);
+    EXPECT_EQ(form->dbmRes->width(), form->dbmDesc->width());
+    EXPECT_EQ(form->btnSolutions->x(), form->dbmDesc->width() + 4);
+    EXPECT_EQ(form->btnKbase1->x(), form->btnSolutions->x());
+    EXPECT_GE(form->btnSolutions->width(), form->btnSolutions->minimumSizeHint().width());
+    EXPECT_LE(form->btnSolutions->x() + form->btnSolutions->width(), form->dbmRes->x());
     EXPECT_EQ(form->lblRes->x(), form->dbmRes->x());
     form->btnCancelClick();
 }

@@ -1,0 +1,21 @@
+#pragma once
+// Names every entry field and icon-only button for assistive tools and keyboard users, without each
+// form doing it by hand. As each widget of the program is shown, an edit, combo box, spin box
+// or date edit that no label names yet is tied to the label placed before it in its layout (a form
+// row's label, the cell to its left, the widget before it in a row): the label becomes its buddy, so
+// the label's accelerator reaches it, and where the label lives in another panel its text becomes the
+// field's accessible name. A button that shows only an icon is named by its tool tip. Names a form
+// gives itself are kept.
+
+class QObject;
+class QWidget;
+
+namespace ui {
+
+// Watches every widget of the application while `owner` lives.
+void installAccessibleNames(QObject* owner);
+
+// What the watcher does for one widget; for tests and for widgets shown before it was installed.
+void nameByLabel(QWidget* widget);
+
+}  // namespace ui

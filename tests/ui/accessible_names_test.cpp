@@ -1,0 +1,86 @@
+// Entry fields take their names from the labels laid out before them, and icon-only buttons from
+// their tool tips, as an assistive tool reads them.
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStyle>
+#include <QTest>
+#include <QToolButton>
+
+#include "platform/ui/accessible_names.h"
+
+namespace {
+
+// What a screen reader announces for a field: the label tied to it (the "labelled by" relation of
+// Linux's accessibility bus), else the name it was given.
+QString accessibleName(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    if (!a)
+        return {};
+    for (const auto& [label, relation] : a->relations(QAccessible::Label))
+        return label->text(QAccessible::Name).remove(QLatin1Char('&'));
+    return w->accessibleName().isEmpty() ? a->text(QAccessible::Name) : w->accessibleName();
+}
+
+}  // namespace
+
+TEST(AccessibleNames, FieldsAreNamedByTheLabelBeforeThemAndIconButtonsByTheirTips) {
+    QWidget owner;
+    ui::installAccessibleNames(&owner);
+
+    QWidget form;
+    auto* grid = new QGridLayout(&form);
+    auto* poLabel = new QLabel(QStringLiteral("P.O. &#"), &form);
+    auto* poNumber = new QLineEdit(&form);
+    grid->addWidget(poLabel, 0, 0);
+    grid->addWidget(poNumber, 0, 1);
+    auto* vendor = new QComboBox(&form);
+    vendor->setEditable(true);
+    grid->addWidget(new QLabel(QStringLiteral("Vendor"), &form), 1, 0);
+    grid->addWidget(vendor, 1, 1);
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("Sales Rep"), &form));
+    auto* contact = new QLineEdit(&form);
+    row->addWidget(contact);
+    grid->addLayout(row, 2, 0, 1, 2);
+
+    // A form row inside a panel.
+    auto* panel = new QWidget(&form);
+    auto* totals = new QFormLayout(panel);
+    auto* totalLabel = new QLabel(QStringLiteral("Total"), &form);
+    auto* total = new QLineEdit(panel);
+    totals->addRow(totalLabel, total);
+    grid->addWidget(panel, 3, 0, 1, 2);
+
+    // A name the form gave itself is kept; a field with nothing before it stays as it was.
+    auto* named = new QLineEdit(&form);
+    named->setAccessibleName(QStringLiteral("Search text"));
+    grid->addWidget(new QLabel(QStringLiteral("Find"), &form), 4, 0);
+    grid->addWidget(named, 4, 1);
+    auto* alone = new QLineEdit(&form);
+    grid->addWidget(alone, 5, 1);
+
+    auto* stats = new QToolButton(&form);
+    stats->setIcon(form.style()->standardIcon(QStyle::SP_FileDialogInfoView));
+    stats->setToolTip(QStringLiteral("Quick Stats"));
+    grid->addWidget(stats, 6, 0);
+
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    EXPECT_EQ(poLabel->buddy(), poNumber);  // Alt+# reaches the field
+    EXPECT_EQ(accessibleName(poNumber), QStringLiteral("P.O. #"));
+    EXPECT_EQ(accessibleName(vendor), QStringLiteral("Vendor"));
+    EXPECT_EQ(accessibleName(contact), QStringLiteral("Sales Rep"));
+    EXPECT_EQ(accessibleName(total), QStringLiteral("Total"));
+    EXPECT_EQ(accessibleName(named), QStringLiteral("Search text"));
+    EXPECT_EQ(accessibleName(alone), QString());
+    EXPECT_EQ(accessibleName(stats), QStringLiteral("Quick Stats"));
+}
