@@ -39,19 +39,18 @@ TCrpe::RowSourceFactory& defaultFactory() {
 }  // namespace
 
 // The preview opens on the screen's free area, never past it (its own size is taller than most
-// screens). Maximised, it covers the main window, as a maximised child window of it would; the window
-// manager's own maximise would take the whole screen instead.
+// screens): over the main window when it is to be maximised, so that it still sits there when the
+// window manager leaves it unmaximised or the user restores it.
 void TCrpe::placePreview(QWidget& preview) const {
     QScreen* screen = owner_ ? owner_->screen() : QGuiApplication::primaryScreen();
     const QRect available = screen ? screen->availableGeometry() : QRect();
     QRect wanted(available.topLeft(), preview.size());
     if (WindowState == Qt::WindowMaximized && owner_)
         wanted = owner_->window()->frameGeometry();
-    else if (WindowState != Qt::WindowNoState)
-        preview.setWindowState(WindowState);
     if (available.isValid())
         wanted = wanted.intersected(available);
     preview.setGeometry(wanted);
+    preview.setWindowState(WindowState);
 }
 
 TCrpe::TCrpe(QWidget* owner) : QObject(owner), owner_(owner) {}

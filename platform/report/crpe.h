@@ -30,7 +30,7 @@ public:
     ~TCrpe() override;
 
     QString ReportName;                               // absolute, or relative to the current directory
-    Qt::WindowState WindowState = Qt::WindowNoState;  // maximised: over the owner's main window
+    Qt::WindowState WindowState = Qt::WindowNoState;
     ReportDestination Destination = ReportDestination::ToWindow;
     QString PrinterName;
     QString PrinterDriver;

@@ -111,6 +111,8 @@ void nameByLabel(QWidget* widget) {
     if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
         if (button->text().isEmpty() && !button->icon().isNull() && !button->toolTip().isEmpty())
             button->setAccessibleName(withoutAccelerator(button->toolTip()));
+        else if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
+            button->setAccessibleName(QStringLiteral("More commands"));  // a tool bar's overflow arrow
         return;
     }
     if (!isEntryField(widget) || hasBuddyLabel(widget) || !widget->parentWidget())

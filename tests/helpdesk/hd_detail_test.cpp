@@ -620,7 +620,8 @@ TEST_F(HDDetail, TheListHidesWhileTheOrderIsOpenAndComesBackWhenItCloses) {
     auto* detailFrame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
     ASSERT_NE(detailFrame, nullptr);
     EXPECT_FALSE(listFrame->isVisible());
-    EXPECT_EQ(detailFrame->geometry(), QRect(0, 0, 590, 400));
+    // At the top left, 590 by 400 or what its controls need when that is more.
+    EXPECT_EQ(detailFrame->geometry(), QRect(QPoint(0, 0), QSize(590, 400).expandedTo(detailFrame->minimumSizeHint())));
     EXPECT_TRUE(form->MainMenu1->isVisible());  // no main window merges its menus here
     EXPECT_EQ(form->notifier->Notify1->objectName(), QStringLiteral("Notify1"));
 
