@@ -586,7 +586,9 @@ void TfrmConfig::browseKnowledgeBase(int row) {
         return;
     if (!edit->dataLink()->beginChange())
         return;
-    edit->field()->setAsString(chosen);
+    // The work-order window starts the program before the first blank: a path with blanks is quoted.
+    edit->field()->setAsString(
+        chosen.contains(QLatin1Char(' ')) ? QLatin1Char('"') + chosen + QLatin1Char('"') : chosen);
 }
 
 void ShowConfiguration(QWidget* owner) {

@@ -1,5 +1,7 @@
 #include "core/file_editor.h"
 
+#include "core/close_query.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFile>
@@ -113,7 +115,7 @@ bool TfrmFileEditor::Save1Click() {
 }
 
 bool TfrmFileEditor::closeQuery() {
-    if (!modified_ || answered_)
+    if (!modified_ || answered_ || core::closeAnswered(this))
         return true;
     switch (ui::askConfirmation(QString::fromLatin1(kSaveChanges), ui::mbYes | ui::mbNo | ui::mbCancel, {},
                                 this)) {

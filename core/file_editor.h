@@ -35,8 +35,9 @@ public:
     bool modified() const { return modified_; }
     const core::CapturedFormat& format() const { return format_; }
 
-    // Asks about unsaved changes; true when the editor may close.
-    bool closeQuery();
+    // Asks about unsaved changes; true when the editor may close. The main window asks it before it
+    // closes any window (core/close_query.h).
+    Q_INVOKABLE bool closeQuery();
     // The editor belongs to `owner`: closing the owner asks about unsaved changes first (Cancel stops
     // the owner's closing) and then closes the editor; when the owner goes away, an editor without
     // unsaved changes closes with it and one with changes stays open.

@@ -7,10 +7,12 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -20,9 +22,11 @@
 #include "core/about_box.h"
 #include "core/access_control.h"
 #include "core/busy_cursor.h"
+#include "core/close_query.h"
 #include "platform/ui/accessible_names.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
+#include "platform/xbase/file_names.h"
 
 namespace {
 
@@ -258,8 +262,9 @@ void TfrmMainForm::buildMenus() {
     window->setObjectName(QStringLiteral("WindowMenu"));
     addItem(window, QStringLiteral("WindowCascadeItem"), QStringLiteral("&Cascade"),
             [this] { mdiArea_->cascadeSubWindows(); }, QStringLiteral("Cascade all windows"));
-    addItem(window, QStringLiteral("WindowArrangeItem"), QStringLiteral("&Arrange Icons"),
-            [this] { mdiArea_->tileSubWindows(); }, QStringLiteral("Arrange minimized windows"));
+    addItem(
+        window, QStringLiteral("WindowArrangeItem"), QStringLiteral("&Arrange Icons"),
+        [this] { findChild<ui::MdiHost*>()->arrangeIcons(); }, QStringLiteral("Arrange minimized windows"));
     window->addSeparator();
     addItem(window, QStringLiteral("CloseAll1"), QStringLiteral("Close Al&l"), [this] {
         for (QMdiSubWindow* child : mdiArea_->subWindowList()) child->close();
@@ -333,7 +338,8 @@ void TfrmMainForm::buildSpeedBar() {
 }
 
 void TfrmMainForm::loadBackground() {
-    QFile file(QStringLiteral("back.bmp"));
+    // Found in any letter case, as the splash finds its picture.
+    QFile file(QString::fromStdString(xbase::resolvePath("back.bmp").string()));
     if (!file.exists()) return;
     if (!file.open(QIODevice::ReadOnly)) return;  // unreadable for now: plain background, file kept
     const QByteArray bytes = file.readAll();
@@ -341,7 +347,7 @@ void TfrmMainForm::loadBackground() {
     QImage image;
     if (!image.loadFromData(bytes)) {
         // A picture that cannot be decoded would fail on every start: remove it.
-        QFile::remove(QStringLiteral("back.bmp"));
+        file.remove();
         return;
     }
     mdiArea_->setBackgroundImage(image);
@@ -513,9 +519,11 @@ void TfrmMainForm::showHelp(const QString& anchor) {
 }
 
 void TfrmMainForm::WWW1Click() {
+    // The opener starting is no proof that the page is there: a missing page is reported here.
+    const QString page = QString::fromStdString(xbase::resolvePath("marlstone.htm").string());
     bool opened = false;
     try {
-        opened = commands_.openDocument(QStringLiteral("marlstone.htm"));
+        opened = QFileInfo(page).isFile() && commands_.openDocument(page);
     } catch (const std::exception&) {
         opened = false;
     }
@@ -577,9 +585,22 @@ void TfrmMainForm::Timer1Timer() {
 }
 
 void TfrmMainForm::closeEvent(QCloseEvent* event) {
-    // Every MDI child is asked first; one that refuses cancels the exit.
+    // Every MDI child is asked before any closes: one that refuses cancels the exit and leaves every
+    // window open, with its work.
+    QList<QPointer<QMdiSubWindow>> children;
+    QList<QPointer<QWidget>> forms;
     for (QMdiSubWindow* child : mdiArea_->subWindowList()) {
-        if (!child->close()) {
+        children << child;
+        forms << child->widget();
+    }
+    if (!core::askAllMayClose(forms)) {
+        event->ignore();
+        return;
+    }
+    for (const QPointer<QMdiSubWindow>& child : children) {
+        if (child && !child->close()) {
+            for (const QPointer<QWidget>& form : forms)
+                core::forgetCloseAnswer(form);
             event->ignore();
             return;
         }

@@ -499,8 +499,14 @@ void TfrmHDDetail::bindControls() {
     lookup(cboRespons, "RESPONS", dmHD->dsStaf, "NAME", nullptr);
     lookup(cboDept, "DEPT", dmHD->dsDept, "DEPT", nullptr);
     lookup(cboDeptNum, "DEPT_NUM", dmHD->dsDept, "DEPT_NUM", "DEPT_NUM;DEPT");
+    // The department number only follows or fills the department; it adds no code of its own, and an
+    // unknown number is kept as typed.
+    cboDeptNum->setCheckNotInList(false);
     lookup(cboLocation, "LOCATION", dmHD->dsLocation, "LOCATION", nullptr);
     lookup(cboPriority, "PRIORITY", dmHD->dsPriority, "PRIORITY", nullptr);
+    // A new code the user declines to add stays in the box to be corrected, not wiped out.
+    for (ui::TDBLookupComboPlus* box : {cboType, cboRespons, cboDept, cboLocation, cboPriority})
+        box->setKeepRefusedText(true);
 
     helpdesk::NotifyContext context;
     context.dataDirectory = QFileInfo(dmHD->taskIndexFile()).absolutePath();

@@ -159,8 +159,10 @@ public:
     static inline bool HistoryQueried = false;
 
     // The solutions window and the item viewer come with the knowledge-base tools; they register
-    // here. showSolutions returns true when a solution was copied into the resolution.
-    static inline std::function<bool(QWidget* owner, const QString& task)> showSolutions;
+    // here. showSolutions returns true when a solution was copied into the resolution; `access` is the
+    // window's user (null: read-only), whose rights decide what the browser allows.
+    static inline std::function<bool(QWidget* owner, const QString& task, const TAccessControl* access)>
+        showSolutions;
     static inline std::function<void(QWidget* owner)> showItemViewer;
 
     // True when the user's help-desk right is Read Only: nothing in the window changes the record

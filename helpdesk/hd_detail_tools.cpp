@@ -265,7 +265,7 @@ void TfrmHDDetail::btnViewClick() {
 // ---------------------------------------------------------------- knowledge base, dialer
 
 void TfrmHDDetail::btnSolutionsClick() {
-    if (showSolutions && showSolutions(this, dbeTask->text()))
+    if (showSolutions && showSolutions(this, dbeTask->text(), access_))
         dbmRes->setFocus();
 }
 
@@ -277,7 +277,9 @@ void TfrmHDDetail::btnKbaseClick(int n) {
             command = text(config, QStringLiteral("KBASEEXE%1").arg(n).toLatin1().constData());
     } catch (const std::exception&) {
     }
-    if (!helpdesk::startProgram(helpdesk::splitProgramCommand(command)))
+    // The knowledge base runs in the data directory, the program's own current directory.
+    const QString dataDirectory = QFileInfo(dmHD->taskIndexFile()).absolutePath();
+    if (!helpdesk::startKnowledgeBase(helpdesk::splitProgramCommand(command), dataDirectory))
         ui::showInformation(QStringLiteral("Unable to start your Knowledge Base, Please verify that the "
                                            "Knowledge Base is correctly installed and retry"),
                             {}, this);
@@ -290,7 +292,8 @@ bool TfrmHDDetail::prepareDial() {
     QString port;
     data::TTable* staff = dmHD->tblStaf;
     const QString login = access_ ? access_->LoginID().trimmed() : QString();
-    if (!login.isEmpty() && staff->findKey({login.toUpper()}) && text(staff, "NAME") == login)
+    // The staff record is found by its key, UPPER(NAME): a name stored in any letter case counts.
+    if (!login.isEmpty() && staff->findKey({login.toUpper()}))
         port = text(staff, "PORT");
     data::TTable* nconfig = dmHD->tblNConfig;
     if (port.isEmpty() && nconfig->active() && !nconfig->isEmpty()) {

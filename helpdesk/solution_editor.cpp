@@ -83,6 +83,7 @@ TfrmNewSolution::TfrmNewSolution(QWidget* owner, const QString& dataDirectory) :
     cboType->setLookupSource(dsWOType);
     cboType->setLookupField(QStringLiteral("TYPE"));
     cboType->addValue = [this](const QString& type) { return cboTypeNewLookupRec(type); };
+    cboType->setKeepRefusedText(true);  // a declined new type stays in the box to be corrected
     EditSummary = new ui::TDBEdit(Panel1);
     EditSummary->setObjectName(QStringLiteral("EditSummary"));
     EditSummary->setDataSource(dsSolution);

@@ -1,6 +1,7 @@
 #include "helpdesk/solution_hooks.h"
 
 #include "admin/define_context.h"
+#include "core/access_control.h"
 #include "core/access_level.h"
 #include "helpdesk/hd_detail.h"
 #include "helpdesk/item_viewer.h"
@@ -10,7 +11,12 @@
 namespace helpdesk {
 
 void registerSolutions() {
-    TfrmHDDetail::showSolutions = &ShowSolutions;
+    TfrmHDDetail::showSolutions = [](QWidget* owner, const QString& task, const TAccessControl* access) {
+        SolutionRights rights{core::alReadOnly, core::alReadOnly};
+        if (access)
+            rights = {access->ModuleRight(core::miAdministration), access->ModuleRight(core::miHelpdesk)};
+        return ShowSolutions(owner, task, rights);
+    };
     TfrmHDDetail::showItemViewer = &ShowItemViewer;
     auto& hooks = admin::defineTablesHooks();
     // Define Tables works in its own session's data directory and for its own session's user.

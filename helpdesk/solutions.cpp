@@ -10,6 +10,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "core/access_level.h"
 #include "core/busy_cursor.h"
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/solution_editor.h"
@@ -58,7 +59,8 @@ QStringList memoLines(const QString& text) {
 
 }  // namespace
 
-TfrmSolutions::TfrmSolutions(QWidget* owner, const QString& summary) : QDialog(owner), Summary(summary) {
+TfrmSolutions::TfrmSolutions(QWidget* owner, const QString& summary, const SolutionRights& rights)
+    : QDialog(owner), Summary(summary), readOnly_(solutionAccessLevel(rights) == core::alReadOnly) {
     setObjectName(QStringLiteral("frmSolutions"));
     setWindowTitle(QStringLiteral("Solutions to Work Orders"));
     tblSolutions = new data::TTable(this);
@@ -80,6 +82,7 @@ TfrmSolutions::TfrmSolutions(QWidget* owner, const QString& summary) : QDialog(o
     BitBtn1->setObjectName(QStringLiteral("BitBtn1"));
     BitBtn2 = new QPushButton(QStringLiteral("&Add Solution"), this);
     BitBtn2->setObjectName(QStringLiteral("BitBtn2"));
+    BitBtn2->setEnabled(!readOnly_);
     BitBtn3 = new QPushButton(QStringLiteral("E&xit"), this);
     BitBtn3->setObjectName(QStringLiteral("BitBtn3"));
 
@@ -242,6 +245,8 @@ void TfrmSolutions::BitBtn1Click() {
 }
 
 void TfrmSolutions::BitBtn2Click() {
+    if (readOnly_)
+        return;
     const quint32 kept = tblSolutions->recNo();
     const quint32 added = AddSolution(this, Summary, workOrderType(), dataDirectory());
     try {
@@ -269,7 +274,7 @@ void TfrmSolutions::BitBtn2Click() {
 }
 
 void TfrmSolutions::deleteSolution() {
-    if (tblSolutions->isEmpty() || tblSolutions->eof())
+    if (readOnly_ || tblSolutions->isEmpty() || tblSolutions->eof())
         return;
     if (ui::askConfirmation(QStringLiteral("Delete record?"), ui::mbOK | ui::mbCancel, {}, this) != ui::mbOK)
         return;
@@ -307,9 +312,9 @@ bool TfrmSolutions::eventFilter(QObject* watched, QEvent* event) {
     return QDialog::eventFilter(watched, event);
 }
 
-bool ShowSolutions(QWidget* owner, const QString& summary) {
+bool ShowSolutions(QWidget* owner, const QString& summary, const SolutionRights& rights) {
     try {
-        return ui::showModal(std::make_unique<TfrmSolutions>(owner, summary)) == QDialog::Accepted;
+        return ui::showModal(std::make_unique<TfrmSolutions>(owner, summary, rights)) == QDialog::Accepted;
     } catch (const std::exception& e) {
         ui::showError(QString::fromLocal8Bit(e.what()), {}, owner);
         return false;

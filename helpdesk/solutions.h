@@ -8,6 +8,8 @@
 #include <QDialog>
 #include <QString>
 
+#include "helpdesk/solution_editor.h"
+
 class QComboBox;
 class QPushButton;
 
@@ -26,9 +28,10 @@ namespace helpdesk {
 class TfrmSolutions : public QDialog {
     Q_OBJECT
 public:
-    // `summary` is the work order's summary, handed to a solution added here. dmHD should exist; the
-    // table's open failure is thrown.
-    TfrmSolutions(QWidget* owner, const QString& summary);
+    // `summary` is the work order's summary, handed to a solution added here. The better of the two
+    // rights rules, as in the solution editor: at Read Only nothing is added or deleted here. dmHD
+    // should exist; the table's open failure is thrown.
+    TfrmSolutions(QWidget* owner, const QString& summary, const SolutionRights& rights = {});
     ~TfrmSolutions() override;
 
     static constexpr const char* kAllTypes = "ALL";
@@ -72,10 +75,11 @@ private:
     QString currentType() const;
     QString dataDirectory() const;
 
+    bool readOnly_ = false;  // the user may look but not add or delete
     bool closed_ = false;
 };
 
 // Shows the browser for the work order dmHD stands on; true when a solution was copied into it.
-bool ShowSolutions(QWidget* owner, const QString& summary);
+bool ShowSolutions(QWidget* owner, const QString& summary, const SolutionRights& rights);
 
 }  // namespace helpdesk

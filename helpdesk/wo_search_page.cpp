@@ -160,11 +160,16 @@ void TWorkOrderSearchPage::btnSearchClick() {
     gridSrch->setFocus();
     if (eSrch1->text().isEmpty())
         return;
-    if (!readerTried_) {  // searched before the page was ever shown
-        readerTried_ = true;
+    // Without the reader no hit can be confirmed. It is tried again at each search (the table may have
+    // been away or busy), and a search that still cannot read the work orders says so and leaves the
+    // last result as it was, rather than reporting that nothing matched.
+    readerTried_ = true;
+    if (!reader_.isOpen())
         SearchOpened = reader_.open(tblSearch->databaseName());
+    if (!SearchOpened) {
+        ui::showError(QStringLiteral("Work orders cannot be read for searching"), {}, this);
+        return;
     }
-    // Without the reader no hit can be confirmed: the search finds nothing rather than guessing.
     const TaskTextSource source = [this](quint32 recno) { return reader_.text(recno); };
     WorkOrderSearchResult found;
     {

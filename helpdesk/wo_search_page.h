@@ -51,7 +51,8 @@ public:
     data::TApollo* apSearch;
     data::TDataSource* dsSearch;
 
-    // Whether the record reader opened (on the first visit of the page).
+    // Whether the record reader is open (opened on the first visit of the page, tried again at each
+    // search until it opens).
     bool SearchOpened = false;
 
     // At each key press in a search edit, before the key takes effect.

@@ -37,6 +37,8 @@ public:
     // The control holds a value the field does not have yet.
     void markModified() { modified_ = true; }
     bool isModified() const { return modified_; }
+    // The control's value is not to be written (the user declined it).
+    void clearModified() { modified_ = false; }
     // Writes the control's value now (focus leaves, or the record is being posted). A value the field
     // refuses is reported and the control keeps focus; returns false then.
     bool commit();

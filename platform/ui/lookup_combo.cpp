@@ -30,6 +30,7 @@ TDBLookupComboPlus::TDBLookupComboPlus(QWidget* parent)
     link_->writeValue = [this] { link_->field()->setAsString(currentText()); };
     lineEdit()->installEventFilter(this);
     connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& typed) {
+        refused_.clear();
         if (link_->field())
             link_->markModified();
         positionOn(typed);
@@ -203,6 +204,8 @@ bool TDBLookupComboPlus::validate() {
         takeValue(currentText());
         return true;
     }
+    if (keepRefusedText_ && typed == refused_)
+        return false;  // already answered: leaving the box again does not ask twice
     const int row = rowOf(typed, false);
     if (row >= 0) {
         // Take the list's spelling of the value.
@@ -222,6 +225,13 @@ bool TDBLookupComboPlus::validate() {
         takeValue(typed);
         return true;
     }
+    if (keepRefusedText_) {
+        // The text stays for the user to correct; the field keeps its value, and a post must not
+        // write the refused text either.
+        refused_ = typed;
+        link_->clearModified();
+        return false;
+    }
     // Refused: the previous value comes back.
     loading_ = true;
     setEditText(accepted_);
@@ -237,6 +247,12 @@ bool TDBLookupComboPlus::eventFilter(QObject* watched, QEvent* event) {
         changesText(static_cast<QKeyEvent*>(event)) && !link_->beginChange())
         return true;
     return QComboBox::eventFilter(watched, event);
+}
+
+void TDBLookupComboPlus::focusInEvent(QFocusEvent* event) {
+    QComboBox::focusInEvent(event);
+    if (event->reason() != Qt::PopupFocusReason)
+        refused_.clear();  // entering the box again: leaving it asks again
 }
 
 void TDBLookupComboPlus::focusOutEvent(QFocusEvent* event) {

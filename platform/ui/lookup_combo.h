@@ -2,7 +2,8 @@
 // TDBLookupComboPlus: a combo box whose list comes from a table (the lookup source). It positions the list
 // and the lookup table on the first entry that starts with what the user types. A value that is not in
 // the list is not taken silently: when the user leaves the box the user is asked whether to add it, and
-// Yes appends a lookup record holding only that value; No puts the previous value back.
+// Yes appends a lookup record holding only that value; No puts the previous value back, or, where the
+// window keeps refused text, leaves the typed text in the box (the field keeps its value).
 //
 // It may be bound to a field (DataSource/DataField) or used on its own, as filter dialogs do.
 
@@ -41,6 +42,9 @@ public:
     QString notInListPrompt() const { return prompt_; }
     // Off: values not in the list are taken as typed, without a question.
     void setCheckNotInList(bool on) { checkNotInList_ = on; }
+    // On: No leaves the typed text in the box for the user to correct; the field is not changed, and
+    // the box does not ask again about the same text until it is entered again or edited.
+    void setKeepRefusedText(bool on) { keepRefusedText_ = on; }
     // Replaces the standard adding of a new value (append, set the lookup field, post). Returns true
     // when the value was added.
     std::function<bool(const QString& value)> addValue;
@@ -59,6 +63,7 @@ signals:
     void valueChosen(const QString& value);
 
 protected:
+    void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -76,7 +81,9 @@ private:
     QStandardItemModel* model_;
     QString prompt_ = QStringLiteral("This Item is not part of your file\nDo you wish to add it?");
     QString accepted_;  // the last value settled on
+    QString refused_;   // typed text the user declined to add, kept in the box
     bool checkNotInList_ = true;
+    bool keepRefusedText_ = false;
     bool validating_ = false;
     bool loading_ = false;
 };

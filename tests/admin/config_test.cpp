@@ -560,11 +560,13 @@ TEST_F(ConfigTest, KnowledgeBaseBrowseStoresTheChosenPathAndKeepsItWhenCancelled
     f.btnKBase[1]->click();
     EXPECT_EQ(requests_.back().fileName, QStringLiteral("/opt/kb/old"));
     EXPECT_EQ(requests_.back().title, QStringLiteral("Select Path and Executable of Knowledge Base"));
-    EXPECT_EQ(f.dbeKBaseExe[1]->text(), QStringLiteral("/opt/kb/new program"));
+    // Quoted, so that the work-order window starts the whole path rather than the part before the blank.
+    EXPECT_EQ(f.dbeKBaseExe[1]->text(), QStringLiteral("\"/opt/kb/new program\""));
     f.btnKBase[2]->click();  // cancelled
     EXPECT_EQ(f.dbeKBaseExe[2]->text(), QString());
     f.btnOK->click();
-    EXPECT_EQ(core::readGeneralSettings(dir_).knowledgeBaseCommand[1], QStringLiteral("/opt/kb/new program"));
+    EXPECT_EQ(core::readGeneralSettings(dir_).knowledgeBaseCommand[1],
+              QStringLiteral("\"/opt/kb/new program\""));
 }
 
 }  // namespace

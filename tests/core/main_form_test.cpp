@@ -5,11 +5,12 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
-#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -438,6 +439,25 @@ TEST(MainForm, HelpThatCannotBeShownSaysSo) {
     EXPECT_TRUE(opened.last().endsWith(QStringLiteral("help/index.html#using-help"))) << opened.last().toStdString();
 }
 
+TEST(MainForm, ArrangeIconsMovesOnlyTheMinimisedWindows) {
+    Counters c;
+    TfrmMainForm form(fakeCommands(c), {});
+    form.show();
+    QMdiSubWindow* first = form.addChild(new QWidget);
+    QMdiSubWindow* second = form.addChild(new QWidget);
+    QMdiSubWindow* icon = form.addChild(new QWidget);
+    first->setGeometry(10, 20, 200, 150);
+    second->setGeometry(220, 40, 180, 120);
+    icon->showMinimized();
+    icon->move(150, 30);
+    form.action(QStringLiteral("WindowArrangeItem"))->trigger();
+    EXPECT_EQ(first->geometry(), QRect(10, 20, 200, 150));
+    EXPECT_EQ(second->geometry(), QRect(220, 40, 180, 120));
+    EXPECT_TRUE(icon->isMinimized());
+    EXPECT_EQ(icon->x(), 0);  // lined up along the bottom edge
+    EXPECT_EQ(icon->geometry().bottom() + 1, form.mdiArea()->viewport()->height());
+}
+
 TEST(MainForm, InternetFailureIsReported) {
     Counters c;
     TfrmMainForm form(fakeCommands(c), loginAs(c, kAllFull));
@@ -484,6 +504,56 @@ TEST_F(BackgroundTest, TilesCoverTheClientAndALargePictureIsDrawnOnce) {
     const auto tiles = form.mdiArea()->backgroundTiles(QSize(250, 100));
     EXPECT_EQ(tiles.size(), 3 * 3);  // (100 div 50) + 1 rows, (250 div 100) + 1 columns
     EXPECT_EQ(tiles.last(), QRect(200, 100, 100, 50));
+}
+
+TEST_F(BackgroundTest, TheBackgroundIsFoundInAnyLetterCase) {
+    const struct {
+        const char* name;
+        bool decodable;
+    } cases[] = {{"Back.BMP", true}, {"BACK.BMP", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.decodable) {
+            QImage picture(20, 10, QImage::Format_RGB32);
+            picture.fill(Qt::red);
+            ASSERT_TRUE(picture.save(QString::fromLatin1(c.name), "BMP"));
+        } else {
+            QFile f(QString::fromLatin1(c.name));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("not a picture at all");
+        }
+        Counters counters;
+        TfrmMainForm form(fakeCommands(counters), {});
+        EXPECT_EQ(form.mdiArea()->hasBackgroundImage(), c.decodable);
+        EXPECT_EQ(QFile::exists(QString::fromLatin1(c.name)), c.decodable);  // an undecodable one is gone
+        QFile::remove(QString::fromLatin1(c.name));
+    }
+}
+
+TEST_F(BackgroundTest, InternetHandsOverOnlyAPageThatIsThere) {
+    Counters c;
+    core::MainFormCommands commands = fakeCommands(c);
+    QStringList opened;
+    commands.openDocument = [&opened](const QString& path) {
+        opened << path;
+        return true;  // the opener starts whether or not the page exists
+    };
+    TfrmMainForm form(std::move(commands), {});
+    {
+        ScriptedMessages messages;
+        messages.expect(
+            "Unable to start your browser, Please verify that the browser is correctly installed and retry");
+        form.WWW1Click();
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_TRUE(opened.isEmpty());
+    }
+    QFile page(QStringLiteral("Marlstone.HTM"));  // found in any letter case
+    ASSERT_TRUE(page.open(QIODevice::WriteOnly));
+    page.close();
+    form.WWW1Click();
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_TRUE(QFileInfo(opened[0]).isFile());
+    EXPECT_TRUE(opened[0].endsWith(QStringLiteral("Marlstone.HTM")));
 }
 
 TEST(AccessControl, RightsAndOncePerLoginNotices) {

@@ -7,9 +7,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -24,6 +26,9 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QUrl>
 #include <memory>
 #include <vector>
 
@@ -32,6 +37,7 @@
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/hd_detail.h"
 #include "helpdesk/wo_print.h"
+#include "helpdesk/wo_tools.h"
 #include "helpdesk/work_order_notifier.h"
 #include "helpdesk/work_order_number.h"
 #include "helpdesk/work_order_time.h"
@@ -713,9 +719,23 @@ protected:
         TableWriter items(dir_.path(), QStringLiteral("ITEM.DBF"));
         items.add({{"WS_NUM", 23}, {"PRODUCT", "Office Desktop"}, {"SER_NUM", "D-1"}, {"TYPE", "COMPUTER"}});
         items.add({{"WS_NUM", 23}, {"PRODUCT", "Word Processor"}, {"SER_NUM", "W-9"}, {"TYPE", "SOFTWARE"}});
+        items.add({{"WS_NUM", 23}, {"PRODUCT", "Spreadsheet"}, {"SER_NUM", "S-3"}, {"TYPE", "Software"}});
         items.add({{"WS_NUM", 17}, {"PRODUCT", "Other Desktop"}, {"SER_NUM", "D-2"}, {"TYPE", "COMPUTER"}});
         TableWriter(dir_.path(), QStringLiteral("NCONFIG.DBF")).setFirst({{"PORT", "COM3"}});
         HDDetail::SetUp();
+    }
+    // Enters the box, replaces its text by `typed` (nothing typed when empty) and leaves it for the
+    // summary, as a user does with the keyboard.
+    static void leaveWith(TfrmHDDetail* form, ui::TDBLookupComboPlus* box, const QString& typed) {
+        box->setFocus();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(box->hasFocus());
+        if (!typed.isEmpty()) {
+            box->lineEdit()->selectAll();
+            QTest::keyClicks(box->lineEdit(), typed);
+        }
+        form->dbeTask->setFocus();
+        QCoreApplication::processEvents();
     }
     int storedCodes(const char* table) {
         data::TTable t;
@@ -729,24 +749,40 @@ protected:
 
 }  // namespace
 
-TEST_F(HDDetailTools, ANewCodeIsAddedOnlyWhenTheUserSaysYes) {
+TEST_F(HDDetailTools, NoToANewCodeKeepsTheTypedTextAndYesAddsIt) {
     QPointer<TfrmHDDetail> form = edit(501);
+    QApplication::setActiveWindow(form);
     {
         ScriptedMessages messages;
-        messages.expect(QStringLiteral("This Item is not part of your file"), ui::mbNo);
-        form->cboPriority->setEditText(QStringLiteral("Urgent"));
-        EXPECT_FALSE(form->cboPriority->validate());
+        messages.expect(QStringLiteral("This Item is not part of your file\nDo you wish to add it?"),
+                        ui::mbNo);
+        leaveWith(form, form->cboPriority, QStringLiteral("Urgent"));
+        EXPECT_TRUE(messages.allAnswered());  // asked once, although the box was left twice over
+        EXPECT_EQ(form->cboPriority->text(), QStringLiteral("Urgent"));
         EXPECT_EQ(storedCodes("PRIORITY.DBF"), 1);
-        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(task("PRIORITY")->asString().trimmed(), QString());
+        dmHD->tblTasks->updateRecord();  // what a post collects from the controls
+        EXPECT_EQ(task("PRIORITY")->asString().trimmed(), QString());
     }
     {
         ScriptedMessages messages;
         messages.expect(QStringLiteral("Do you wish to add it?"), ui::mbYes);
-        form->cboPriority->setEditText(QStringLiteral("Urgent"));
-        EXPECT_TRUE(form->cboPriority->validate());
-        EXPECT_EQ(storedCodes("PRIORITY.DBF"), 2);
+        leaveWith(form, form->cboPriority, QString());  // entered again and left: asked again
         EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(storedCodes("PRIORITY.DBF"), 2);
+        EXPECT_EQ(task("PRIORITY")->asString().trimmed(), QStringLiteral("Urgent"));
     }
+    form->btnCancelClick();
+}
+
+TEST_F(HDDetailTools, AnUnknownDepartmentNumberIsKeptWithoutAQuestion) {
+    QPointer<TfrmHDDetail> form = edit(501);
+    QApplication::setActiveWindow(form);
+    ScriptedMessages messages;  // none expected
+    leaveWith(form, form->cboDeptNum, QStringLiteral("999"));
+    EXPECT_EQ(form->cboDeptNum->text(), QStringLiteral("999"));
+    EXPECT_EQ(task("DEPT_NUM")->asString().trimmed(), QStringLiteral("999"));
+    EXPECT_EQ(storedCodes("DEPT.DBF"), 2);
     form->btnCancelClick();
 }
 
@@ -792,14 +828,17 @@ TEST_F(HDDetailTools, TheItemFilterAndAttachingAnItem) {
     const struct {
         QRadioButton* option;
         int count;
-    } cases[] = {{form->optHardware, 1}, {form->optSoftware, 1}, {form->optAllItems, 2}};
+    } cases[] = {{form->optHardware, 1}, {form->optSoftware, 2}, {form->optAllItems, 3}};
     for (const auto& c : cases) {
         c.option->click();
         EXPECT_EQ(dmHD->apWsItem->queryCount(), c.count) << c.option->text().toStdString();
     }
     form->optSoftware->click();
+    const QString product = dmHD->tblWSItem->fieldByName(QStringLiteral("PRODUCT"))->asString().trimmed();
+    const QString serial = dmHD->tblWSItem->fieldByName(QStringLiteral("SER_NUM"))->asString().trimmed();
+    EXPECT_TRUE(product == QStringLiteral("Word Processor") || product == QStringLiteral("Spreadsheet"));
     form->btnAttachClick();
-    EXPECT_EQ(task("DESCRIPT")->asString(), QStringLiteral("Word Processor  S/N:W-9"));
+    EXPECT_EQ(task("DESCRIPT")->asString(), product + QStringLiteral("  S/N:") + serial);
     EXPECT_EQ(form->PageControl1->currentWidget(), form->tabDetail);
     form->btnCancelClick();
 }
@@ -810,13 +849,16 @@ TEST_F(HDDetailTools, F5StampsTheFocusedMemo) {
     form->dbmRes->setFocus();
     QCoreApplication::processEvents();
     ASSERT_TRUE(form->dbmRes->hasFocus());
+    now_ = QDateTime(kToday, QTime(9, 5, 7));
     form->HotKeyClick();
     const QString first = task("NOTE")->asString();
-    EXPECT_TRUE(first.endsWith(QStringLiteral(", Logged by: BSMITH - "))) << first.toStdString();
-    EXPECT_FALSE(first.contains(QLatin1Char('\n')));
+    // Stored for good: the program's date format and a clock time without a time zone.
+    EXPECT_EQ(first, QStringLiteral("12/14/26 9:05:07 AM, Logged by: BSMITH - "));
     EXPECT_TRUE(form->dbmRes->hasFocus());
+    now_ = QDateTime(kToday, QTime(21, 30, 0));
     form->HotKeyClick();
-    EXPECT_EQ(task("NOTE")->asString(), first + QStringLiteral("\r\n") + first);
+    EXPECT_EQ(task("NOTE")->asString(),
+              first + QStringLiteral("\r\n12/14/26 9:30:00 PM, Logged by: BSMITH - "));
 
     form->dbeTask->setFocus();  // no memo focused: nothing happens
     QCoreApplication::processEvents();
@@ -835,7 +877,8 @@ TEST_F(HDDetailTools, TheDialerTakesTheLoginsPortElseTheDefault) {
     EXPECT_FALSE(form->Dialer1->confirm());
 
     dmHD->tblStaf->append();
-    dmHD->tblStaf->fieldByName(QStringLiteral("NAME"))->setAsString(QStringLiteral("BSMITH"));
+    // Found on its UPPER(NAME) key, whatever the case the name was stored in.
+    dmHD->tblStaf->fieldByName(QStringLiteral("NAME"))->setAsString(QStringLiteral("BSmith"));
     dmHD->tblStaf->fieldByName(QStringLiteral("PORT"))->setAsString(QStringLiteral("com4"));
     dmHD->tblStaf->post();
     ASSERT_TRUE(form->prepareDial());
@@ -857,6 +900,91 @@ TEST_F(HDDetailTools, AKnowledgeBaseThatCannotStartSaysSo) {
     form->btnKbaseClick(2);
     EXPECT_TRUE(messages.allAnswered());
     form->btnCancelClick();
+}
+
+TEST_F(HDDetailTools, TheKnowledgeBaseStartsInTheDataDirectoryThroughTheDriveMap) {
+    QTemporaryDir drive;  // stands for drive K:
+    ASSERT_TRUE(QDir(drive.path()).mkpath(QStringLiteral("kb")));
+    ASSERT_TRUE(QDir(drive.path()).mkpath(QStringLiteral("my kb")));
+    // Each program writes where it runs and what it got beside itself.
+    auto program = [&](const QString& path) {
+        QFile file(drive.filePath(path));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("#!/bin/sh\npwd -P > \"$0.out\"\nprintf '%s\\n' \"$@\" >> \"$0.out\"\n");
+        file.close();
+        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        return drive.filePath(path) + QStringLiteral(".out");
+    };
+    const QString run = program(QStringLiteral("kb/run.sh"));
+    const QString spaced = program(QStringLiteral("my kb/run.sh"));
+    QFile manual(drive.filePath(QStringLiteral("kb/manual.txt")));
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    const QByteArray drives = qgetenv("VK_DRIVES");
+    qputenv("VK_DRIVES", ("C=/,K=" + drive.path()).toLocal8Bit());
+    QList<QUrl> opened;
+    const auto desktopOpener = helpdesk::openWithDesktop;
+    helpdesk::openWithDesktop = [&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    QPointer<TfrmHDDetail> form = edit(501);
+    auto click = [&](const QString& command) {
+        dmHD->tblConfig->first();
+        dmHD->tblConfig->edit();
+        dmHD->tblConfig->fieldByName(QStringLiteral("KBASEEXE1"))->setAsString(command);
+        dmHD->tblConfig->post();
+        form->btnKbaseClick(1);
+    };
+    auto waitForLines = [](const QString& path) {
+        QDeadlineTimer deadline(5000);
+        QStringList lines;
+        while (!deadline.hasExpired()) {
+            QFile out(path);
+            if (out.open(QIODevice::ReadOnly))
+                lines = QString::fromLocal8Bit(out.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            if (lines.size() >= 2)
+                break;
+            QThread::msleep(10);
+        }
+        return lines;
+    };
+    const QString dataDir = QFileInfo(dir_.path()).canonicalFilePath();
+    const struct {
+        const char* what;
+        QString command;
+        QString output;
+        QStringList arguments;
+    } programs[] = {
+        {"a drive-letter path with backslashes, in any case",
+         QStringLiteral("k:\\KB\\RUN.SH first second"),
+         run,
+         {"first", "second"}},
+        {"a quoted path with blanks", QStringLiteral("\"K:\\My KB\\run.sh\" -x"), spaced, {"-x"}},
+    };
+    for (const auto& c : programs) {
+        SCOPED_TRACE(c.what);
+        click(c.command);
+        EXPECT_EQ(waitForLines(c.output), QStringList{dataDir} + c.arguments);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+
+    // Documents and addresses go to the desktop's opener.
+    click(QStringLiteral("K:\\KB\\Manual.TXT"));
+    click(QStringLiteral("https://kb.example.com/start"));
+    EXPECT_EQ(opened, QList<QUrl>({QUrl::fromLocalFile(drive.filePath(QStringLiteral("kb/manual.txt"))),
+                                   QUrl(QStringLiteral("https://kb.example.com/start"))}));
+    {
+        ScriptedMessages messages;
+        messages.expect(
+            QStringLiteral("Unable to start your Knowledge Base, Please verify that the Knowledge "
+                           "Base is correctly installed and retry"));
+        click(QStringLiteral("K:\\KB\\MISSING.EXE"));
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    form->btnCancelClick();
+    helpdesk::openWithDesktop = desktopOpener;
+    qputenv("VK_DRIVES", drives);
 }
 
 TEST_F(HDDetailTools, TheWorkstationPagesOfAnUnknownRequestorSayThereIsNothing) {

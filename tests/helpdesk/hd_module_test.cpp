@@ -9,7 +9,11 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <QFile>
+#include <QTextEdit>
+
 #include "core/access_control.h"
+#include "core/file_editor.h"
 #include "core/main_form.h"
 #include "helpdesk/hd_browse.h"
 
@@ -19,6 +23,7 @@
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "tests/helpdesk/hd_fixture.h"
+#include "tests/support/scripted_messages.h"
 
 namespace {
 
@@ -108,6 +113,76 @@ TEST(HelpDeskModule, AHelpDeskOnlyUserWorksInTheMainWindow) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         EXPECT_FALSE(mainForm.isVisible());  // FileExit
+    }
+    delete helpdesk::dmHD;
+    QDir::setCurrent(before);
+}
+
+// Exit asks every window before it closes any: a captured file with unsaved edits that refuses keeps
+// the list and the work order open with its work; once allowed, each window closes, asked only once.
+TEST(HelpDeskModule, ExitAsksEveryWindowBeforeClosingAny) {
+    hdfixture::HelpDeskDirectory dir;
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data")));
+    QFile captured(dir.file(QStringLiteral("data/17.F1")));
+    ASSERT_TRUE(captured.open(QIODevice::WriteOnly));
+    captured.write("FILES=30\r\n");
+    captured.close();
+    {
+        core::MainFormCommands commands;
+        commands.modules[core::miHelpdesk] = helpdesk::helpDeskModuleCommand();
+        TfrmMainForm mainForm(std::move(commands), [](TfrmMainForm*) {
+            TAccessControl::Rights rights{};
+            rights.fill(1);
+            return std::make_unique<TAccessControl>(QStringLiteral("BSMITH"), QStringLiteral("Bob Smith"),
+                                                    rights);
+        });
+        mainForm.show();
+        mainForm.FormActivate();
+        mainForm.sbtnHDClick();
+        QPointer<TfrmHDBrowse> list =
+            qobject_cast<TfrmHDBrowse*>(mainForm.findChildOfClass(QStringLiteral("TfrmHDBrowse")));
+        ASSERT_TRUE(list);
+        list->Timer1->stop();
+        list->btnAddClick();
+        QPointer<TfrmHDDetail> detail =
+            qobject_cast<TfrmHDDetail*>(mainForm.findChildOfClass(QStringLiteral("TfrmHDDetail")));
+        ASSERT_TRUE(detail);
+        QPointer<TfrmFileEditor> editor =
+            ShowCapturedFile(detail, dir.file(QStringLiteral("data/17.F1")), QStringLiteral("CONFIG.SYS"));
+        ASSERT_TRUE(editor);
+        editor->RichEdit1->setPlainText(QStringLiteral("FILES=40"));
+        ASSERT_EQ(mainForm.mdiArea()->subWindowList().size(), 3);
+        {
+            ScriptedMessages messages;
+            messages.expect(QStringLiteral("Do you wish to save changes?"), ui::mbCancel);
+            EXPECT_FALSE(mainForm.close());
+            EXPECT_TRUE(messages.allAnswered());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(mainForm.isVisible());
+        EXPECT_TRUE(list);
+        ASSERT_TRUE(detail);
+        EXPECT_TRUE(editor);
+        EXPECT_EQ(helpdesk::dmHD->tblTasks->state(), data::TDataSetState::dsInsert);  // the new order's work
+        EXPECT_EQ(mainForm.mdiArea()->subWindowList().size(), 3);
+
+        {
+            ScriptedMessages messages;  // No: asked once, although the editor's owner closes too
+            messages.expect(QStringLiteral("Do you wish to save changes?"), ui::mbNo);
+            EXPECT_TRUE(mainForm.close());
+            EXPECT_TRUE(messages.allAnswered());
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(list);
+        EXPECT_FALSE(detail);
+        EXPECT_FALSE(editor);
+        QFile file(dir.file(QStringLiteral("data/17.F1")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), QByteArray("FILES=30\r\n"));
     }
     delete helpdesk::dmHD;
     QDir::setCurrent(before);

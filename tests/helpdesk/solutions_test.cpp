@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -360,6 +361,21 @@ TEST_F(Solutions, ANewTypeIsAddedOnYesAndNotAskedAboutOnCancel) {
     EXPECT_FALSE(stored("TASKTYPE.DBF", "TYPE").contains(QStringLiteral("Telephony")));
 
     ScriptedMessages messages;
+    // No: the typed type stays in the box to be corrected, and nothing is added.
+    messages.expect(QStringLiteral("This Item is not part of your file"), ui::mbNo);
+    driver.next<TfrmNewSolution>([](TfrmNewSolution& e) {
+        QApplication::setActiveWindow(&e);
+        e.cboType->setFocus();
+        typeInto(e.cboType->lineEdit(), QStringLiteral("Telephony"));
+        e.EditSummary->setFocus();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(e.cboType->text(), QStringLiteral("Telephony"));
+        e.BitBtn2->click();
+    });
+    EXPECT_EQ(helpdesk::AddSolution(nullptr, QStringLiteral("Dial tone"), {}, path()), 0u);
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_FALSE(stored("TASKTYPE.DBF", "TYPE").contains(QStringLiteral("Telephony")));
+
     messages.expect(QStringLiteral("This Item is not part of your file"), ui::mbYes);
     driver.next<TfrmNewSolution>([](TfrmNewSolution& e) {
         e.cboType->setFocus();
@@ -415,6 +431,41 @@ TEST_F(Solutions, TheWorkOrderWindowCopiesASolutionThroughItsSolutionsButton) {
     EXPECT_TRUE(stored("TASKS.DBF", "TASK").contains(QStringLiteral("Monitor flickers")));
     if (detail)
         detail->close();
+}
+
+TEST_F(Solutions, TheBrowserFromTheWorkOrderWindowFollowsTheBetterOfTheTwoRights) {
+    helpdesk::registerSolutions();
+    struct Case {
+        int administration, helpDesk;
+        bool changes;
+    };
+    // Help desk at Login-ID Only edits work orders; the browser then goes by the Administration right.
+    for (const Case& c : {Case{2, 4, false}, Case{1, 4, true}, Case{2, 1, true}}) {
+        SCOPED_TRACE(testing::Message() << c.administration << "/" << c.helpDesk);
+        TAccessControl::Rights rights{1, 1, 1, 1, 1, 1, 1, 1};
+        rights[core::miAdministration] = static_cast<unsigned char>(c.administration);
+        rights[core::miHelpdesk] = static_cast<unsigned char>(c.helpDesk);
+        const TAccessControl access(QStringLiteral("BSMITH"), QStringLiteral("Bob Smith"), rights);
+        onOrder(500);
+        dmHD->tblTasks->edit();
+        QPointer<TfrmHDDetail> detail = OpenHDDetail(nullptr, &access);
+        ASSERT_TRUE(detail->btnSolutions->isEnabled());
+        ModalDriver driver;
+        ScriptedMessages messages;
+        if (c.changes)
+            messages.expect(QStringLiteral("Delete record?"), ui::mbCancel);
+        driver.next<TfrmSolutions>([&c](TfrmSolutions& w) {
+            EXPECT_EQ(w.BitBtn2->isEnabled(), c.changes);
+            QTest::keyClick(w.DBGrid1, Qt::Key_Delete, Qt::ControlModifier);
+            w.BitBtn3->click();
+        });
+        detail->btnSolutionsClick();
+        EXPECT_TRUE(driver.done());
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(stored("SOLUTION.DBF", "SUMMARY").size(), 6);
+        detail->btnCancelClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(Solutions, DefineTablesEditsWithItsSessionsRightsAndDirectory) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -172,6 +173,30 @@ TEST_F(WorkOrderSearch, AMissingIndexIsReportedAndChangesNothing) {
     messages.expect(QStringLiteral("Fast text index could not be opened for searching : error# -1"));
     search("monitor", page_->optAnd1, "", page_->optAnd2, "");
     EXPECT_TRUE(messages.allAnswered());
+    EXPECT_EQ(listed().size(), 3u);
+    EXPECT_EQ(page_->lblMatchCnt->text(), QStringLiteral("3 Matches found"));
+}
+
+TEST_F(WorkOrderSearch, UnreadableWorkOrdersAreTriedAgainAtEachSearchAndSaidSo) {
+    page_.reset();
+    const QString tasks =
+        dir_.file(QDir(dir_.path()).entryList({QStringLiteral("tasks.dbf")}, QDir::Files).value(0));
+    const QString away = tasks + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(tasks, away));
+    page_ = std::make_unique<helpdesk::TWorkOrderSearchPage>();
+    page_->show();
+    EXPECT_FALSE(page_->SearchOpened);
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("Work orders cannot be read for searching"));
+        search("printer", page_->optAnd1, "", page_->optAnd2, "");
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_TRUE(page_->lblMatchCnt->text().isEmpty());  // not "0 Matches found"
+        EXPECT_FALSE(page_->tblSearch->active());
+    }
+    ASSERT_TRUE(QFile::rename(away, tasks));
+    search("printer", page_->optAnd1, "", page_->optAnd2, "");
+    EXPECT_TRUE(page_->SearchOpened);
     EXPECT_EQ(listed().size(), 3u);
     EXPECT_EQ(page_->lblMatchCnt->text(), QStringLiteral("3 Matches found"));
 }

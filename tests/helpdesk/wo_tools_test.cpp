@@ -21,8 +21,8 @@ TEST(WorkOrderTools, ConditionsOfTheHistoryAndTheItems) {
         {historyCondition(0, 500), "(WS_NUM < 0) "},  // no workstation: nothing
         {historyCondition(-4, 500), "(WS_NUM < 0) "},
         {itemCondition(17, ItemFilter::All), "WS_NUM = 17"},
-        {itemCondition(17, ItemFilter::Hardware), "(WS_NUM = 17) .AND. (.NOT.(TYPE = \"SOFTWARE\"))"},
-        {itemCondition(17, ItemFilter::Software), "(WS_NUM = 17) .AND. (TYPE = \"SOFTWARE\")"},
+        {itemCondition(17, ItemFilter::Hardware), "(WS_NUM = 17) .AND. (.NOT.(UPPER(TYPE) = \"SOFTWARE\"))"},
+        {itemCondition(17, ItemFilter::Software), "(WS_NUM = 17) .AND. (UPPER(TYPE) = \"SOFTWARE\")"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.want);
@@ -37,6 +37,8 @@ TEST(WorkOrderTools, KnowledgeBaseCommandSplitsAtTheFirstBlank) {
         {"  /opt/kb/run  ", "/opt/kb/run", {}},
         {"/opt/kb/run -topic network", "/opt/kb/run", {"-topic", "network"}},
         {"/opt/kb/run \"two words\" x;rm", "/opt/kb/run", {"two words", "x;rm"}},
+        {"\"C:\\Program Files\\KB\\kb.exe\" /topic net", "C:\\Program Files\\KB\\kb.exe", {"/topic", "net"}},
+        {"\"C:\\Program Files\\KB\\kb.exe\"", "C:\\Program Files\\KB\\kb.exe", {}},
         {"", "", {}},
     };
     for (const auto& c : cases) {
@@ -50,21 +52,23 @@ TEST(WorkOrderTools, TheProgramGetsItsArgumentsWithoutAShell) {
     QTemporaryDir dir;
     // A shell would run the second command; the program must get the text as one file name.
     const QString odd = dir.filePath(QStringLiteral("a;touch b"));
-    ASSERT_TRUE(startProgram(splitProgramCommand(QStringLiteral("/usr/bin/touch \"") + odd + "\"")));
+    ASSERT_TRUE(startKnowledgeBase(splitProgramCommand(QStringLiteral("/usr/bin/touch \"") + odd + "\""),
+                                   dir.path()));
     QDeadlineTimer deadline(5000);
     while (!QFile::exists(odd) && !deadline.hasExpired())
         QThread::msleep(10);
     EXPECT_TRUE(QFile::exists(odd));
-    EXPECT_FALSE(QFile::exists(QStringLiteral("b")));
-    EXPECT_FALSE(startProgram(splitProgramCommand(dir.filePath(QStringLiteral("no-such-program")))));
-    EXPECT_FALSE(startProgram(splitProgramCommand(QString())));
+    EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("b"))));
+    EXPECT_FALSE(
+        startKnowledgeBase(splitProgramCommand(dir.filePath(QStringLiteral("no-such-program"))), dir.path()));
+    EXPECT_FALSE(startKnowledgeBase(splitProgramCommand(QString()), dir.path()));
 }
 
 TEST(WorkOrderTools, StampsAndPorts) {
     EXPECT_EQ(memoWithStamp(QString(), "S1"), "S1");
     EXPECT_EQ(memoWithStamp("S1", "S2"), "S1\r\nS2");
-    const QString stamp = memoTimeStamp(QDateTime(QDate(2026, 12, 14), QTime(9, 5)), "BSMITH");
-    EXPECT_TRUE(stamp.endsWith(", Logged by: BSMITH - ")) << stamp.toStdString();
+    EXPECT_EQ(memoTimeStamp(QDateTime(QDate(2026, 12, 14), QTime(0, 5, 7)), "BSMITH"),
+              "12/14/26 12:05:07 AM, Logged by: BSMITH - ");
 
     const struct {
         const char* setting;

@@ -1,4 +1,4 @@
-#include "agent/drive_paths.h"
+#include "platform/win/drive_paths.h"
 
 #include <cctype>
 #include <string>
@@ -7,12 +7,12 @@
 #include "platform/win/linux_drives.h"
 #include "platform/xbase/file_names.h"
 
-namespace agent {
+namespace win {
 
 DriveDirectory machineDriveDirectory() {
     return [](char letter) -> std::optional<std::filesystem::path> {
-        const win::LinuxDrives drives;
-        std::vector<win::MappedDrive> map;
+        const LinuxDrives drives;
+        std::vector<MappedDrive> map;
         std::uint32_t error = 0;
         if (!drives.currentMap(map, error)) {
             return std::nullopt;
@@ -66,4 +66,4 @@ std::optional<std::filesystem::path> translateDrivePath(std::string_view path, c
     return xbase::resolvePath(joined);
 }
 
-}  // namespace agent
+}  // namespace win
