@@ -253,11 +253,32 @@ public:
         return (!low_ || key >= *low_) && (!high_ || key <= *high_);
     }
 
+    std::span<const char> record() const override { return record_; }
+
 private:
+    // Reads the record found while the index lock is still held (writers change a record and its keys
+    // under that lock), so that a key which disagrees with its record is damage, not another user's
+    // change half seen. Stepping on from such a key would go back to it or jump past its neighbours.
     uint32_t land(bool ok) {
         if (!ok || !inRange(p_.key)) {
             p_.valid = false;
             return 0;
+        }
+        record_.resize(set_.table_.header().recordLength);
+        try {
+            set_.table_.readRecord(p_.rec, record_);
+        } catch (const ValueError&) {
+            p_.valid = false;
+            throw IndexError(set_.path(), t_.tag->name(),
+                             "a key for record " + std::to_string(p_.rec) +
+                                 ", beyond the last record; the table needs reindexing");
+        }
+        const RecordView view{record_, p_.rec};
+        if (!set_.inFor(t_, record_, p_.rec) || encodeKey(t_.key.evaluate(view), t_.keyLen()) != p_.key) {
+            p_.valid = false;
+            throw IndexError(set_.path(), t_.tag->name(),
+                             "the key of record " + std::to_string(p_.rec) +
+                                 " does not match the record; the table needs reindexing");
         }
         return p_.rec;
     }
@@ -265,6 +286,7 @@ private:
     CdxIndexSet& set_;
     TagState& t_;
     Position p_;
+    std::vector<char> record_;
     std::optional<std::string> low_, high_;
 };
 
@@ -638,7 +660,8 @@ bool writeIndexBeside(Table& table, const std::vector<TagSpec>& tags, const fs::
         fs::remove(temp);
         throw;
     }
-    if (!done) fs::remove(temp);
+    if (!done)
+        fs::remove(temp);
     return done;
 }
 
@@ -651,7 +674,8 @@ bool CdxIndexSet::addTag(const TagSpec& spec, const BulkControl& control) {
     // Building the whole file again keeps every tag packed and the new one sorted in one pass.
     const fs::path target = path();
     const fs::path temp = temporaryIndexPath(target);
-    if (!writeIndexBeside(table_, specs, temp, control)) return false;
+    if (!writeIndexBeside(table_, specs, temp, control))
+        return false;
     fs::rename(temp, target);
     reopenFile();
     return true;
@@ -667,7 +691,8 @@ bool CdxIndexSet::createIndex(Table& table, const std::vector<TagSpec>& tags, co
         return true;
     }
     const fs::path temp = temporaryIndexPath(target);
-    if (!writeIndexBeside(table, tags, temp, control)) return false;
+    if (!writeIndexBeside(table, tags, temp, control))
+        return false;
     table.detachIndexSet();
     fs::rename(temp, target);
     table.setStructuralIndexFlag(true);

@@ -16,7 +16,8 @@ namespace xbase {
 class Table;
 
 // Record numbers in an index order. Positions are record numbers; 0 means "none" (past either end).
-// The table calls position() whenever it lands on a record by other means (goTo, append, change).
+// Each step goes on from the key the previous step found. The table calls position() whenever it lands
+// on a record by other means (goTo, append, change).
 class RecordOrder {
 public:
     virtual ~RecordOrder() = default;
@@ -25,6 +26,9 @@ public:
     virtual uint32_t next() = 0;      // after the current position
     virtual uint32_t previous() = 0;  // before the current position
     virtual void position(uint32_t recno, std::span<const char> record) = 0;
+    // The bytes of the record the last step returned, read together with its key (empty: the table
+    // reads the record itself). A step throws IndexError when the key disagrees with the record.
+    virtual std::span<const char> record() const { return {}; }
 };
 
 class IndexSet {

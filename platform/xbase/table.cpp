@@ -72,6 +72,7 @@ struct Table::Impl {
     std::vector<char> record;
     std::vector<char> original;  // the record as read, for the index set's onUpdate (kept only with one)
     std::vector<char> blank;     // a blank record, for appendBlank
+    std::vector<char> found;     // the record an index order's step found
 
     void keepOriginal() {
         if (indexSet)
@@ -214,15 +215,35 @@ struct Table::Impl {
 
     RecordOrder* order() { return indexSet ? indexSet->order() : nullptr; }
 
+    // The bytes of record r as the index order found it, into `found`; false when r lies beyond the
+    // records this cursor knows of.
+    bool readOrdered(RecordOrder& o, uint32_t r) {
+        std::span<const char> bytes = o.record();
+        if (!bytes.empty()) {
+            found.assign(bytes.begin(), bytes.end());
+            return true;
+        }
+        if (r > header.recordCount)
+            return false;
+        found.resize(header.recordLength);
+        readDirect(r, found);
+        return true;
+    }
+
+    // Lands on r, found by nextVisible/previousVisible. In an index order the bytes are those read with
+    // the key, and the order stays on the key it found: the next step goes on from there.
+    void landFound(uint32_t r, bool forward) {
+        if (order())
+            land(r, found.data());
+        else
+            land(r, fetch(r, forward));
+    }
+
     // The next visible record after `from` (0: from the start) in the current order; 0 when none.
     uint32_t nextVisible(uint32_t from) {
         if (RecordOrder* o = order()) {
-            std::vector<char> buf(header.recordLength);
             for (uint32_t r = from == 0 ? o->first() : o->next(); r != 0; r = o->next()) {
-                if (r > header.recordCount)
-                    continue;
-                readDirect(r, buf);
-                if (visible(r, buf.data()))
+                if (readOrdered(*o, r) && visible(r, found.data()))
                     return r;
             }
             return 0;
@@ -249,13 +270,9 @@ struct Table::Impl {
 
     uint32_t previousVisible(uint32_t from) {  // from: header.recordCount + 1 for "from the end"
         if (RecordOrder* o = order()) {
-            std::vector<char> buf(header.recordLength);
             for (uint32_t r = from > header.recordCount ? o->last() : o->previous(); r != 0;
                  r = o->previous()) {
-                if (r > header.recordCount)
-                    continue;
-                readDirect(r, buf);
-                if (visible(r, buf.data()))
+                if (readOrdered(*o, r) && visible(r, found.data()))
                     return r;
             }
             return 0;
@@ -639,7 +656,7 @@ void Table::top() {
         d_->bof = true;
         return;
     }
-    d_->land(r, d_->fetch(r, true));
+    d_->landFound(r, true);
 }
 
 void Table::bottom() {
@@ -652,7 +669,7 @@ void Table::bottom() {
         d_->bof = true;
         return;
     }
-    d_->land(r, d_->fetch(r, false));
+    d_->landFound(r, false);
 }
 
 void Table::skip(int64_t n) {
@@ -672,11 +689,7 @@ void Table::skip(int64_t n) {
                 d_->landEof();
                 break;
             }
-            if (d_->order()) {
-                goTo(r);
-            } else {
-                d_->land(r, d_->fetch(r, true));
-            }
+            d_->landFound(r, true);
         }
         return;
     }
@@ -698,11 +711,7 @@ void Table::skip(int64_t n) {
             d_->bof = true;
             return;
         }
-        if (d_->order()) {
-            goTo(r);
-        } else {
-            d_->land(r, d_->fetch(r, false));
-        }
+        d_->landFound(r, false);
     }
 }
 

@@ -7,7 +7,8 @@ vk_test(xbase_cdx_tree_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cdx_tree_test.cpp 
 vk_test(xbase_cdx_foreign_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cdx_foreign_test.cpp
         DEPS vk_xbase_cdx vk_xbase_foreign_fixture)
 vk_test(xbase_cdx_fuzz_smoke_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cdx_fuzz_smoke_test.cpp
-        ${PROJECT_SOURCE_DIR}/fuzz/cdx_index_input.cpp DEPS vk_xbase_cdx)
+        ${PROJECT_SOURCE_DIR}/fuzz/cdx_index_input.cpp ${PROJECT_SOURCE_DIR}/fuzz/table_index_input.cpp
+        DEPS vk_xbase_cdx)
 vk_test(xbase_cdx_table_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cdx_table_test.cpp
         DEPS vk_xbase_cdx vk_xbase_foreign_fixture)
 vk_test(xbase_cdx_vkdb_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cdx_vkdb_test.cpp DEPS vk_xbase_cdx_vkdb)

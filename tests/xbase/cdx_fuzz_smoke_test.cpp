@@ -8,6 +8,7 @@
 #include <random>
 
 #include "fuzz/cdx_index_input.h"
+#include "fuzz/table_index_input.h"
 #include "platform/xbase/cdx_index.h"
 
 using namespace xbase::cdx;
@@ -53,5 +54,22 @@ TEST(CdxFuzzSmoke, DamagedCopiesOfASoundIndexNeverCrash) {
         if (round % 10 == 0)
             bytes.resize(rng() % bytes.size());
         exerciseIndexBytes(bytes.data(), bytes.size());
+    }
+}
+
+// The table-and-index target's body over random edits of both sound indexes (the table's own and one
+// copied from a table of the same shape): every walk ends, in its records or in an error.
+TEST(CdxFuzzSmoke, WalksOverDamagedIndexesOfATableAlwaysEnd) {
+    std::mt19937 rng(4321);
+    for (int round = 0; round < 500; ++round) {
+        std::vector<uint8_t> input(1 + 4 * (rng() % 6) + rng() % 2);
+        for (auto& b : input)
+            b = uint8_t(rng());
+        // Most edits fall in the first pages: the tag directory, the tag headers and the small trees.
+        for (size_t i = 1; i + 4 <= input.size(); i += 4) {
+            input[i + 1] = uint8_t(rng() % 24);
+            input[i + 2] = 0;
+        }
+        xbase::cdx::exerciseTableIndexEdits(input.data(), input.size());
     }
 }

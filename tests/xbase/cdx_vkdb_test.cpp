@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "platform/xbase/cdx_error.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
@@ -36,17 +38,17 @@ protected:
     void TearDown() override { fs::remove_all(dir_); }
 
     // ITEMS: CODE C(8), QTY N(7); `count` records appended one by one through the tags.
-    void makeItems(int count) {
-        TableSpec spec{"ITEMS.DBF", {{"CODE", 'C', 8, 0}, {"QTY", 'N', 7, 0}}, {}};
-        auto t = Table::create(table(), spec);
+    void makeItems(int count, const std::string& name = "ITEMS.DBF", int stride = 7919, int qtyStride = 31) {
+        TableSpec spec{name, {{"CODE", 'C', 8, 0}, {"QTY", 'N', 7, 0}}, {}};
+        auto t = Table::create((dir_ / name).string(), spec);
         CdxIndexSet::createIndex(
             *t, {{"CODE", "UPPER(CODE)", "", false, false}, {"QTY", "QTY", "", false, false}});
         for (int i = 0; i < count; ++i) {
             t->appendBlank();
             char code[16];
-            std::snprintf(code, sizeof code, "c%05d", (i * 7919) % count);
+            std::snprintf(code, sizeof code, "c%05d", (i * stride) % count);
             t->putString(0, code);
-            t->putNumber(1, double((i * 31) % 1000) - 500);
+            t->putNumber(1, double((i * qtyStride) % 1000) - 500);
             t->flush();
         }
     }
@@ -145,6 +147,42 @@ TEST_F(CdxVkdbTest, CheckFindsStaleKeysAndReindexRecovers) {
     EXPECT_EQ(run({"reindex", table()}, &out), 0);
     EXPECT_TRUE(fs::exists(cdx));
     EXPECT_EQ(run({"check", table()}, &out), 0) << out;
+}
+
+// The index of another table of the same shape, copied over ours: every tag reads, but its keys belong
+// to other records. Walking a tag either way stops with an error naming the file and the tag (which the
+// program shows as "reindex"), instead of going back to the same key for ever; reindex repairs it.
+TEST_F(CdxVkdbTest, AnotherTablesIndexStopsAWalkWithAnError) {
+    makeItems(300);
+    makeItems(250, "OTHER.DBF", 101, 17);
+    fs::copy_file(dir_ / "OTHER.CDX", dir_ / "ITEMS.CDX", fs::copy_options::overwrite_existing);
+    {
+        auto t = Table::open(table(), OpenOptions{.readOnly = true});
+        auto& set = dynamic_cast<CdxIndexSet&>(*t->indexSet());
+        for (const char* tag : {"CODE", "QTY"}) {
+            SCOPED_TRACE(tag);
+            set.setOrder(tag);
+            for (bool forwards : {true, false}) {
+                int steps = 0;
+                try {
+                    for (forwards ? t->top() : t->bottom(); !t->eof() && !t->bof() && steps < 1000; ++steps)
+                        t->skip(forwards ? 1 : -1);
+                    ADD_FAILURE() << "walked " << steps << " steps without an error";
+                } catch (const IndexError& e) {
+                    EXPECT_EQ(e.tag(), tag);
+                    EXPECT_NE(e.file().find("ITEMS.CDX"), std::string::npos) << e.file();
+                    EXPECT_NE(e.problem().find("reindexing"), std::string::npos) << e.problem();
+                }
+            }
+        }
+    }
+    std::string out, err;
+    EXPECT_EQ(run({"dump", table(), "--tag", "CODE"}, &out, &err), 1);
+    EXPECT_NE(err.find("ITEMS.CDX, tag CODE"), std::string::npos) << err;
+    EXPECT_EQ(run({"check", table()}, &out), 1);
+    EXPECT_EQ(run({"reindex", table()}, &out), 0);
+    EXPECT_EQ(run({"dump", table(), "--tag", "CODE"}, &out), 0);
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 301);
 }
 
 // Another reader of the format (Debian's libdbd-xbase-perl) walks our tags in our order, both for a tree
