@@ -44,6 +44,7 @@ TTable::~TTable() {
         if (active()) {
             if (state_ == TDataSetState::dsEdit)
                 table_->unlockRecord(editRecno_);
+            dropFailedInsert();
             table_.reset();
         }
     } catch (...) {
@@ -142,6 +143,7 @@ void TTable::close() {
     fire(BeforeClose);
     if (state_ == TDataSetState::dsEdit)
         table_->unlockRecord(editRecno_);
+    dropFailedInsert();
     state_ = TDataSetState::dsInactive;
     tags_.reset();
     table_.reset();
@@ -595,6 +597,29 @@ void TTable::writeBuffer() {
     }
 }
 
+// Writes the buffer to the current record. A write that fails half way (a memo that cannot be stored,
+// a full disk) leaves nothing of it behind in the cursor, for a later flush to write.
+void TTable::storeBuffer() {
+    try {
+        writeBuffer();
+        table_->flush();
+    } catch (...) {
+        table_->cancelChanges();
+        throw;
+    }
+}
+
+// An insert given up after a failed save: the blank record it appended is marked deleted.
+void TTable::dropFailedInsert() {
+    if (insertRecno_ == 0)
+        return;
+    const quint32 recno = insertRecno_;
+    insertRecno_ = 0;
+    table_->goTo(recno);
+    table_->remove();
+    table_->unlockRecord(recno);
+}
+
 void TTable::post() {
     requireActive();
     if (state_ != TDataSetState::dsEdit && state_ != TDataSetState::dsInsert)
@@ -616,13 +641,21 @@ void TTable::post() {
                 QStringLiteral("Value %1 is too large for field '%2'").arg(f->asString(), f->fieldName()));
     }
     if (state_ == TDataSetState::dsInsert) {
-        table_->appendBlank();
-        writeBuffer();
-        table_->flush();
+        // The engine locks the new record from its append to its first write, so nobody changes it
+        // before it is filled in. A save that fails on the way keeps it, blank, for the next try.
+        if (insertRecno_ == 0) {
+            table_->appendBlank();
+            insertRecno_ = table_->recno();
+            table_->lockRecord(insertRecno_);  // this cursor's own new record: never refused
+        } else {
+            table_->goTo(insertRecno_);
+        }
+        storeBuffer();
+        table_->unlockRecord(insertRecno_);
+        insertRecno_ = 0;
     } else {
         table_->goTo(editRecno_);
-        writeBuffer();
-        table_->flush();
+        storeBuffer();
         table_->unlockRecord(editRecno_);
     }
     retestQuery();
@@ -645,6 +678,8 @@ void TTable::cancel() {
     const bool inserting = state_ == TDataSetState::dsInsert;
     if (!inserting)
         table_->unlockRecord(editRecno_);
+    else
+        dropFailedInsert();
     state_ = TDataSetState::dsBrowse;
     if (inserting && editRecno_ == 0) {
         table_->top();

@@ -193,6 +193,8 @@ private:
     void afterMove();
     void settlePosition();  // empty set / eof handling after the engine moved
     void writeBuffer();
+    void storeBuffer();
+    void dropFailedInsert();
     void retestQuery();
     void runQuery();
     void notifyData(TField* field = nullptr);
@@ -226,6 +228,8 @@ private:
     bool filtered_ = false;
     QString query_;
     quint32 editRecno_ = 0;
+    // The record a failed insert appended: the next post fills it instead of appending another.
+    quint32 insertRecno_ = 0;
     bool updateRefused_ = false;
 };
 

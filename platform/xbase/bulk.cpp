@@ -173,7 +173,7 @@ BulkResult pack(Table& table, const BulkControl& control) {
         if (newMemo)
             newMemo->sync();
         newMemo.reset();
-        markPacked(tmpDbf, table.path());
+        markPacked(tmpDbf, table.path(), table.indexSet() != nullptr);
         committed = true;
         TableInternals::replaceFiles(table, fd);
         fd = -1;
@@ -202,6 +202,8 @@ BulkResult pack(Table& table, const BulkControl& control) {
     rebuild.cancel = nullptr;
     rebuild.stage = nullptr;
     TableInternals::notifyPacked(table, rebuild);
+    if (table.indexSet())
+        clearReindexMark(table.path());
     return result;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/xbase/cdx_error.h"
+#include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 
@@ -382,8 +383,46 @@ void CdxIndexSet::registerFactory() {
         std::error_code ec;
         if (!fs::exists(indexPath, ec))
             return nullptr;
-        return CdxIndexSet::open(table, indexPath);
+        auto set = CdxIndexSet::open(table, indexPath);
+        if (indexNeedsRebuild(table.path()))
+            set->rebuildAfterPack();
+        return set;
     });
+}
+
+// A pack stopped by a crash after its commit: the records are renumbered, the index is not. Rebuilt in
+// place under the index lock, so that other users who open the table meanwhile keep one file and wait
+// for it; the first to get the lock rebuilds and removes the mark, the others find it gone.
+void CdxIndexSet::rebuildAfterPack() {
+    if (table_.readOnly())
+        throw IndexError(path(), "",
+                         "a pack was stopped before the index was rebuilt; the table needs reindexing");
+    {
+        CdxFile::Session s(index_->file(), true);
+        if (!indexNeedsRebuild(table_.path()))
+            return;
+        const uint32_t count = table_.physicalCount();
+        std::vector<char> record(table_.header().recordLength);
+        for (auto& t : tags_) {
+            std::vector<Entry> entries;
+            entries.reserve(count);
+            for (uint32_t recno = 1; recno <= count; ++recno) {
+                table_.readRecord(recno, record);
+                if (inFor(*t, record, recno))
+                    entries.push_back(
+                        Entry{encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno, 0});
+            }
+            std::sort(entries.begin(), entries.end(), entryLess);
+            if (t->tag->info().unique)
+                entries.erase(std::unique(entries.begin(), entries.end(),
+                                          [](const Entry& a, const Entry& b) { return a.key == b.key; }),
+                              entries.end());
+            t->tag->clear();
+            t->tag->build(entries, {});
+        }
+    }
+    index_->file().sync();
+    clearReindexMark(table_.path());
 }
 
 std::vector<std::string> CdxIndexSet::tagNames() const {
@@ -577,8 +616,26 @@ std::vector<uint32_t> CdxIndexSet::recordsWithKeysBetween(std::string_view tag, 
 
 void CdxIndexSet::onAppend(uint32_t recno, std::span<const char> record) {
     applyPending();
+    if (!table_.exclusive()) {
+        insertKeys(recno, record);
+        return;
+    }
     pendingRec_ = recno;
     pendingRecord_.assign(record.begin(), record.end());
+}
+
+namespace {
+
+struct IndexWriteLock : IndexSet::WriteLock {
+    explicit IndexWriteLock(CdxFile& file) : session(file, true) {}
+    CdxFile::Session session;
+};
+
+}  // namespace
+
+std::unique_ptr<IndexSet::WriteLock> CdxIndexSet::lockForWrite() {
+    applyPending();
+    return std::make_unique<IndexWriteLock>(index_->file());
 }
 
 void CdxIndexSet::onUpdate(uint32_t recno, std::span<const char> oldRecord, std::span<const char> newRecord) {
@@ -695,6 +752,8 @@ bool CdxIndexSet::createIndex(Table& table, const std::vector<TagSpec>& tags, co
         return false;
     table.detachIndexSet();
     fs::rename(temp, target);
+    if (indexNeedsRebuild(table.path()))
+        clearReindexMark(table.path());
     table.setStructuralIndexFlag(true);
     table.attachIndexSet(CdxIndexSet::open(table, target));
     return true;

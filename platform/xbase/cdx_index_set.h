@@ -111,6 +111,7 @@ public:
     void refresh() override;
     RecordOrder* order() override;
     std::optional<std::vector<uint32_t>> candidateRecords(std::string_view condition) override;
+    std::unique_ptr<WriteLock> lockForWrite() override;
 
     struct TagState;
 
@@ -125,15 +126,17 @@ private:
     void insertKeys(uint32_t recno, std::span<const char> record);
     void applyPending();
     void reopenFile();
+    void rebuildAfterPack();
 
     Table& table_;
     std::unique_ptr<cdx::CdxIndex> index_;
     std::vector<std::unique_ptr<TagState>> tags_;
     std::string activeName_;
     std::unique_ptr<Order> order_;
-    // An appended record whose keys are not written yet. A new record is nearly always appended blank
-    // and filled in at once: its keys are written with its first change instead (or before anything
-    // reads the tags), which saves a remove and an insert per tag.
+    // An appended record whose keys are not written yet (exclusive opens only: with other users about,
+    // a record's keys are written with it, so that nobody finds it without keys). A new record is nearly
+    // always appended blank and filled in at once: its keys are written with its first change instead
+    // (or before anything reads the tags), which saves a remove and an insert per tag.
     uint32_t pendingRec_ = 0;
     std::vector<char> pendingRecord_;
 };

@@ -57,6 +57,14 @@ public:
 
     // The active order, or nullptr for record order.
     virtual RecordOrder* order() = 0;
+
+    // Held while the table writes a record and reports the change, so that no other cursor finds a
+    // record's bytes and its keys apart. A set that needs no lock returns nullptr.
+    class WriteLock {
+    public:
+        virtual ~WriteLock() = default;
+    };
+    virtual std::unique_ptr<WriteLock> lockForWrite() { return nullptr; }
 };
 
 // Opens the index set of a table whose header carries the structural-index flag. `indexPath` is the

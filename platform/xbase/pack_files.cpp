@@ -52,8 +52,38 @@ fs::path packedName(const fs::path& table) {
     return p;
 }
 
-void markPacked(const fs::path& newTable, const fs::path& table) {
+fs::path reindexMarkName(const fs::path& table) {
+    fs::path p = table;
+    p += ".reindex";
+    return p;
+}
+
+bool indexNeedsRebuild(const fs::path& table) {
+    return present(reindexMarkName(table));
+}
+
+void clearReindexMark(const fs::path& table) {
+    std::error_code ec;
+    fs::remove(reindexMarkName(table), ec);
+    if (ec)
+        throw IoError(reindexMarkName(table).string(), "remove", ec.value());
+}
+
+void markPacked(const fs::path& newTable, const fs::path& table, bool indexed) {
     reachPackStep(PackStep::Written);
+    if (indexed) {
+        // On disk before the commit: a crash right after it must find the mark.
+        const std::string mark = reindexMarkName(table).string();
+        int fd = io::createFile(mark, true);
+        try {
+            io::syncFile(fd, mark);
+        } catch (...) {
+            io::closeFile(fd);
+            throw;
+        }
+        io::closeFile(fd);
+        syncDirectoryOf(table);
+    }
     renameOver(newTable, packedName(table));
     syncDirectoryOf(table);  // the commit is on disk before the memo file is replaced
     reachPackStep(PackStep::Committed);
@@ -67,6 +97,7 @@ void finishPack(const fs::path& table) {
     }
     renameOver(packedName(table), table);
     syncDirectoryOf(table);
+    reachPackStep(PackStep::TableReplaced);
 }
 
 void finishInterruptedPack(const fs::path& table) {

@@ -84,6 +84,17 @@ struct Table::Impl {
     bool bof = true;
     bool fileLocked = false;
     std::set<uint32_t> lockedRecords;
+    // The record this cursor appended and has not written yet, locked since its append so that nobody
+    // else changes it before it is filled in; released by its first write or when the cursor moves on.
+    uint32_t appendLocked = 0;
+
+    void releaseAppendLock() {
+        if (appendLocked == 0)
+            return;
+        if (!fileLocked && !lockedRecords.count(appendLocked))
+            io::unlock(fd, io::kLockBase + appendLocked, 1);
+        appendLocked = 0;
+    }
     // query: a bit per record
     bool hasQuery = false;
     std::vector<uint64_t> queryBits;
@@ -197,6 +208,8 @@ struct Table::Impl {
 
     // Lands on record r with its bytes.
     void land(uint32_t r, const char* bytes) {
+        if (r != appendLocked)
+            releaseAppendLock();
         recno = r;
         eof = bof = false;
         if (bytes != record.data())
@@ -206,6 +219,7 @@ struct Table::Impl {
     }
 
     void landEof() {
+        releaseAppendLock();
         recno = header.recordCount + 1;
         eof = true;
         std::fill(record.begin(), record.end(), ' ');
@@ -298,6 +312,38 @@ struct Table::Impl {
                         bytes.size());
     }
 
+    enum class Change { Update, Delete, Recall };
+
+    // Writes the current record and reports the change to the index set. With other users about, the
+    // record and its keys change under the index's write lock, and the keys taken out are those of the
+    // bytes the file holds at that moment, whoever wrote them: a change another cursor made since this
+    // one read the record then cannot leave a second key behind.
+    void writeRecord(Change change) {
+        if (!indexSet) {
+            writeRecordBytes(recno, record);
+            return;
+        }
+        std::unique_ptr<IndexSet::WriteLock> lock;
+        if (!options.exclusive) {
+            lock = indexSet->lockForWrite();
+            original.resize(header.recordLength);
+            readDirect(recno, original);
+        }
+        writeRecordBytes(recno, record);
+        switch (change) {
+            case Change::Update:
+                indexSet->onUpdate(recno, original, record);
+                break;
+            case Change::Delete:
+                indexSet->onDelete(recno, original, record);
+                break;
+            case Change::Recall:
+                indexSet->onRecall(recno, original, record);
+                break;
+        }
+        keepOriginal();
+    }
+
     void requireWritable() const {
         if (options.readOnly)
             throw IoError(name, "write (opened read-only)", EBADF);
@@ -337,7 +383,8 @@ struct Table::Impl {
     };
 
     // Appends `count` records at the end under the header lock; returns the first new record number.
-    uint32_t appendRaw(std::span<const char> records, uint32_t count) {
+    // With `lockNew`, a single new record is locked (as appendLocked) before anyone can see it.
+    uint32_t appendRaw(std::span<const char> records, uint32_t count, bool lockNew = false) {
         requireWritable();
         if (options.exclusive) {
             if (uint64_t(header.recordCount) + count > io::kLockRecords - 1)
@@ -362,8 +409,19 @@ struct Table::Impl {
         uint64_t at = header.recordOffset(first);
         std::vector<char> data(records.begin(), records.end());
         data.push_back(kEofMark);
-        io::writeAt(fd, at, data, name);
-        writeHeaderCount(header.recordCount + count);
+        const bool locked = lockNew && count == 1 && !fileLocked &&
+                            io::tryLock(fd, io::kLockBase + first, 1, io::LockKind::Exclusive, name);
+        try {
+            io::writeAt(fd, at, data, name);
+            writeHeaderCount(header.recordCount + count);
+        } catch (...) {
+            if (locked)
+                io::unlock(fd, io::kLockBase + first, 1);
+            throw;
+        }
+        releaseAppendLock();
+        if (locked)
+            appendLocked = first;
         if (queryBits.size() * 64 < size_t(header.recordCount) + 1)
             queryBits.resize(size_t(header.recordCount) / 64 + 1, 0);
         return first;
@@ -543,6 +601,7 @@ void Table::close() {
     d_->fd = -1;
     d_->memo.reset();
     d_->lockedRecords.clear();
+    d_->appendLocked = 0;
     d_->fileLocked = false;
     if (failure)
         std::rethrow_exception(failure);
@@ -959,11 +1018,10 @@ void Table::flush() {
     if (!d_->dirty || d_->eof || d_->fd < 0)
         return;
     d_->requireWritable();
-    d_->writeRecordBytes(d_->recno, d_->record);
+    d_->writeRecord(Impl::Change::Update);
     d_->dirty = false;
-    if (d_->indexSet)
-        d_->indexSet->onUpdate(d_->recno, d_->original, d_->record);
-    d_->keepOriginal();
+    if (d_->recno == d_->appendLocked)
+        d_->releaseAppendLock();
     d_->reevaluateQuery(d_->recno);
     if (RecordOrder* o = d_->order())
         o->position(d_->recno, d_->record);
@@ -996,7 +1054,11 @@ void Table::appendRecord(std::span<const char> bytes) {
     if (bytes.size() != d_->header.recordLength)
         throw ValueError(d_->name + ": record of " + std::to_string(bytes.size()) +
                          " bytes, the table needs " + std::to_string(d_->header.recordLength));
-    uint32_t r = d_->appendRaw(bytes, 1);
+    // The record and its keys appear together for other cursors (see writeRecord).
+    std::unique_ptr<IndexSet::WriteLock> lock;
+    if (d_->indexSet && !d_->options.exclusive)
+        lock = d_->indexSet->lockForWrite();
+    uint32_t r = d_->appendRaw(bytes, 1, true);
     d_->land(r, bytes.data());
     if (d_->indexSet)
         d_->indexSet->onAppend(r, d_->record);
@@ -1012,12 +1074,8 @@ void Table::remove() {
     d_->requireWritable();
     if (d_->record[0] == '*')
         return;
-    std::vector<char> old = d_->record;
     d_->record[0] = '*';
-    d_->writeRecordBytes(d_->recno, d_->record);
-    d_->keepOriginal();
-    if (d_->indexSet)
-        d_->indexSet->onDelete(d_->recno, old, d_->record);
+    d_->writeRecord(Impl::Change::Delete);
     d_->reevaluateQuery(d_->recno);
 }
 
@@ -1028,12 +1086,8 @@ void Table::recall() {
     d_->requireWritable();
     if (d_->record[0] != '*')
         return;
-    std::vector<char> old = d_->record;
     d_->record[0] = ' ';
-    d_->writeRecordBytes(d_->recno, d_->record);
-    d_->keepOriginal();
-    if (d_->indexSet)
-        d_->indexSet->onRecall(d_->recno, old, d_->record);
+    d_->writeRecord(Impl::Change::Recall);
     d_->reevaluateQuery(d_->recno);
 }
 
@@ -1044,6 +1098,11 @@ bool Table::lockRecord(uint32_t recno) {
         return false;
     if (d_->lockedRecords.count(recno))
         return true;
+    if (recno == d_->appendLocked) {  // this cursor's new record: the caller now holds its lock
+        d_->lockedRecords.insert(recno);
+        d_->appendLocked = 0;
+        return true;
+    }
     if (!d_->fileLocked && !io::lockWithRetry(d_->fd, io::kLockBase + recno, 1, d_->lockKind(), d_->name))
         return false;
     d_->lockedRecords.insert(recno);
@@ -1056,6 +1115,8 @@ bool Table::lockRecord(uint32_t recno) {
 }
 
 void Table::unlockRecord(uint32_t recno) {
+    if (recno == d_->appendLocked)
+        d_->releaseAppendLock();
     if (!d_->lockedRecords.erase(recno))
         return;
     if (!d_->fileLocked)
@@ -1063,7 +1124,7 @@ void Table::unlockRecord(uint32_t recno) {
 }
 
 bool Table::isRecordLocked(uint32_t recno) const {
-    return d_->fileLocked || d_->lockedRecords.count(recno) > 0;
+    return d_->fileLocked || d_->lockedRecords.count(recno) > 0 || (recno != 0 && recno == d_->appendLocked);
 }
 
 bool Table::lockFile() {
@@ -1088,12 +1149,16 @@ void Table::unlockFile() {
         else
             it = d_->lockedRecords.erase(it);
     }
+    if (d_->appendLocked &&
+        !io::tryLock(d_->fd, io::kLockBase + d_->appendLocked, 1, d_->lockKind(), d_->name))
+        d_->appendLocked = 0;
 }
 
 void Table::unlockAll() {
     io::unlock(d_->fd, io::kLockBase, io::kLockRecords);
     d_->fileLocked = false;
     d_->lockedRecords.clear();
+    d_->appendLocked = 0;
 }
 
 void Table::setLockRetry(int attempts, int pauseMs) {
@@ -1304,6 +1369,7 @@ void TableInternals::replaceFiles(Table& t, int dbfFd) {
     d.fd = dbfFd;
     d.fileLocked = false;
     d.lockedRecords.clear();
+    d.appendLocked = 0;
     d.loadHeader();
     d.openMemo();
     d.dropWindow();

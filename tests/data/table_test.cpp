@@ -11,6 +11,9 @@
 #include "platform/data/errors.h"
 #include "platform/data/record_membership.h"
 #include "platform/data/table.h"
+#include "platform/xbase/cdx_index_set.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/file_io.h"
 #include "platform/xbase/table.h"
 #include "tests/support/lock_holder_process.h"
 #include "tests/support/staff_fixture.h"
@@ -534,4 +537,71 @@ TEST_F(TableTest, TextSearchedOnANumericTagIsReadAsANumber) {
     EXPECT_TRUE(staff.findKey({2}));
     EXPECT_EQ(name(staff), QStringLiteral("Bob Smith"));
     EXPECT_FALSE(staff.findKey({QStringLiteral("abc")}));
+}
+
+// A save whose memo cannot be stored (another user holds the memo file's lock) fails without writing
+// part of the record; the retry stores it once, and an insert given up after a failed save leaves only
+// a deleted blank record. An edit that fails the same way keeps the record as it was.
+TEST_F(TableTest, ASaveThatFailsHalfWayStoresNothingAndARetryStoresOnce) {
+    const std::string fpt = dir.file(QStringLiteral("STAFF.FPT")).toStdString();
+    const std::string dbf = dir.file(QStringLiteral("STAFF.DBF")).toStdString();
+    int memo = xbase::io::openFile(fpt, false);
+    auto holdMemo = [&] {
+        ASSERT_TRUE(
+            xbase::io::tryLock(memo, xbase::io::kHeaderLockByte, 1, xbase::io::LockKind::Exclusive, fpt));
+    };
+    auto releaseMemo = [&] { xbase::io::unlock(memo, xbase::io::kHeaderLockByte, 1); };
+    xbase::Table::setLockRetry(1, 0);
+    staff.open();
+    const int before = fixture::StaffDirectory::rowCount();
+    auto onDisk = [&] {
+        auto t = xbase::Table::open(dbf, xbase::OpenOptions{.readOnly = true});
+        auto& set = dynamic_cast<xbase::CdxIndexSet&>(*t->indexSet());
+        EXPECT_EQ(set.check(), std::vector<std::string>{});
+        std::vector<std::string> logins;
+        for (uint32_t r = 1; r <= t->physicalCount(); ++r) {
+            t->goTo(r);
+            logins.push_back((t->isDeleted() ? "*" : "") + t->getString(0));
+        }
+        return logins;
+    };
+
+    holdMemo();
+    staff.append();
+    staff.fieldByName("LOGIN")->setAsString(QStringLiteral("frank"));
+    staff.fieldByName("NOTES")->setAsString(QStringLiteral("a memo"));
+    EXPECT_THROW(staff.post(), xbase::LockError);
+    auto logins = onDisk();
+    ASSERT_EQ(int(logins.size()), before + 1);
+    EXPECT_EQ(logins.back(), "");  // the new record, still blank: nothing of the failed save
+    releaseMemo();
+    staff.post();
+    logins = onDisk();
+    ASSERT_EQ(int(logins.size()), before + 1);
+    EXPECT_EQ(logins.back(), "frank");
+    EXPECT_EQ(staff.fieldByName("NOTES")->asString(), QStringLiteral("a memo"));
+
+    // Given up after a failed save: the blank record is deleted.
+    holdMemo();
+    staff.append();
+    staff.fieldByName("LOGIN")->setAsString(QStringLiteral("gone"));
+    staff.fieldByName("NOTES")->setAsString(QStringLiteral("a memo"));
+    EXPECT_THROW(staff.post(), xbase::LockError);
+    staff.cancel();
+    logins = onDisk();
+    ASSERT_EQ(int(logins.size()), before + 2);
+    EXPECT_EQ(logins.back(), "*");
+
+    // An edit cancelled after a failed save: the record keeps what it had.
+    staff.gotoRecord(1);
+    staff.edit();
+    staff.fieldByName("LOGIN")->setAsString(QStringLiteral("changed"));
+    staff.fieldByName("NOTES")->setAsString(QStringLiteral("other memo"));
+    EXPECT_THROW(staff.post(), xbase::LockError);
+    staff.cancel();
+    staff.next();
+    EXPECT_EQ(onDisk().front(), logins.front());
+    releaseMemo();
+    xbase::io::closeFile(memo);
+    xbase::Table::setLockRetry(5, 20);
 }

@@ -16,6 +16,7 @@
 #include "platform/xbase/bulk.h"
 #include "platform/xbase/cdx_error.h"
 #include "platform/xbase/cdx_index_set.h"
+#include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 #include "tests/xbase/foreign_fixture.h"
@@ -466,9 +467,13 @@ TEST_F(CdxTableTest, IndexCutShortWhileOpenIsReportedNotFatal) {
     fs::resize_file(dir_ / "USERS.CDX", 1024);
     EXPECT_THROW(set.seek("LOGIN", Value::string("U17")), IndexError);
     EXPECT_FALSE(set.check().empty());
-    t->appendBlank();
-    t->putString(0, "late");
-    EXPECT_THROW(t->flush(), IndexError);
+    EXPECT_THROW(
+        {
+            t->appendBlank();
+            t->putString(0, "late");
+            t->flush();
+        },
+        IndexError);
 }
 
 // A table opened exclusively keeps changed index pages in memory and writes them when it closes; a
@@ -533,5 +538,136 @@ TEST_F(CdxTableTest, WalkingWhileAddingKeepsTheOrder) {
         EXPECT_TRUE(std::is_sorted(seen.begin(), seen.end())) << exclusive;
         EXPECT_GE(seen.size(), 100u);
         EXPECT_TRUE(set.check().empty());
+    }
+}
+
+// Between one cursor's append and its first write, another cursor finds the new record locked; should it
+// write the record all the same (the engine does not refuse an unlocked write), the keys still follow
+// the bytes in the file: one key per record in every tag.
+TEST_F(CdxTableTest, ANewRecordIsLockedUntilFilledAndKeepsOneKeyPerTag) {
+    makeUsers().reset();
+    auto a = Table::open((dir_ / "USERS.DBF").string());
+    auto b = Table::open((dir_ / "USERS.DBF").string());
+    Table::setLockRetry(1, 0);
+    a->appendBlank();
+    const uint32_t r = a->recno();
+    ASSERT_TRUE(b->goTo(r));
+    EXPECT_FALSE(b->lockRecord(r));
+    b->putString(0, "bee");
+    b->putLogical(3, true);
+    b->flush();
+    a->putString(0, "ay");
+    a->putNumber(1, 41);
+    a->flush();
+    EXPECT_TRUE(b->lockRecord(r));  // the first write released it
+    b->unlockRecord(r);
+    Table::setLockRetry(5, 20);
+    for (auto* t : {a.get(), b.get()}) {
+        CdxIndexSet& set = indexOf(*t);
+        EXPECT_EQ(set.check(), std::vector<std::string>{});
+        for (const auto& tag : {"LOGIN", "WS_NUM", "DUE"})
+            EXPECT_EQ(set.keyCount(tag, false), 7u) << tag;
+        EXPECT_EQ(set.seek("LOGIN", Value::string("BEE")), 0u);
+        EXPECT_EQ(set.seek("LOGIN", Value::string("AY")), r);
+    }
+}
+
+// A process that dies between its append and its first write leaves a blank record with its keys.
+TEST_F(CdxTableTest, AProcessDyingAfterItsAppendLeavesTheRecordIndexed) {
+    makeUsers().reset();
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        try {
+            auto t = Table::open((dir_ / "USERS.DBF").string());
+            t->appendBlank();
+            t->putString(0, "never");
+            ::_exit(0);  // no close, no destructor: as if killed
+        } catch (...) {
+            ::_exit(1);
+        }
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto t = Table::open((dir_ / "USERS.DBF").string(), OpenOptions{.readOnly = true});
+    EXPECT_EQ(t->physicalCount(), 7u);
+    EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{});
+    EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("")), 7u);
+}
+
+// A pack of a table with tags and memos killed at each step, the last ones after its commit: whoever
+// opens the table next finds its index describing the records it holds, as they were or as packed. A
+// read-only open before that says the table needs reindexing instead of using the old index.
+TEST_F(CdxTableTest, APackKilledAtAnyStepNeverLeavesTheOldIndex) {
+    TableSpec spec{"NOTES.DBF",
+                   {{"LOGIN", 'C', 10, 0}, {"NUM", 'N', 6, 0}, {"TEXT", 'M', 10, 0}},
+                   {{"LOGIN", "UPPER(LOGIN)", "", false, false}, {"NUM", "NUM", "", true, false}}};
+    const fs::path dbf = dir_ / "NOTES.DBF";
+    struct Case {
+        PackStep crashAt;
+        uint32_t records;  // what the table holds afterwards
+        bool readOnlyRefused;
+    };
+    for (Case c : {Case{PackStep::Written, 40, false}, Case{PackStep::Committed, 30, true},
+                   Case{PackStep::MemoReplaced, 30, true}, Case{PackStep::TableReplaced, 30, true}}) {
+        SCOPED_TRACE("crash at step " + std::to_string(int(c.crashAt)));
+        for (const auto& e : fs::directory_iterator(dir_))
+            fs::remove(e.path());
+        {
+            auto t = CdxIndexSet::createTable(dbf.string(), spec);
+            for (int i = 0; i < 40; ++i) {
+                t->appendBlank();
+                t->putString(0, "u" + std::to_string((i * 17) % 40));
+                t->putNumber(1, i);
+                t->putMemo(2, "note " + std::to_string(i));
+                t->flush();
+                if (i % 4 == 1)
+                    t->remove();
+            }
+        }
+        pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setPackStepHook([&](PackStep step) {
+                if (step == c.crashAt)
+                    ::_exit(0);  // no clean-up, no unlocking: as a kill leaves things
+            });
+            try {
+                auto t = Table::open(dbf.string(), OpenOptions{.exclusive = true});
+                pack(*t);
+            } catch (...) {
+                ::_exit(2);
+            }
+            ::_exit(1);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        ASSERT_EQ(WEXITSTATUS(status), 0) << "the pack did not reach the step";
+
+        if (c.readOnlyRefused) {
+            try {
+                Table::open(dbf.string(), OpenOptions{.readOnly = true});
+                ADD_FAILURE() << "a read-only open used the index of the records before the pack";
+            } catch (const IndexError& e) {
+                EXPECT_NE(e.problem().find("reindexing"), std::string::npos) << e.what();
+            }
+        }
+        {
+            auto t = Table::open(dbf.string());  // rebuilds the index first
+            EXPECT_EQ(t->physicalCount(), c.records);
+        }
+        auto t = Table::open(dbf.string(), OpenOptions{.readOnly = true});
+        CdxIndexSet& set = indexOf(*t);
+        EXPECT_EQ(set.check(), std::vector<std::string>{});
+        set.setOrder("NUM");
+        std::vector<std::string> notes;
+        for (t->top(); !t->eof(); t->skip())
+            notes.push_back(t->getMemo(2));
+        ASSERT_EQ(notes.size(), 30u);
+        EXPECT_EQ(notes.front(), "note 39");
+        EXPECT_EQ(set.seek("LOGIN", Value::string("u34")), c.records == 40 ? 3u : 2u);
+        EXPECT_FALSE(fs::exists(dir_ / "NOTES.DBF.reindex"));
     }
 }

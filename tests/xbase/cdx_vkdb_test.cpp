@@ -217,3 +217,55 @@ TEST_F(CdxVkdbTest, IndexDumpReadsOurTagsInOurOrder) {
         }
     }
 }
+
+// check reads what it can of the table's own files and says what is wrong; reindex falls back on the
+// dictionary's tags when the index file was written for a table with other fields.
+TEST_F(CdxVkdbTest, CheckSaysWhatIsWrongInTheFilesAndReindexUsesTheDictionary) {
+    makeItems(20);
+    {
+        TableSpec other{"PARTS.DBF", {{"PCODE", 'C', 8, 0}, {"QTY", 'N', 7, 0}}, {}};
+        auto t = Table::create((dir_ / "PARTS.DBF").string(), other);
+        CdxIndexSet::createIndex(*t, {{"PCODE", "UPPER(PCODE)", "", false, false}});
+    }
+    fs::copy_file(dir_ / "PARTS.CDX", dir_ / "ITEMS.CDX", fs::copy_options::overwrite_existing);
+    std::string out, err;
+    EXPECT_EQ(run({"check", table()}, &out), 1);
+    EXPECT_NE(out.find("PCODE"), std::string::npos) << out;
+    EXPECT_EQ(run({"reindex", table()}, &out, &err), 0) << err;
+    EXPECT_EQ(run({"check", table()}, &out), 0) << out;
+    EXPECT_EQ(run({"seek", table(), "code", "c00010"}, &out), 0);
+
+    // Two whole records past the header's count.
+    {
+        std::ofstream f(table(), std::ios::binary | std::ios::app);
+        f << std::string(2 * (1 + 8 + 7), ' ');
+    }
+    EXPECT_EQ(run({"check", table()}, &out), 1);
+    EXPECT_NE(out.find("the file holds 2 records past the count"), std::string::npos) << out;
+
+    // Memo pointers outside the memo file, and a next free block inside its header.
+    TableSpec notes{"NOTES.DBF", {{"NAME", 'C', 8, 0}, {"TEXT", 'M', 10, 0}}, {}};
+    const std::string notesPath = (dir_ / "NOTES.DBF").string();
+    {
+        auto t = Table::create(notesPath, notes);
+        for (const char* text : {"one", "two"}) {
+            t->appendBlank();
+            t->putString(0, text);
+            t->putMemo(1, text);
+            t->flush();
+        }
+    }
+    EXPECT_EQ(run({"check", notesPath}, &out), 0) << out;  // a table without tags: no index to check
+    {
+        auto t = Table::open(notesPath);
+        t->goTo(2);
+        t->putRaw(1, "    999999");
+        t->flush();
+    }
+    std::fstream fpt(dir_ / "NOTES.FPT", std::ios::in | std::ios::out | std::ios::binary);
+    fpt.write("\0\0\0\1", 4);
+    fpt.close();
+    EXPECT_EQ(run({"check", notesPath}, &out), 1);
+    EXPECT_NE(out.find("record 2, field TEXT"), std::string::npos) << out;
+    EXPECT_NE(out.find("inside the header"), std::string::npos) << out;
+}

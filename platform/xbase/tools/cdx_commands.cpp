@@ -5,6 +5,7 @@
 #include "platform/xbase/cdx_error.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/tools/table_check.h"
 
 namespace xbase::vkdb {
 namespace {
@@ -47,13 +48,23 @@ int reindexCommand(const TagSource& source, const std::vector<std::string>& args
     std::vector<TagSpec> specs;
     if (auto* set = dynamic_cast<CdxIndexSet*>(t->indexSet())) {
         specs = set->tagSpecs();
+        // Say what the rebuild repairs (keys missing for records a crash left, keys of other records).
+        for (const auto& p : set->check())
+            err << "Rebuilding after: " << set->path() << ": " << p << "\n";
     } else {
         std::error_code ec;
         if (fs::exists(t->indexPath(), ec)) {
             try {
                 specs = CdxIndexSet::readTagSpecs(t->indexPath());
-            } catch (const IndexError& e) {
-                openProblem = e.what();
+                for (const auto& s : specs) {  // an index written for another table names other fields
+                    t->compile(s.key);
+                    if (!s.forExpr.empty())
+                        t->compile(s.forExpr);
+                }
+            } catch (const Error& e) {
+                if (openProblem.empty())
+                    openProblem = e.what();
+                specs.clear();
             }
         }
         if (specs.empty() && source)
@@ -75,17 +86,37 @@ int checkCommand(const std::vector<std::string>& args, std::ostream& out) {
     if (args.size() != 1)
         throw Error("usage: vkdb check TABLE");
     std::unique_ptr<Table> t;
+    std::string indexProblem;
     try {
         t = Table::open(args[0], OpenOptions{.readOnly = true});
     } catch (const IndexError& e) {
-        out << e.what() << "\n";
+        indexProblem = e.what();
+        IndexSetFactory saved = structuralIndexFactory();
+        registerStructuralIndexFactory({});
+        try {
+            t = Table::open(args[0], OpenOptions{.readOnly = true});
+        } catch (...) {
+            registerStructuralIndexFactory(saved);
+            out << indexProblem << "\n";
+            return 1;
+        }
+        registerStructuralIndexFactory(saved);
+    }
+    bool sound = true;
+    for (const auto& p : checkTableFiles(*t)) {
+        out << t->path().filename().string() << ": " << p << "\n";
+        sound = false;
+    }
+    if (!indexProblem.empty()) {
+        out << indexProblem << "\n";
         return 1;
     }
     auto* set = dynamic_cast<CdxIndexSet*>(t->indexSet());
     if (!set) {
         if (!t->header().hasStructuralIndex()) {
-            out << "No index\n";
-            return 0;
+            if (sound)
+                out << "No index\n";
+            return sound ? 0 : 1;
         }
         out << t->indexPath().filename().string() << ": the index file is missing\n";
         return 1;
@@ -93,9 +124,9 @@ int checkCommand(const std::vector<std::string>& args, std::ostream& out) {
     auto problems = set->check();
     for (const auto& p : problems)
         out << set->path() << ": " << p << "\n";
-    if (problems.empty())
+    if (problems.empty() && sound)
         out << "OK: " << set->tagNames().size() << " tags\n";
-    return problems.empty() ? 0 : 1;
+    return problems.empty() && sound ? 0 : 1;
 }
 
 int seekCommand(const std::vector<std::string>& args, std::ostream& out) {
