@@ -1,4 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <random>
 
 #include <functional>
 
@@ -604,4 +608,72 @@ TEST_F(TableTest, ASaveThatFailsHalfWayStoresNothingAndARetryStoresOnce) {
     releaseMemo();
     xbase::io::closeFile(memo);
     xbase::Table::setLockRetry(5, 20);
+}
+
+// Eight processes saving new records as the program does, while two others lock and edit the newest
+// records (the ones an appender may not have filled in yet): afterwards every record is there once,
+// every tag holds one key per record, and the index checks clean.
+TEST_F(TableTest, ManyUsersAppendingAndEditingKeepEveryTagRight) {
+    constexpr int kAppenders = 8, kEditors = 2, kEach = 80;
+    const QString path = dir.path();
+    int start[2];
+    ASSERT_EQ(::pipe(start), 0);
+    std::vector<pid_t> children;
+    for (int c = 0; c < kAppenders + kEditors; ++c) {
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid != 0) {
+            children.push_back(pid);
+            continue;
+        }
+        int status = 1;
+        try {
+            ::close(start[1]);
+            xbase::Table::setLockRetry(2000, 1);
+            TTable t;
+            t.setDatabaseName(path);
+            t.setTableName(QStringLiteral("staff"));
+            t.open();
+            char go;
+            if (::read(start[0], &go, 1) != 0)
+                ::_exit(3);
+            if (c < kAppenders) {
+                for (int i = 0; i < kEach; ++i) {
+                    t.append();
+                    t.fieldByName("LOGIN")->setAsString(QStringLiteral("p%1n%2").arg(c).arg(i));
+                    t.fieldByName("NAME")->setAsString(QStringLiteral("new %1 %2").arg(c).arg(i));
+                    t.post();
+                }
+            } else {
+                std::mt19937 rng{uint32_t(c)};
+                for (int i = 0; i < kEach * 3; ++i) {
+                    t.last();
+                    const quint32 newest = t.recNo();
+                    if (!t.gotoRecord(newest - rng() % 3) || !t.tryEdit())
+                        continue;
+                    t.fieldByName("NAME")->setAsString(QStringLiteral("edited %1 %2").arg(c).arg(i));
+                    t.post();
+                }
+            }
+            status = 0;
+        } catch (...) {
+        }
+        ::_exit(status);
+    }
+    ::close(start[0]);
+    ::usleep(200000);  // every child has the table open; closing the pipe starts them together
+    ::close(start[1]);
+    for (pid_t child : children) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    auto t = xbase::Table::open(dir.file(QStringLiteral("STAFF.DBF")).toStdString(),
+                                xbase::OpenOptions{.readOnly = true});
+    auto& set = dynamic_cast<xbase::CdxIndexSet&>(*t->indexSet());
+    const uint32_t records = uint32_t(fixture::StaffDirectory::rowCount() + kAppenders * kEach);
+    EXPECT_EQ(t->physicalCount(), records);
+    EXPECT_EQ(set.check(), std::vector<std::string>{});
+    for (const auto& tag : set.tagNames())
+        EXPECT_EQ(set.keyCount(tag, false), records) << tag;
 }
