@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QWidget>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <memory>
 
@@ -193,9 +194,10 @@ double graphAmount(const std::string& stored) {
     if (first == std::string::npos)
         return 0;
     const std::string text = stored.substr(first, stored.find_last_not_of(' ') - first + 1);
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    return end && *end == '\0' ? value : 0;
+    // Stored numbers hold "." whatever the user's locale: strtod would stop at it under a comma locale.
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size() ? value : 0;
 }
 
 void LoadWorkstatData(GraphDataSet& data, QWidget* selector, const QString& expression) {

@@ -7,6 +7,7 @@
 #include <cctype>
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/number_text.h"
 #include "platform/xbase/table.h"
 
 namespace c4 {
@@ -150,7 +151,7 @@ int d4seek(DATA4* data, std::string_view key) {
         for (const auto& spec : index->tagSpecs())
             if (sameName(spec.name, data->selected->name) &&
                 data->table->compile(spec.key).type() == xbase::Type::Numeric)
-                value = xbase::Value::number(std::strtod(trimmed(key).c_str(), nullptr));
+                value = xbase::Value::number(xbase::parseNumber(key));
         if (const uint32_t recno = index->seek(value)) {
             data->table->goTo(recno);
             return r4success;

@@ -2,11 +2,12 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <charconv>
 #include <cstdlib>
 
 #include "platform/xbase/cdx_error.h"
 #include "platform/xbase/pack_files.h"
+#include "platform/xbase/number_text.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 
@@ -111,9 +112,9 @@ struct BuildTag {
 std::string textOf(const Value& v) {
     switch (v.type()) {
         case Type::Numeric: {
-            char buf[64];
-            std::snprintf(buf, sizeof buf, "%.15g", v.asNumber());
-            return buf;
+            char buf[64];  // "." whatever the locale: keys must not depend on the user's settings
+            return std::string(
+                buf, std::to_chars(buf, buf + sizeof buf, v.asNumber(), std::chars_format::general, 15).ptr);
         }
         case Type::Date:
             return v.asDate().dtos();
@@ -505,8 +506,7 @@ std::string CdxIndexSet::seekKey(std::string_view tag, const Value& value) {
         case Type::Character:
             return cdx::encodeCharacter(value.type() == Type::Character ? s : textOf(value), t.keyLen());
         case Type::Numeric:
-            return cdx::encodeNumber(value.type() == Type::Numeric ? value.asNumber()
-                                                                   : std::strtod(s.c_str(), nullptr));
+            return cdx::encodeNumber(value.type() == Type::Numeric ? value.asNumber() : parseNumber(s));
         case Type::Date: {
             if (value.type() == Type::Date)
                 return cdx::encodeDate(value.asDate().dayNumber());

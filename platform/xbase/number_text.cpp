@@ -1,7 +1,7 @@
 #include "platform/xbase/number_text.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 namespace xbase {
@@ -85,12 +85,16 @@ bool formatNumber(double n, int width, int decimals, char* out) {
         std::memcpy(out + width - len, tmp + pos, size_t(len));
         return true;
     }
-    int len = std::snprintf(buf, sizeof buf, "%*.*f", width, decimals, scaled / scale);
-    if (len < 0 || len > width) {
+    // Fields hold "." whatever the user's locale says, so not printf.
+    const auto [end, error] =
+        std::to_chars(buf, buf + sizeof buf, scaled / scale, std::chars_format::fixed, decimals);
+    const int len = int(end - buf);
+    if (error != std::errc() || len > width) {
         std::memset(out, '*', size_t(width));
         return false;
     }
-    std::memcpy(out, buf, size_t(width));
+    std::memset(out, ' ', size_t(width - len));
+    std::memcpy(out + width - len, buf, size_t(len));
     return true;
 }
 

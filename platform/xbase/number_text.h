@@ -1,5 +1,6 @@
 #pragma once
-// Numbers as the fields store them: right-aligned decimal text. Internal to the engine.
+// Numbers as the fields store them: right-aligned decimal text with "." whatever the user's locale.
+// For the engine and the readers over it.
 
 #include <string_view>
 

@@ -1,7 +1,7 @@
 #include "platform/xbase/quoting.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 
 namespace xbase {
 
@@ -37,9 +37,10 @@ std::string dateLiteral(Date d) {
 std::string numberLiteral(double n) {
     if (!std::isfinite(n))
         return "0";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%.6f", n);
-    std::string s(buf);
+    // Not printf: it writes the decimal separator of the user's locale, and the engine reads only ".".
+    char buf[400];
+    const auto end = std::to_chars(buf, buf + sizeof buf, n, std::chars_format::fixed, 6).ptr;
+    std::string s(buf, end);
     while (!s.empty() && s.back() == '0')
         s.pop_back();
     if (!s.empty() && s.back() == '.')

@@ -8,6 +8,7 @@
 #include "platform/c4/c4.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
+#include "tests/support/comma_locale.h"
 
 namespace fs = std::filesystem;
 
@@ -78,6 +79,18 @@ TEST_F(C4Test, SeeksANumericKeyGivenAsText) {
     EXPECT_EQ(c4::d4seek(item, "15"), c4::r4after);
     EXPECT_EQ(c4::d4seek(item, "99"), c4::r4eof);
     EXPECT_EQ(c4::d4skip(item, 1), c4::r4eof);
+}
+
+TEST_F(C4Test, SeeksANumericKeyWithAPointUnderACommaLocale) {
+    test::CommaDecimalLocale comma;
+    ASSERT_TRUE(comma.active()) << test::CommaDecimalLocale::missing();
+    auto* item = c4::d4open(code_.get(), "ITEM");
+    ASSERT_NE(item, nullptr);
+    c4::d4tagSelect(item, c4::d4tag(item, "WS_NUM"));
+    EXPECT_EQ(c4::d4seek(item, "10.5"), c4::r4after) << "read as 10";
+    EXPECT_EQ(c4::d4recNo(item), 1);
+    ASSERT_EQ(c4::d4seek(item, "10.00"), c4::r4success);
+    EXPECT_EQ(c4::d4recNo(item), 2);
 }
 
 TEST_F(C4Test, RelationWalksOnlyTheRecordsItsQueryAccepts) {

@@ -10,6 +10,7 @@
 
 #include "core/dialer.h"
 #include "helpdesk/wo_tools.h"
+#include "tests/support/comma_locale.h"
 
 using namespace helpdesk;
 
@@ -26,6 +27,13 @@ TEST(WorkOrderTools, ConditionsOfTheHistoryAndTheItems) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.got, c.want);
+}
+
+TEST(WorkOrderTools, ConditionsKeepTheirNumbersUnderACommaLocale) {
+    test::CommaDecimalLocale comma;
+    ASSERT_TRUE(comma.active()) << test::CommaDecimalLocale::missing();
+    EXPECT_EQ(historyCondition(120, 7), "(WS_NUM = 120) .AND. (.NOT.(WO_NUM = 7))");
+    EXPECT_EQ(itemCondition(120, ItemFilter::All), "WS_NUM = 120");
 }
 
 TEST(WorkOrderTools, KnowledgeBaseCommandSplitsAtTheFirstBlank) {

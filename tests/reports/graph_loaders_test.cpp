@@ -9,6 +9,7 @@
 #include "platform/xbase/table.h"
 #include "reports/graph_loaders.h"
 #include "tests/reports/graph_fixture.h"
+#include "tests/support/comma_locale.h"
 #include "tests/support/scripted_messages.h"
 
 using namespace reports;
@@ -51,6 +52,14 @@ TEST(GraphConversions, StoredTextDatesAndAmounts) {
     EXPECT_EQ(graphAmount("     12.50"), 12.5);
     EXPECT_EQ(graphAmount("          "), 0);
     EXPECT_EQ(graphAmount("  1x"), 0);
+}
+
+TEST(GraphConversions, AmountsReadAPointUnderACommaLocale) {
+    test::CommaDecimalLocale comma;
+    ASSERT_TRUE(comma.active()) << test::CommaDecimalLocale::missing();
+    EXPECT_EQ(graphAmount("   2148.50"), 2148.5);
+    EXPECT_EQ(graphAmount("     -0.25"), -0.25);
+    EXPECT_EQ(graphAmount("    2148,5"), 0);
 }
 
 TEST_F(GraphLoaders, InventoryLabelsEachItemWithItsWorkstation) {
