@@ -206,7 +206,6 @@ void TApolloEnv::setExact(bool on) {
 }
 
 void TApolloEnv::setCentury(bool on) {
-    xbase::setCentury(on);
     setCenturyDates(on);
 }
 

@@ -1,24 +1,24 @@
 #include "platform/data/short_date.h"
 
 #include <QRegularExpression>
-#include <atomic>
+
+#include "platform/xbase/settings.h"
 
 namespace data {
-namespace {
-std::atomic<bool> century{false};
-}
 
+// One switch for the engine and the program: whoever turns on four-digit years in the engine turns them
+// on in every grid and date edit too.
 void setCenturyDates(bool on) {
-    century = on;
+    xbase::setCentury(on);
 }
 bool centuryDates() {
-    return century;
+    return xbase::settings().century;
 }
 
 QString formatShortDate(const QDate& date) {
     if (!date.isValid())
         return {};
-    return date.toString(century ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("MM/dd/yy"));
+    return date.toString(centuryDates() ? QStringLiteral("MM/dd/yyyy") : QStringLiteral("MM/dd/yy"));
 }
 
 QDate parseShortDate(const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 // The program's short date format: month/day/two-digit year until four-digit years are switched on,
-// then month/day/four-digit year. Two-digit years read 50-99 as 19xx and 00-49 as 20xx.
+// then month/day/four-digit year; the switch is the engine's Century setting, so one turn reaches both.
+// Two-digit years read 50-99 as 19xx and 00-49 as 20xx.
 
 #include <QDate>
 #include <QString>

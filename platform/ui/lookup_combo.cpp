@@ -8,6 +8,7 @@
 #include <QTableView>
 
 #include "platform/data/errors.h"
+#include "platform/data/short_date.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/message_box.h"
 
@@ -102,7 +103,7 @@ void TDBLookupComboPlus::reloadList() {
                 if (c >= 0) {
                     const data::TField* f = table->field(c);
                     text = f->dataType() == data::TFieldType::ftDate
-                               ? values[c].toDate().toString(QStringLiteral("MM/dd/yy"))
+                               ? data::formatShortDate(values[c].toDate())
                                : values[c].toString();
                 }
                 auto* item = new QStandardItem(text);

@@ -9,7 +9,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 
+#include "platform/data/data_source.h"
 #include "platform/data/table.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/grid.h"
 #include "platform/xbase/settings.h"
 #include "reports/graph_selector.h"
@@ -74,6 +76,30 @@ TEST_F(GraphSelector, TemporaryTablesTakeTheNextFreeNumbersAndGoWithTheSelector)
     EXPECT_FALSE(fx_.exists("4.dbf"));
     EXPECT_TRUE(fx_.exists("1.dbf"));
     EXPECT_TRUE(fx_.exists("2.DBF"));
+}
+
+TEST_F(GraphSelector, FirstOpeningGivesGridsAndDateEditsFourDigitYears) {
+    xbase::setCentury(false);
+    fx_.add("TASKS.DBF", {{"RESPONS", "JONES"}, {"REQDATE", "20260315"}});
+    data::TTable tasks;
+    tasks.setDatabaseName(QStringLiteral(".\\"));
+    tasks.setTableName(QStringLiteral("TASKS.DBF"));
+    tasks.open();
+    tasks.last();
+    data::TDataSource source(&tasks, nullptr);
+    ui::TDBGrid grid;
+    grid.setDataSource(&source);
+    grid.setColumns({QStringLiteral("REQDATE")});
+    ui::TDateEdit edit;
+    edit.setDate(QDate(2026, 3, 15));
+    auto gridText = [&] { return grid.model()->index(1, 0).data().toString(); };
+    ASSERT_EQ(gridText(), "03/15/26");
+    ASSERT_EQ(edit.text(), "03/15/26");
+
+    open();
+    EXPECT_EQ(gridText(), "03/15/2026");
+    EXPECT_EQ(edit.text(), "03/15/2026");
+    EXPECT_EQ(tasks.fieldByName(QStringLiteral("REQDATE"))->asString(), "03/15/2026");
 }
 
 TEST_F(GraphSelector, MissingTemplateGivesAMessageAndNoSelector) {
