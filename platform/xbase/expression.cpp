@@ -78,6 +78,7 @@ struct Node {
     Type type = Type::Character;
     int width = 0;
     int decimals = 0;
+    int height = 1;  // levels of nodes below and including this one: how deep evaluating it recurses
     std::vector<std::unique_ptr<Node>> kids;
     // Field
     uint32_t offset = 0;
@@ -232,10 +233,16 @@ ValueRef Node::eval(const RecordView& r) const {
             return numberRef(-kids[0]->eval(r).number);
         case Op::Not:
             return boolRef(!kids[0]->eval(r).logical);
-        case Op::And:
-            return boolRef(kids[0]->eval(r).logical && kids[1]->eval(r).logical);
+        case Op::And:  // one node for the whole chain: evaluating it does not recurse per term
+            for (const auto& k : kids)
+                if (!k->eval(r).logical)
+                    return boolRef(false);
+            return boolRef(true);
         case Op::Or:
-            return boolRef(kids[0]->eval(r).logical || kids[1]->eval(r).logical);
+            for (const auto& k : kids)
+                if (k->eval(r).logical)
+                    return boolRef(true);
+            return boolRef(false);
         case Op::Add:
         case Op::Sub: {
             ValueRef a = kids[0]->eval(r);
@@ -417,6 +424,10 @@ struct Token {
 };
 
 constexpr int kMaxDepth = 100;
+// Evaluating, and destroying, a node recurses once per level below it. Parentheses are bounded by
+// kMaxDepth, .AND. and .OR. chains are one level whatever their length; this bounds the rest (chains of
+// + - * /) well within any thread's stack.
+constexpr int kMaxHeight = 1000;
 
 class Parser {
 public:
@@ -630,9 +641,33 @@ private:
         n->op = op;
         n->type = type;
         if (a)
-            n->kids.push_back(std::move(a));
+            adopt(*n, std::move(a));
         if (b)
-            n->kids.push_back(std::move(b));
+            adopt(*n, std::move(b));
+        return n;
+    }
+
+    void adopt(Node& parent, std::unique_ptr<Node> kid) {
+        parent.height = std::max(parent.height, kid->height + 1);
+        if (parent.height > kMaxHeight)
+            fail("nested too deeply");
+        parent.kids.push_back(std::move(kid));
+    }
+
+    // a .OR. b .OR. c ... as one node holding every term, so that no length of chain nests.
+    std::unique_ptr<Node> chain(Op op, const char* name, Tok joiner,
+                                std::unique_ptr<Node> (Parser::*term)()) {
+        auto first = (this->*term)();
+        if (tok_.kind != joiner)
+            return first;
+        requireType(*first, Type::Logical, name);
+        auto n = make(op, Type::Logical, std::move(first));
+        while (tok_.kind == joiner) {
+            advance();
+            auto next = (this->*term)();
+            requireType(*next, Type::Logical, name);
+            adopt(*n, std::move(next));
+        }
         return n;
     }
 
@@ -657,28 +692,12 @@ private:
 
     std::unique_ptr<Node> parseOr() {
         DepthGuard g(*this);
-        auto left = parseAnd();
-        while (tok_.kind == Tok::Or) {
-            advance();
-            auto right = parseAnd();
-            requireType(*left, Type::Logical, ".OR.");
-            requireType(*right, Type::Logical, ".OR.");
-            left = make(Op::Or, Type::Logical, std::move(left), std::move(right));
-        }
-        return left;
+        return chain(Op::Or, ".OR.", Tok::Or, &Parser::parseAnd);
     }
 
     std::unique_ptr<Node> parseAnd() {
         DepthGuard g(*this);
-        auto left = parseNot();
-        while (tok_.kind == Tok::And) {
-            advance();
-            auto right = parseNot();
-            requireType(*left, Type::Logical, ".AND.");
-            requireType(*right, Type::Logical, ".AND.");
-            left = make(Op::And, Type::Logical, std::move(left), std::move(right));
-        }
-        return left;
+        return chain(Op::And, ".AND.", Tok::And, &Parser::parseNot);
     }
 
     std::unique_ptr<Node> parseNot() {
@@ -1018,7 +1037,8 @@ private:
             default:
                 fail("unknown function " + name + "()");
         }
-        n->kids = std::move(args);
+        for (auto& a : args)
+            adopt(*n, std::move(a));
         return fold(std::move(n));
     }
 

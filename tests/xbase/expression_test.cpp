@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <functional>
 #include <new>
+#include <vector>
 
 #include "platform/xbase/error.h"
 #include "platform/xbase/expression.h"
@@ -188,6 +192,68 @@ TEST_F(ExpressionTest, InvalidExpressionsNameThemselves) {
     }
     Expression notCondition = table_->compile("NAME");
     EXPECT_THROW(notCondition.isTrue(table_->currentView()), ExpressionError);
+}
+
+// Runs `body` on a thread with a 256 KB stack: recursion that grows with an expression's length
+// overflows it long before the chains below end.
+void onSmallStack(const std::function<void()>& body) {
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 256 * 1024);
+    pthread_t thread;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+std::string joined(int terms, const std::string& join, const std::function<std::string(int)>& term) {
+    std::string text;
+    for (int i = 0; i < terms; ++i)
+        text += (i ? join : std::string()) + term(i);
+    return text;
+}
+
+TEST_F(ExpressionTest, ChainsOfAnyLengthDoNotNest) {
+    const int n = 20000;
+    // Only the last term holds for record 1, so every term is evaluated.
+    const std::string anyOf =
+        joined(n, " .OR. ", [&](int i) { return "RECNO() = " + std::to_string(n - i); });
+    const std::string noneOf =
+        joined(n, " .OR. ", [](int i) { return "RECNO() = " + std::to_string(i + 2); });
+    const std::string allOf =
+        joined(n, " .AND. ", [](int i) { return "RECNO() < " + std::to_string(i + 2); });
+    std::vector<std::pair<Expression, bool>> conditions;
+    for (const auto& [text, holds] : {std::pair{&anyOf, true}, {&noneOf, false}, {&allOf, true}})
+        conditions.emplace_back(table_->compile(*text), holds);
+    // Evaluated and destroyed where a recursion per term would overflow the stack.
+    onSmallStack([&] {
+        for (const auto& [condition, holds] : conditions)
+            EXPECT_EQ(condition.isTrue(table_->currentView()), holds) << condition.text().substr(0, 40);
+        conditions.clear();
+    });
+    table_->setQuery(anyOf);
+    EXPECT_EQ(table_->queryCount(), 1u);
+}
+
+TEST_F(ExpressionTest, NestingIsBoundedWithAnError) {
+    const std::string parens = std::string(300, '(') + "WS_NUM = 1" + std::string(300, ')');
+    const std::string sum = joined(5000, " + ", [](int) { return std::string("WS_NUM"); }) + " = 0";
+    const std::string nots = joined(300, " ", [](int) { return std::string(".NOT."); }) + " FT";
+    for (const std::string& text : {parens, sum, nots}) {
+        try {
+            table_->compile(text);
+            ADD_FAILURE() << "compiled: " << text.substr(0, 40);
+        } catch (const ExpressionError& e) {
+            EXPECT_NE(std::string(e.what()).find("nested too deeply"), std::string::npos) << e.what();
+        }
+    }
+    // Short of the bounds, the same shapes work.
+    EXPECT_EQ(eval(joined(200, " + ", [](int) { return std::string("WS_NUM"); })), "N:30000");
+    EXPECT_EQ(eval("((((((WS_NUM = 150))))))"), "L:T");
 }
 
 TEST_F(ExpressionTest, EvaluationDoesNotAllocate) {
