@@ -189,13 +189,10 @@ void TWorkOrderSearchPage::btnSearchClick() {
 void TWorkOrderSearchPage::showResult(const QVector<quint32>& records) {
     tblSearch->disableControls();
     try {
+        if (tblSearch->active())
+            apSearch->query(QString());  // the last search's hits are not marked again on reopening
         tblSearch->close();
         if (!records.isEmpty()) {
-            // Record numbers only: no typed text reaches the expression.
-            QStringList terms;
-            terms.reserve(records.size());
-            for (const quint32 n : records)
-                terms << QStringLiteral("RECNO() = %1").arg(n);
             tblSearch->open();
             for (const char* hidden : {"WS_NUM", "DESCRIPT", "NOTE"})
                 if (data::TField* f = tblSearch->findField(QString::fromLatin1(hidden)))
@@ -216,7 +213,8 @@ void TWorkOrderSearchPage::showResult(const QVector<quint32>& records) {
                 names << QString::fromLatin1(c.field);
             }
             gridSrch->setColumns(names);
-            apSearch->query(terms.join(QStringLiteral(" .OR. ")));
+            // The hits are marked in the query by record number: no typed text reaches an expression.
+            apSearch->queryRecords(records);
             tblSearch->first();
         }
     } catch (const std::exception& e) {

@@ -25,6 +25,10 @@ void TApollo::query(const QString& condition) {
     require().setQuery(condition);
 }
 
+void TApollo::queryRecords(const QVector<quint32>& recnos) {
+    require().setQueryRecords(recnos);
+}
+
 int TApollo::queryCount() {
     xbase::Table& t = engine();
     return int(t.hasQuery() ? t.queryCount() : t.visibleCount());

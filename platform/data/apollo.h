@@ -23,6 +23,8 @@ public:
 
     // Restricts the data set to the records satisfying `condition`; empty clears. See TTable::setQuery.
     void query(const QString& condition);
+    // Restricts the data set to the given record numbers; see TTable::setQueryRecords.
+    void queryRecords(const QVector<quint32>& recnos);
     int queryCount();        // the records the query holds (all visible records without a query)
     void go(quint32 recno);  // moves the data set to the record
     void goTop();

@@ -91,8 +91,8 @@ void TTable::open() {
             tags_->select(indexName_);
         if (filtered_ && !filter_.isEmpty())
             table_->setFilter(bytesOf(filter_, codePage_));
-        if (!query_.isEmpty())
-            table_->setQuery(bytesOf(query_, codePage_));
+        if (!query_.isEmpty() || recordQuery_)
+            runQuery();
     } catch (...) {
         fields_.clear();
         tags_.reset();
@@ -840,7 +840,9 @@ void TTable::setFiltered(bool on) {
 }
 
 void TTable::runQuery() {
-    if (query_.trimmed().isEmpty())
+    if (recordQuery_)
+        table_->setQueryRecords(queryRecords_);
+    else if (query_.trimmed().isEmpty())
         table_->clearQuery();
     else
         table_->setQuery(bytesOf(query_, codePage_));
@@ -850,13 +852,30 @@ void TTable::setQuery(const QString& condition) {
     requireActive();
     checkBrowseMode();
     const QString before = query_;
+    const bool beforeRecords = recordQuery_;
     query_ = condition;
+    recordQuery_ = false;
     try {
         runQuery();
     } catch (...) {
         query_ = before;
+        recordQuery_ = beforeRecords;
         throw;
     }
+    queryRecords_.clear();
+    settlePosition();
+    bof_ = true;
+    notifyLayout();
+    scrolled();
+}
+
+void TTable::setQueryRecords(const QVector<quint32>& recnos) {
+    requireActive();
+    checkBrowseMode();
+    query_.clear();
+    recordQuery_ = true;
+    queryRecords_.assign(recnos.begin(), recnos.end());
+    runQuery();
     settlePosition();
     bof_ = true;
     notifyLayout();
@@ -864,6 +883,14 @@ void TTable::setQuery(const QString& condition) {
 }
 
 void TTable::retestQuery() {
+    if (recordQuery_) {
+        // No condition to test: what was in the set stays, and a record added here is shown.
+        if (state_ == TDataSetState::dsInsert && !table_->isDeleted()) {
+            table_->setQueryRecord(table_->recno(), true);
+            queryRecords_.push_back(table_->recno());
+        }
+        return;
+    }
     if (query_.trimmed().isEmpty() || !table_->hasQuery())
         return;
     // The engine re-tests a record written through this cursor; doing it here as well keeps the set
@@ -879,7 +906,7 @@ void TTable::refresh() {
     const quint32 recno = table_->recno();
     const bool wasEmpty = eof_ && bof_;
     table_->refresh();
-    if (!query_.trimmed().isEmpty())
+    if (!query_.trimmed().isEmpty() || recordQuery_)
         runQuery();
     bool visible = false;
     if (!wasEmpty && table_->goTo(recno) && !table_->eof()) {

@@ -140,6 +140,11 @@ public:
     // posted here is tested again, and refresh() evaluates the condition afresh.
     void setQuery(const QString& condition);
     QString query() const { return query_; }
+    // Restricts the set to the given records (a search's hits): a query by record number, kept like
+    // setQuery's through reopening and refresh (records deleted meanwhile leave it) and combined with
+    // Deleted, the filter and the range. A record inserted here joins it. setQuery replaces it.
+    void setQueryRecords(const QVector<quint32>& recnos);
+    bool hasRecordQuery() const { return recordQuery_; }
 
     // Re-reads the shared files (other users' changes) and keeps the current record where it can.
     void refresh();
@@ -227,6 +232,8 @@ private:
     QString filter_;
     bool filtered_ = false;
     QString query_;
+    bool recordQuery_ = false;
+    std::vector<uint32_t> queryRecords_;
     quint32 editRecno_ = 0;
     // The record a failed insert appended: the next post fills it instead of appending another.
     quint32 insertRecno_ = 0;

@@ -257,6 +257,8 @@ struct Table::Impl {
     uint32_t nextVisible(uint32_t from) {
         if (RecordOrder* o = order()) {
             for (uint32_t r = from == 0 ? o->first() : o->next(); r != 0; r = o->next()) {
+                if (hasQuery && !inQuery(r))  // outside a record set: not worth reading
+                    continue;
                 if (readOrdered(*o, r) && visible(r, found.data()))
                     return r;
             }
@@ -286,6 +288,8 @@ struct Table::Impl {
         if (RecordOrder* o = order()) {
             for (uint32_t r = from > header.recordCount ? o->last() : o->previous(); r != 0;
                  r = o->previous()) {
+                if (hasQuery && !inQuery(r))  // outside a record set: not worth reading
+                    continue;
                 if (readOrdered(*o, r) && visible(r, found.data()))
                     return r;
             }
@@ -1217,6 +1221,31 @@ void Table::setQuery(std::string_view condition, const BulkControl& control) {
     progress.finish();
     d_->queryBits = std::move(bits);
     d_->queryExpr = std::move(expr);
+    d_->hasQuery = true;
+    top();
+}
+
+void Table::setQueryRecords(std::span<const uint32_t> recnos) {
+    flush();
+    d_->refreshCount();
+    const uint32_t count = d_->header.recordCount;
+    std::vector<uint64_t> bits(size_t(count) / 64 + 1, 0);
+    for (const uint32_t r : recnos)
+        if (r >= 1 && r <= count)
+            bits[r / 64] |= uint64_t(1) << (r % 64);
+    if (settings().deleted) {
+        // Only the deleted marks of the records in the set are read: hits are few in a large table.
+        char mark = ' ';
+        for (size_t i = 0; i < bits.size(); ++i)
+            for (uint64_t word = bits[i]; word != 0; word &= word - 1) {
+                const uint32_t r = uint32_t(i * 64) + uint32_t(std::countr_zero(word));
+                d_->readDirect(r, std::span<char>(&mark, 1));
+                if (mark == '*')
+                    bits[i] &= ~(uint64_t(1) << (r % 64));
+            }
+    }
+    d_->queryBits = std::move(bits);
+    d_->queryExpr.reset();
     d_->hasQuery = true;
     top();
 }

@@ -22,6 +22,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -152,6 +153,11 @@ public:
     // Restricts the cursor to the records for which `condition` is true now (and visible under Deleted);
     // an empty condition clears the query. Positions on the first record. Throws ExpressionError.
     void setQuery(std::string_view condition, const BulkControl& control = {});
+    // Restricts the cursor to the given record numbers (a search's hits, say), in any order and with
+    // repeats: numbers beyond the file are left out, and deleted records too while Deleted is on. It is
+    // kept as a query is, combined with Deleted and the filter, but no condition is tested again: a record
+    // written through this cursor stays in it, one deleted here leaves it. Positions on the first record.
+    void setQueryRecords(std::span<const uint32_t> recnos);
     // Starts an empty query (no record visible) to be filled record by record.
     void setEmptyQuery();
     void clearQuery();

@@ -376,6 +376,51 @@ TEST_F(TableTest, IsListedAgreesWithTheVisibleRecordsAndKeepsThePosition) {
     }
 }
 
+TEST_F(TableTest, AQueryByRecordNumbersIsKeptAndCombinedWithDeletedAndTheFilter) {
+    TTable other;
+    prepare(other);
+    other.open();
+    other.gotoRecord(3);
+    other.deleteRecord();
+    staff.setIndexName(QStringLiteral("NAME"));
+    staff.open();
+    TApollo ap(&staff);
+    // Any order, repeats, numbers beyond the file, and a deleted record.
+    ap.queryRecords({5, 2, 99, 0, 3, 2, 1});
+    EXPECT_TRUE(staff.hasRecordQuery());
+    EXPECT_EQ(ap.queryCount(), 3);
+    EXPECT_EQ(namesInOrder(staff), (QStringList{"Administrator", "Bob Smith", "Erin Jolie"}));
+    staff.setFilter(QStringLiteral("LEVEL >= 2"));
+    staff.setFiltered(true);
+    EXPECT_EQ(namesInOrder(staff), (QStringList{"Bob Smith", "Erin Jolie"}));
+    staff.setFiltered(false);
+
+    // No condition is tested again: a changed record stays, a new one joins.
+    staff.first();
+    staff.edit();
+    staff.fieldByName("NAME")->setAsString(QStringLiteral("Zed Admin"));
+    staff.post();
+    staff.append();
+    staff.fieldByName("NAME")->setAsString(QStringLiteral("Helen Help"));
+    staff.post();
+    EXPECT_EQ(namesInOrder(staff), (QStringList{"Bob Smith", "Erin Jolie", "Helen Help", "Zed Admin"}));
+
+    // Kept through refresh and reopening; a record another user deletes leaves it.
+    other.gotoRecord(5);
+    other.deleteRecord();
+    staff.refresh();
+    EXPECT_EQ(namesInOrder(staff), (QStringList{"Bob Smith", "Helen Help", "Zed Admin"}));
+    staff.close();
+    staff.open();
+    EXPECT_EQ(staff.recordCount(), 3);
+
+    ap.query(QStringLiteral("DEPT = \"SALES\""));
+    EXPECT_FALSE(staff.hasRecordQuery());
+    EXPECT_EQ(namesInOrder(staff), (QStringList{"Dave Johnson"}));
+    ap.query(QString());
+    EXPECT_EQ(staff.recordCount(), 4);
+}
+
 TEST_F(TableTest, RefreshKeepsTheCurrentRecordOrMovesOffADeletedOne) {
     staff.open();
     staff.gotoRecord(3);

@@ -129,6 +129,25 @@ TEST_F(WorkOrderSearch, JoinsTheWordGroups) {
     }
 }
 
+TEST_F(WorkOrderSearch, HitsAreMarkedInTheQueryByRecordNumber) {
+    search("printer", page_->optAnd1, "", page_->optAnd2, "");
+    EXPECT_TRUE(page_->tblSearch->hasRecordQuery());
+    EXPECT_TRUE(page_->tblSearch->query().isEmpty()) << "no condition of one term per hit";
+    // Another technician deletes a hit: the next refresh drops it.
+    data::TTable* tasks = dmHD->tblTasks;
+    for (tasks->first(); !tasks->eof(); tasks->next())
+        if (tasks->fieldByName(QStringLiteral("WO_NUM"))->asInteger() == 202)
+            break;
+    tasks->deleteRecord();
+    page_->tblSearch->refresh();
+    EXPECT_EQ(listed(), (std::vector<int>{204, 201}));
+    // A search without hits leaves nothing of the last one behind.
+    search("keyboard", page_->optAnd1, "", page_->optAnd2, "");
+    EXPECT_FALSE(page_->tblSearch->active());
+    search("monitor", page_->optAnd1, "", page_->optAnd2, "");
+    EXPECT_EQ(listed(), std::vector<int>{203});
+}
+
 TEST_F(WorkOrderSearch, TheResultShowsTheMemosOfTheCurrentOrder) {
     search("roller", page_->optAnd1, "", page_->optAnd2, "");
     ASSERT_EQ(listed(), std::vector<int>{201});
