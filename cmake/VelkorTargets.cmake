@@ -1,7 +1,14 @@
 # Helpers that give every target of ours the same warnings and test set-up.
 
+# Warnings are errors in the project's own builds (scripts/build and scripts/test turn VK_WERROR on), not
+# for whoever builds a release with another compiler, whose new warnings must not stop the build.
+option(VK_WERROR "Treat compiler warnings as errors" OFF)
+
 function(vk_warnings target)
-  target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
+  target_compile_options(${target} PRIVATE -Wall -Wextra)
+  if(VK_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
 endfunction()
 
 # vk_library(NAME SOURCES ... [DEPS ...]) : a static library of ours, its folder on the include path

@@ -172,7 +172,8 @@ void IniFile::setValue(std::string_view section, std::string_view key, std::stri
     const std::size_t header = findHeader(section);
     if (header == npos) {
         Line head;
-        head.text = "[" + std::string(section) + "]";
+        // Appended piece by piece: GCC 12's optimiser warns falsely (-Wrestrict) on "[" + std::string.
+        head.text.append(1, '[').append(section).append(1, ']');
         head.section = std::string(section);
         head.isHeader = true;
         lines_.push_back(std::move(head));
