@@ -18,4 +18,29 @@ bool isListed(TTable& table, quint32 recno) {
     return engine->isVisible(recno, bytes);
 }
 
+QVector<quint32> listedAfter(TTable& table, quint32 after, int limit) {
+    xbase::Table* engine = table.engine();
+    QVector<quint32> numbers;
+    if (!table.active() || !engine || limit <= 0)
+        return numbers;
+    const quint32 saved = engine->recno();
+    try {
+        if (after == 0)
+            engine->top();
+        else if (engine->goTo(after))
+            engine->skip(1);
+        while (!engine->eof()) {
+            numbers.append(engine->recno());
+            if (numbers.size() >= limit)
+                break;
+            engine->skip(1);
+        }
+    } catch (...) {
+        engine->goTo(saved);
+        throw;
+    }
+    engine->goTo(saved);
+    return numbers;
+}
+
 }  // namespace data

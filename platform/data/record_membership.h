@@ -1,7 +1,9 @@
 #pragma once
-// Whether a record is in a data set's list, told from that one record: a find that has sought a record
-// by its key asks this instead of walking every visible record.
+// A data set's list without walking all of it: whether a record is in it, told from that one record (a
+// find that has sought a record by its key asks this instead of walking every visible record), and the
+// list read a page at a time, as a grid shows it while the user scrolls.
 
+#include <QVector>
 #include <QtGlobal>
 
 namespace data {
@@ -12,5 +14,10 @@ class TTable;
 // Reads only that record, except under a range, whose bounds the engine keeps as keys: then the
 // visible records are walked. The position is kept.
 bool isListed(TTable& table, quint32 recno);
+
+// Up to `limit` record numbers of the visible records that follow record `after` in the current order
+// (`after` 0: from the first). The walk goes on from `after`'s key in an index order, so `after` need
+// not be visible any longer. The position is kept; throws what the engine throws.
+QVector<quint32> listedAfter(TTable& table, quint32 after, int limit);
 
 }  // namespace data

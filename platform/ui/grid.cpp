@@ -2,8 +2,10 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <algorithm>
 
 #include "platform/data/errors.h"
+#include "platform/data/record_membership.h"
 #include "platform/data/short_date.h"
 #include "platform/ui/field_display.h"
 #include "platform/ui/message_box.h"
@@ -58,24 +60,99 @@ QStringList TableModel::columns() const {
 }
 
 void TableModel::reload() {
-    beginResetModel();
-    rows_.clear();
-    cache_.clear();
-    shown_.clear();
+    QStringList shown;
+    QVector<quint32> rows;
     data::TTable* t = table();
-    if (t && t->active()) {
+    const bool active = t && t->active();
+    if (active) {
         if (wanted_.isEmpty()) {
             for (const QString& name : t->fieldNames())
                 if (t->findField(name)->visible())
-                    shown_ << name;
+                    shown << name;
         } else {
             for (const QString& name : wanted_)
                 if (t->findField(name))
-                    shown_ << name;
+                    shown << name;
         }
-        rows_ = t->recordNumbers();
+        // Read before the reset: an engine error leaves the model as it was.
+        rows = data::listedAfter(*t, 0, kPageRows);
     }
+    beginResetModel();
+    shown_ = shown;
+    rows_ = rows;
+    rowIndex_.clear();
+    for (int i = 0; i < rows_.size(); ++i)
+        rowIndex_.insert(rows_[i], i);
+    complete_ = !active || rows_.size() < kPageRows;
+    walkedTo_ = rows_.isEmpty() ? 0 : rows_.last();
+    cache_.clear();
     endResetModel();
+}
+
+bool TableModel::fetchRows(int count) {
+    data::TTable* t = table();
+    if (complete_ || !t || !t->active()) {
+        complete_ = true;
+        return false;
+    }
+    QVector<quint32> more;
+    try {
+        more = data::listedAfter(*t, walkedTo_, count);
+    } catch (const xbase::Error&) {
+        // The view asks while it paints or scrolls, where there is nobody to tell; the list stops here
+        // and the next refresh reads it again.
+        complete_ = true;
+        return false;
+    }
+    if (more.size() < count)
+        complete_ = true;
+    if (!more.isEmpty())
+        walkedTo_ = more.last();
+    // A record another user gave an earlier key since it was listed leads the walk back over rows
+    // already shown: those stay where they are.
+    more.erase(std::remove_if(more.begin(), more.end(), [this](quint32 r) { return rowIndex_.contains(r); }),
+               more.end());
+    if (more.isEmpty())
+        return !complete_;
+    const int first = int(rows_.size());
+    beginInsertRows({}, first, first + int(more.size()) - 1);
+    for (const quint32 r : more) {
+        rowIndex_.insert(r, int(rows_.size()));
+        rows_.append(r);
+    }
+    endInsertRows();
+    return true;
+}
+
+bool TableModel::canFetchMore(const QModelIndex& parent) const {
+    return !parent.isValid() && !complete_;
+}
+
+void TableModel::fetchMore(const QModelIndex& parent) {
+    if (!parent.isValid())
+        fetchRows(kPageRows);
+}
+
+int TableModel::rowFor(quint32 recno) {
+    if (recno == 0)
+        return -1;
+    int row = rowOf(recno);
+    if (row >= 0 || complete_)
+        return row;
+    data::TTable* t = table();
+    try {
+        // Not in the list at all: no need to read the rest of it to find that out.
+        if (!t || !data::isListed(*t, recno))
+            return -1;
+    } catch (const xbase::Error&) {
+        return -1;
+    }
+    int page = kPageRows;
+    while (row < 0 && fetchRows(page)) {
+        row = rowOf(recno);
+        page = std::min(page * 2, 64 * 1024);
+    }
+    return row;
 }
 
 data::TField* TableModel::fieldAt(int column) const {
@@ -89,7 +166,7 @@ void TableModel::currentChanged(data::TField* field) {
     data::TTable* t = table();
     if (!t || !t->active())
         return;
-    const int row = rows_.indexOf(t->recNo());
+    const int row = rowOf(t->recNo());
     if (row < 0)
         return;
     if (field)
@@ -266,7 +343,7 @@ void TDBGrid::followDataSet() {
     data::TTable* t = dataSource() ? dataSource()->dataSet() : nullptr;
     if (!t || !t->active())
         return;
-    const int row = model_->rowOf(t->recNo());
+    const int row = model_->rowFor(t->recNo());
     if (row < 0 || row == currentIndex().row())
         return;
     syncing_ = true;

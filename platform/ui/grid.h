@@ -3,6 +3,11 @@
 // chosen fields as columns; TDBGrid keeps the data set's current record on the selected row and the other
 // way round, opens a record on Enter or double-click, and feeds plain letters to an incremental search
 // on the active index tag.
+//
+// The model holds only the rows read so far: a page from the top when the list is (re)loaded, another
+// page each time the view scrolls near the last row it has (Qt's canFetchMore/fetchMore), and as many
+// as it takes to reach the data set's current record when the grid must show it. A large table is so
+// never walked whole to show its first screen, and assistive tools see the rows read, not every cell.
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -39,21 +44,34 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
 
+    bool canFetchMore(const QModelIndex& parent) const override;
+    void fetchMore(const QModelIndex& parent) override;
+
     quint32 recnoAt(int row) const { return row >= 0 && row < rows_.size() ? rows_[row] : 0; }
-    int rowOf(quint32 recno) const { return rows_.indexOf(recno); }
-    // Reads the record list again.
+    // The row of a record among the rows read so far; -1 when it is not (yet) there.
+    int rowOf(quint32 recno) const { return rowIndex_.value(recno, -1); }
+    // The row of a record, reading further pages until it is reached; -1 when it is not in the list.
+    int rowFor(quint32 recno);
+    // Rows are read this many at a time.
+    static constexpr int kPageRows = 128;
+    // Reads the record list again from the top.
     void reload();
 
 private:
     data::TTable* table() const { return source_ ? source_->dataSet() : nullptr; }
     data::TField* fieldAt(int column) const;
     void currentChanged(data::TField* field);
+    // Reads up to `count` more rows; false when the list has no more.
+    bool fetchRows(int count);
 
     QPointer<data::TDataSource> source_;
     bool editable_ = false;
     QStringList wanted_;
     QStringList shown_;
     QVector<quint32> rows_;
+    QHash<quint32, int> rowIndex_;
+    bool complete_ = true;  // every visible record has its row
+    quint32 walkedTo_ = 0;  // the record the last page ended on: the next page goes on from there
     mutable QHash<quint32, QVector<QVariant>> cache_;
 };
 

@@ -333,7 +333,7 @@ TEST_F(TableTest, AQueryFollowsAPostedChange) {
     EXPECT_THROW(ap.query(QStringLiteral("NOSUCHFIELD = 1")), xbase::ExpressionError);
 }
 
-TEST_F(TableTest, IsListedAgreesWithTheVisibleRecordsAndKeepsThePosition) {
+TEST_F(TableTest, IsListedAndListedAfterAgreeWithTheVisibleRecordsAndKeepThePosition) {
     staff.open();
     staff.gotoRecord(2);
     staff.deleteRecord();
@@ -371,6 +371,12 @@ TEST_F(TableTest, IsListedAgreesWithTheVisibleRecordsAndKeepsThePosition) {
             SCOPED_TRACE(recno);
             EXPECT_EQ(isListed(staff, recno), visible.contains(recno));
         }
+        // Read two at a time, each page going on from where the last ended, the list comes out whole.
+        QVector<quint32> paged;
+        for (QVector<quint32> page = listedAfter(staff, 0, 2); !page.isEmpty();
+             page = listedAfter(staff, page.last(), 2))
+            paged += page;
+        EXPECT_EQ(paged, visible);
         EXPECT_EQ(staff.recNo(), current);
         c.clear();
     }

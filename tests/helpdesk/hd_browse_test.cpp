@@ -355,6 +355,60 @@ TEST_F(HDBrowse, FindTellsWhereTheOrderIs) {
     list->close();
 }
 
+TEST_F(HDBrowse, ALongListIsReadAsItIsShownAndFindReachesAnOrderFarDown) {
+    {
+        data::TTable tasks;
+        tasks.setDatabaseName(dir_.path());
+        tasks.setTableName(QStringLiteral("TASKS.DBF"));
+        tasks.open();
+        for (int number = 1000; number < 1000 + 4 * ui::TableModel::kPageRows; ++number) {
+            tasks.append();
+            tasks.fieldByName(QStringLiteral("WO_NUM"))->setAsInteger(number);
+            tasks.fieldByName(QStringLiteral("RESPONS"))->setAsString(QStringLiteral("Carol Jones"));
+            tasks.post();
+        }
+    }
+    dmHD->tblTasks->refresh();
+    QPointer<TfrmHDBrowse> list = openList(&bob_);
+    list->optAll->click();
+    ui::TableModel* model = list->DBGrid1->tableModel();
+    const int total = dmHD->tblTasks->recordCount();
+    // Only the first page is read to show the list, newest first.
+    EXPECT_EQ(model->rowCount(), ui::TableModel::kPageRows);
+    EXPECT_TRUE(model->canFetchMore({}));
+    EXPECT_EQ(model->recnoAt(0), recnoOf(1000 + 4 * ui::TableModel::kPageRows - 1));
+
+    // Find puts the grid on an order near the end: the rows up to it are read, and it is selected.
+    ModalDriver driver;
+    driver.next<QInputDialog>([](QInputDialog& box) {
+        box.setTextValue(QStringLiteral("1002"));
+        box.accept();
+    });
+    list->btnFindClick();
+    EXPECT_TRUE(driver.done());
+    TfrmHDDetail* detail = openDetail();
+    ASSERT_NE(detail, nullptr);
+    detail->btnCancelClick();
+    flushDeletes();
+    const quint32 found = recnoOf(1002);
+    EXPECT_EQ(dmHD->tblTasks->recNo(), found);
+    EXPECT_EQ(model->recnoAt(list->DBGrid1->currentIndex().row()), found);
+    EXPECT_LT(model->rowCount(), total);
+
+    // A refresh reads the list again and keeps the grid on that order.
+    dmHD->tblTasks->refresh();
+    EXPECT_EQ(model->recnoAt(list->DBGrid1->currentIndex().row()), found);
+
+    // Scrolled to the end, the rows are the list's records in its order, each once.
+    while (model->canFetchMore({}))
+        model->fetchMore({});
+    QVector<quint32> rows;
+    for (int row = 0; row < model->rowCount(); ++row)
+        rows << model->recnoAt(row);
+    EXPECT_EQ(rows, dmHD->tblTasks->recordNumbers());
+    list->close();
+}
+
 TEST_F(HDBrowse, ADeclinedDeleteReleasesTheLockAndAnAcceptedOneRemovesTheOrder) {
     QPointer<TfrmHDBrowse> list = openList(&bob_);
     ASSERT_TRUE(dmHD->tblTasks->findKey({102}));
@@ -498,7 +552,8 @@ TEST(QuickStat, LinesUseTheSingularForExactlyOne) {
         {1, "due tomorrow", "You have  1  Work Order due tomorrow"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(helpdesk::quickStatLine(c.count, QString::fromLatin1(c.what)), QString::fromLatin1(c.expected));
+        EXPECT_EQ(helpdesk::quickStatLine(c.count, QString::fromLatin1(c.what)),
+                  QString::fromLatin1(c.expected));
 }
 
 // Adds open orders for the quick statistics beyond the list's usual ones.
