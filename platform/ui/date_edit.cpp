@@ -56,6 +56,13 @@ TDateEdit::TDateEdit(QWidget* parent)
     });
 }
 
+TDateEdit::~TDateEdit() {
+    // The line edit outlives this part of the object and loses the focus as it goes: what it then
+    // reports must not reach a date edit that is already half destroyed.
+    disconnect(edit_, nullptr, this, nullptr);
+    edit_->removeEventFilter(this);
+}
+
 void TDateEdit::setDate(const QDate& date) {
     const QDate next = date.isValid() ? date : QDate();
     const bool changed = next != date_;
@@ -102,9 +109,22 @@ void TDateEdit::showDate() {
         edit_->setText(shown);
 }
 
+// The window was shown and is now being closed (or was closed): the focus leaving the line edit is
+// then not the user finishing the date.
+bool TDateEdit::windowClosed() const {
+    const QWidget* w = window();
+    return w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide);
+}
+
 void TDateEdit::commitText() {
+    // Closing a window takes the focus from a date half typed: it is dropped, neither reported nor
+    // taken, as whatever closed the window has already decided without it.
     if (readOnly_)
         return;
+    if (windowClosed()) {
+        showDate();
+        return;
+    }
     const QString typed = edit_->text().trimmed();
     if (typed.isEmpty()) {
         userSet(QDate());

@@ -16,6 +16,7 @@ class TDateEdit : public QWidget {
     Q_OBJECT
 public:
     explicit TDateEdit(QWidget* parent = nullptr);
+    ~TDateEdit() override;
 
     // Null when no date is set.
     QDate date() const { return date_; }
@@ -48,6 +49,7 @@ protected:
 
 private:
     void commitText();
+    bool windowClosed() const;
     void userSet(const QDate& date);
     void showDate();
 

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include "platform/report/formula.h"
@@ -110,6 +112,43 @@ TEST(ReportDateFilter, DialogAnswers) {
         reports::AskReportDateRange(nullptr, "", formula, from, to);
         EXPECT_TRUE(formula.isEmpty());
         EXPECT_TRUE(messages.allAnswered());
+    }
+}
+
+// Closing the dialog takes the focus from a date box in the middle of typing: the half-typed date is
+// neither reported nor taken, however the dialog goes.
+TEST(ReportDateFilter, ADateHalfTypedWhenTheDialogGoesIsNeitherReportedNorTaken) {
+    const QDate from(1997, 1, 1), to(1997, 3, 31);
+    enum class Close { Cancel, Escape, Destroyed };
+    const struct {
+        const char* typed;
+        Close close;
+    } cases[] = {{"02/3", Close::Cancel}, {"13/45/9", Close::Escape}, {"7/", Close::Destroyed}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        ScriptedMessages messages;
+        auto* dialog = new reports::TfrmRPFilter(nullptr);
+        dialog->deditFrom->setDate(from);
+        dialog->deditTo->setDate(to);
+        dialog->show();
+        QApplication::setActiveWindow(dialog);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dialog));
+        QLineEdit* typing = dialog->deditTo->lineEdit();
+        typing->setFocus();
+        ASSERT_TRUE(typing->hasFocus());
+        typing->selectAll();
+        QTest::keyClicks(typing, QString::fromLatin1(c.typed));
+        if (c.close == Close::Cancel)
+            dialog->findChild<QPushButton*>(QStringLiteral("BitBtn2"))->click();
+        else if (c.close == Close::Escape)
+            QTest::keyClick(typing, Qt::Key_Escape);
+        if (c.close != Close::Destroyed) {
+            EXPECT_EQ(dialog->result(), QDialog::Rejected);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(dialog->deditTo->date(), to);
+        }
+        delete dialog;
+        EXPECT_TRUE(messages.seen().empty());
     }
 }
 

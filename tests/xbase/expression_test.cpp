@@ -33,6 +33,16 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
+// The nothrow forms too (the library's temporary buffers use them): otherwise they come from the
+// runtime's own allocator and are freed by the delete above, a mismatch a sanitizer build reports.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    if (gCountAllocations)
+        ++gAllocations;
+    return std::malloc(n ? n : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
 
 namespace xbase {
 namespace {
