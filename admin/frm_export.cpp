@@ -10,13 +10,17 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <filesystem>
 
+#include "admin/password_values.h"
 #include "core/busy_cursor.h"
 #include "platform/data/apollo.h"
 #include "platform/data/errors.h"
 #include "platform/data/table.h"
 #include "platform/ui/message_box.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/table.h"
 
 namespace admin {
 
@@ -149,13 +153,15 @@ void TfrmExport::btnOKClick() {
     if (quiet)
         return;
     if (result.isEmpty())
-        result = rbExport->isChecked() ? QStringLiteral("Export successfully completed")
-                                       : QStringLiteral("Import successfully completed");
+        result = (rbExport->isChecked() ? QStringLiteral("Export successfully completed")
+                                        : QStringLiteral("Import successfully completed")) +
+                 note_;
     ui::showInformation(result, {}, this);
 }
 
 QString TfrmExport::transfer(bool* quiet) {
     *quiet = false;
+    note_.clear();
     const QString source = edFrom->text().trimmed();
     if (source.isEmpty() || !QFileInfo(source).isFile())
         return QStringLiteral("Source Database not found");
@@ -169,9 +175,10 @@ QString TfrmExport::transfer(bool* quiet) {
         destination += QStringLiteral(".dbf");
     else if (destInfo.suffix().compare(QLatin1String("dbf"), Qt::CaseInsensitive) != 0)
         return QStringLiteral("Error Copying Source file");
-    QString result = QFileInfo(destination).exists() ? appendToExisting(source, destination, quiet)
+    QString result = QFileInfo(destination).exists() ? appendToExisting(source, destination)
                                                      : copyToNew(source, destination);
     Table1->close();
+    Table1->setExclusive(false);
     return result;
 }
 
@@ -193,6 +200,7 @@ QString TfrmExport::copyToNew(const QString& source, const QString& destination)
         if (!sourceFilter.trimmed().isEmpty())
             Apollo1->query(sourceFilter);
         Apollo1->copyTo(staged);
+        noteUnconvertible(destination);
         Table1->close();
     } catch (const std::exception&) {
         Table1->close();
@@ -221,51 +229,56 @@ QString TfrmExport::copyToNew(const QString& source, const QString& destination)
     return {};
 }
 
-QString TfrmExport::appendToExisting(const QString& source, const QString& destination, bool* quiet) {
+QString TfrmExport::appendToExisting(const QString& source, const QString& destination) {
     const QString failed = QStringLiteral("Error appending Source file");
     // Appending a table to itself (after emptying it, above all) would lose its records.
     if (sameFile(source, destination))
         return failed;
+    // The import rewrites the destination beside itself and replaces its files when complete, so
+    // nobody else may have it open meanwhile.
+    Table1->setExclusive(true);
     try {
         openOn(destination);
-    } catch (const std::exception&) {
-        Table1->close();
-        return failed;
-    }
-    if (!Apollo1->flock()) {
+    } catch (const xbase::LockError&) {
         Table1->close();
         return QStringLiteral("File is currently in use. Please try later..");
-    }
-    struct Unlock {
-        data::TApollo* apollo;
-        ~Unlock() {
-            if (apollo->dataSet()->active())
-                apollo->unlockFile();
-        }
-    } unlock{Apollo1};
-    if (ui::askConfirmation(
-            QStringLiteral("Do you want to empty ") + QFileInfo(destination).fileName() + QStringLiteral("?"),
-            ui::mbYes | ui::mbNo, {}, this) == ui::mbYes) {
-        try {
-            for (quint32 recno : Table1->recordNumbers()) {
-                if (Table1->gotoRecord(recno))
-                    Table1->deleteRecord();
-            }
-        } catch (const std::exception&) {
-            ui::showError(QStringLiteral("Error trying to empty file.  Try later..."), {}, this);
-            *quiet = true;
-            return {};
-        }
-    }
-    const QString filter = sourceFilter.trimmed();
-    try {
-        Apollo1->appendFrom(
-            QFileInfo(source).absoluteFilePath(),
-            filter.isEmpty() ? QString() : QStringLiteral("(.NOT. DELETED()) .AND. (%1)").arg(filter));
     } catch (const std::exception&) {
+        Table1->close();
         return failed;
     }
+    // Checked before the question, so that a refused source never costs the destination anything.
+    try {
+        auto src = xbase::Table::open(QFileInfo(source).absoluteFilePath().toStdString(), {.readOnly = true});
+        const auto& fields = Table1->engine()->header().fields;
+        if (std::none_of(fields.begin(), fields.end(),
+                         [&](const xbase::FieldDescriptor& f) { return src->fieldIndex(f.name) >= 0; }))
+            return QStringLiteral("%1 has no field in common with %2. Nothing was imported.")
+                .arg(QFileInfo(source).fileName(), QFileInfo(destination).fileName());
+    } catch (const std::exception& e) {
+        return failed + QStringLiteral("\n\n") + QString::fromLocal8Bit(e.what());
+    }
+    const bool empty = ui::askConfirmation(QStringLiteral("Do you want to empty ") +
+                                               QFileInfo(destination).fileName() + QStringLiteral("?"),
+                                           ui::mbYes | ui::mbNo, {}, this) == ui::mbYes;
+    const QString filter = sourceFilter.trimmed();
+    try {
+        Apollo1->importFrom(
+            QFileInfo(source).absoluteFilePath(),
+            filter.isEmpty() ? QString() : QStringLiteral("(.NOT. DELETED()) .AND. (%1)").arg(filter), empty,
+            passwordHasher(*Table1->engine()));
+    } catch (const std::exception& e) {
+        // The destination is as it was: the import replaces it only when every record fits.
+        return failed + QStringLiteral("\n\n") + QString::fromLocal8Bit(e.what());
+    }
+    noteUnconvertible(destination);
     return {};
+}
+
+void TfrmExport::noteUnconvertible(const QString& destination) {
+    if (const int lost = Apollo1->unconvertible())
+        note_ = QStringLiteral("\n\n%1 character(s) that %2 cannot hold were stored as \"?\".")
+                    .arg(lost)
+                    .arg(QFileInfo(destination).fileName());
 }
 
 void ShowImportExport(QWidget* owner) {

@@ -4,8 +4,10 @@
 // only words the closing message.
 //
 // A new destination is written in a scratch folder beside it and moved into place only when complete,
-// so a failure never leaves a half-written table; an existing destination is changed only under its
-// file lock.
+// so a failure never leaves a half-written table. An existing destination is opened exclusively, the
+// source checked against it before anything is asked, and the import rewrites it beside itself and
+// replaces it only when every record has been read and fits (emptying included): a damaged source, an
+// unreadable memo or a value too wide leaves it exactly as it was.
 
 #include <QDialog>
 #include <QString>
@@ -55,9 +57,12 @@ public:
 
 private:
     QString copyToNew(const QString& source, const QString& destination);
-    QString appendToExisting(const QString& source, const QString& destination, bool* quiet);
+    QString appendToExisting(const QString& source, const QString& destination);
     bool openOn(const QString& path);
+    // Adds to the closing message how many characters the destination's code page could not hold.
+    void noteUnconvertible(const QString& destination);
     data::TApolloEnv* env_;
+    QString note_;
 };
 
 void ShowImportExport(QWidget* owner);

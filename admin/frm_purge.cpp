@@ -140,6 +140,7 @@ int TfrmPurge::purge() {
         return -1;
     }
     int deleted = 0;
+    int keptOrders = 0;
     try {
         Table1->setTableName(QString::fromLatin1(shapeOf(mode_).table));
         Table1->open();
@@ -162,22 +163,31 @@ int TfrmPurge::purge() {
         for (quint32 recno : selected) {
             if (!Table1->gotoRecord(recno))
                 continue;  // removed by another user meanwhile
-            const QString poNum =
-                mode_ == PurgeMode::poHistory ? Table1->fieldByName("PONUM")->asString() : QString();
-            try {
-                Table1->deleteRecord();
-            } catch (const xbase::LockError&) {
+            if (!Apollo1->rlock(recno)) {
                 ui::showWarning(
                     QStringLiteral("Record(s) specified in Date Range are being used, try later..."), {},
                     this);
                 closeTables();
                 return -1;
             }
-            ++deleted;
-            if (mode_ == PurgeMode::poHistory && !purgeLines(poNum)) {
-                closeTables();
-                return -1;
+            // An order goes with all its lines or not at all: every line is locked before anything of
+            // the order is deleted, and a line in use keeps the whole order.
+            std::optional<QVector<quint32>> lines;
+            if (mode_ == PurgeMode::poHistory) {
+                lines = lockLines(Table1->fieldByName("PONUM")->asString());
+                if (!lines) {
+                    Apollo1->unlock(recno);
+                    ++keptOrders;
+                    Gauge1->addProgress(1);
+                    continue;
+                }
             }
+            Table1->deleteRecord();
+            ++deleted;
+            if (lines)
+                for (quint32 line : *lines)
+                    if (tblPOItem->gotoRecord(line))
+                        tblPOItem->deleteRecord();
             Gauge1->addProgress(1);
         }
     } catch (const data::Abort&) {
@@ -190,33 +200,36 @@ int TfrmPurge::purge() {
         return -1;
     }
     Gauge1->setProgress(0);
-    ui::showInformation(QStringLiteral("Purge Complete"), {}, this);
+    QString complete = QStringLiteral("Purge Complete");
+    if (keptOrders)
+        complete += QStringLiteral("\n\n%1 order(s) were kept with all their lines because a line is in use.")
+                        .arg(keptOrders);
+    ui::showInformation(complete, {}, this);
     closeTables();
     pnlProgress->hide();
     return deleted;
 }
 
-bool TfrmPurge::purgeLines(const QString& poNum) {
+std::optional<QVector<quint32>> TfrmPurge::lockLines(const QString& poNum) {
     const QString key = poNum.trimmed().toUpper();
     // The order number enters only as a literal; string comparison is not exact, so the query also
     // yields longer numbers that begin with it ("10" for "1"), which the exact test below skips.
     ApolloItems->query(
         QString::fromStdString(xbase::stringCondition("UPPER(PONUM)", "=", key.toStdString())));
+    QVector<quint32> locked;
     for (quint32 recno : tblPOItem->recordNumbers()) {
         if (!tblPOItem->gotoRecord(recno))
             continue;
         if (tblPOItem->fieldByName("PONUM")->asString().trimmed().toUpper() != key)
             continue;
-        try {
-            tblPOItem->deleteRecord();
-        } catch (const xbase::LockError&) {
-            ui::showWarning(
-                QStringLiteral("PO Item Record(s) specified in Date Range are being used, try later..."), {},
-                this);
-            return false;
+        if (!ApolloItems->rlock(recno)) {
+            for (quint32 done : locked)
+                ApolloItems->unlock(done);
+            return std::nullopt;
         }
+        locked << recno;
     }
-    return true;
+    return locked;
 }
 
 namespace {

@@ -2,10 +2,13 @@
 // The purge dialog: deletes, record by record under the engine's record locks, the audit change log of
 // one workstation, the received purchase orders with their lines, or the completed work orders, each
 // within an optional date range. Deleted records are only marked; the next pack removes them.
+// A purchase order is purged only with every one of its lines locked first: an order whose line is in
+// use elsewhere stays whole and is counted in the closing message.
 
 #include <QDate>
 #include <QDialog>
 #include <QString>
+#include <QVector>
 #include <optional>
 
 class QLabel;
@@ -61,7 +64,9 @@ public:
     int purge();
 
 private:
-    bool purgeLines(const QString& poNum);
+    // Locks every line of the order; their record numbers, or nullopt (none left locked) when one is
+    // in use.
+    std::optional<QVector<quint32>> lockLines(const QString& poNum);
     void closeTables();
     PurgeMode mode_ = PurgeMode::audit;
     data::TApolloEnv* env_;

@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "admin/frm_edit_tables.h"
+#include "admin/password_values.h"
 #include "core/busy_cursor.h"
+#include "core/password.h"
 #include "core/progress_dlg.h"
 #include "platform/data/apollo.h"
 #include "platform/data/errors.h"
@@ -101,6 +103,16 @@ int TfrmReplace::replace() {
     data::TField* field = Table1->findField(cbField->currentText());
     if (!field)
         return -1;
+    const bool passwords = holdsPasswords(Table1->tableName(), field->fieldName());
+    const QString value = edValue->text();
+    // A text longer than the field would be cut: refused before anything is locked or changed.
+    if (field->dataType() == data::TFieldType::ftString && value.size() > field->size()) {
+        ui::showWarning(QStringLiteral("The value is too long for %1: it holds at most %2 characters.")
+                            .arg(field->fieldName())
+                            .arg(field->size()),
+                        {}, this);
+        return -1;
+    }
     BusyCursor busy;
     if (!Apollo1->flock()) {
         busy.restore();
@@ -128,8 +140,10 @@ int TfrmReplace::replace() {
         return -1;
     }
     busy.restore();
+    // A password is neither shown nor stored in clear: each record gets its own one-way form.
+    const QString shown = passwords ? QString(value.size(), QLatin1Char('*')) : value;
     if (ui::askConfirmation(QStringLiteral("Do you want to replace ") + field->fieldName() +
-                                QStringLiteral(" with ") + edValue->text() + QStringLiteral("?"),
+                                QStringLiteral(" with ") + shown + QStringLiteral("?"),
                             ui::mbYes | ui::mbNo, {}, this) != ui::mbYes)
         return -1;
     BusyCursor working;
@@ -145,7 +159,7 @@ int TfrmReplace::replace() {
             if (!Table1->gotoRecord(recno))
                 continue;
             Table1->edit();
-            field->setAsString(edValue->text());
+            field->setAsString(passwords ? core::hashPassword(value) : value);
             Table1->post();
             ++replaced;
             progress.StepProgress();

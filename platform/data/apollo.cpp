@@ -127,6 +127,21 @@ int TApollo::appendFrom(const QString& sourcePath, const QString& condition) {
     const auto result =
         xbase::appendFrom(engine(), sourcePath.toStdString(),
                           encodeText(condition, t.codePage()).toStdString(), controlFor(progress_, cancel_));
+    unconvertible_ = int(result.unconvertible);
+    t.refresh();
+    return int(result.records);
+}
+
+int TApollo::importFrom(const QString& sourcePath, const QString& condition, bool emptyFirst,
+                        std::function<void(std::span<char> record)> eachRecord) {
+    TTable& t = require();
+    t.checkBrowseMode();
+    cancel_ = false;
+    unconvertible_ = 0;
+    const auto result = xbase::importFrom(
+        engine(), sourcePath.toStdString(), encodeText(condition, t.codePage()).toStdString(),
+        {.emptyFirst = emptyFirst, .eachRecord = std::move(eachRecord)}, controlFor(progress_, cancel_));
+    unconvertible_ = int(result.unconvertible);
     t.refresh();
     return int(result.records);
 }
@@ -137,6 +152,7 @@ int TApollo::copyTo(const QString& destPath) {
     cancel_ = false;
     const quint32 recno = engine().recno();
     const auto result = xbase::copyTo(engine(), destPath.toStdString(), controlFor(progress_, cancel_));
+    unconvertible_ = int(result.unconvertible);
     engine().goTo(recno);
     t.resync();
     return int(result.records);

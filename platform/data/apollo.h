@@ -8,6 +8,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <span>
 
 #include "platform/data/table.h"
 
@@ -43,6 +44,15 @@ public:
     int pack();
     int appendFrom(const QString& sourcePath, const QString& condition = {});
     int copyTo(const QString& destPath);
+    // Appends as one step (xbase::importFrom): the table, opened exclusively, is rewritten beside itself
+    // and replaced only when every record fits; any failure leaves it as it was. `emptyFirst` marks its
+    // own records deleted; `eachRecord` may change each record taken from the source before it is
+    // written (xbase::ImportOptions). Returns the records added.
+    int importFrom(const QString& sourcePath, const QString& condition, bool emptyFirst,
+                   std::function<void(std::span<char> record)> eachRecord = {});
+    // Characters of text the last append, copy or import stored as "?" because the target's code page
+    // has no such letter.
+    int unconvertible() const { return unconvertible_; }
 
     // Adds an index tag to the table's structural index (creating the index file when there is none).
     // False when cancelled. A tag of that name is replaced.
@@ -67,6 +77,7 @@ private:
     std::function<void(int)> progress_;
     std::atomic<bool> cancel_{false};
     int prop1009_ = 0;
+    int unconvertible_ = 0;
 };
 
 class TApolloEnv : public QObject {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/xbase/code_page.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/file_io.h"
 #include "platform/xbase/file_names.h"
@@ -20,15 +21,42 @@ namespace {
 
 constexpr size_t kBatchBytes = 256 * 1024;
 
+// How values move from one table's records to another's.
+struct Transfer {
+    uint8_t fromPage = 0;  // code-page marks of the two tables
+    uint8_t toPage = 0;
+    // A non-blank value of another type, or a number that would lose decimals, is refused instead of
+    // being left blank or rounded.
+    bool strict = false;
+    uint32_t unconvertible = 0;  // characters the target's code page could not hold, stored as '?'
+
+    void convert(char* text, size_t size) {
+        unconvertible += uint32_t(convertText(text, size, fromPage, toPage));
+    }
+};
+
+bool blank(std::string_view raw) {
+    return raw.find_first_not_of(' ') == std::string_view::npos;
+}
+
 // Copies one field's value between records of possibly different layouts. Memos are re-stored in the
-// target's memo file. Fields of different types are left blank in the target.
+// target's memo file and text moves into the target's code page. A text or number too wide for the
+// target field throws ValueError rather than being cut; fields of different types are left blank in
+// the target (refused when strict).
 void copyField(const FieldDescriptor& sf, const char* src, const MemoFile* srcMemo,
                const std::string& srcName, uint32_t srcRecno, const FieldDescriptor& df, char* dst,
-               MemoFile* dstMemo, const std::string& dstName) {
+               MemoFile* dstMemo, const std::string& dstName, Transfer& transfer) {
     char* out = dst + df.offset;
     const char* in = src + sf.offset;
-    if (sf.type != df.type)
+    const auto refuse = [&](const std::string& what) {
+        throw ValueError(dstName + ": " + what + " of record " + std::to_string(srcRecno) + " of " + srcName +
+                         " does not fit field " + df.name);
+    };
+    if (sf.type != df.type) {
+        if (transfer.strict && sf.type != 'M' && !blank(std::string_view(in, size_t(sf.width))))
+            refuse("the value");
         return;
+    }
     switch (df.type) {
         case 'M': {
             uint32_t block = readMemoPointer(sf, src, srcName, srcRecno);
@@ -37,6 +65,7 @@ void copyField(const FieldDescriptor& sf, const char* src, const MemoFile* srcMe
             if (!text.empty()) {
                 if (!dstMemo)
                     throw FormatError(dstName, "the table has no memo file");
+                transfer.convert(text.data(), text.size());
                 newBlock = dstMemo->write(text);
             }
             writeMemoPointer(df, dst, newBlock);
@@ -48,16 +77,22 @@ void copyField(const FieldDescriptor& sf, const char* src, const MemoFile* srcMe
                 return;
             }
             std::string_view raw(in, size_t(sf.width));
-            if (raw.find_first_not_of(' ') == std::string_view::npos)
+            if (blank(raw))
                 return;  // blank stays blank
-            if (!formatNumber(parseNumber(raw), df.width, df.decimals, out))
-                throw ValueError(dstName + ": the number " + std::string(raw) + " of record " +
-                                 std::to_string(srcRecno) + " is too wide for field " + df.name);
+            const double value = parseNumber(raw);
+            if (!formatNumber(value, df.width, df.decimals, out))
+                refuse("the number " + std::string(raw));
+            if (transfer.strict && parseNumber(std::string_view(out, size_t(df.width))) != value)
+                refuse("the number " + std::string(raw));
             return;
         }
         default: {
             size_t n = std::min(sf.width, df.width);
+            if (sf.width > df.width && !blank(std::string_view(in + n, size_t(sf.width - df.width))))
+                refuse("the text");
             std::memcpy(out, in, n);
+            if (df.type == 'C')
+                transfer.convert(out, n);
             return;
         }
     }
@@ -83,6 +118,137 @@ void removeQuietly(const fs::path& p) {
         fs::remove(p, ec);
 }
 
+// A table written anew beside itself ("<file>.packing", memo file included) and put in place as one
+// commit (pack_files.h). Until commit() the table is untouched; an uncommitted rewrite removes its
+// files when destroyed, so a failure or a cancel at any point leaves the table as it was.
+class Rewrite {
+public:
+    explicit Rewrite(Table& table)
+        : table_(table), header_(table.header()), tmpDbf_(packingName(table.path())) {
+        if (table.readOnly())
+            throw IoError(table.path().string(), "rewrite (opened read-only)", EBADF);
+        if (!table.exclusive())
+            throw LockError(table.path().string() + ": the table must be opened exclusively");
+        table.flush();
+        try {
+            fd_ = io::createFile(tmpDbf_.string(), true);
+            if (!io::tryLock(fd_, io::kOpenLockByte, 1, io::LockKind::Exclusive, tmpDbf_.string()))
+                throw LockError(tmpDbf_.string() + ": cannot lock the new file");
+            if (MemoFile* old = table.memoFile()) {
+                tmpMemo_ = packingName(old->path());
+                removeQuietly(tmpMemo_);
+                memo_ = std::make_unique<MemoFile>(MemoFile::create(tmpMemo_, old->blockSize()));
+            }
+            header_.recordCount = 0;
+            writeHeader();
+            writeAt_ = header_.headerLength;
+        } catch (...) {
+            discard();
+            throw;
+        }
+    }
+    ~Rewrite() {
+        if (!committed_)
+            discard();
+    }
+    Rewrite(const Rewrite&) = delete;
+    Rewrite& operator=(const Rewrite&) = delete;
+
+    MemoFile* memo() const { return memo_.get(); }
+    uint32_t records() const { return count_; }
+
+    // A new record of blanks at the end, valid until the next add().
+    char* add() {
+        if (batch_.size() >= kBatchBytes) {
+            io::writeAt(fd_, writeAt_, batch_, tmpDbf_.string());
+            writeAt_ += batch_.size();
+            batch_.clear();
+        }
+        const size_t at = batch_.size();
+        batch_.resize(at + header_.recordLength, ' ');
+        ++count_;
+        return batch_.data() + at;
+    }
+
+    // Makes the new files the table's and reopens them; the index set is told to rebuild. Throws as
+    // pack does: before the commit point the table is as it was, after it the cursor is closed and the
+    // next open finishes putting the files in place.
+    void commit(const BulkControl& control) {
+        batch_.push_back(0x1A);
+        io::writeAt(fd_, writeAt_, batch_, tmpDbf_.string());
+        header_.recordCount = count_;
+        writeHeader();
+        io::syncFile(fd_, tmpDbf_.string());
+        if (memo_)
+            memo_->sync();
+        memo_.reset();
+        markPacked(tmpDbf_, table_.path(), table_.indexSet() != nullptr);
+        committed_ = true;
+        try {
+            TableInternals::replaceFiles(table_, fd_);
+            fd_ = -1;
+        } catch (...) {
+            // The new files are complete and the next open puts them in place; this cursor must write
+            // nothing more to the old ones.
+            if (fd_ >= 0)
+                io::closeFile(fd_);
+            fd_ = -1;
+            try {
+                table_.close();
+            } catch (...) {
+            }
+            throw;
+        }
+        // The records are renumbered now: an index that stopped rebuilding halfway would point at the
+        // wrong records, so from here on the cancel flag no longer applies.
+        BulkControl rebuild = control;
+        rebuild.cancel = nullptr;
+        rebuild.stage = nullptr;
+        TableInternals::notifyPacked(table_, rebuild);
+        if (table_.indexSet())
+            clearReindexMark(table_.path());
+    }
+
+private:
+    void writeHeader() {
+        std::vector<uint8_t> head = header_.encode();
+        io::writeAt(fd_, 0, std::span<const char>(reinterpret_cast<const char*>(head.data()), head.size()),
+                    tmpDbf_.string());
+    }
+    void discard() {
+        if (fd_ >= 0)
+            io::closeFile(fd_);
+        fd_ = -1;
+        memo_.reset();
+        removeQuietly(tmpDbf_);
+        removeQuietly(tmpMemo_);
+    }
+
+    Table& table_;
+    DbfHeader header_;
+    fs::path tmpDbf_;
+    fs::path tmpMemo_;
+    std::unique_ptr<MemoFile> memo_;
+    int fd_ = -1;
+    std::vector<char> batch_;
+    uint64_t writeAt_ = 0;
+    uint32_t count_ = 0;
+    bool committed_ = false;
+};
+
+// Copies a record of the table being rewritten into the new files, its memos re-stored.
+char* copyOwnRecord(const DbfHeader& h, std::span<const char> bytes, uint32_t recno, const MemoFile* oldMemo,
+                    Rewrite& rewrite, const std::string& name) {
+    char* out = rewrite.add();
+    std::memcpy(out, bytes.data(), bytes.size());
+    Transfer same{h.codePage, h.codePage};
+    for (const auto& f : h.fields)
+        if (f.type == 'M')
+            copyField(f, bytes.data(), oldMemo, oldMemo ? oldMemo->path().string() : name, recno, f, out,
+                      rewrite.memo(), name, same);
+    return out;
+}
+
 }  // namespace
 
 void zap(Table& table, const BulkControl& control) {
@@ -93,117 +259,104 @@ void zap(Table& table, const BulkControl& control) {
 }
 
 BulkResult pack(Table& table, const BulkControl& control) {
-    if (table.readOnly())
-        throw IoError(table.path().string(), "pack (opened read-only)", EBADF);
-    if (!table.exclusive())
+    if (!table.readOnly() && !table.exclusive())
         throw LockError(table.path().string() + ": pack needs the table opened exclusively");
-    table.flush();
+    Rewrite rewrite(table);
     const std::string name = table.path().string();
-    const DbfHeader& h = table.header();
+    const DbfHeader h = table.header();
     const uint32_t total = table.physicalCount();
-
-    const fs::path tmpDbf = packingName(table.path());
-    fs::path tmpMemo;
     MemoFile* oldMemo = table.memoFile();
-    std::unique_ptr<MemoFile> newMemo;
-    int fd = -1;
-    bool committed = false;
+    ProgressReporter progress(control, total);
     BulkResult result;
-    try {
-        fd = io::createFile(tmpDbf.string(), true);
-        if (!io::tryLock(fd, io::kOpenLockByte, 1, io::LockKind::Exclusive, tmpDbf.string()))
-            throw LockError(tmpDbf.string() + ": cannot lock the new file");
-        if (oldMemo) {
-            tmpMemo = packingName(oldMemo->path());
-            removeQuietly(tmpMemo);
-            newMemo = std::make_unique<MemoFile>(MemoFile::create(tmpMemo, oldMemo->blockSize()));
+    bool completed = TableInternals::scan(table, 1, total, [&](uint32_t r, std::span<const char> bytes) {
+        if ((r & 1023) == 1) {
+            if (control.cancelled())
+                return false;
+            progress.step(r);
         }
-        DbfHeader nh = h;
-        nh.recordCount = 0;
-        std::vector<uint8_t> head = nh.encode();
-        io::writeAt(fd, 0, std::span<const char>(reinterpret_cast<const char*>(head.data()), head.size()),
-                    tmpDbf.string());
-
-        std::vector<char> batch;
-        uint64_t writeAt = h.headerLength;
-        uint32_t kept = 0;
-        ProgressReporter progress(control, total);
-        std::vector<int> memoFields;
-        for (size_t i = 0; i < h.fields.size(); ++i)
-            if (h.fields[i].type == 'M')
-                memoFields.push_back(int(i));
-        bool completed = TableInternals::scan(table, 1, total, [&](uint32_t r, std::span<const char> bytes) {
-            if ((r & 1023) == 1) {
-                if (control.cancelled())
-                    return false;
-                progress.step(r);
-            }
-            if (bytes[0] == '*')
-                return true;
-            size_t at = batch.size();
-            batch.insert(batch.end(), bytes.begin(), bytes.end());
-            for (int fi : memoFields) {
-                const auto& f = h.fields[size_t(fi)];
-                copyField(f, bytes.data(), oldMemo, oldMemo->path().string(), r, f, batch.data() + at,
-                          newMemo.get(), name);
-            }
-            ++kept;
-            if (batch.size() >= kBatchBytes) {
-                io::writeAt(fd, writeAt, batch, tmpDbf.string());
-                writeAt += batch.size();
-                batch.clear();
-            }
-            return true;
-        });
-        if (!completed) {
-            io::closeFile(fd);
-            removeQuietly(tmpDbf);
-            newMemo.reset();
-            removeQuietly(tmpMemo);
-            result.cancelled = true;
-            return result;
-        }
-        batch.push_back(0x1A);
-        io::writeAt(fd, writeAt, batch, tmpDbf.string());
-        nh.recordCount = kept;
-        head = nh.encode();
-        io::writeAt(fd, 0, std::span<const char>(reinterpret_cast<const char*>(head.data()), head.size()),
-                    tmpDbf.string());
-        io::syncFile(fd, tmpDbf.string());
-        if (newMemo)
-            newMemo->sync();
-        newMemo.reset();
-        markPacked(tmpDbf, table.path(), table.indexSet() != nullptr);
-        committed = true;
-        TableInternals::replaceFiles(table, fd);
-        fd = -1;
-        result.records = kept;
-        progress.finish();
-    } catch (...) {
-        if (fd >= 0)
-            io::closeFile(fd);
-        newMemo.reset();
-        if (!committed) {
-            removeQuietly(tmpDbf);
-            removeQuietly(tmpMemo);
-            throw;
-        }
-        // The new files are complete and the next open puts them in place; this cursor must write
-        // nothing more to the old ones.
-        try {
-            table.close();
-        } catch (...) {
-        }
-        throw;
+        if (bytes[0] != '*')
+            copyOwnRecord(h, bytes, r, oldMemo, rewrite, name);
+        return true;
+    });
+    if (!completed) {
+        result.cancelled = true;
+        return result;
     }
-    // The records are renumbered now: an index that stopped rebuilding halfway would point at the
-    // wrong records, so from here on the cancel flag no longer applies.
-    BulkControl rebuild = control;
-    rebuild.cancel = nullptr;
-    rebuild.stage = nullptr;
-    TableInternals::notifyPacked(table, rebuild);
-    if (table.indexSet())
-        clearReindexMark(table.path());
+    result.records = rewrite.records();
+    rewrite.commit(control);
+    progress.finish();
+    return result;
+}
+
+BulkResult importFrom(Table& target, std::string_view sourcePath, std::string_view condition,
+                      const ImportOptions& options, const BulkControl& control) {
+    auto source = Table::open(sourcePath, OpenOptions{.readOnly = true});
+    std::unique_ptr<Expression> cond;
+    if (condition.find_first_not_of(" \t\r\n") != std::string_view::npos) {
+        cond = std::make_unique<Expression>(source->compile(condition));
+        if (cond->type() != Type::Logical)
+            throw ExpressionError(std::string(condition), "the expression is not a condition");
+    }
+    const DbfHeader& sh = source->header();
+    const DbfHeader th = target.header();
+    FieldMap map = mapByName(sh, th);
+    if (map.pairs.empty())
+        throw ValueError(source->path().string() + ": no field has a name of a field of " +
+                         target.path().string());
+    Rewrite rewrite(target);
+    const std::string srcName = source->path().string();
+    const std::string dstName = target.path().string();
+    const uint32_t kept = target.physicalCount();
+    const uint32_t total = source->physicalCount();
+    ProgressReporter progress(control, uint64_t(kept) + total);
+    MemoFile* oldMemo = target.memoFile();
+    bool completed = TableInternals::scan(target, 1, kept, [&](uint32_t r, std::span<const char> bytes) {
+        if ((r & 1023) == 1) {
+            if (control.cancelled())
+                return false;
+            progress.step(r);
+        }
+        char* out = copyOwnRecord(th, bytes, r, oldMemo, rewrite, dstName);
+        if (options.emptyFirst)  // marked deleted, as emptying one by one would: gone at the next pack
+            out[0] = '*';
+        return true;
+    });
+    BulkResult result;
+    if (!completed) {
+        result.cancelled = true;
+        return result;
+    }
+    const bool deletedOn = settings().deleted;
+    Transfer transfer{sh.codePage, th.codePage, /*strict*/ true};
+    completed = TableInternals::scan(*source, 1, total, [&](uint32_t r, std::span<const char> bytes) {
+        if ((r & 255) == 1) {
+            if (control.cancelled())
+                return false;
+            progress.step(uint64_t(kept) + r);
+        }
+        if (deletedOn && bytes[0] == '*')
+            return true;
+        if (cond && !cond->isTrue(RecordView{bytes, r}))
+            return true;
+        char* out = rewrite.add();
+        out[0] = bytes[0];
+        for (auto [s, t] : map.pairs)
+            copyField(sh.fields[size_t(s)], bytes.data(), source->memoFile(), srcName, r,
+                      th.fields[size_t(t)], out, rewrite.memo(), dstName, transfer);
+        if (options.eachRecord)
+            options.eachRecord(std::span<char>(out, th.recordLength));
+        ++result.records;
+        return true;
+    });
+    if (!completed) {
+        result.records = 0;
+        result.cancelled = true;
+        return result;
+    }
+    source.reset();
+    rewrite.commit(control);
+    result.unconvertible = transfer.unconvertible;
+    progress.finish();
     return result;
 }
 
@@ -225,6 +378,7 @@ BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_vi
     const std::string srcName = source->path().string();
     const std::string dstName = target.path().string();
     BulkResult result;
+    Transfer transfer{sh.codePage, th.codePage};
     ProgressReporter progress(control, total);
     std::vector<char> batch;
     uint32_t batchCount = 0;
@@ -256,7 +410,7 @@ BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_vi
         out[0] = bytes[0];
         for (auto [s, t] : map.pairs)
             copyField(sh.fields[size_t(s)], bytes.data(), source->memoFile(), srcName, r,
-                      th.fields[size_t(t)], out, target.memoFile(), dstName);
+                      th.fields[size_t(t)], out, target.memoFile(), dstName, transfer);
         if (++batchCount * size_t(th.recordLength) >= kBatchBytes)
             flushBatch();
         return true;
@@ -264,6 +418,7 @@ BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_vi
     if (completed)
         flushBatch();
     result.cancelled = !completed;
+    result.unconvertible = transfer.unconvertible;
     if (completed)
         progress.finish();
     target.top();
@@ -296,6 +451,7 @@ BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& c
     const std::string srcName = source.path().string();
     const std::string dstName = target->path().string();
     BulkResult result;
+    Transfer transfer{sh.codePage, th.codePage};
     ProgressReporter progress(control, total);
     std::vector<char> batch;
     uint32_t batchCount = 0;
@@ -323,7 +479,7 @@ BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& c
             out[0] = bytes[0];
             for (auto [s, t] : map.pairs)
                 copyField(sh.fields[size_t(s)], bytes.data(), source.memoFile(), srcName, r,
-                          th.fields[size_t(t)], out, target->memoFile(), dstName);
+                          th.fields[size_t(t)], out, target->memoFile(), dstName, transfer);
             if (++batchCount * size_t(th.recordLength) >= kBatchBytes)
                 flushBatch();
             return true;
@@ -347,6 +503,7 @@ BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& c
         return result;
     }
     target->close();
+    result.unconvertible = transfer.unconvertible;
     progress.finish();
     return result;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Whole-table operations, each with a progress callback (0-100) and a cancel flag.
 
+#include <functional>
+#include <span>
 #include <string_view>
 
 #include "platform/xbase/bulk_control.h"
@@ -18,15 +20,34 @@ void zap(Table& table, const BulkControl& control = {});
 // records kept.
 BulkResult pack(Table& table, const BulkControl& control = {});
 
+// Appends and copies match fields by name, copy memos, and convert text between the tables' code pages
+// (code_page.h). A text or number too wide for its new field throws ValueError: nothing is cut.
+
 // Appends the records of the table at `sourcePath` for which `condition` holds (empty: all, always
-// respecting Deleted), matching fields by name; memos are copied. On cancel the records appended so far
-// stay. Throws ExpressionError when the condition does not compile against the source.
+// respecting Deleted). On cancel or failure the records appended so far stay: use importFrom where
+// that matters. Throws ExpressionError when the condition does not compile against the source.
 BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_view condition = {},
                       const BulkControl& control = {});
 
+struct ImportOptions {
+    bool emptyFirst = false;  // the table's records are marked deleted before the source's are added
+    // Called with each record taken from the source, in the target's layout, before it is written:
+    // it may change the bytes (a value that must be stored in another form) or throw to refuse it.
+    std::function<void(std::span<char> record)> eachRecord = nullptr;
+};
+
+// Appends as appendFrom does, as one step: the table is written anew beside itself and its files are
+// replaced only when every record of the source has been read and fits (as pack does, see
+// pack_files.h). Beyond appendFrom, a non-blank value of another type and a number that would lose
+// decimals are refused. Any failure, a cancel or a crash before the commit leaves the table exactly as
+// it was. Needs an exclusive open. Throws ValueError when no field of the source has a target field's
+// name. The index set is told to rebuild.
+BulkResult importFrom(Table& target, std::string_view sourcePath, std::string_view condition,
+                      const ImportOptions& options, const BulkControl& control = {});
+
 // Copies the records the cursor can see (Deleted, query and filter) to a new table of the same fields at
-// `destPath` (overwritten, unless another cursor has it open: LockError). On cancel the partial copy is
-// removed.
+// `destPath` (overwritten, unless another cursor has it open: LockError), in Windows-1252 like every
+// table we create. On cancel or failure the partial copy is removed.
 BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& control = {});
 
 }  // namespace xbase

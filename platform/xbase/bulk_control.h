@@ -41,6 +41,9 @@ private:
 struct BulkResult {
     uint32_t records = 0;    // records written (appended, copied, kept)
     bool cancelled = false;  // stopped by the cancel flag (each operation says what remains)
+    // Characters of text the target's code page cannot hold, stored as "?" (appends and copies
+    // between tables of different code pages).
+    uint32_t unconvertible = 0;
 };
 
 }  // namespace xbase

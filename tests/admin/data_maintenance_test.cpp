@@ -10,17 +10,25 @@
 #include <QRadioButton>
 #include <QTemporaryDir>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "admin/data_maintenance_commands.h"
 #include "admin/frm_export.h"
 #include "admin/frm_purge.h"
 #include "admin/frm_replace.h"
 #include "core/new_data_directory.h"
+#include "core/password.h"
 #include "platform/data/apollo.h"
 #include "platform/data/table.h"
 #include "platform/ui/date_edit.h"
+#include "platform/xbase/dbf_header.h"
+#include "platform/xbase/error.h"
+#include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
+#include "tests/support/lock_holder_process.h"
 #include "tests/support/scripted_messages.h"
 
 namespace {
@@ -165,6 +173,26 @@ TEST_F(DataMaintenance, PurgeStopsAtALockedRecordKeepingWhatWasDeleted) {
     EXPECT_EQ(values("TASKS.DBF", "WO_NUM"), QStringList({"2", "3"}));
 }
 
+// A line of an order that another user holds keeps that order whole: neither the order nor any of its
+// lines is deleted, and the closing message counts it. The other orders are purged with their lines.
+TEST_F(DataMaintenance, PurchaseOrderWithALockedLineStaysWhole) {
+    add("PURCHASE.DBF", {{"PONUM", "1"}, {"RECEIVED", "20240101"}});
+    add("PURCHASE.DBF", {{"PONUM", "2"}, {"RECEIVED", "20240101"}});
+    for (const char* po : {"1", "2", "1", "2"})
+        add("POITEM.DBF", {{"PONUM", po}, {"PRODUCT", "X"}});
+    LockHolderProcess holder(dir_.filePath("POITEM.DBF"), 3);  // the second line of order 1
+    ASSERT_TRUE(holder.holding());
+    admin::TfrmPurge purge;
+    purge.setMode(PurgeMode::poHistory);
+    ScriptedMessages messages;
+    messages.expect("Purge Complete\n\n1 order(s) were kept with all their lines because a line is in use.");
+    EXPECT_EQ(purge.purge(), 1);
+    EXPECT_TRUE(messages.allAnswered());
+    holder.release();
+    EXPECT_EQ(values("PURCHASE.DBF", "PONUM"), QStringList({"1"}));
+    EXPECT_EQ(values("POITEM.DBF", "PONUM"), QStringList({"1", "1"}));
+}
+
 // --- replace ---
 
 class Replace : public DataMaintenance {
@@ -246,6 +274,14 @@ TEST_F(Replace, RefusalsChangeNothing) {
         EXPECT_EQ(dialog_->replace(), -1);
         EXPECT_FALSE(values("DEPT.DBF", "DEPT_HEAD").contains("BOSS"));
     }
+    // A value longer than the field is refused, not cut.
+    set("DEPT_HEAD", QString(31, 'B'), "");
+    {
+        ScriptedMessages messages;
+        messages.expect("The value is too long for DEPT_HEAD: it holds at most 30 characters.");
+        EXPECT_EQ(dialog_->replace(), -1);
+    }
+    EXPECT_FALSE(values("DEPT.DBF", "DEPT_HEAD").contains(QString(30, 'B')));
     // Another user holds the file lock.
     data::TTable other;
     other.setTableName("DEPT.DBF");
@@ -363,6 +399,169 @@ TEST_F(ImportExport, BadPathsAndLocksGiveTheirMessagesAndWriteNothing) {
     ASSERT_TRUE(otherApollo.flock());
     EXPECT_EQ(run(), "File is currently in use. Please try later..");
     otherApollo.unlockFile();
+}
+
+std::string bytesOf(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void setCodePageMark(const std::filesystem::path& table, char mark) {
+    std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(29);
+    f.put(mark);
+}
+
+// Whatever stops an import, checks or failures halfway, crash before the commit, and whether or not
+// "empty" was answered Yes, the destination is byte for byte what it was.
+TEST_F(ImportExport, ImportThatFailsLeavesTheDestinationByteIdentical) {
+    add("SOLUTION.DBF", {{"SUMMARY", "Reboot"}, {"DETAIL", "Turn it off and on again."}});
+    add("SOLUTION.DBF", {{"SUMMARY", "Reseat"}});
+    const auto solution = root_ / "SOLUTION.DBF";
+    const auto files = {solution, root_ / "SOLUTION.FPT", root_ / "SOLUTION.CDX"};
+    std::vector<std::string> before;
+    for (const auto& f : files)
+        before.push_back(bytesOf(f));
+    const auto src = std::filesystem::path(out_.path().toStdString());
+    {
+        // 600 fitting rows, then one whose summary is longer than the destination's 50 characters.
+        auto wide = xbase::Table::create((src / "WIDE.DBF").string(),
+                                         {"WIDE.DBF", {{"SUMMARY", 'C', 80, 0}, {"TYPE", 'C', 30, 0}}, {}});
+        for (int i = 0; i < 600; ++i)
+            core::appendRecord(*wide, {{"SUMMARY", "fits " + std::to_string(i)}});
+        core::appendRecord(*wide, {{"SUMMARY", std::string(60, 'w')}});
+        auto other =
+            xbase::Table::create((src / "OTHER.DBF").string(), {"OTHER.DBF", {{"ZZZ", 'C', 5, 0}}, {}});
+        core::appendRecord(*other, {{"ZZZ", "z"}});
+    }
+    // A solution table whose memo file is cut short: its memos cannot be read.
+    std::filesystem::copy_file(solution, src / "BADMEMO.DBF");
+    std::filesystem::copy_file(root_ / "SOLUTION.FPT", src / "BADMEMO.FPT");
+    std::filesystem::resize_file(src / "BADMEMO.FPT", 512);
+    {
+        std::ofstream garbage(src / "DAMAGED.DBF", std::ios::binary);
+        garbage << "this is no table at all";
+    }
+    struct Case {
+        const char* what;
+        const char* source;
+        bool asked;  // the "empty" question comes (answered Yes) before the failure
+        const char* message;
+        std::function<void()> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"a value too wide", "WIDE.DBF", true, "Error appending Source file", nullptr},
+        {"an unreadable memo file", "BADMEMO.DBF", true, "Error appending Source file", nullptr},
+        {"a damaged source", "DAMAGED.DBF", false, "Error appending Source file", nullptr},
+        {"no shared field", "OTHER.DBF", false, "OTHER.DBF has no field in common with SOLUTION.DBF",
+         nullptr},
+        {"stopped before the new files are in place", "WIDE.DBF", true, "Error appending Source file",
+         [] {
+             xbase::setPackStepHook([](xbase::PackStep step) {
+                 if (step == xbase::PackStep::Written)
+                     throw xbase::IoError("SOLUTION.DBF", "killed", EIO);
+             });
+         }},
+    };
+    dialog_->edTo->setText(QString::fromStdString(solution.string()));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.arrange)
+            c.arrange();
+        dialog_->edFrom->setText(out_.filePath(c.source));
+        if (std::string(c.what).starts_with("stopped"))
+            dialog_->sourceFilter = R"(SUMMARY = "fits")";
+        ScriptedMessages messages;
+        if (c.asked)
+            messages.expect("Do you want to empty SOLUTION.DBF?", ui::mbYes);
+        messages.expect(c.message);
+        dialog_->btnOKClick();
+        EXPECT_TRUE(messages.allAnswered());
+        xbase::setPackStepHook({});
+        dialog_->sourceFilter.clear();
+        size_t i = 0;
+        for (const auto& f : files)
+            EXPECT_EQ(bytesOf(f), before[i++]) << f;
+        EXPECT_EQ(QDir(dir_.path()).entryList({"*.packing", "*.packed"}, QDir::Files), QStringList());
+    }
+}
+
+// A DOS table's accented letters arrive as the same letters in the Windows table; a character the
+// destination cannot hold becomes "?" and the closing message counts it.
+TEST_F(ImportExport, AccentedTextOfADosTableImportsIntact) {
+    const auto old = std::filesystem::path(out_.path().toStdString()) / "old";
+    core::createDataDirectory(old, {{"ADMIN", "secret"}, false});
+    {
+        auto t = xbase::Table::open((old / "DEPT.DBF").string());
+        core::appendRecord(*t, {{"DEPT", "Caf\x82 Z\x81rich"},
+                                {"DEPT_HEAD",
+                                 "Ren\x82"
+                                 "e \xB0"}});
+    }
+    setCodePageMark(old / "DEPT.DBF", xbase::kCodePageDos437);
+    dialog_->edFrom->setText(QString::fromStdString((old / "DEPT.DBF").string()));
+    dialog_->edTo->setText(dir_.filePath("DEPT.DBF"));
+    ScriptedMessages messages;
+    messages.expect("Do you want to empty DEPT.DBF?", ui::mbNo)
+        .expect(
+            "Import successfully completed\n\n1 character(s) that DEPT.DBF cannot hold were stored as "
+            "\"?\".");
+    dialog_->btnOKClick();
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_EQ(values("DEPT.DBF", "DEPT"), QStringList({"SALES", "IT", "HR", QStringLiteral("Café Zürich")}));
+    EXPECT_TRUE(values("DEPT.DBF", "DEPT_HEAD").contains(QStringLiteral("Renée ?")));
+
+    // Exported to a new table (always Windows-1252), the same.
+    dialog_->edTo->setText(out_.filePath("copy.dbf"));
+    messages.expect("Export successfully completed\n\n1 character(s)");
+    dialog_->rbExport->setChecked(true);
+    dialog_->btnOKClick();
+    EXPECT_EQ(values(out_.filePath("copy.dbf"), "DEPT"), QStringList({QStringLiteral("Café Zürich")}));
+}
+
+// Neither an imported staff table nor a global replace writes a password in clear.
+TEST_F(ImportExport, PasswordsReachTheStaffTableOnlyHashed) {
+    const auto old = std::filesystem::path(out_.path().toStdString()) / "old";
+    core::createDataDirectory(old, {{"ADMIN", "secret"}, false});
+    {
+        // An older installation's staff table kept its passwords in clear.
+        auto t = xbase::Table::open((old / "STAF.DBF").string());
+        core::appendRecord(*t, {{"NAME", "BOB"}, {"LOGIN", "BOB"}, {"PASSWORD", "hunter2"}});
+    }
+    dialog_->edFrom->setText(QString::fromStdString((old / "STAF.DBF").string()));
+    dialog_->edTo->setText(dir_.filePath("STAF.DBF"));
+    {
+        ScriptedMessages messages;
+        messages.expect("Do you want to empty STAF.DBF?", ui::mbNo).expect("Import successfully completed");
+        dialog_->btnOKClick();
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    EXPECT_EQ(bytesOf(root_ / "STAF.DBF").find("hunter2"), std::string::npos);
+    const auto passwordOf = [&](const char* name) {
+        auto t = xbase::Table::open((root_ / "STAF.DBF").string());
+        for (t->top(); !t->eof(); t->skip())
+            if (QString::fromStdString(t->getString(t->requireField("NAME"))).trimmed() == name)
+                return QString::fromStdString(t->getString(t->requireField("PASSWORD"))).trimmed();
+        return QString();
+    };
+    const QString stored = passwordOf("BOB");
+    EXPECT_TRUE(core::isPasswordHash(stored)) << stored.toStdString();
+    EXPECT_EQ(core::checkPassword("HUNTER2", stored), core::PasswordCheck::Right);
+
+    admin::TfrmReplace replace;
+    replace.chooseDatabase("STAF.DBF");
+    replace.cbField->setCurrentText("PASSWORD");
+    replace.edValue->setText("letmein");
+    replace.edFilter->setText(R"(NAME = "BOB")");
+    {
+        ScriptedMessages messages;
+        messages.expect("Do you want to replace PASSWORD with *******?", ui::mbYes)
+            .expect("1 records were replaced");
+        EXPECT_EQ(replace.replace(), 1);
+    }
+    replace.Table1->close();
+    EXPECT_EQ(bytesOf(root_ / "STAF.DBF").find("letmein"), std::string::npos);
+    EXPECT_EQ(core::checkPassword("letmein", passwordOf("BOB")), core::PasswordCheck::Right);
 }
 
 TEST_F(ImportExport, ClosingMessageFollowsTheAction) {

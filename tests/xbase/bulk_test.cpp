@@ -5,9 +5,11 @@
 
 #include <csignal>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "platform/xbase/bulk.h"
+#include "platform/xbase/dbf_header.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
@@ -250,7 +252,7 @@ TEST_F(Bulk, ZapEmptiesTableAndMemos) {
 
 TEST_F(Bulk, AppendFromMatchesFieldsByNameWithACondition) {
     TableSpec spec{"DEST.DBF",
-                   {{"WS_NUM", 'N', 8, 1}, {"EXTRA", 'C', 5, 0}, {"NAME", 'C', 2, 0}, {"NOTE", 'M', 10, 0}},
+                   {{"WS_NUM", 'N', 8, 1}, {"EXTRA", 'C', 5, 0}, {"NAME", 'C', 3, 0}, {"NOTE", 'M', 10, 0}},
                    {}};
     auto dest = Table::create(dir_.file("DEST.DBF"), spec);
     BulkResult r = appendFrom(*dest, dir_.file("bulk.dbf"), ".not. Deleted() .and. WS_NUM > 30");
@@ -261,12 +263,20 @@ TEST_F(Bulk, AppendFromMatchesFieldsByNameWithACondition) {
         nums.push_back(n);
         EXPECT_EQ(dest->getString(0), std::to_string(n) + ".0");
         EXPECT_EQ(dest->getString(1), "");
-        EXPECT_EQ(dest->getString(2), n == 40 ? "R4" : "R3");  // cut to the narrower field
+        EXPECT_EQ(dest->getString(2), "R" + std::to_string(n));  // fits the narrower field
         EXPECT_EQ(dest->getMemo(3),
                   n % 2 ? "memo of " + std::to_string(n) + std::string(size_t(n) * 10, '.') : "");
     }
     EXPECT_EQ(nums, (std::vector<int>{32, 33, 34, 36, 37, 38, 40}));
     EXPECT_THROW(appendFrom(*dest, dir_.file("bulk.dbf"), "NOSUCH > 1"), ExpressionError);
+    // A text too wide for its new field is refused, never cut: "R100" has no room in three letters.
+    {
+        auto src = open();
+        src->appendBlank();
+        src->putString(0, "R100");
+        src->putNumber(1, 100);
+    }
+    EXPECT_THROW(appendFrom(*dest, dir_.file("bulk.dbf"), "WS_NUM = 100"), ValueError);
     std::atomic<bool> cancel{true};
     EXPECT_TRUE(appendFrom(*dest, dir_.file("bulk.dbf"), "", {.cancel = &cancel}).cancelled);
 }
@@ -292,6 +302,153 @@ TEST_F(Bulk, CopyToWritesTheSelectedRecords) {
     std::atomic<bool> cancel{true};
     EXPECT_TRUE(copyTo(*t, dir_.file("other"), {.cancel = &cancel}).cancelled);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "OTHER.DBF"));
+}
+
+void setCodePageMark(const std::filesystem::path& table, char mark) {
+    std::fstream f(table, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(29);
+    f.put(mark);
+}
+
+// Text keeps its letters between a DOS 437 table and a Windows-1252 one: the bytes change, the
+// characters do not. A character Windows-1252 lacks (the shade block) becomes "?" and is counted.
+TEST_F(Bulk, TextIsConvertedBetweenCodePages) {
+    const std::string dos = dir_.file("DOS.DBF");
+    {
+        auto t = Table::create(dos, test::sampleSpec("DOS.DBF"));
+        t->appendBlank();
+        t->putString(0, "Caf\x82 M\x81ller");  // "Café Müller" in 437
+        t->putMemo(5, "r\x82sum\x82 \xB0");    // "résumé ░"
+    }
+    setCodePageMark(dos, kCodePageDos437);
+    const std::string name1252 = "Caf\xE9 M\xFCller";
+    {
+        auto dest = Table::create(dir_.file("WIN.DBF"), test::sampleSpec("WIN.DBF"));
+        BulkResult r = appendFrom(*dest, dos);
+        EXPECT_EQ(r.unconvertible, 1u);
+        dest->goTo(1);
+        EXPECT_EQ(dest->getString(0), name1252);
+        EXPECT_EQ(dest->getMemo(5), "r\xE9sum\xE9 ?");
+    }
+    {
+        auto src = Table::open(dos);
+        BulkResult r = copyTo(*src, dir_.file("COPIED.DBF"));
+        EXPECT_EQ(r.unconvertible, 1u);
+        auto c = Table::open(dir_.file("COPIED.DBF"));
+        EXPECT_EQ(c->header().codePage, kCodePageWindows1252);
+        c->goTo(1);
+        EXPECT_EQ(c->getString(0), name1252);
+    }
+    {
+        // and back into a DOS table
+        auto dest = Table::create(dir_.file("DOS2.DBF"), test::sampleSpec("DOS2.DBF"));
+        dest.reset();
+        setCodePageMark(dir_.path() / "DOS2.DBF", kCodePageDos437);
+        dest = Table::open(dir_.file("DOS2.DBF"), {.exclusive = true});
+        BulkResult r = importFrom(*dest, dir_.file("WIN.DBF"), "", {});
+        EXPECT_EQ(r.unconvertible, 0u);
+        dest->goTo(1);
+        EXPECT_EQ(dest->getString(0), "Caf\x82 M\x81ller");
+    }
+}
+
+// An import is one step: whatever stops it, the table is byte for byte what it was.
+TEST_F(Bulk, ImportThatFailsLeavesTheTableAsItWas) {
+    const auto dbfPath = dir_.path() / "BULK.DBF", fptPath = dir_.path() / "BULK.FPT";
+    const std::string dbf = fileBytes(dbfPath), fpt = fileBytes(fptPath);
+    // A source of 3000 records (more than one write batch) whose last record is too wide.
+    const TableSpec wide{"WIDE.DBF", {{"NAME", 'C', 30, 0}, {"PRICE", 'N', 12, 4}, {"FT", 'C', 1, 0}}, {}};
+    {
+        auto src = Table::create(dir_.file("WIDE.DBF"), wide);
+        for (int i = 1; i <= 3000; ++i) {
+            src->appendBlank();
+            src->putString(0, i == 3000 ? std::string(25, 'x') : "S" + std::to_string(i));
+        }
+        auto prices = Table::create(dir_.file("PRICES.DBF"), wide);
+        prices->appendBlank();
+        prices->putNumber(1, 1.2345);  // PRICE keeps two decimals only
+        auto types = Table::create(dir_.file("TYPES.DBF"), wide);
+        types->appendBlank();
+        types->putString(2, "Y");  // FT is a logical field in the table
+        auto other = Table::create(dir_.file("OTHER.DBF"), {"OTHER.DBF", {{"ZZZ", 'C', 3, 0}}, {}});
+        other->appendBlank();
+        auto good = Table::create(dir_.file("GOOD.DBF"), wide);
+        good->appendBlank();
+        good->putString(0, "fits");
+    }
+    // A source whose memo file is gone.
+    std::filesystem::copy_file(dbfPath, dir_.path() / "NOMEMO.DBF");
+    struct Case {
+        const char* what;
+        std::string source;
+        bool emptyFirst;
+        std::function<void()> arrange;
+    };
+    std::atomic<bool> cancel{false};
+    const std::vector<Case> cases = {
+        {"a text too wide in the last record", dir_.file("WIDE.DBF"), true, nullptr},
+        {"a number that would lose decimals", dir_.file("PRICES.DBF"), false, nullptr},
+        {"a value of another type", dir_.file("TYPES.DBF"), true, nullptr},
+        {"no field in common", dir_.file("OTHER.DBF"), true, nullptr},
+        {"an unreadable memo file", dir_.file("NOMEMO.DBF"), true, nullptr},
+        {"a missing source", dir_.file("NOSUCH.DBF"), true, nullptr},
+        {"a crash before the commit", dir_.file("GOOD.DBF"), true,
+         [] {
+             setPackStepHook([](PackStep s) {
+                 if (s == PackStep::Written)
+                     throw IoError("BULK.DBF", "crash", EIO);
+             });
+         }},
+        {"a cancel", dir_.file("WIDE.DBF"), true, [&] { cancel = true; }},
+    };
+    std::filesystem::remove(dir_.path() / "NOMEMO.FPT");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cancel = false;
+        if (c.arrange)
+            c.arrange();
+        {
+            auto t = open({.exclusive = true});
+            try {
+                BulkResult r =
+                    importFrom(*t, c.source, "", {.emptyFirst = c.emptyFirst}, {.cancel = &cancel});
+                EXPECT_TRUE(r.cancelled);
+            } catch (const Error&) {
+            }
+        }
+        setPackStepHook({});
+        EXPECT_EQ(fileBytes(dbfPath), dbf);
+        EXPECT_EQ(fileBytes(fptPath), fpt);
+        EXPECT_FALSE(std::filesystem::exists(packingName(dbfPath)));
+        EXPECT_FALSE(std::filesystem::exists(packingName(fptPath)));
+    }
+}
+
+TEST_F(Bulk, ImportAddsTheSourceAndMarksEmptiedRecordsDeleted) {
+    copyTo(*open(), dir_.file("SRC.DBF"));  // the live records
+    {
+        auto t = open({.exclusive = true});
+        BulkResult r = importFrom(*t, dir_.file("SRC.DBF"), "WS_NUM > 36", {});
+        EXPECT_EQ(r.records, 3u);  // 37, 38, 40; 39 is deleted
+        EXPECT_EQ(t->physicalCount(), 43u);
+        t->goTo(43);
+        EXPECT_EQ(t->getString(0), "R40");
+        t->goTo(41);
+        EXPECT_EQ(t->getMemo(5), "memo of 37" + std::string(370, '.'));
+    }
+    EXPECT_THROW(importFrom(*open(), dir_.file("SRC.DBF"), "", {}), LockError);  // shared: refused
+    auto t = open({.exclusive = true});
+    importFrom(*t, dir_.file("SRC.DBF"), "WS_NUM = 1", {.emptyFirst = true});
+    setDeleted(false);
+    EXPECT_EQ(t->physicalCount(), 44u);
+    for (uint32_t r = 1; r <= 43; ++r) {
+        t->goTo(r);
+        EXPECT_TRUE(t->isDeleted()) << r;
+    }
+    t->goTo(44);
+    EXPECT_FALSE(t->isDeleted());
+    EXPECT_EQ(t->getString(0), "R1");
+    expectMemosMatchRecords(*t);
 }
 
 }  // namespace
