@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include "admin/define_context.h"
+#include "admin/web_address.h"
 #include "core/busy_cursor.h"
 #include "core/dialer.h"
 #include "platform/data/errors.h"
@@ -169,8 +170,16 @@ void TfrmDefVendor::btnWebSiteClick() {
     if (site.isEmpty())
         return;
     editWEBSITE->setFocus();
+    const std::optional<QString> address = webAddress(site);
+    if (!address) {
+        ui::showWarning(QStringLiteral("%1 is not a web address. Only addresses beginning with http:// or "
+                                       "https://, or a host name such as www.example.com, are opened.")
+                            .arg(site),
+                        {}, this);
+        return;
+    }
     const auto& open = defineContext().openDocument;
-    if (!open || !open(site))
+    if (!open || !open(*address))
         ui::showInformation(QStringLiteral("Unable to start your browser, Please verify that the browser is "
                                            "correctly installed and retry"),
                             {}, this);
@@ -192,15 +201,15 @@ void TfrmDefVendor::btnEMailClick() {
         config.close();
 
         switch (mail::sendEmptyMessage(mail::mailTypeFor(type.toStdString()), address.toStdString())) {
-        case mail::EmptyMessageResult::Sent:
-            break;
-        case mail::EmptyMessageResult::NoSession:
-            ui::showError(QStringLiteral("No Active Session available"), QStringLiteral(" "), this);
-            break;
-        case mail::EmptyMessageResult::Failed:
-            ui::showError(QStringLiteral("Unable to Send Message"), QStringLiteral("Mail eXtension v1.51"),
-                          this);
-            break;
+            case mail::EmptyMessageResult::Sent:
+                break;
+            case mail::EmptyMessageResult::NoSession:
+                ui::showError(QStringLiteral("No Active Session available"), QStringLiteral(" "), this);
+                break;
+            case mail::EmptyMessageResult::Failed:
+                ui::showError(QStringLiteral("Unable to Send Message"),
+                              QStringLiteral("Mail eXtension v1.51"), this);
+                break;
         }
     } catch (const std::exception& e) {
         ui::showError(QString::fromLocal8Bit(e.what()), {}, this);

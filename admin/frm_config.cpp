@@ -578,17 +578,28 @@ void TfrmConfig::editCustomForm(const QString& templateName, const QString& copy
 void TfrmConfig::browseKnowledgeBase(int row) {
     ui::TDBEdit* edit = dbeKBaseExe[size_t(row)];
     const QString current = edit->text();
+    QString shown = current.trimmed();
+    if (shown.size() > 1 && shown.startsWith(QLatin1Char('"')) && shown.endsWith(QLatin1Char('"')))
+        shown = shown.mid(1, shown.size() - 2);
     const QString chosen = chooseFile({QStringLiteral("Select Path and Executable of Knowledge Base"),
                                        QStringLiteral("Executables (*.EXE *.exe);;COM Files (*.COM *.com);;"
                                                       "Batch Files (*.BAT *.bat);;All Files (*)"),
-                                       QString(), current});
-    if (chosen.isEmpty() || chosen == current)
+                                       QString(), shown});
+    if (chosen.isEmpty())
         return;
+    // The work-order window reads the setting as a program and its arguments: a path with blanks is
+    // kept whole by quotes.
+    const QString command =
+        chosen.contains(QLatin1Char(' ')) ? QLatin1Char('"') + chosen + QLatin1Char('"') : chosen;
+    if (command == current)
+        return;
+    if (command.size() > edit->field()->size()) {
+        ui::showWarning(QStringLiteral("The path is too long to be stored"), {}, this);
+        return;
+    }
     if (!edit->dataLink()->beginChange())
         return;
-    // The work-order window starts the program before the first blank: a path with blanks is quoted.
-    edit->field()->setAsString(
-        chosen.contains(QLatin1Char(' ')) ? QLatin1Char('"') + chosen + QLatin1Char('"') : chosen);
+    edit->field()->setAsString(command);
 }
 
 void ShowConfiguration(QWidget* owner) {

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
@@ -185,11 +186,14 @@ const std::vector<TableEntry>& entries() {
     return list;
 }
 
-bool inputQuery(QWidget* owner, const char* title, const char* prompt, QString& value) {
+// The box takes no more characters than the field holds, so nothing typed is cut when it is stored.
+bool inputQuery(QWidget* owner, const char* title, const char* prompt, QString& value, int maxLength) {
     QInputDialog box(owner);
     box.setWindowTitle(QString::fromLatin1(title));
     box.setLabelText(QString::fromLatin1(prompt));
     box.setTextValue(value);
+    if (auto* edit = box.findChild<QLineEdit*>())
+        edit->setMaxLength(maxLength);
     if (box.exec() != QDialog::Accepted)
         return false;
     value = box.textValue();
@@ -354,7 +358,7 @@ void TfrmDefTable::doAdd() {
         return;
     }
     QString text;
-    if (!inputQuery(this, e.addTitle, e.addPrompt, text))
+    if (!inputQuery(this, e.addTitle, e.addPrompt, text, t->field(0)->size()))
         return;
     t->append();
     t->field(0)->setAsString(text);
@@ -377,7 +381,7 @@ void TfrmDefTable::doEdit() {
         return;
     }
     QString text = t->field(0)->asString().trimmed();
-    if (!inputQuery(this, e.editTitle, e.editPrompt, text))
+    if (!inputQuery(this, e.editTitle, e.editPrompt, text, t->field(0)->size()))
         return;
     t->edit();  // a record held elsewhere is reported by guarded()
     t->field(0)->setAsString(text);

@@ -564,6 +564,16 @@ TEST_F(ConfigTest, KnowledgeBaseBrowseStoresTheChosenPathAndKeepsItWhenCancelled
     EXPECT_EQ(f.dbeKBaseExe[1]->text(), QStringLiteral("\"/opt/kb/new program\""));
     f.btnKBase[2]->click();  // cancelled
     EXPECT_EQ(f.dbeKBaseExe[2]->text(), QString());
+    // Browsing again offers the path without its quotes.
+    chosen_ = {QStringLiteral("/opt/kb/") + QString(250, 'k')};
+    {
+        ScriptedMessages messages;
+        messages.expect("The path is too long to be stored");
+        f.btnKBase[1]->click();
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    EXPECT_EQ(requests_.back().fileName, QStringLiteral("/opt/kb/new program"));
+    EXPECT_EQ(f.dbeKBaseExe[1]->text(), QStringLiteral("\"/opt/kb/new program\""));
     f.btnOK->click();
     EXPECT_EQ(core::readGeneralSettings(dir_).knowledgeBaseCommand[1],
               QStringLiteral("\"/opt/kb/new program\""));

@@ -137,6 +137,18 @@ TEST_F(DefineTables, InputBoxAddsEvenAnEmptyValueAndEditsTheCurrentOne) {
     w->btnEditClick();
     EXPECT_TRUE(driver.done());
     EXPECT_EQ(values("LOCATION.DBF", "LOCATION").first(), "Cellar");
+
+    // The box takes no more characters than LOCATION holds (15): what is typed is what is stored.
+    driver.next<QInputDialog>([](QInputDialog& box) {
+        auto* edit = box.findChild<QLineEdit*>();
+        ASSERT_TRUE(edit);
+        edit->clear();
+        QTest::keyClicks(edit, "Building Seven North Wing");
+        EXPECT_EQ(box.textValue(), "Building Seven ");
+        box.accept();
+    });
+    w->btnAddClick();
+    EXPECT_EQ(values("LOCATION.DBF", "LOCATION").last(), "Building Seven");
 }
 
 TEST_F(DefineTables, DeleteAsksAndReleasesTheLockEitherWay) {
@@ -301,6 +313,49 @@ TEST_F(DefineTables, VendorWebSiteOpensThroughTheDesktopOpener) {
     });
     admin::EditVendorRecord(nullptr, 2);
     EXPECT_EQ(opened, QStringList({"https://globex.example/a b"}));
+}
+
+// Only web addresses reach the desktop opener, which would otherwise run or open whatever it is given.
+TEST_F(DefineTables, VendorWebSiteOpensOnlyWebAddresses) {
+    const struct {
+        const char* typed;
+        const char* opened;  // nullptr: refused with a message
+    } cases[] = {
+        {"https://globex.example/shop?id=1", "https://globex.example/shop?id=1"},
+        {"HTTP://Globex.example", "HTTP://Globex.example"},
+        {"www.example.com", "http://www.example.com"},
+        {"www.example.com:8080/catalog", "http://www.example.com:8080/catalog"},
+        {"file:///etc/passwd", nullptr},
+        {"/usr/bin/xterm", nullptr},
+        {"C:\\Windows\\notepad.exe", nullptr},
+        {"..\\setup.bat", nullptr},
+        {"javascript:alert(1)", nullptr},
+        {"mailto:sales@globex.example", nullptr},
+        {"smb://server/share", nullptr},
+        {"http://", nullptr},
+    };
+    QStringList opened;
+    admin::defineContext().openDocument = [&](const QString& d) {
+        opened << d;
+        return true;
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        add("VENDOR.DBF", {{"COMPANY", "X"}, {"WEBSITE", c.typed}});
+        const quint32 recno = quint32(values("VENDOR.DBF", "COMPANY").size());
+        opened.clear();
+        ScriptedMessages messages;
+        if (!c.opened)
+            messages.expect("is not a web address");
+        ModalDriver driver;
+        driver.next<admin::TfrmDefVendor>([](admin::TfrmDefVendor& d) {
+            d.btnWebSiteClick();
+            d.btnCancelClick();
+        });
+        admin::EditVendorRecord(nullptr, recno);
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(opened, c.opened ? QStringList({c.opened}) : QStringList());
+    }
 }
 
 TEST_F(DefineTables, VendorDialingPortComesFromTheUsersStaffRecordElseTheSettings) {

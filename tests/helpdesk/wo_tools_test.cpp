@@ -47,6 +47,8 @@ TEST(WorkOrderTools, KnowledgeBaseCommandSplitsAtTheFirstBlank) {
         {"/opt/kb/run \"two words\" x;rm", "/opt/kb/run", {"two words", "x;rm"}},
         {"\"C:\\Program Files\\KB\\kb.exe\" /topic net", "C:\\Program Files\\KB\\kb.exe", {"/topic", "net"}},
         {"\"C:\\Program Files\\KB\\kb.exe\"", "C:\\Program Files\\KB\\kb.exe", {}},
+        {"\"/opt/My KB/run kb\"", "/opt/My KB/run kb", {}},
+        {" \"/opt/My KB/run\" -topic \"a b\"", "/opt/My KB/run", {"-topic", "a b"}},
         {"", "", {}},
     };
     for (const auto& c : cases) {
