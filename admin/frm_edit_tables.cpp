@@ -4,15 +4,20 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "admin/password_values.h"
 #include "core/busy_cursor.h"
 #include "core/main_form.h"
+#include "helpdesk/task_index_upkeep.h"
+#include "helpdesk/task_key_text.h"
 #include "platform/data/apollo.h"
 #include "platform/data/data_source.h"
 #include "platform/data/errors.h"
@@ -25,6 +30,15 @@
 namespace admin {
 
 namespace {
+
+// Paints a password column as a mask, whatever it holds.
+class PasswordMask : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QString displayText(const QVariant& value, const QLocale&) const override {
+        return value.toString().trimmed().isEmpty() ? QString() : QStringLiteral("********");
+    }
+};
 
 using ui::TNavigateBtn;
 const QList<TNavigateBtn> kViewButtons{TNavigateBtn::nbFirst, TNavigateBtn::nbPrior, TNavigateBtn::nbNext,
@@ -86,7 +100,21 @@ TfrmEditTables::TfrmEditTables(QWidget* parent) : QWidget(parent) {
     });
     connect(DBGrid1->selectionModel(), &QItemSelectionModel::currentColumnChanged, this,
             [this] { refreshCount(); });
-    Table1->AfterPost = [this](data::TTable&) { refreshCount(); };
+    Table1->AfterPost = [this](data::TTable&) {
+        updateTaskIndex();
+        refreshCount();
+    };
+    Table1->BeforeDelete = [this](data::TTable&) { deletingRecNo_ = Table1->recNo(); };
+    Table1->AfterDelete = [this](data::TTable&) {
+        if (followsTaskIndex_ && deletingRecNo_)
+            try {
+                helpdesk::removeTaskEntry(fts_, QDir::current().filePath(helpdesk::kTaskIndexFile),
+                                          int(deletingRecNo_));
+            } catch (...) {
+            }
+        deletingRecNo_ = 0;
+    };
+    passwordMask_ = new PasswordMask(this);
     Timer1->start();
 }
 
@@ -107,6 +135,13 @@ bool TfrmEditTables::eventFilter(QObject* watched, QEvent* event) {
             refreshCount();
         else if (event->type() == QEvent::KeyPress) {
             auto* key = static_cast<QKeyEvent*>(event);
+            // Escape drops the unsaved changes of the current record (also those a failed save kept).
+            if (key->key() == Qt::Key_Escape && Table1->active() &&
+                Table1->state() != data::TDataSetState::dsBrowse) {
+                Table1->cancel();
+                refreshCount();
+                return true;
+            }
             // Ctrl+Del deletes the current record, with the same question as the navigator asks.
             if (editing_ && key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)) {
                 DBNavigator1->btnClick(TNavigateBtn::nbDelete);
@@ -119,15 +154,19 @@ bool TfrmEditTables::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-void TfrmEditTables::postPending() {
+bool TfrmEditTables::postPending() {
     if (!Table1->active())
-        return;
+        return true;
     try {
         Table1->checkBrowseMode();
+        return true;
     } catch (const data::Abort&) {
     } catch (const xbase::Error& e) {
         ui::showError(QString::fromStdString(e.what()), {}, this);
     }
+    // The edits stay in the record buffer on screen: saved by the next try, or dropped with Escape.
+    DBGrid1->setFocus();
+    return false;
 }
 
 void TfrmEditTables::refreshCount() {
@@ -144,7 +183,10 @@ void TfrmEditTables::refreshCount() {
 
 void TfrmEditTables::chooseTable(const QString& fileName) {
     DBGrid1->setFocus();
-    postPending();
+    if (!postPending()) {
+        cbTables->setCurrentIndex(cbTables->findText(Table1->tableName()));
+        return;
+    }
     Table1->close();
     lblCount->clear();
     editing_ = false;
@@ -156,10 +198,42 @@ void TfrmEditTables::chooseTable(const QString& fileName) {
         Table1->open();
         if (!Table1->query().isEmpty())
             Apollo1->query(QString());  // a new table opens unfiltered
+        guardPasswords();
     } catch (const xbase::Error& e) {
         ui::showError(QString::fromStdString(e.what()), {}, this);
     }
+    followsTaskIndex_ =
+        QFileInfo(fileName).fileName().compare(QLatin1String("TASKS.DBF"), Qt::CaseInsensitive) == 0;
     refreshCount();
+}
+
+void TfrmEditTables::guardPasswords() {
+    if (passwordColumn_ >= 0)
+        DBGrid1->setItemDelegateForColumn(passwordColumn_, nullptr);
+    passwordColumn_ = -1;
+    for (const QString& name : DBGrid1->tableModel()->columns()) {
+        if (!holdsPasswords(Table1->tableName(), name))
+            continue;
+        // The one-way forms are no business of the screen, and a value typed here would be stored as
+        // it was typed: the column shows a mask and takes nothing.
+        Table1->fieldByName(name)->setReadOnly(true);
+        passwordColumn_ = int(DBGrid1->tableModel()->columns().indexOf(name));
+        DBGrid1->setItemDelegateForColumn(passwordColumn_, passwordMask_);
+    }
+}
+
+void TfrmEditTables::updateTaskIndex() {
+    if (!followsTaskIndex_)
+        return;
+    // As the work-order window does: the entry follows the saved record and never undoes the save.
+    try {
+        helpdesk::writeTaskEntry(
+            fts_, QDir::current().filePath(helpdesk::kTaskIndexFile), int(Table1->recNo()),
+            helpdesk::taskKeyText(Table1->fieldByName(QStringLiteral("TASK"))->asString(),
+                                  Table1->fieldByName(QStringLiteral("NOTE"))->asString(),
+                                  Table1->fieldByName(QStringLiteral("DESCRIPT"))->asString()));
+    } catch (...) {
+    }
 }
 
 void TfrmEditTables::btnEditClick() {
@@ -209,7 +283,10 @@ void TfrmEditTables::btnCloseClick() {
 }
 
 void TfrmEditTables::closeEvent(QCloseEvent* event) {
-    postPending();
+    if (!postPending()) {
+        event->ignore();  // the edits on screen are not lost: saved or dropped with Escape first
+        return;
+    }
     Timer1->stop();
     Table1->close();
     QWidget::closeEvent(event);

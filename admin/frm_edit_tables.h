@@ -2,14 +2,19 @@
 // Edit a Data File: raw access to any table of the data directory for the administrator. A table is
 // chosen from the .dbf files of the current directory and shown read-only with every field as a column;
 // "Edit" makes the grid editable in place (records locked by the engine as they are changed), "Filter"
-// restricts the view to a condition. Nothing is validated beyond what the engine enforces.
+// restricts the view to a condition. Nothing is validated beyond what the engine enforces. A failed save
+// keeps the edits on screen, and the window neither changes the table nor closes until they are saved
+// or dropped with Escape. Changes to TASKS.DBF keep the work orders' full-text index current, and
+// STAF.DBF's passwords are shown masked and cannot be typed into.
 
 #include <QStringList>
 #include <QWidget>
 #include <functional>
 
 #include "admin/filter_build.h"
+#include "core/fts_wrapper.h"
 
+class QAbstractItemDelegate;
 class QComboBox;
 class QLabel;
 class QPushButton;
@@ -64,8 +69,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void postPending();
+    // Saves the current record's changes; false (the message shown, the changes kept on screen) when
+    // the save failed.
+    bool postPending();
+    void guardPasswords();
+    void updateTaskIndex();
     bool editing_ = false;
+    bool followsTaskIndex_ = false;  // TASKS.DBF: tasks.ia follows every change
+    quint32 deletingRecNo_ = 0;
+    int passwordColumn_ = -1;
+    QAbstractItemDelegate* passwordMask_ = nullptr;
+    core::TFts fts_;
 };
 
 // Creates the window with the main window as owner (an MDI child of it when the owner is the main

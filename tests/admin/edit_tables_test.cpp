@@ -7,12 +7,15 @@
 #include <QDir>
 #include <QLabel>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
 #include <filesystem>
 
 #include "admin/filter_build.h"
 #include "admin/frm_edit_tables.h"
+#include "core/fts_wrapper.h"
 #include "core/new_data_directory.h"
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
@@ -129,6 +132,111 @@ TEST_F(EditTables, DeleteAsksFirst) {
         EXPECT_TRUE(messages.allAnswered());
     }
     EXPECT_EQ(staffCount(), before - 1);
+}
+
+// A save the engine refuses (a rate too large for its field) keeps the typed values on screen; neither
+// choosing another table nor closing loses them, until they are saved or dropped with Escape.
+TEST_F(EditTables, FailedSaveKeepsTheEditsUntilSavedOrDropped) {
+    window_->chooseTable("STAF.DBF");
+    window_->btnEditClick();
+    auto* model = window_->DBGrid1->tableModel();
+    const QModelIndex rate = model->index(0, model->columns().indexOf("RATE"));
+    ASSERT_TRUE(model->setData(rate, "12345678901234"));
+    ScriptedMessages messages;
+    messages.expect("too large");
+    window_->chooseTable("DEPT.DBF");
+    EXPECT_EQ(window_->windowTitle(), "Editing Table (STAF.DBF)");
+    EXPECT_EQ(window_->Table1->state(), data::TDataSetState::dsEdit);
+    EXPECT_EQ(window_->Table1->fieldByName("RATE")->asFloat(), 12345678901234.0);
+    messages.expect("too large");
+    EXPECT_FALSE(window_->close());
+    EXPECT_TRUE(window_);
+    EXPECT_TRUE(messages.allAnswered());
+
+    // Corrected, the next try saves it.
+    ASSERT_TRUE(model->setData(rate, "42.5"));
+    window_->chooseTable("DEPT.DBF");
+    EXPECT_EQ(window_->windowTitle(), "Viewing Table   (DEPT.DBF)");
+    data::TTable staff;
+    staff.setTableName("STAF.DBF");
+    staff.open();
+    staff.first();
+    EXPECT_EQ(staff.fieldByName("RATE")->asFloat(), 42.5);
+
+    // Dropped with Escape, the window moves on without saving.
+    window_->chooseTable("STAF.DBF");
+    window_->btnEditClick();
+    ASSERT_TRUE(model->setData(model->index(0, model->columns().indexOf("RATE")), "12345678901234"));
+    messages.expect("too large");
+    window_->chooseTable("DEPT.DBF");
+    QTest::keyClick(window_->DBGrid1, Qt::Key_Escape);
+    window_->chooseTable("DEPT.DBF");
+    EXPECT_EQ(window_->windowTitle(), "Viewing Table   (DEPT.DBF)");
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_EQ(firstName("STAF.DBF", "RATE"), QStringLiteral("42.5"));
+}
+
+// Work orders changed here are found by the work-order search, as those saved by the work-order window.
+TEST_F(EditTables, WorkOrderChangesKeepTheFullTextIndexCurrent) {
+    add("TASKS.DBF", {{"WO_NUM", "1"}, {"TASK", "printer jammed"}});
+    add("TASKS.DBF", {{"WO_NUM", "2"}, {"TASK", "monitor flickers"}});
+    const auto search = [&](const QString& words) {
+        core::TFts fts;
+        std::vector<int> hits;
+        if (fts.Open(dir_.filePath("tasks.ia"), core::TFts::OpenSearch, 0) < 0)
+            return std::vector<int>{-1};
+        if (fts.SetSearch(words) == 1)
+            for (int n = fts.NextRec(); n > 0; n = fts.NextRec())
+                hits.push_back(n);
+        return hits;
+    };
+    window_->chooseTable("TASKS.DBF");
+    window_->btnEditClick();
+    auto* model = window_->DBGrid1->tableModel();
+    const int task = model->columns().indexOf("TASK");
+    ASSERT_TRUE(model->setData(model->index(0, task), "scanner offline"));
+    window_->Table1->post();
+    EXPECT_EQ(search("scanner"), std::vector<int>({1}));
+    EXPECT_EQ(search("printer"), std::vector<int>());
+
+    window_->Table1->append();
+    window_->Table1->fieldByName("TASK")->setAsString("keyboard sticky");
+    window_->Table1->post();
+    EXPECT_EQ(search("keyboard"), std::vector<int>({3}));
+
+    ScriptedMessages messages;
+    messages.expect("Delete record?", ui::mbOK);
+    window_->Table1->gotoRecord(2);
+    window_->DBNavigator1->btnClick(TNavigateBtn::nbDelete);
+    EXPECT_EQ(search("monitor"), std::vector<int>());
+}
+
+// The staff passwords (one-way forms) are shown masked, and the column takes nothing typed.
+TEST_F(EditTables, StaffPasswordsAreMaskedAndCannotBeTyped) {
+    window_->chooseTable("STAF.DBF");
+    window_->btnEditClick();
+    auto* model = window_->DBGrid1->tableModel();
+    const int column = model->columns().indexOf("PASSWORD");
+    ASSERT_GE(column, 0);
+    int admin = -1;  // the one member with a password
+    for (int row = 0; row < model->rowCount(); ++row)
+        if (!model->index(row, column).data().toString().trimmed().isEmpty())
+            admin = row;
+    ASSERT_GE(admin, 0);
+    const QModelIndex cell = model->index(admin, column);
+    auto* delegate = window_->DBGrid1->itemDelegateForColumn(column);
+    ASSERT_TRUE(delegate);
+    EXPECT_EQ(static_cast<QStyledItemDelegate*>(delegate)->displayText(cell.data(), QLocale()), "********");
+    EXPECT_FALSE(model->flags(cell) & Qt::ItemIsEditable);
+    {
+        ScriptedMessages messages;
+        messages.expect("Field 'PASSWORD' cannot be modified");
+        EXPECT_FALSE(model->setData(cell, "plain"));
+    }
+    // Another table's columns are shown as they are.
+    window_->chooseTable("DEPT.DBF");
+    for (int c = 0; c < window_->DBGrid1->tableModel()->columnCount(); ++c)
+        EXPECT_EQ(window_->DBGrid1->itemDelegateForColumn(c), nullptr);
 }
 
 struct FilterCase {
