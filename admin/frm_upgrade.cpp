@@ -122,6 +122,10 @@ bool RunUpgrade(TfrmUpgrade& window) {
     }
     if (const QString problems = upgradeProblemsText(report); !problems.isEmpty())
         ui::showWarning(problems, {}, &window);
+    if (!report.backupFolder.isEmpty())
+        ui::showInformation(
+            QStringLiteral("The files the upgrade replaced were kept in %1").arg(report.backupFolder), {},
+            &window);
     return true;
 }
 

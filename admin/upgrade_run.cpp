@@ -1,5 +1,6 @@
 #include "admin/upgrade_run.h"
 
+#include <QDateTime>
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -14,6 +15,7 @@
 #include "core/fts_wrapper.h"
 #include "core/password.h"
 #include "core/windows1252.h"
+#include "platform/report/report_definition.h"
 #include "platform/xbase/bulk.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/error.h"
@@ -136,6 +138,8 @@ public:
         finishTables();
         if (tasksConverted_)
             workOrderIndex();
+        if (!keepReplacedFiles())
+            return;
         try {
             staging_->commit();
         } catch (const std::exception& e) {
@@ -290,6 +294,32 @@ private:
         show(QString());
     }
 
+    // Copies every file the commit will replace into a dated folder of the data directory, so that
+    // nothing of the current installation is lost for good. When that fails, nothing is put in place.
+    bool keepReplacedFiles() {
+        const std::vector<std::string> files = staging_->replacedFiles();
+        if (files.empty())
+            return true;
+        const QString name = QStringLiteral("upgrade-backup-") +
+                             QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        fs::path folder = data_ / name.toStdString();
+        for (int n = 2; fs::exists(folder); ++n)
+            folder = data_ / (name + QStringLiteral("-%1").arg(n)).toStdString();
+        try {
+            fs::create_directory(folder);
+            for (const std::string& file : files)
+                fs::copy_file(data_ / file, folder / file);
+        } catch (const std::exception& e) {
+            report_.stopped = QStringLiteral(
+                                  "The current files could not be kept in %1 (%2). The upgrade was stopped; "
+                                  "nothing was changed.")
+                                  .arg(text(folder.string()), text(e.what()));
+            return false;
+        }
+        report_.backupFolder = text(folder.string());
+        return true;
+    }
+
     // --- the previous version's files ---
 
     bool oldHas(const std::string& name) const { return xbase::fileExists((old_ / name).string()); }
@@ -367,6 +397,15 @@ private:
             if (!oldHas(name))
                 continue;  // a report the old installation did not have: the current one stays
             const std::string target = xbase::resolvePath((data_ / name).string()).filename().string();
+            // A report the engine cannot load would replace one that works: the current file stays.
+            try {
+                report::readReportDefinition(QString::fromStdString(oldPath(name)));
+            } catch (const std::exception& e) {
+                problem(name, QStringLiteral("%1 cannot be loaded by the report engine (%2); the current "
+                                             "report was kept")
+                                  .arg(text(oldPath(name)), text(e.what())));
+                continue;
+            }
             try {
                 fs::copy_file(oldPath(name), staging_->stage(target, false),
                               fs::copy_options::overwrite_existing);
@@ -579,20 +618,42 @@ private:
         }
     }
 
+    // The old catalogue's rows are added after the rows this version ships; a row whose report stem is
+    // already listed stays as this version has it.
     void reportCatalogue() {
         if (!oldHas("reports.dbf") || oldHas("reports.fpt"))
             return;
-        if (!replaceContents("Reports.dbf", {"reports.dbf"}))
-            return;
         xbase::Table* t = table("Reports.dbf");
+        if (!t)
+            return;
         std::vector<std::string> custom;
-        guarded("Reports.dbf", [&] {
+        try {
             const int report = t->requireField("REPORT");
             const int type = t->requireField("TYPE");
+            std::set<std::string> listed;
             for (t->top(); !t->eof(); t->skip())
-                if (upper(trimmed(t->getString(type))) == "C")
-                    custom.push_back(trimmed(t->getString(report)));
-        });
+                listed.insert(upper(trimmed(t->getString(report))));
+            const uint32_t shipped = t->physicalCount();
+            xbase::appendFrom(*t, oldPath("reports.dbf"), {}, control_);
+            bool skipped = false;
+            for (uint32_t r = shipped + 1; r <= t->physicalCount(); ++r) {
+                t->goTo(r);
+                const std::string stem = trimmed(t->getString(report));
+                if (!listed.insert(upper(stem)).second) {
+                    t->remove();
+                    skipped = true;
+                } else if (upper(trimmed(t->getString(type))) == "C") {
+                    custom.push_back(stem);
+                }
+            }
+            t->flush();
+            if (skipped)
+                xbase::pack(*t, control_);
+        } catch (const std::exception& e) {
+            problem("Reports.dbf", text(e.what()));
+            restore("Reports.dbf");
+            return;
+        }
         for (const std::string& name : custom) {
             if (!plainReportName(name)) {
                 problem(name, QStringLiteral("not a report file name; the report was not copied"));

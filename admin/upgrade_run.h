@@ -29,6 +29,9 @@ struct UpgradeReport {
     QStringList inUse;       // tables another user has open; nothing was changed then
     QStringList problems;    // what was not converted and kept its contents, with the reason
     QString stopped;         // why nothing was changed, or why the new files are not all in place
+    // Where the files the upgrade replaced were kept (a dated folder in the data directory); empty when
+    // it replaced none.
+    QString backupFolder;
 };
 
 // Empty when `chosen` may be upgraded from; else the message that refuses it. The data directory

@@ -175,6 +175,14 @@ bool UpgradeStaging::isStaged(const std::string& fileName) const {
     return targets_.count(resolvedName(data_, fileName)) > 0;
 }
 
+std::vector<std::string> UpgradeStaging::replacedFiles() const {
+    std::vector<std::string> files;
+    for (const auto& [from, to] : targets_)
+        if (fs::exists(scratch_ / from) && fs::exists(data_ / to))
+            files.push_back(to);
+    return files;
+}
+
 void UpgradeStaging::commit() {
     std::ostringstream list;
     for (const auto& [from, to] : targets_) {

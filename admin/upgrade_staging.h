@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace admin {
 
@@ -72,6 +73,8 @@ public:
     // Forgets the replacement of `fileName` and removes its scratch file.
     void drop(const std::string& fileName);
     bool isStaged(const std::string& fileName) const;
+    // The data directory's files that commit() will replace: staged, written, and present now.
+    std::vector<std::string> replacedFiles() const;
 
     // Puts every staged file that exists in place of the data directory's file. Throws as
     // finishInterruptedUpgrade does; after the list is written a failure leaves the commit to be

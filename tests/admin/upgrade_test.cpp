@@ -21,6 +21,7 @@
 #include "core/new_data_directory.h"
 #include "core/password.h"
 #include "platform/fts/fts.h"
+#include "platform/report/report_definition.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/file_names.h"
 #include "platform/xbase/settings.h"
@@ -62,6 +63,14 @@ void writeFile(const fs::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A report file the report engine loads, told apart by its title.
+std::string reportFile(const char* title) {
+    report::ReportDefinition definition;
+    definition.title = QString::fromLatin1(title);
+    definition.tables.push_back({QStringLiteral("Tasks"), QStringLiteral("TASKS.DBF"), {}, {}});
+    return report::serializeReportDefinition(definition).toStdString();
+}
+
 std::string readFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;
@@ -69,12 +78,15 @@ std::string readFile(const fs::path& path) {
     return s.str();
 }
 
-// Every file of a directory with its bytes.
+// Every file of a directory with its bytes, but for the folders where upgrades keep what they replaced.
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
     std::map<std::string, std::string> files;
-    for (const auto& e : fs::recursive_directory_iterator(dir))
-        if (e.is_regular_file() && e.path().filename() != admin::kUpgradeLockName)  // empty, kept for good
-            files[fs::relative(e.path(), dir).string()] = readFile(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(dir)) {
+        const std::string relative = fs::relative(e.path(), dir).string();
+        if (e.is_regular_file() && e.path().filename() != admin::kUpgradeLockName &&  // empty, kept for good
+            !relative.starts_with("upgrade-backup-"))
+            files[relative] = readFile(e.path());
+    }
     return files;
 }
 
@@ -161,7 +173,7 @@ void makeOldestVersion(const fs::path& dir) {
     oldTable(dir, "solution.dbf", {chr("SUMMARY", 50), {"DETAIL", 'M', 10, 0}},
              {{{"SUMMARY", "Printer jams"}, {"DETAIL", "Open the back cover."}}, {{"SUMMARY", "No detail"}}},
              {{{"SUMMARY", "Deleted"}, {"DETAIL", "never shown"}}});
-    writeFile(dir / "CUSTOMWO.RPT", "old custom work order");
+    writeFile(dir / "CUSTOMWO.RPT", reportFile("old custom work order"));
 }
 
 // A later layout: a report catalogue without memo file, next-number tables, graph.exe, no taskhist.
@@ -177,7 +189,7 @@ void makeNewerVersion(const fs::path& dir) {
              {{{"REPORT", "MYREP"}, {"DESCRIPT", "Mine"}, {"TYPE", "c"}},
               {{"REPORT", "../EVIL"}, {"DESCRIPT", "Escapes"}, {"TYPE", "C"}},
               {{"REPORT", "STD"}, {"DESCRIPT", "Shipped"}, {"TYPE", "S"}}});
-    writeFile(dir / "myrep.rpt", "my own report");
+    writeFile(dir / "myrep.rpt", reportFile("my own report"));
     writeFile(dir / "STD.RPT", "must not be copied");
     oldTable(dir, "purchase.dbf", {chr("PONUM", 10), num("TOTAL", 10, 2)},
              {{{"PONUM", "PO7"}, {"TOTAL", "5"}}});
@@ -222,6 +234,7 @@ protected:
         auto tasks = xbase::Table::open((data_ / "TASKS.DBF").string());
         core::appendRecord(*tasks, {{"WO_NUM", "1"}, {"TASK", "current order"}});
         tasks->close();
+        shippedRows_ = rows(data_, "Reports.dbf", {"REPORT"}).size();
     }
 
     admin::UpgradeReport upgrade() { return admin::upgradeDataDirectory(data_, old_); }
@@ -229,6 +242,7 @@ protected:
     QTemporaryDir root_;
     fs::path data_;
     fs::path old_;
+    size_t shippedRows_ = 0;  // the catalogue rows a new data directory lists
 };
 
 TEST_F(UpgradeTest, OldestVersionIsCarriedOverAndConverted) {
@@ -276,7 +290,7 @@ TEST_F(UpgradeTest, OldestVersionIsCarriedOverAndConverted) {
     EXPECT_EQ(rows(data_, "SOLUTION.DBF", {"SUMMARY", "DETAIL"}),
               (Rows{"Printer jams|Open the back cover.", "No detail|"}));
     EXPECT_EQ(rows(data_, "HISTORY.DBF", {"DESCRIPT"}), Rows{"kept: the old directory has no history"});
-    EXPECT_EQ(readFile(data_ / "CUSTOMWO.RPT"), "old custom work order");
+    EXPECT_EQ(readFile(data_ / "CUSTOMWO.RPT"), reportFile("old custom work order"));
 
     // The indexes follow the new records: the tags, and the full-text entries by record number.
     const std::string ia = xbase::resolvePath((data_ / "tasks.ia").string()).string();
@@ -308,13 +322,54 @@ TEST_F(UpgradeTest, NewerVersionKeepsItsNumbersAndCatalogue) {
     EXPECT_EQ(rows(data_, "Last.Dbf", {"LAST"}), Rows{"18"});
     EXPECT_EQ(rows(data_, "LASTWS.DBF", {"LASTWS"}), Rows{"40"});
     EXPECT_EQ(rows(data_, "PURCHASE.DBF", {"PONUM", "SUBTOTAL", "BILLTO"}), Rows{"PO7||"});
-    EXPECT_EQ(rows(data_, "Reports.dbf", {"REPORT", "TYPE"}), (Rows{"MYREP|c", "../EVIL|C", "STD|S"}));
-    EXPECT_EQ(readFile(data_ / "MYREP.RPT"), "my own report");
+    // The shipped rows stay first; the old catalogue's follow.
+    const Rows catalogue = rows(data_, "Reports.dbf", {"REPORT", "TYPE"});
+    ASSERT_GE(catalogue.size(), 3u);
+    EXPECT_EQ(Rows(catalogue.end() - 3, catalogue.end()), (Rows{"MYREP|c", "../EVIL|C", "STD|S"}));
+    EXPECT_EQ(catalogue.size() - 3, shippedRows_);
+    EXPECT_EQ(readFile(data_ / "MYREP.RPT"), reportFile("my own report"));
     EXPECT_FALSE(fs::exists(data_ / "STD.RPT"));
     // A catalogue row cannot send a copy outside the directories.
     ASSERT_EQ(report.problems.size(), 1);
     EXPECT_TRUE(report.problems[0].contains(QStringLiteral("../EVIL")));
     EXPECT_FALSE(fs::exists(data_.parent_path() / "EVIL.RPT"));
+}
+
+// The rows this version ships stay first; the old catalogue's rows follow, except a stem already listed.
+// An old report the engine cannot load leaves the current one and is named; every replaced file is kept
+// in a dated folder.
+TEST_F(UpgradeTest, ShippedCatalogueAndWorkingReportsSurvive) {
+    makeNewerVersion(old_);
+    {
+        auto catalogue = xbase::Table::open((data_ / "Reports.dbf").string());
+        core::appendRecord(*catalogue, {{"REPORT", "WOLIST"}, {"DESCRIPT", "Work orders"}, {"TYPE", "H"}});
+        core::appendRecord(*catalogue, {{"REPORT", "std"}, {"DESCRIPT", "Shipped now"}, {"TYPE", "M"}});
+    }
+    writeFile(data_ / "CustomPO.RPT", reportFile("current purchase order"));
+    writeFile(data_ / "MYREP.RPT", reportFile("current mine"));
+    writeFile(old_ / "CUSTOMPO.RPT", "an old format the engine cannot read");
+    writeFile(old_ / "CUSTOMWO.RPT", reportFile("old work order"));
+    const auto catalogueBefore = readFile(data_ / "Reports.dbf");
+    const admin::UpgradeReport report = upgrade();
+    ASSERT_TRUE(report.committed) << report.stopped.toStdString();
+    const Rows catalogue = rows(data_, "Reports.dbf", {"REPORT", "DESCRIPT"});
+    ASSERT_EQ(catalogue.size(), shippedRows_ + 4);
+    EXPECT_EQ(Rows(catalogue.begin() + long(shippedRows_), catalogue.end()),
+              (Rows{"WOLIST|Work orders", "std|Shipped now", "MYREP|Mine", "../EVIL|Escapes"}));
+    EXPECT_EQ(readFile(data_ / "CustomPO.RPT"), reportFile("current purchase order"));
+    EXPECT_EQ(readFile(data_ / "CUSTOMWO.RPT"), reportFile("old work order"));
+    EXPECT_EQ(readFile(data_ / "MYREP.RPT"), reportFile("my own report"));
+    const QString problems = report.problems.join('\n');
+    EXPECT_TRUE(problems.contains(QString::fromStdString((old_ / "CUSTOMPO.RPT").string())))
+        << problems.toStdString();
+    // What was replaced is kept, as it was.
+    ASSERT_FALSE(report.backupFolder.isEmpty());
+    const fs::path backup(report.backupFolder.toStdString());
+    EXPECT_EQ(backup.parent_path(), data_);
+    EXPECT_TRUE(backup.filename().string().starts_with("upgrade-backup-"));
+    EXPECT_EQ(readFile(backup / "MYREP.RPT"), reportFile("current mine"));
+    EXPECT_EQ(readFile(backup / "Reports.dbf"), catalogueBefore);
+    EXPECT_FALSE(fs::exists(backup / "CustomPO.RPT"));
 }
 
 TEST_F(UpgradeTest, OrdersWithNumbersKeepThemAndNewNumbersAvoidThem) {
@@ -454,7 +509,8 @@ TEST_F(UpgradeTest, AnUpgradeRunningElsewhereIsLeftAlone) {
         const auto before = snapshot(data_);
         const admin::UpgradeReport report = upgrade();
         EXPECT_FALSE(report.committed);
-        EXPECT_TRUE(report.stopped.startsWith(QStringLiteral("Another upgrade of this data directory is running")))
+        EXPECT_TRUE(
+            report.stopped.startsWith(QStringLiteral("Another upgrade of this data directory is running")))
             << report.stopped.toStdString();
         EXPECT_EQ(snapshot(data_), before);
     }
@@ -551,7 +607,7 @@ TEST_F(UpgradeTest, WindowRunsTheUpgradeAndReportsWhatFailed) {
         [this](QWidget*, const QString&) { return QString::fromStdString(old_.string()); });
     {
         ScriptedMessages messages;
-        messages.expect(QStringLiteral("ITEM.DBF"));
+        messages.expect(QStringLiteral("ITEM.DBF")).expect(QStringLiteral("were kept in"));
         admin::TfrmUpgrade window;
         window.setDataDirectory(data_);
         EXPECT_TRUE(admin::RunUpgrade(window));
