@@ -73,6 +73,70 @@ bool copyReportFile(const QDir& dataDir, const QString& fromStem, const QString&
     return out.commit();
 }
 
+QString copyToNewCustomReport(const QDir& dataDir, const QString& fromStem) {
+    if (!isReportStem(fromStem))
+        return {};
+    const QString source = findReportFile(dataDir, fromStem);
+    if (source.isEmpty())
+        return {};
+    QFile in(source);
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return {};
+    for (int n = 500; n < 100000; ++n) {
+        const QString stem = QStringLiteral("R%1").arg(n);
+        if (!findReportFile(dataDir, stem).isEmpty())
+            continue;
+        QFile out(reportPath(dataDir, stem));
+        // Created only when absent: the file is ours alone even if another user chose the same number.
+        if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            if (out.exists())
+                continue;
+            return {};
+        }
+        if (out.write(bytes) != bytes.size() || !out.flush()) {
+            out.close();
+            out.remove();
+            return {};
+        }
+        out.close();
+        return stem;
+    }
+    return {};
+}
+
+QStringList reportFileNames(const QDir& dataDir) {
+    QStringList names;
+    for (const QString& name : dataDir.entryList(QDir::Files))
+        if (name.endsWith(QStringLiteral(".rpt"), Qt::CaseInsensitive))
+            names << name;
+    return names;
+}
+
+QString newReportStem(const QDir& dataDir, const QStringList& before) {
+    QString newest;
+    QDateTime newestTime;
+    for (const QString& name : reportFileNames(dataDir)) {
+        if (before.contains(name, Qt::CaseInsensitive))
+            continue;
+        const QDateTime time = QFileInfo(dataDir.filePath(name)).lastModified();
+        if (newest.isEmpty() || time > newestTime) {
+            newest = name;
+            newestTime = time;
+        }
+    }
+    return newest.size() > 4 ? newest.left(newest.size() - 4) : QString();
+}
+
+bool isFormReportStem(const QString& stem) {
+    for (const char* form : {"WO", "PO", "CustomWO", "CustomPO"})
+        if (stem.trimmed().compare(QLatin1String(form), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
 bool deleteReportFile(const QDir& dataDir, const QString& stem) {
     if (!isReportStem(stem))
         return false;

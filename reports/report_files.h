@@ -26,6 +26,22 @@ QString NewestReportStem(const QDir& dataDir);
 // Copies <from>.rpt to <to>.rpt in `dataDir`, replacing it; the copy is written whole or not at all.
 bool copyReportFile(const QDir& dataDir, const QString& fromStem, const QString& toStem);
 
+// Copies <from>.rpt to a new custom report "R<n>.rpt", n = 500, 501, ..., created only where no file of
+// that name exists (another user taking a number at the same moment makes this one take the next);
+// returns its stem, empty when the copy failed (nothing is left behind).
+QString copyToNewCustomReport(const QDir& dataDir, const QString& fromStem);
+
+// The names of the *.rpt files of `dataDir` (any case).
+QStringList reportFileNames(const QDir& dataDir);
+
+// The stem of the newest *.rpt file of `dataDir` whose name is not in `before` (compared without regard
+// to case); empty when every file was there before.
+QString newReportStem(const QDir& dataDir, const QStringList& before);
+
+// The report files the program itself prints: WO, PO, CustomWO and CustomPO, in any case. No catalogue
+// row may claim or delete them.
+bool isFormReportStem(const QString& stem);
+
 // Deletes <stem>.rpt from `dataDir`; a missing file is no error, a bad stem touches nothing.
 bool deleteReportFile(const QDir& dataDir, const QString& stem);
 

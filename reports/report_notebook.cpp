@@ -12,6 +12,7 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -113,6 +114,10 @@ TfrmReportNotebook::TfrmReportNotebook(const TAccessControl* access, QWidget* pa
         box.setWindowTitle(caption);
         box.setLabelText(prompt);
         box.setTextValue(value);
+        // No more characters than the catalogue's description holds: nothing typed is cut.
+        if (auto* edit = box.findChild<QLineEdit*>())
+            if (const auto* f = tblReports->findField(QStringLiteral("DESCRIPT")))
+                edit->setMaxLength(f->size());
         if (box.exec() != QDialog::Accepted)
             return false;
         value = box.textValue();
@@ -295,8 +300,14 @@ bool TfrmReportNotebook::StartReportDesigner() {
         if (!program.isEmpty()) {
             // Started directly with its argument list: no shell sees the report's name.
             auto* process = new QProcess(this);
-            connect(process, &QProcess::finished, process, &QObject::deleteLater);
             process->start(program, arguments);
+            if (!process->waitForStarted(5000)) {
+                // Found but not startable (no execute right, a damaged file): nothing is remembered.
+                delete process;
+                ui::showError(QStringLiteral("Unable to start the report designer"), {}, this);
+                return false;
+            }
+            connect(process, &QProcess::finished, process, &QObject::deleteLater);
             designer_ = process;
             break;
         }
@@ -330,7 +341,8 @@ void TfrmReportNotebook::btnNewClick() {
         return;
     const QDir dataDir = QDir::current();
     QString description = QStringLiteral("Untitled");
-    const QString before = reports::NewestReportStem(dataDir);
+    // The files there before the designer started: only a file that was not among them is the new report.
+    const QStringList before = reports::reportFileNames(dataDir);
     quint32 recno = 0;
     {
         BusyCursor busy;
@@ -361,8 +373,16 @@ void TfrmReportNotebook::btnNewClick() {
     owner->setEnabled(true);
 
     tblReports->gotoRecord(recno);
-    const QString after = reports::NewestReportStem(dataDir);
-    const bool saved = !after.isEmpty() && after != before;
+    const QString after = reports::newReportStem(dataDir, before);
+    bool saved = !after.isEmpty();
+    if (saved && (reports::isFormReportStem(after) || stemListedElsewhere(after, recno))) {
+        // A file the program prints itself or another row names would become this row's, and its
+        // Delete would remove it: the new row goes, the file stays as it is.
+        ui::showError(QStringLiteral("The report %1 is already in use and cannot be listed again.")
+                          .arg(QFileInfo(reports::findReportFile(dataDir, after)).fileName()),
+                      {}, this);
+        saved = false;
+    }
     if (saved && !reports::isReportStem(after)) {
         // A catalogue row holds at most 10 plain characters: a longer name would be cut and the row
         // would name another file. The report stays on disk, unlisted, and the user is told.
@@ -396,18 +416,27 @@ void TfrmReportNotebook::btnCopyClick() {
     const QString dateKind = field("DATADIC");
     const bool summary = tblReports->fieldByName(QStringLiteral("SUMMARY"))->asBoolean();
     release();
-    const QString stem = reports::NewCustomReportStem(dataDir);
-    if (!reports::copyReportFile(dataDir, from, stem)) {
+    const QString stem = reports::copyToNewCustomReport(dataDir, from);
+    if (stem.isEmpty()) {
         ui::showError(QStringLiteral("Copy Failed"), {}, this);
         return;
     }
-    tblReports->append();
-    tblReports->fieldByName(QStringLiteral("REPORT"))->setAsString(stem);
-    tblReports->fieldByName(QStringLiteral("DESCRIPT"))->setAsString(description);
-    tblReports->fieldByName(QStringLiteral("TYPE"))->setAsString(QStringLiteral("C"));
-    tblReports->fieldByName(QStringLiteral("DATADIC"))->setAsString(dateKind);
-    tblReports->fieldByName(QStringLiteral("SUMMARY"))->setAsBoolean(summary);
-    tblReports->post();
+    try {
+        tblReports->append();
+        tblReports->fieldByName(QStringLiteral("REPORT"))->setAsString(stem);
+        tblReports->fieldByName(QStringLiteral("DESCRIPT"))->setAsString(description);
+        tblReports->fieldByName(QStringLiteral("TYPE"))->setAsString(QStringLiteral("C"));
+        tblReports->fieldByName(QStringLiteral("DATADIC"))->setAsString(dateKind);
+        tblReports->fieldByName(QStringLiteral("SUMMARY"))->setAsBoolean(summary);
+        tblReports->post();
+    } catch (const std::exception& e) {
+        // A copy no row lists would only take up the number: it goes with the row.
+        if (tblReports->state() != data::TDataSetState::dsBrowse)
+            tblReports->cancel();
+        reports::deleteReportFile(dataDir, stem);
+        ui::showError(QStringLiteral("Copy Failed\n\n%1").arg(QString::fromUtf8(e.what())), {}, this);
+        return;
+    }
     const quint32 recno = tblReports->recNo();
     setModuleIndex(kCustom);
     tblReports->gotoRecord(recno);
@@ -427,8 +456,11 @@ void TfrmReportNotebook::btnDeleteClick(bool askFirst) {
         return;
     const QString stem = field("REPORT");
     // A row with no file (a new report never saved) is only removed; a row naming anything but a
-    // plain file of the data directory never deletes a file.
-    if (!stem.isEmpty() && !reports::deleteReportFile(QDir::current(), stem) && reports::isReportStem(stem)) {
+    // plain file of the data directory never deletes a file; nor does one naming a form the program
+    // prints or a file another row still lists.
+    const bool keepFile =
+        stem.isEmpty() || reports::isFormReportStem(stem) || stemListedElsewhere(stem, tblReports->recNo());
+    if (!keepFile && !reports::deleteReportFile(QDir::current(), stem) && reports::isReportStem(stem)) {
         ui::showError(QStringLiteral("Cannot delete %1.rpt").arg(stem), {}, this);
         release();
         return;
@@ -436,6 +468,21 @@ void TfrmReportNotebook::btnDeleteClick(bool askFirst) {
     release();
     tblReports->deleteRecord();
     DBGrid1->setFocus();
+}
+
+bool TfrmReportNotebook::stemListedElsewhere(const QString& stem, quint32 recno) const {
+    data::TTable all;
+    all.setDatabaseName(tblReports->databaseName());
+    all.setTableName(tblReports->tableName());
+    all.setReadOnly(true);
+    all.open();
+    for (all.first(); !all.eof(); all.next())
+        if (all.recNo() != recno && all.fieldByName(QStringLiteral("REPORT"))
+                                            ->asString()
+                                            .trimmed()
+                                            .compare(stem.trimmed(), Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
 }
 
 void TfrmReportNotebook::btnRenameClick() {

@@ -90,6 +90,8 @@ private:
     QString summaryFormula();
     void applyRights();
     void closeForm();
+    // Whether a catalogue row other than `recno` names the report `stem` (any case).
+    bool stemListedElsewhere(const QString& stem, quint32 recno) const;
 
     const TAccessControl* access_;
     bool listShown_ = false;

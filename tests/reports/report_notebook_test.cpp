@@ -22,6 +22,7 @@
 #include "core/data_dictionary.h"
 #include "core/new_data_directory.h"
 #include "core/settings_file.h"
+#include "platform/data/errors.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/report/crpe.h"
@@ -439,6 +440,102 @@ TEST_F(Catalogue, NewReportTakesTheSavedFileOrDisappears) {
         EXPECT_EQ(rows(), c.rows);
         EXPECT_EQ(QDir::currentPath(), QDir(dir_.path()).absolutePath());
     }
+}
+
+// New lists only a report file the designer created: not one it merely saved again, not one of the
+// forms the program prints, not a stem another row already names.
+TEST_F(Catalogue, NewListsOnlyAFileThatDidNotExistBefore) {
+    QTemporaryDir designerDir;
+    core::SettingsFile(settingsPath_.toStdString()).setReportDesignerDirectory(designerDir.path());
+    write("R500.rpt", "x");
+    add("Reports.dbf", {{"REPORT", "GHOST"}, {"DESCRIPT", "Listed, file not made yet"}, {"TYPE", "C"}});
+    QFile::remove(QDir(dir_.path()).filePath("CustomWO.RPT"));
+    struct Case {
+        const char* body;
+        const char* message;
+    } cases[] = {
+        {"sleep 1; echo y > R500.rpt", nullptr},  // saved again: there before
+        {"sleep 1; echo y > customwo.rpt", "customwo.rpt is already in use"},
+        {"sleep 1; echo y > ghost.RPT", "ghost.RPT is already in use"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        writeDesigner(designerDir.path(), QString::fromLatin1(c.body));
+        auto form = open();
+        form->askText = [](const QString&, const QString&, QString&) { return true; };
+        ScriptedMessages messages;
+        if (c.message)
+            messages.expect(QString::fromLatin1(c.message));
+        form->btnNewClick();
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(rows(), QStringList({"GHOST|Listed, file not made yet|C||F"}));
+    }
+    EXPECT_TRUE(exists("customwo.rpt"));
+    EXPECT_TRUE(exists("ghost.RPT"));
+}
+
+// Delete removes the row but never a form the program prints nor a file another row still lists.
+TEST_F(Catalogue, DeleteKeepsFormsAndFilesOtherRowsUse) {
+    write("CustomWO.RPT", "form");
+    write("SHARED.rpt", "shared");
+    add("Reports.dbf", {{"REPORT", "CustomWO"}, {"DESCRIPT", "A"}, {"TYPE", "C"}});
+    add("Reports.dbf", {{"REPORT", "shared"}, {"DESCRIPT", "B"}, {"TYPE", "C"}});
+    add("Reports.dbf", {{"REPORT", "SHARED"}, {"DESCRIPT", "C"}, {"TYPE", "C"}});
+    auto form = open();
+    form->setModuleIndex(6);
+    for (int i = 0; i < 2; ++i) {
+        ScriptedMessages messages;
+        messages.expect("Do you wish to delete this report?", ui::mbYes);
+        form->tblReports->first();
+        form->btnDeleteClick();
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    EXPECT_EQ(rows(), QStringList({"SHARED|C|C||F"}));
+    EXPECT_TRUE(exists("CustomWO.RPT"));
+    EXPECT_TRUE(exists("SHARED.rpt"));
+}
+
+// A copy whose row cannot be stored leaves no file behind.
+TEST_F(Catalogue, CopyWhoseRowCannotBeStoredRemovesItsFile) {
+    add("Reports.dbf", {{"REPORT", "WO"}, {"DESCRIPT", "Work orders"}, {"TYPE", "H"}});
+    auto form = open();
+    form->setModuleIndex(2);
+    form->askText = [](const QString&, const QString&, QString&) { return true; };
+    form->tblReports->BeforePost = [](data::TTable&) { throw data::DataError(QStringLiteral("disk full")); };
+    ScriptedMessages messages;
+    messages.expect("Copy Failed");
+    form->btnCopyClick();
+    EXPECT_TRUE(messages.allAnswered());
+    form->tblReports->BeforePost = nullptr;
+    EXPECT_FALSE(exists("R500.rpt"));
+    EXPECT_EQ(rows().size(), 1);
+    // A number another user has just taken is skipped: the copy takes the next.
+    write("r500.RPT", "theirs");
+    EXPECT_EQ(reports::copyToNewCustomReport(QDir(dir_.path()), "WO"), "R501");
+}
+
+// A designer that is found but does not start says so and leaves vkwin.ini alone.
+TEST_F(Catalogue, DesignerThatCannotStartWritesNothing) {
+    QTemporaryDir designerDir;
+    const QString program = QDir(designerDir.path()).filePath("crw32.exe");
+    {
+        QFile f(program);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(
+            "\x7f"
+            "ELF but not really a program");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    auto form = open();
+    form->locateDesigner = [&] { return program; };
+    ScriptedMessages messages;
+    messages.expect("Crystal Reports not found", ui::mbYes).expect("Unable to start the report designer");
+    EXPECT_FALSE(form->StartReportDesigner());
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_EQ(form->designerProcess(), nullptr);
+    EXPECT_FALSE(QFile::exists(settingsPath_) &&
+                 !core::SettingsFile(settingsPath_.toStdString()).reportDesignerDirectory().isEmpty());
 }
 
 }  // namespace
