@@ -86,6 +86,16 @@ QString upgradeProblemsText(const UpgradeReport& report) {
            report.problems.join(QLatin1Char('\n'));
 }
 
+QString upgradeClosingText(const UpgradeReport& report) {
+    QStringList lines;
+    if (!report.backupFolder.isEmpty())
+        lines << QStringLiteral("The files the upgrade replaced were kept in %1").arg(report.backupFolder);
+    if (report.unconvertible > 0)
+        lines << QStringLiteral("%1 character(s) that the new tables cannot hold were stored as \"?\".")
+                     .arg(report.unconvertible);
+    return lines.join(QStringLiteral("\n\n"));
+}
+
 bool RunUpgrade(TfrmUpgrade& window) {
     const QString current = QString::fromStdString(window.dataDirectory().string());
     window.OldDir.clear();
@@ -122,10 +132,8 @@ bool RunUpgrade(TfrmUpgrade& window) {
     }
     if (const QString problems = upgradeProblemsText(report); !problems.isEmpty())
         ui::showWarning(problems, {}, &window);
-    if (!report.backupFolder.isEmpty())
-        ui::showInformation(
-            QStringLiteral("The files the upgrade replaced were kept in %1").arg(report.backupFolder), {},
-            &window);
+    if (const QString closing = upgradeClosingText(report); !closing.isEmpty())
+        ui::showInformation(closing, {}, &window);
     return true;
 }
 

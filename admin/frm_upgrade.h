@@ -59,6 +59,10 @@ bool UpgradeFromPreviousVersion(QWidget* owner);
 // when everything was converted.
 QString upgradeProblemsText(const UpgradeReport& report);
 
+// The last message of a run that put its files in place: where the replaced files were kept, and how
+// many characters were stored as "?"; empty when there is neither.
+QString upgradeClosingText(const UpgradeReport& report);
+
 // What vkwin registers as the main window's upgrade command.
 std::function<bool(QWidget* owner)> upgradeCommand();
 

@@ -335,8 +335,10 @@ private:
             return false;
         try {
             xbase::zap(*t, control_);
+            uint32_t unconvertible = 0;
             for (const std::string& oldName : oldNames)
-                xbase::appendFrom(*t, oldPath(oldName), {}, control_);
+                unconvertible += xbase::appendFrom(*t, oldPath(oldName), {}, control_).unconvertible;
+            report_.unconvertible += unconvertible;
             return true;
         } catch (const std::exception& e) {
             problem(name, text(e.what()));
@@ -519,12 +521,16 @@ private:
                 xbase::Table* t = table("TASKS.DBF");
                 uint32_t historyEnd = 0;
                 try {
+                    uint32_t unconvertible = 0;
                     if (history) {
-                        xbase::appendFrom(*t, oldPath("taskhist.dbf"), {}, control_);
+                        unconvertible +=
+                            xbase::appendFrom(*t, oldPath("taskhist.dbf"), {}, control_).unconvertible;
                         historyEnd = t->physicalCount();
                     }
                     if (open)
-                        xbase::appendFrom(*t, oldPath("tasks.dbf"), {}, control_);
+                        unconvertible +=
+                            xbase::appendFrom(*t, oldPath("tasks.dbf"), {}, control_).unconvertible;
+                    report_.unconvertible += unconvertible;
                     tasksConverted_ = true;
                 } catch (const std::exception& e) {
                     problem("TASKS.DBF", text(e.what()));
@@ -634,7 +640,8 @@ private:
             for (t->top(); !t->eof(); t->skip())
                 listed.insert(upper(trimmed(t->getString(report))));
             const uint32_t shipped = t->physicalCount();
-            xbase::appendFrom(*t, oldPath("reports.dbf"), {}, control_);
+            const uint32_t unconvertible =
+                xbase::appendFrom(*t, oldPath("reports.dbf"), {}, control_).unconvertible;
             bool skipped = false;
             for (uint32_t r = shipped + 1; r <= t->physicalCount(); ++r) {
                 t->goTo(r);
@@ -649,6 +656,7 @@ private:
             t->flush();
             if (skipped)
                 xbase::pack(*t, control_);
+            report_.unconvertible += unconvertible;
         } catch (const std::exception& e) {
             problem("Reports.dbf", text(e.what()));
             restore("Reports.dbf");

@@ -32,6 +32,8 @@ struct UpgradeReport {
     // Where the files the upgrade replaced were kept (a dated folder in the data directory); empty when
     // it replaced none.
     QString backupFolder;
+    // Characters of the old tables' text that the new tables' code page cannot hold, stored as "?".
+    uint32_t unconvertible = 0;
 };
 
 // Empty when `chosen` may be upgraded from; else the message that refuses it. The data directory

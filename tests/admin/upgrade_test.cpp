@@ -335,6 +335,25 @@ TEST_F(UpgradeTest, NewerVersionKeepsItsNumbersAndCatalogue) {
     EXPECT_FALSE(fs::exists(data_.parent_path() / "EVIL.RPT"));
 }
 
+// Text of an old DOS table keeps its letters in the new Windows table; a character the new table cannot
+// hold is stored as "?" and counted in the closing message.
+TEST_F(UpgradeTest, DosTextKeepsItsLettersAndWhatCannotBeHeldIsCounted) {
+    makeNewerVersion(old_);
+    oldTable(old_, "workstat.dbf", {num("WS_NUM", 6), chr("NAME", 30)},
+             {{{"WS_NUM", "5"}, {"NAME", "Caf\x82 M\x81ller \xB0"}}});  // "Café Müller ░" in 437
+    {
+        std::fstream f(old_ / "workstat.dbf", std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(29);
+        f.put(char(xbase::kCodePageDos437));
+    }
+    const admin::UpgradeReport report = upgrade();
+    ASSERT_TRUE(report.committed) << report.stopped.toStdString();
+    EXPECT_EQ(rows(data_, "WORKSTAT.DBF", {"NAME"}), Rows{"Caf\xE9 M\xFCller ?"});
+    EXPECT_EQ(report.unconvertible, 1u);
+    EXPECT_TRUE(admin::upgradeClosingText(report).contains(
+        QStringLiteral("1 character(s) that the new tables cannot hold were stored as \"?\".")));
+}
+
 // The rows this version ships stay first; the old catalogue's rows follow, except a stem already listed.
 // An old report the engine cannot load leaves the current one and is named; every replaced file is kept
 // in a dated folder.
