@@ -116,6 +116,10 @@ TfrmFilterBuild::TfrmFilterBuild(data::TTable& table, const QString& initial, QW
     cbOperator = new QComboBox(this);
     cbOperator->addItems(kOperators);
     edValue = new QLineEdit(this);
+    // One row builds a condition, with no captions: the names say what each part is.
+    cbField->setAccessibleName(QStringLiteral("Field"));
+    cbOperator->setAccessibleName(QStringLiteral("Operator"));
+    edValue->setAccessibleName(QStringLiteral("Value"));
     auto* add = new QPushButton(QStringLiteral("&Add"), this);
     edExpression = new QPlainTextEdit(initial, this);
 

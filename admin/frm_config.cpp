@@ -217,15 +217,18 @@ void TfrmConfig::buildInventory() {
     auto* page = new QWidget;
     auto* column = new QVBoxLayout(page);
     column->addWidget(new QLabel(QStringLiteral("User definable fields for each inventory ITEM:"), page));
+    // The heading names the group; each field is named by its place in it.
     auto* grid = new QGridLayout;
     for (int i = 0; i < 6; ++i) {
         dbeItem[size_t(i)] = boundEdit(&dsUser, numbered("ITEM", i + 1), page);
+        dbeItem[size_t(i)]->setAccessibleName(QStringLiteral("Item field %1").arg(i + 1));
         grid->addWidget(dbeItem[size_t(i)], i % 2, i / 2);  // ITEM1 ITEM3 ITEM5 above ITEM2 ITEM4 ITEM6
     }
     column->addLayout(grid);
     column->addWidget(new QLabel(QStringLiteral("User definable fields for each Workstation:"), page));
     for (int i = 0; i < 6; ++i) {
         dbeWork[size_t(i)] = boundEdit(&dsUser, numbered("WORK", i + 1), page);
+        dbeWork[size_t(i)]->setAccessibleName(QStringLiteral("Workstation field %1").arg(i + 1));
         column->addWidget(dbeWork[size_t(i)]);
     }
     PageControl1->addTab(page, QStringLiteral("Inventory"));
@@ -240,6 +243,7 @@ void TfrmConfig::buildPurchasing() {
                               "PO_DATE1", "PO_DATE2", "PO_NUM1",  "PO_INT1"};
     for (size_t i = 0; i < dbePO.size(); ++i) {
         dbePO[i] = boundEdit(&dsUser, QString::fromLatin1(poFields[i]), page);
+        dbePO[i]->setAccessibleName(QStringLiteral("Purchase order field %1").arg(i + 1));
         left->addWidget(dbePO[i]);
     }
     columns->addLayout(left);
@@ -303,6 +307,7 @@ void TfrmConfig::buildHelpDesk() {
                               "WO_TEXT6", "WO_DATE1", "WO_DATE2", "WO_NUM1",  "WO_INT1"};
     for (size_t i = 0; i < dbeWO.size(); ++i) {
         dbeWO[i] = boundEdit(&dsUser, QString::fromLatin1(woFields[i]), page);
+        dbeWO[i]->setAccessibleName(QStringLiteral("Work order field %1").arg(i + 1));
         left->addWidget(dbeWO[i]);
     }
     columns->addLayout(left);
@@ -330,6 +335,7 @@ void TfrmConfig::buildHelpDesk() {
         row->addWidget(btnKBase[size_t(i)]);
         right->addLayout(row);
         dbeKBaseExe[size_t(i)] = boundEdit(&dsConfig, numbered("KBASEEXE", i + 1), page);
+        dbeKBaseExe[size_t(i)]->setAccessibleName(QStringLiteral("Knowledge Base %1 program").arg(i + 1));
         right->addWidget(dbeKBaseExe[size_t(i)]);
         connect(btnKBase[size_t(i)], &QPushButton::clicked, this, [this, i] { browseKnowledgeBase(i); });
     }

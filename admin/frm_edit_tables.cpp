@@ -56,6 +56,7 @@ TfrmEditTables::TfrmEditTables(QWidget* parent) : QWidget(parent) {
     DataSource1 = new data::TDataSource(Table1, this);
 
     cbTables = new QComboBox(this);
+    cbTables->setAccessibleName(QStringLiteral("Data file"));
     cbTables->setToolTip(QStringLiteral("Select Data File to Edit"));
     cbTables->addItems(dataFiles());
     cbTables->setCurrentIndex(-1);

@@ -33,6 +33,8 @@ TfrmReplace::TfrmReplace(QWidget* owner) : QDialog(owner) {
     cbField = new QComboBox(this);
     edValue = new QLineEdit(this);
     edFilter = new QLineEdit(this);
+    edFilter->setAccessibleName(
+        QStringLiteral("Filter Condition"));  // the button after it says what it holds
     btnFilter = new QPushButton(QStringLiteral("&Filter Condition"), this);
     btnOK = new QPushButton(QStringLiteral("&OK"), this);
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);

@@ -24,8 +24,8 @@
 #include "core/access_level.h"
 #include "core/busy_cursor.h"
 #include "helpdesk/dm_hd.h"
-#include "helpdesk/wo_search_page.h"
 #include "helpdesk/wo_print.h"
+#include "helpdesk/wo_search_page.h"
 #include "helpdesk/work_order_notifier.h"
 #include "helpdesk/work_order_number.h"
 #include "platform/data/apollo.h"
@@ -627,11 +627,7 @@ void TfrmHDDetail::FormActivate() {
 }
 
 QWidget* TfrmHDDetail::ownerFrame() const {
-    if (!owner_)
-        return nullptr;
-    if (auto* sub = qobject_cast<QMdiSubWindow*>(owner_->parentWidget()))
-        return sub;
-    return owner_;
+    return ui::openFrameOf(owner_);
 }
 
 bool TfrmHDDetail::tabConfigEnabled() const {

@@ -46,6 +46,7 @@ TfrmNetSend::TfrmNetSend(QWidget* owner, NotifyContext context)
     EditMessage = new QLineEdit(this);
     EditMessage->setObjectName(QStringLiteral("EditMessage"));
     EditMessage->setMinimumWidth(360);
+    EditMessage->setAccessibleName(QStringLiteral("Message"));  // no caption: it fills the window's width
     cmdSend = new QPushButton(QStringLiteral("&Send"), this);
     cmdSend->setObjectName(QStringLiteral("cmdSend"));
     cmdCancel = new QPushButton(QStringLiteral("&Cancel"), this);

@@ -190,7 +190,7 @@ TfrmInvDetail::TfrmInvDetail(const TAccessControl* access, QWidget* owner)
 
     if (owner_) {
         auto* sub = qobject_cast<QMdiSubWindow*>(owner_->parentWidget());
-        (sub ? static_cast<QWidget*>(sub) : owner_)->hide();
+        (sub ? static_cast<QWidget*>(sub) : owner_.data())->hide();
     }
     pcDETAIL->setCurrentWidget(tsItems);
 }
@@ -346,7 +346,10 @@ QWidget* TfrmInvDetail::buildConfigInfo() {
     for (const char* drive : {"C", "D", "E"}) {
         drives->addWidget(new QLabel(QString::fromLatin1(drive), page), row, 0);
         drives->addWidget(boundEdit(page, (std::string("DRIVE_") + drive).c_str()), row, 1);
-        drives->addWidget(boundEdit(page, (std::string("FREE_") + drive).c_str()), row, 2);
+        QWidget* free = boundEdit(page, (std::string("FREE_") + drive).c_str());
+        free->setAccessibleName(
+            QStringLiteral("Free (MB) %1").arg(QLatin1String(drive)));  // "C" names the size
+        drives->addWidget(free, row, 2);
         ++row;
     }
     right->addLayout(drives);
@@ -593,9 +596,7 @@ void TfrmInvDetail::closeEvent(QCloseEvent* event) {
     marked_.clear();
     tblNConfig->close();
     tblUpdTraining->close();
-    if (owner_) {
-        auto* sub = qobject_cast<QMdiSubWindow*>(owner_->parentWidget());
-        (sub ? static_cast<QWidget*>(sub) : owner_)->show();
-    }
+    if (QWidget* frame = ui::openFrameOf(owner_))
+        frame->show();
     event->accept();
 }

@@ -6,6 +6,7 @@
 //
 // Outside the inventory namespace: the main window finds its windows by class name.
 
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 #include <functional>
@@ -193,7 +194,7 @@ private:
     void departmentNumberChosen();
 
     const TAccessControl* access_;
-    QWidget* owner_;
+    QPointer<QWidget> owner_;  // the list, which Close All may close first
     // Numbering, storing and undoing: the window's rules on the tables.
     std::unique_ptr<inventory::WorkStationSession> session_;
     bool busy_ = false;

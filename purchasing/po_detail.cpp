@@ -327,7 +327,7 @@ void TfrmPODetail::showEvent(QShowEvent* event) {
     // FormActivate: the list is hidden while the order is open.
     if (owner_) {
         QWidget* frame =
-            qobject_cast<QMdiSubWindow*>(owner_->parentWidget()) ? owner_->parentWidget() : owner_;
+            qobject_cast<QMdiSubWindow*>(owner_->parentWidget()) ? owner_->parentWidget() : owner_.data();
         frame->hide();
     }
 }
@@ -487,9 +487,7 @@ void TfrmPODetail::FormDestroy() {
             module_->tblPurch->first();
     } catch (...) {
     }
-    if (owner_) {
-        QWidget* frame =
-            qobject_cast<QMdiSubWindow*>(owner_->parentWidget()) ? owner_->parentWidget() : owner_;
+    if (QWidget* frame = ui::openFrameOf(owner_)) {
         frame->show();
         frame->raise();
     }

@@ -5,6 +5,7 @@
 // stored as soon as they are added or edited; the order record waits for Save, and Cancel (or the close
 // box) puts everything back. The class keeps its unqualified name: the main window finds it by it.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <memory>
@@ -121,7 +122,7 @@ private:
 
     TAccessControl* access_;
     purchasing::TdmPO* module_;
-    QWidget* owner_;
+    QPointer<QWidget> owner_;  // the list, which Close All may close first
     data::TTable* tblNConfig_ = nullptr;
     QList<QLabel*> userLabels_;
     std::unique_ptr<purchasing::PODetailRules> rules_;

@@ -46,6 +46,7 @@ TfrmFilterDlg::TfrmFilterDlg(QWidget* owner, TdmPO* module) : QDialog(owner), mo
     cboOPER->addItems(amountOperators());
     cboOPER->setCurrentIndex(-1);
     ceditAMOUNT = new core::TCurrencyEdit(this);
+    ceditAMOUNT->setAccessibleName(QStringLiteral("Amount value"));  // "Amount" captions the comparison
     ceditAMOUNT->setDisplayFormat(QStringLiteral("0.00"));
     ceditAMOUNT->setSuppressZero(true);
     connect(ceditAMOUNT, &core::TCurrencyEdit::exited, this, &TfrmFilterDlg::ceditAMOUNTExit);

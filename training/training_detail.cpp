@@ -159,7 +159,7 @@ void TfrmTrainingDetail::release() {
         }
     }
     tblNConfig.close();
-    if (QWidget* frame = frameOf(list_)) {
+    if (QWidget* frame = ui::openFrameOf(list_)) {
         frame->show();
         frame->raise();
         if (auto* sub = qobject_cast<QMdiSubWindow*>(frame))

@@ -48,8 +48,10 @@ QLabel* labelBefore(QLayout* layout, QWidget* field) {
     if (!layout)
         return nullptr;
     if (auto* form = qobject_cast<QFormLayout*>(layout)) {
-        if (auto* label = qobject_cast<QLabel*>(form->labelForField(field)))
-            return label;
+        // The row's label, also where the field leads a row of its own (an edit with a button after it).
+        for (int row = 0; row < form->rowCount(); ++row)
+            if (leadsWith(form->itemAt(row, QFormLayout::FieldRole), field))
+                return labelled(form->itemAt(row, QFormLayout::LabelRole));
     }
     for (int i = 0; i < layout->count(); ++i) {
         if (!leadsWith(layout->itemAt(i), field))
@@ -68,6 +70,107 @@ QLabel* labelBefore(QLayout* layout, QWidget* field) {
     return nullptr;
 }
 
+// The widgets whose layout items sit in one cell of `grid`: a cell may hold an empty label under a button.
+QList<QWidget*> widgetsAt(QGridLayout* grid, int row, int column) {
+    QList<QWidget*> widgets;
+    for (int i = 0; i < grid->count(); ++i) {
+        int r, c, rowSpan, columnSpan;
+        grid->getItemPosition(i, &r, &c, &rowSpan, &columnSpan);
+        if (r == row && c == column && grid->itemAt(i)->widget())
+            widgets << grid->itemAt(i)->widget();
+    }
+    return widgets;
+}
+
+QString withoutAccelerator(QString text) {
+    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
+    text.remove(QLatin1Char('&'));
+    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+    return text.trimmed();
+}
+
+// What stands in for a caption where `field` has no label: a button with a caption just before it in
+// its row (the "E-Mail" button beside the address it writes to), or the field just above it in its
+// column, whose caption it continues (the second line of an address). `above` is set to that field.
+QString buttonBefore(QLayout* layout, QWidget* field, QWidget** above) {
+    if (!layout)
+        return {};
+    for (int i = 0; i < layout->count(); ++i) {
+        if (!leadsWith(layout->itemAt(i), field))
+            continue;
+        if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+            int row, column, rowSpan, columnSpan;
+            grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+            if (column > 0)
+                for (QWidget* w : widgetsAt(grid, row, column - 1))
+                    if (auto* button = qobject_cast<QAbstractButton*>(w); button && !button->text().isEmpty())
+                        return withoutAccelerator(button->text());
+            if (row > 0)
+                for (QWidget* w : widgetsAt(grid, row - 1, column))
+                    if (isEntryField(w))
+                        *above = w;
+            return {};
+        }
+        if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+            int row;
+            QFormLayout::ItemRole role;
+            form->getItemPosition(i, &row, &role);
+            QLayoutItem* label = form->itemAt(row, QFormLayout::LabelRole);
+            if (auto* button = qobject_cast<QAbstractButton*>(label ? label->widget() : nullptr);
+                button && !button->text().isEmpty())
+                return withoutAccelerator(button->text());
+            QLayoutItem* previous = row > 0 ? form->itemAt(row - 1, QFormLayout::FieldRole) : nullptr;
+            if (previous && previous->widget() && isEntryField(previous->widget()))
+                *above = previous->widget();
+            return {};
+        }
+        if (auto* box = qobject_cast<QBoxLayout*>(layout)) {
+            QWidget* before = i > 0 ? box->itemAt(i - 1)->widget() : nullptr;
+            if (auto* button = qobject_cast<QAbstractButton*>(before);
+                button && !button->text().isEmpty() && box->direction() == QBoxLayout::LeftToRight)
+                return withoutAccelerator(button->text());
+            if (before && isEntryField(before) && box->direction() == QBoxLayout::TopToBottom)
+                *above = before;
+        }
+        return {};
+    }
+    for (int i = 0; i < layout->count(); ++i) {
+        const QString caption = buttonBefore(layout->itemAt(i)->layout(), field, above);
+        if (!caption.isEmpty() || *above)
+            return caption;
+    }
+    return {};
+}
+
+struct Caption {
+    QString text;
+    int line = 1;
+};
+
+// The caption `field` is known by from where it sits, with its line number when it continues the
+// field above it; empty when nothing around it gives one.
+Caption captionOf(QWidget* field, int depth = 0) {
+    QWidget* parent = field->parentWidget();
+    if (!parent || depth > 20)
+        return {};
+    if (QLabel* label = labelBefore(parent->layout(), field))
+        return {withoutAccelerator(label->text()), 1};
+    QWidget* above = nullptr;
+    const QString button = buttonBefore(parent->layout(), field, &above);
+    if (!button.isEmpty())
+        return {button, 1};
+    if (above) {
+        Caption caption = captionOf(above, depth + 1);
+        if (caption.text.isEmpty() && !above->accessibleName().isEmpty())
+            caption = {above->accessibleName(), 1};
+        if (caption.text.endsWith(QLatin1Char(':')))
+            caption.text.chop(1);
+        if (!caption.text.isEmpty())
+            return {caption.text, caption.line + 1};
+    }
+    return {};
+}
+
 // The label whose buddy `field` is, among the labels beside it.
 QLabel* labelOf(QWidget* field) {
     const QWidget* parent = field->parentWidget();
@@ -81,13 +184,6 @@ QLabel* labelOf(QWidget* field) {
 
 bool hasBuddyLabel(QWidget* field) {
     return labelOf(field) != nullptr;
-}
-
-QString withoutAccelerator(QString text) {
-    text.replace(QStringLiteral("&&"), QStringLiteral("\x01"));
-    text.remove(QLatin1Char('&'));
-    text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
-    return text.trimmed();
 }
 
 class Watcher : public QObject {
@@ -129,8 +225,14 @@ void nameByLabel(QWidget* widget) {
         return;
     }
     QLabel* label = labelBefore(widget->parentWidget()->layout(), widget);
-    if (!label)
+    if (!label) {
+        const Caption caption = captionOf(widget);
+        if (!caption.text.isEmpty())
+            widget->setAccessibleName(caption.line == 1
+                                          ? caption.text
+                                          : QStringLiteral("%1 %2").arg(caption.text).arg(caption.line));
         return;
+    }
     if (!label->buddy())
         label->setBuddy(widget);
     if (label->buddy() != widget || label->parentWidget() != widget->parentWidget())

@@ -4,8 +4,10 @@
 // or date edit that no label names yet is tied to the label placed before it in its layout (a form
 // row's label, the cell to its left, the widget before it in a row): the label becomes its buddy, so
 // the label's accelerator reaches it, and where the label lives in another panel its text becomes the
-// field's accessible name. A button that shows only an icon is named by its tool tip. Names a form
-// gives itself are kept.
+// field's accessible name. A field with no label takes the caption of a button just before it in its
+// row, or continues the caption of the field just above it in its column with a line number
+// ("Address 2" under "Address"). A button that shows only an icon is named by its tool tip. Names a
+// form gives itself are kept.
 
 class QObject;
 class QWidget;

@@ -100,6 +100,15 @@ private:
 
 }  // namespace
 
+QWidget* openFrameOf(QWidget* form) {
+    if (!form)
+        return nullptr;
+    auto* sub = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    if (!sub)
+        return form;
+    return sub->mdiArea() && sub->mdiArea()->subWindowList().contains(sub) ? sub : nullptr;
+}
+
 void placeFrame(QWidget* form, const QSize& size) {
     QWidget* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
     if (!frame)

@@ -30,6 +30,11 @@ struct GroupedMenu {
 // does not fit the main window's area is reached by scrolling the area.
 void placeFrame(QWidget* form, const QSize& size);
 
+// The frame `form` is shown in (the form itself when it has none), or null when the form is gone or its
+// frame has closed and left the area. A record window hides the list it was opened from and shows it
+// again as it closes; Close All may have closed that list first.
+QWidget* openFrameOf(QWidget* form);
+
 class MdiHost : public QObject {
     Q_OBJECT
 public:

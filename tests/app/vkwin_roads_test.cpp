@@ -1,7 +1,5 @@
-// The whole program as a technician meets it: the real main window on a new demonstration data
-// directory, logged in, driven by its menu commands and the module windows' own buttons. Each test is
-// one road from opening a module to closing its last window, checking what the user sees (the window
-// list, captions) and what the tables hold, and failing on any warning Qt would print on the terminal.
+// The main roads of the program, each from opening a module to closing its last window, checking what
+// the user sees (the window list, captions) and what the tables hold.
 
 #include <gtest/gtest.h>
 
@@ -45,104 +43,13 @@
 #include "reports/graph_selector.h"
 #include "reports/graph_viewer.h"
 #include "reports/report_notebook.h"
+#include "tests/app/vkwin_fixture.h"
 #include "tests/support/modal_driver.h"
-#include "tests/support/qt_warnings.h"
 #include "tests/support/scripted_messages.h"
 
 namespace {
 
-class VkwinRoad : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(dir_.isValid());
-        previous_ = QDir::currentPath();
-        core::NewDataDirectoryOptions options;
-        options.administrator.login = QStringLiteral("ADMIN");
-        options.administrator.password = QStringLiteral("secret");
-        options.demo = true;
-        core::createDataDirectory(dir_.path().toStdString(), options);
-        QDir::setCurrent(dir_.path());
-        core::prepareDataDirectory(core::withTrailingSeparator(dir_.path()));
-        main_ = vkwin::makeMainWindow(tblStaf_, {QStringLiteral("ADMIN"), QStringLiteral("secret")});
-        main_->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
-        main_->FormActivate();
-        ASSERT_NE(main_->accessControl(), nullptr);
-        settle();
-    }
-
-    void TearDown() override {
-        if (main_) {
-            main_->close();
-            settle();
-            vkwin::freeDataModules(*main_);
-            main_.reset();
-        }
-        QDir::setCurrent(previous_);
-        QStringList seen;
-        for (const QString& w : warnings_.warnings())
-            if (!isOffscreenNoise(w))
-                seen << w;
-        EXPECT_TRUE(seen.isEmpty()) << seen.join(QLatin1Char('\n')).toStdString();
-    }
-
-    // What only the offscreen platform says; a real display never does.
-    static bool isOffscreenNoise(const QString& warning) {
-        return warning.contains(QStringLiteral("does not support propagateSizeHints"));
-    }
-
-    static void settle() {
-        QTest::qWait(1);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QTest::qWait(1);
-    }
-
-    void command(const char* name) {
-        QAction* item = main_->action(QString::fromLatin1(name));
-        ASSERT_NE(item, nullptr) << name;
-        ASSERT_TRUE(item->isEnabled()) << name;
-        item->trigger();
-        settle();
-    }
-
-    // The window list as the Window menu shows it, without the "&n " prefixes.
-    QStringList windowList() {
-        QMenu* window = main_->findChild<QMenu*>(QStringLiteral("WindowMenu"));
-        emit window->aboutToShow();
-        QStringList entries;
-        for (QAction* a : window->actions())
-            if (a->isCheckable())
-                entries << a->text().section(QLatin1Char(' '), 1);
-        return entries;
-    }
-
-    template <class Form>
-    Form* child() {
-        for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList())
-            if (auto* form = qobject_cast<Form*>(sub->widget()))
-                return form;
-        return nullptr;
-    }
-
-    // One field of the record of `table` whose `key` field holds `value`, read from the file.
-    QVariant stored(const char* table, const char* key, const QString& value, const char* field) {
-        data::TTable t;
-        t.setDatabaseName(dir_.path());
-        t.setTableName(QString::fromLatin1(table));
-        t.setReadOnly(true);
-        t.open();
-        for (t.first(); !t.eof(); t.next())
-            if (t.fieldByName(QString::fromLatin1(key))->asString().trimmed() == value)
-                return t.fieldByName(QString::fromLatin1(field))->value();
-        return QStringLiteral("<no record %1>").arg(value);
-    }
-
-    QTemporaryDir dir_;
-    QString previous_;
-    QtWarningCatcher warnings_;
-    data::TTable tblStaf_;
-    std::unique_ptr<TfrmMainForm> main_;
-};
+using VkwinRoad = VkwinFixture;
 
 }  // namespace
 
@@ -260,7 +167,8 @@ TEST_F(VkwinRoad, APurchaseOrderIsAddedWithALineAndReceived) {
     {
         ModalDriver driver;
         driver.next<inventory::TfrmPickProduct>([](inventory::TfrmPickProduct& pick) { pick.btnOK->click(); })
-            .next<purchasing::TfrmPOItemEditor>([](purchasing::TfrmPOItemEditor& editor) { editor.btnOK->click(); });
+            .next<purchasing::TfrmPOItemEditor>(
+                [](purchasing::TfrmPOItemEditor& editor) { editor.btnOK->click(); });
         po->btnAddItem->click();
         settle();
         EXPECT_TRUE(driver.done());
@@ -324,137 +232,21 @@ TEST_F(VkwinRoad, AGraphAReportPreviewAndTheConfigurationOpenAndClose) {
     EXPECT_TRUE(windowList().isEmpty());
 }
 
-namespace {
-
-// The visible controls of `form` drawn smaller than they need for their text, and grids without
-// room for one whole row; each named by class, object name and text, with its size and need.
-QStringList squeezedControls(QWidget* form) {
-    QStringList squeezed;
-    for (QWidget* w : form->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        QString text;
-        QSize need;
-        if (auto* grid = qobject_cast<QTableView*>(w)) {
-            // A header and one row: less shows nothing a user can read.
-            need = QSize(0, grid->horizontalHeader()->height() +
-                                grid->verticalHeader()->defaultSectionSize() + 2 * grid->frameWidth());
-        } else if (qobject_cast<QLineEdit*>(w) && !qobject_cast<QAbstractSpinBox*>(w->parentWidget()) &&
-                   !qobject_cast<QComboBox*>(w->parentWidget())) {
-            need = QSize(0, w->minimumSizeHint().height());
-            text = static_cast<QLineEdit*>(w)->text();
-        } else if (qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w)) {
-            need = QSize(0, w->minimumSizeHint().height());
-        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            if (qobject_cast<QTabBar*>(w->parentWidget()))
-                continue;  // the tab bar's own scroll buttons
-            need = w->minimumSizeHint();
-            text = button->text();
-        } else if (auto* label = qobject_cast<QLabel*>(w)) {
-            if (label->text().isEmpty())
-                continue;
-            need = label->wordWrap() ? QSize(0, label->fontMetrics().height()) : w->minimumSizeHint();
-            text = label->text();
-        } else {
-            continue;
-        }
-        if (w->width() < need.width() || w->height() < need.height())
-            squeezed << QStringLiteral("%1 %2 \"%3\": %4x%5, needs %6x%7")
-                            .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(), text)
-                            .arg(w->width())
-                            .arg(w->height())
-                            .arg(need.width())
-                            .arg(need.height());
-    }
-    return squeezed;
-}
-
-// The visible entry fields and icon-only buttons of `form` that an assistive tool finds no name for.
-QStringList unnamedControls(QWidget* form) {
-    QStringList unnamed;
-    for (QWidget* w : form->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        const bool field = (qobject_cast<QLineEdit*>(w) && !qobject_cast<QComboBox*>(w->parentWidget()) &&
-                            !qobject_cast<QAbstractSpinBox*>(w->parentWidget())) ||
-                           qobject_cast<QComboBox*>(w) || qobject_cast<QAbstractSpinBox*>(w);
-        auto* button = qobject_cast<QAbstractButton*>(w);
-        const bool iconOnly = button && button->text().isEmpty() && !button->icon().isNull() &&
-                              !qobject_cast<QTabBar*>(w->parentWidget());
-        if (!field && !iconOnly)
-            continue;
-        // A field is named by the label tied to it (a "labelled by" relation) or a name of its own.
-        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(w);
-        const bool named = accessible && (!w->accessibleName().isEmpty() ||
-                                          (field && !accessible->relations(QAccessible::Label).isEmpty()) ||
-                                          (iconOnly && !accessible->text(QAccessible::Name).isEmpty()));
-        if (!named)
-            unnamed << QStringLiteral("%1 %2 in %3 %4 at %5,%6")
-                           .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName(),
-                                QString::fromLatin1(w->parentWidget()->metaObject()->className()),
-                                w->parentWidget()->objectName())
-                           .arg(w->x())
-                           .arg(w->y());
-    }
-    return unnamed;
-}
-
-}  // namespace
-
-TEST_F(VkwinRoad, EveryWindowOpensReadableAndNamed) {
-    auto check = [](QWidget* form) {
-        ASSERT_NE(form, nullptr);
-        SCOPED_TRACE(form->windowTitle().toStdString());
-        const QStringList squeezed = squeezedControls(form);
-        EXPECT_TRUE(squeezed.isEmpty()) << squeezed.join(QLatin1Char('\n')).toStdString();
-        const QStringList unnamed = unnamedControls(form);
-        EXPECT_TRUE(unnamed.isEmpty())
-            << "no accessible name: " << unnamed.join(QLatin1Char('\n')).toStdString();
-    };
-
+TEST_F(VkwinRoad, CloseAllTakesEveryListWithTheRecordOpenFromIt) {
+    // Each list hides itself while one of its records is open; Close All closes the list first.
     command("HelpDesk1");
-    auto* hd = child<TfrmHDBrowse>();
-    check(hd);
-    hd->btnAdd->click();
+    child<TfrmHDBrowse>()->btnEdit->click();
     settle();
-    check(child<TfrmHDDetail>());
-    child<TfrmHDDetail>()->btnCancel->click();
-    settle();
-    hd->btnClose->click();
-    settle();
-
     command("Inventory1");
-    auto* inv = child<TfrmInvBrowse>();
-    check(inv);
-    inv->btnEdit->click();
+    child<TfrmInvBrowse>()->btnEdit->click();
     settle();
-    check(child<TfrmInvDetail>());
-    child<TfrmInvDetail>()->btnCancel->click();
-    settle();
-    inv->btnClose->click();
-    settle();
-
     command("Purchasing1");
-    auto* po = child<TfrmPOBrowse>();
-    check(po);
-    po->btnAdd->click();
+    child<TfrmPOBrowse>()->btnAdd->click();
     settle();
-    check(child<TfrmPODetail>());
-    child<TfrmPODetail>()->btnCancel->click();
-    settle();
-    po->btnClose->click();
-    settle();
-
-    command("VelkorReports1");
-    check(child<TfrmReportNotebook>());
-    child<TfrmReportNotebook>()->btnQuit->click();
-    settle();
-    command("VelkorGraphs1");
-    check(child<TfrmGraphs>());
-    child<TfrmGraphs>()->btnOK->click();
-    settle();
-    check(child<TfrmGraphViewer>());
-    main_->mdiArea()->closeAllSubWindows();
-    settle();
+    ASSERT_NE(child<TfrmHDDetail>(), nullptr);
+    ASSERT_NE(child<TfrmInvDetail>(), nullptr);
+    ASSERT_NE(child<TfrmPODetail>(), nullptr);
+    command("CloseAll1");
     EXPECT_TRUE(main_->mdiArea()->subWindowList().isEmpty());
+    EXPECT_TRUE(windowList().isEmpty());
 }

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QStyle>
 #include <QTest>
 #include <QToolButton>
@@ -65,7 +66,7 @@ TEST(AccessibleNames, FieldsAreNamedByTheLabelBeforeThemAndIconButtonsByTheirTip
     grid->addWidget(new QLabel(QStringLiteral("Find"), &form), 4, 0);
     grid->addWidget(named, 4, 1);
     auto* alone = new QLineEdit(&form);
-    grid->addWidget(alone, 5, 1);
+    grid->addWidget(alone, 5, 0);
 
     auto* stats = new QToolButton(&form);
     stats->setIcon(form.style()->standardIcon(QStyle::SP_FileDialogInfoView));
@@ -83,4 +84,67 @@ TEST(AccessibleNames, FieldsAreNamedByTheLabelBeforeThemAndIconButtonsByTheirTip
     EXPECT_EQ(accessibleName(named), QStringLiteral("Search text"));
     EXPECT_EQ(accessibleName(alone), QString());
     EXPECT_EQ(accessibleName(stats), QStringLiteral("Quick Stats"));
+}
+
+TEST(AccessibleNames, FieldsWithoutALabelTakeTheButtonBeforeThemOrContinueTheFieldAbove) {
+    QWidget owner;
+    ui::installAccessibleNames(&owner);
+
+    QWidget form;
+    auto* grid = new QGridLayout(&form);
+    // An address over three lines, only the first captioned; the label cell of the others is empty.
+    QLineEdit* address[3];
+    for (int i = 0; i < 3; ++i) {
+        address[i] = new QLineEdit(&form);
+        grid->addWidget(new QLabel(i == 0 ? QStringLiteral("Address:") : QString(), &form), i, 0);
+        grid->addWidget(address[i], i, 1);
+    }
+    // A button over the empty label cell captions the field it acts on.
+    auto* mail = new QLineEdit(&form);
+    grid->addWidget(new QLabel(QString(), &form), 3, 0);
+    grid->addWidget(new QPushButton(QStringLiteral("&E-Mail"), &form), 3, 0);
+    grid->addWidget(mail, 3, 1);
+    // In a row, the button before the field.
+    auto* row = new QHBoxLayout;
+    auto* from = new QLineEdit(&form);
+    row->addWidget(new QPushButton(QStringLiteral("&From"), &form));
+    row->addWidget(from);
+    grid->addLayout(row, 4, 0, 1, 2);
+    // Form rows: a field leading a row of its own, and comment lines under the captioned first.
+    auto* panel = new QWidget(&form);
+    auto* rows = new QFormLayout(panel);
+    auto* site = new QLineEdit(panel);
+    auto* siteRow = new QHBoxLayout;
+    siteRow->addWidget(site);
+    siteRow->addWidget(new QPushButton(QStringLiteral("Open"), panel));
+    rows->addRow(QStringLiteral("Web Site"), siteRow);
+    QLineEdit* comment[2];
+    for (int i = 0; i < 2; ++i) {
+        comment[i] = new QLineEdit(panel);
+        rows->addRow(i == 0 ? QStringLiteral("Comments") : QString(), comment[i]);
+    }
+    // A column of fields under a heading in a vertical box.
+    auto* column = new QVBoxLayout;
+    QLineEdit* user[2];
+    column->addWidget(new QLabel(QStringLiteral("User fields"), &form));
+    for (QLineEdit*& field : user) {
+        field = new QLineEdit(&form);
+        column->addWidget(field);
+    }
+    grid->addWidget(panel, 5, 0, 1, 2);
+    grid->addLayout(column, 6, 0, 1, 2);
+
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    EXPECT_EQ(accessibleName(address[0]), QStringLiteral("Address:"));
+    EXPECT_EQ(accessibleName(address[1]), QStringLiteral("Address 2"));
+    EXPECT_EQ(accessibleName(address[2]), QStringLiteral("Address 3"));
+    EXPECT_EQ(accessibleName(mail), QStringLiteral("E-Mail"));
+    EXPECT_EQ(accessibleName(from), QStringLiteral("From"));
+    EXPECT_EQ(accessibleName(site), QStringLiteral("Web Site"));
+    EXPECT_EQ(accessibleName(comment[0]), QStringLiteral("Comments"));
+    EXPECT_EQ(accessibleName(comment[1]), QStringLiteral("Comments 2"));
+    EXPECT_EQ(accessibleName(user[0]), QStringLiteral("User fields"));
+    EXPECT_EQ(accessibleName(user[1]), QStringLiteral("User fields 2"));
 }

@@ -1,0 +1,15 @@
+#pragma once
+// What a user finds wrong with a form as it opens: controls drawn smaller than their text needs (an
+// edit, combo box, spin box, button or label below its minimum size hint, a grid without room for its
+// header and one row), and entry fields or icon-only buttons that an assistive tool finds no name for.
+
+#include <QStringList>
+
+class QWidget;
+
+// The problems of every page of `form` (each page of each tab widget is brought forward in turn and
+// put back after), one line each, naming the form, the page and the control.
+QStringList formProblems(QWidget* form);
+
+// The form as a problem line names it: its class and its caption.
+QString formName(const QWidget* form);
