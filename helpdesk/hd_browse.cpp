@@ -24,6 +24,7 @@
 #include "platform/data/apollo.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
+#include "platform/data/listed_values.h"
 #include "platform/data/record_membership.h"
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
@@ -411,15 +412,13 @@ void TfrmHDBrowse::Timer1Timer() {
         try {
             const QDate today = helpdesk::workOrderNow().date();
             const QString me = access_->UserName().trimmed().toUpper();
-            const int respons = t->fieldByName(QStringLiteral("RESPONS"))->index();
-            const int due = t->fieldByName(QStringLiteral("DUEDATE"))->index();
-            for (const quint32 recno : t->recordNumbers()) {
-                const QVector<QVariant> values = t->recordValues(recno);
-                const QDate dueDate = values[due].toDate();
-                if (values[respons].toString().trimmed().toUpper() == me && dueDate.isValid() &&
-                    dueDate.year() >= 1980 && dueDate.year() <= 2099 && today > dueDate)
-                    ++count;
-            }
+            data::forEachListed(*t, {QStringLiteral("RESPONS"), QStringLiteral("DUEDATE")},
+                                [&](quint32, const QVector<QVariant>& values) {
+                                    const QDate dueDate = values[1].toDate();
+                                    if (values[0].toString().trimmed().toUpper() == me && dueDate.isValid() &&
+                                        dueDate.year() >= 1980 && dueDate.year() <= 2099 && today > dueDate)
+                                        ++count;
+                                });
             t->first();
         } catch (const std::exception&) {
             count = 0;

@@ -23,7 +23,7 @@ void refreshHelpDeskTables() {
         return;
     for (data::TTable* table : dmHD->tables())
         if (table->state() == data::TDataSetState::dsBrowse)
-            table->refresh();
+            table->refreshIfChanged();
 }
 
 core::ModuleCommand helpDeskModuleCommand() {

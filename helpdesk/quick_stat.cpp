@@ -13,6 +13,7 @@
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/work_order_time.h"
 #include "platform/data/field.h"
+#include "platform/data/listed_values.h"
 #include "platform/data/short_date.h"
 #include "platform/data/table.h"
 
@@ -29,24 +30,22 @@ bool usableDueDate(const QDate& date) {
 QuickStatCounts countQuickStat(data::TTable* tasks, const QString& userName, const QDate& today) {
     QuickStatCounts counts;
     const QString me = userName.trimmed().toUpper();
-    const int respons = tasks->fieldByName(QStringLiteral("RESPONS"))->index();
-    const int due = tasks->fieldByName(QStringLiteral("DUEDATE"))->index();
-    // recordNumbers() is what the table shows: its filter applied, deleted records left out.
-    for (const quint32 recno : tasks->recordNumbers()) {
-        const QVector<QVariant> values = tasks->recordValues(recno);
-        if (values[respons].toString().trimmed().toUpper() != me)
-            continue;
-        ++counts.open;
-        const QDate dueDate = values[due].toDate();
-        if (!usableDueDate(dueDate))
-            continue;
-        if (dueDate == today)
-            ++counts.dueToday;
-        else if (dueDate == today.addDays(1))
-            ++counts.dueTomorrow;
-        else if (today > dueDate)
-            ++counts.overdue;
-    }
+    // The records the table shows (its query and filter applied, deleted ones left out), two fields each.
+    data::forEachListed(*tasks, {QStringLiteral("RESPONS"), QStringLiteral("DUEDATE")},
+                        [&](quint32, const QVector<QVariant>& values) {
+                            if (values[0].toString().trimmed().toUpper() != me)
+                                return;
+                            ++counts.open;
+                            const QDate dueDate = values[1].toDate();
+                            if (!usableDueDate(dueDate))
+                                return;
+                            if (dueDate == today)
+                                ++counts.dueToday;
+                            else if (dueDate == today.addDays(1))
+                                ++counts.dueTomorrow;
+                            else if (today > dueDate)
+                                ++counts.overdue;
+                        });
     return counts;
 }
 

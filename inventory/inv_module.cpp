@@ -28,7 +28,7 @@ void refreshInventoryTables() {
         return;
     for (data::TTable* table : dmInv->tables())
         if (table->state() == data::TDataSetState::dsBrowse)
-            table->refresh();
+            table->refreshIfChanged();
 }
 
 core::ModuleCommand inventoryModuleCommand() {

@@ -25,7 +25,7 @@ core::ModuleCommand purchasingModuleCommand() {
             return;
         for (data::TTable* table : dmPO->tables()) {
             if (table->state() == data::TDataSetState::dsBrowse)
-                table->refresh();
+                table->refreshIfChanged();
         }
     };
     return command;

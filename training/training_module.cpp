@@ -23,7 +23,7 @@ void refreshTrainingTables() {
         return;
     for (data::TTable* table : dmTraining->tables())
         if (table->state() == data::TDataSetState::dsBrowse)
-            table->refresh();
+            table->refreshIfChanged();
 }
 
 core::ModuleCommand trainingModuleCommand() {

@@ -17,7 +17,9 @@
 #include <string>
 
 #include "platform/data/apollo.h"
+#include "platform/data/data_source.h"
 #include "platform/data/table.h"
+#include "platform/ui/grid.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
@@ -93,12 +95,16 @@ void openTasks(data::TTable& t) {
     t.open();
 }
 
-// What the grid does on loading: the record numbers in order, then the painted rows' values.
+// What the grid does on loading, through its model: the first page of rows in order, then the painted
+// rows' values.
 void showInGrid(data::TTable& t, benchmark::State& state) {
-    const QVector<quint32> rows = t.recordNumbers();
-    for (int i = 0; i < std::min<int>(kFirstPage, int(rows.size())); ++i)
-        benchmark::DoNotOptimize(t.recordValues(rows[i]));
-    state.counters["rows"] = double(rows.size());
+    data::TDataSource source(&t, nullptr);
+    ui::TableModel model;
+    model.setDataSource(&source);
+    for (int row = 0; row < std::min(kFirstPage, model.rowCount()); ++row)
+        for (int column = 0; column < model.columnCount(); ++column)
+            benchmark::DoNotOptimize(model.data(model.index(row, column)));
+    state.counters["rows read"] = double(model.rowCount());
 }
 
 // Marking the hits, counting them and showing them in tag order.
@@ -126,7 +132,8 @@ void BM_MarkHits(benchmark::State& state) {
     }
 }
 
-// For comparison: the whole table walked in the same order.
+// For comparison: the whole table shown in the same order, and every record number of it listed (as
+// the grid did before it read its rows a page at a time).
 void BM_WholeTableInTagOrder(benchmark::State& state) {
     data::TTable t;
     openTasks(t);
@@ -134,8 +141,16 @@ void BM_WholeTableInTagOrder(benchmark::State& state) {
         showInGrid(t, state);
 }
 
+void BM_WholeTableListed(benchmark::State& state) {
+    data::TTable t;
+    openTasks(t);
+    for (auto _ : state)
+        state.counters["rows"] = double(t.recordNumbers().size());
+}
+
 }  // namespace
 
 BENCHMARK(BM_MarkHits)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ShowHitsThroughTheRecordSet)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_WholeTableInTagOrder)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_WholeTableInTagOrder)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_WholeTableListed)->Unit(benchmark::kMillisecond)->Iterations(1);

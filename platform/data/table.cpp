@@ -3,7 +3,9 @@
 #include <QDir>
 #include <cmath>
 
+#include "platform/data/change_watch.h"
 #include "platform/data/errors.h"
+#include "platform/data/listed_values.h"
 #include "platform/data/tag_support.h"
 #include "platform/xbase/table.h"
 
@@ -83,6 +85,9 @@ void TTable::open() {
     options.readOnly = readOnly_;
     options.exclusive = exclusive_;
     table_ = xbase::Table::open(filePath().toStdString(), options);
+    watch_ = std::make_unique<ChangeWatch>(
+        std::vector<std::filesystem::path>{table_->path(), table_->memoPath(), table_->indexPath()});
+    watch_->reset();
     codePage_ = codePageFromMark(table_->header().codePage);
     try {
         buildFields();
@@ -410,7 +415,7 @@ bool TTable::gotoRecord(quint32 recno) {
 int TTable::recordCount() {
     requireActive();
     if (filtered_ || hasRange())
-        return int(recordNumbers().size());
+        return countListed(*this);
     if (table_->hasQuery())
         return int(table_->queryCount());
     return int(table_->visibleCount());
@@ -900,11 +905,22 @@ void TTable::retestQuery() {
     table_->setQueryRecord(table_->recno(), inside);
 }
 
+bool TTable::refreshIfChanged() {
+    requireActive();
+    if (watch_ && !watch_->changed())
+        return false;
+    refresh();
+    return true;
+}
+
 void TTable::refresh() {
     requireActive();
     checkBrowseMode();
     const quint32 recno = table_->recno();
     const bool wasEmpty = eof_ && bof_;
+    // Noted before reading, so that a write while this refresh reads shows at the next one.
+    if (watch_)
+        watch_->reset();
     table_->refresh();
     if (!query_.trimmed().isEmpty() || recordQuery_)
         runQuery();

@@ -33,6 +33,7 @@ enum class TTableType { ttSXFOX };
 enum class TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert };
 
 class TagSupport;
+class ChangeWatch;
 
 class TTable : public QObject {
     Q_OBJECT
@@ -148,6 +149,10 @@ public:
 
     // Re-reads the shared files (other users' changes) and keeps the current record where it can.
     void refresh();
+    // The same when the files may have changed since the last refresh or open (see change_watch.h);
+    // otherwise nothing is read and nobody is told. A periodic refresh asks this. Returns whether it
+    // refreshed. A query is evaluated afresh only then, so one that names DATE() waits for a change.
+    bool refreshIfChanged();
 
     // --- controls ---
     void disableControls();
@@ -214,6 +219,7 @@ private:
     bool exclusive_ = false;
     std::unique_ptr<xbase::Table> table_;
     std::unique_ptr<TagSupport> tags_;
+    std::unique_ptr<ChangeWatch> watch_;
     CodePage codePage_ = CodePage::Windows1252;
     std::vector<std::unique_ptr<TField>> fields_;
     std::vector<std::unique_ptr<TField>> calcDeclared_;

@@ -199,6 +199,7 @@ void CdxFile::begin(bool write) {
         writing_ = writing_ || write;
     } else if (depth_ == 0) {
         lock(write ? F_WRLCK : F_RDLCK);
+        ++locksTaken;
         writing_ = write;
         refreshAfterLock();
     } else if (write && !writing_) {

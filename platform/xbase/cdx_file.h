@@ -94,9 +94,11 @@ public:
     // read and write calls, as on a network file system).
     static void setMappingAllowed(bool allowed);
 
-    // Counters for measuring: node fetches asked of the cache, and pages read from disk.
+    // Counters for measuring: node fetches asked of the cache, pages read from disk, and the times the
+    // index lock was taken.
     uint64_t nodeFetches = 0;
     uint64_t diskReads = 0;
+    uint64_t locksTaken = 0;
 
 private:
     CdxFile(std::string path, int fd, bool readOnly);

@@ -4,10 +4,11 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
+#include <deque>
 
 #include "platform/xbase/cdx_error.h"
-#include "platform/xbase/pack_files.h"
 #include "platform/xbase/number_text.h"
+#include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 
@@ -204,6 +205,7 @@ public:
     Order(CdxIndexSet& set, TagState& t) : set_(set), t_(t) {}
 
     uint32_t first() override {
+        dropAhead();
         set_.applyPending();
         CdxFile::Session s(set_.index_->file(), false);
         bool ok;
@@ -214,6 +216,7 @@ public:
         return land(ok);
     }
     uint32_t last() override {
+        dropAhead();
         set_.applyPending();
         CdxFile::Session s(set_.index_->file(), false);
         bool ok;
@@ -223,23 +226,12 @@ public:
             ok = high_ ? t_.tag->seekLE(*high_, kLastRec, p_) : t_.tag->last(p_);
         return land(ok);
     }
-    uint32_t next() override {
-        if (!p_.valid)
-            return 0;
-        set_.applyPending();
-        CdxFile::Session s(set_.index_->file(), false);
-        return land(t_.descending() ? t_.tag->prior(p_) : t_.tag->next(p_));
-    }
-    uint32_t previous() override {
-        if (!p_.valid)
-            return 0;
-        set_.applyPending();
-        CdxFile::Session s(set_.index_->file(), false);
-        return land(t_.descending() ? t_.tag->next(p_) : t_.tag->prior(p_));
-    }
+    uint32_t next() override { return step(true); }
+    uint32_t previous() override { return step(false); }
     // Placed by key alone; the next step looks the place up (the record may not even have a key,
     // when the tag's FOR leaves it out: the step then lands on its neighbour in key order).
     void position(uint32_t recno, std::span<const char> record) override {
+        dropAhead();
         p_.key = encodeKey(t_.key.evaluate(RecordView{record, recno}), t_.keyLen());
         p_.rec = recno;
         p_.valid = true;
@@ -248,6 +240,7 @@ public:
     }
 
     void setRange(std::optional<std::string> low, std::optional<std::string> high) {
+        dropAhead();
         low_ = std::move(low);
         high_ = std::move(high);
     }
@@ -257,7 +250,75 @@ public:
 
     std::span<const char> record() const override { return record_; }
 
+    // Forgets the steps read ahead and stands again on the key last returned: the next step looks
+    // at the file as it is now. Called by every other move, by refresh and before this cursor writes.
+    void dropAhead() {
+        if (ahead_.empty())
+            return;
+        ahead_.clear();
+        p_ = returned_;
+        batch_ = kFirstBatch;
+    }
+
 private:
+    struct Ahead {
+        Position at;  // not valid: the end of the order
+        std::vector<char> record;
+    };
+    // Steps are taken in batches under one index lock: a batch reads the keys and their records while
+    // the lock is held, and the steps after it are answered from what it read, with no system call
+    // at all. A batch starts small (a single step of the navigator reads little ahead) and doubles as
+    // a walk goes on. What was read ahead is dropped by refresh(), by any other move and before this
+    // cursor writes, so another user's change shows at the next refresh, as it does for records.
+    static constexpr size_t kFirstBatch = 4;
+    static constexpr size_t kLargestBatch = 128;
+
+    uint32_t step(bool forward) {
+        if (!ahead_.empty() && forward != aheadForward_)
+            dropAhead();
+        if (ahead_.empty()) {
+            if (!p_.valid)
+                return 0;
+            readAhead(forward);
+            if (ahead_.empty())
+                return 0;
+        }
+        Ahead& a = ahead_.front();
+        returned_ = std::move(a.at);
+        record_.swap(a.record);
+        ahead_.pop_front();
+        // With nothing left ahead p_ stands where the caller does.
+        return returned_.valid ? returned_.rec : 0;
+    }
+
+    // One batch. The first step's failure is the caller's; a later one ends the batch short, to be met
+    // again (and reported) when the walk gets there. p_ ends on the last key read.
+    void readAhead(bool forward) {
+        set_.applyPending();
+        CdxFile::Session s(set_.index_->file(), false);
+        const bool down = forward != t_.descending();
+        aheadForward_ = forward;
+        for (size_t i = 0; i < batch_; ++i) {
+            const Position before = p_;
+            uint32_t r = 0;
+            try {
+                r = land(down ? t_.tag->next(p_) : t_.tag->prior(p_));
+            } catch (const Error&) {
+                if (i == 0)
+                    throw;
+                p_ = before;
+                break;
+            }
+            if (r == 0) {
+                if (i > 0)
+                    ahead_.push_back({p_, {}});
+                break;
+            }
+            ahead_.push_back({p_, record_});
+        }
+        batch_ = std::min(batch_ * 2, kLargestBatch);
+    }
+
     // Reads the record found while the index lock is still held (writers change a record and its keys
     // under that lock), so that a key which disagrees with its record is damage, not another user's
     // change half seen. Stepping on from such a key would go back to it or jump past its neighbours.
@@ -290,6 +351,11 @@ private:
     Position p_;
     std::vector<char> record_;
     std::optional<std::string> low_, high_;
+    std::deque<Ahead> ahead_;
+    bool aheadForward_ = true;
+    // Where the caller stands while p_ stands on the last key read ahead.
+    Position returned_;
+    size_t batch_ = kFirstBatch;
 };
 
 CdxIndexSet::CdxIndexSet(Table& table, std::unique_ptr<cdx::CdxIndex> index)
@@ -301,6 +367,11 @@ CdxIndexSet::~CdxIndexSet() {
     } catch (const Error&) {
         // Closing cannot report it; the next check of the table names the missing keys.
     }
+}
+
+void CdxIndexSet::dropAhead() {
+    if (order_)
+        order_->dropAhead();
 }
 
 void CdxIndexSet::applyPending() {
@@ -615,6 +686,7 @@ std::vector<uint32_t> CdxIndexSet::recordsWithKeysBetween(std::string_view tag, 
 }
 
 void CdxIndexSet::onAppend(uint32_t recno, std::span<const char> record) {
+    dropAhead();
     applyPending();
     if (!table_.exclusive()) {
         insertKeys(recno, record);
@@ -634,11 +706,13 @@ struct IndexWriteLock : IndexSet::WriteLock {
 }  // namespace
 
 std::unique_ptr<IndexSet::WriteLock> CdxIndexSet::lockForWrite() {
+    dropAhead();
     applyPending();
     return std::make_unique<IndexWriteLock>(index_->file());
 }
 
 void CdxIndexSet::onUpdate(uint32_t recno, std::span<const char> oldRecord, std::span<const char> newRecord) {
+    dropAhead();
     if (pendingRec_ == recno) {
         pendingRec_ = 0;
         insertKeys(recno, newRecord);
@@ -664,6 +738,7 @@ void CdxIndexSet::onUpdate(uint32_t recno, std::span<const char> oldRecord, std:
 // Emptied in place rather than written anew: other processes that have the table open under the file
 // lock keep using this same file and find their tags where they were.
 void CdxIndexSet::onZap() {
+    dropAhead();
     pendingRec_ = 0;
     CdxFile::Session s(index_->file(), true);
     for (auto& t : tags_)
@@ -671,6 +746,7 @@ void CdxIndexSet::onZap() {
 }
 
 void CdxIndexSet::onPack(const BulkControl& control) {
+    dropAhead();
     pendingRec_ = 0;  // every key is written again from the records
     const fs::path target = path();
     const fs::path temp = temporaryIndexPath(target);
@@ -702,6 +778,7 @@ void CdxIndexSet::reopenFile() {
 }
 
 void CdxIndexSet::refresh() {
+    dropAhead();
     applyPending();
 }
 

@@ -125,6 +125,9 @@ private:
     bool recordVisible(uint32_t recno);
     void insertKeys(uint32_t recno, std::span<const char> record);
     void applyPending();
+    // Before anything changes the file, or when another process may have: the active order forgets
+    // the steps it read ahead.
+    void dropAhead();
     void reopenFile();
     void rebuildAfterPack();
 

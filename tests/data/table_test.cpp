@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
 #include <functional>
@@ -13,6 +14,7 @@
 
 #include "platform/data/apollo.h"
 #include "platform/data/errors.h"
+#include "platform/data/listed_values.h"
 #include "platform/data/record_membership.h"
 #include "platform/data/table.h"
 #include "platform/xbase/cdx_index_set.h"
@@ -377,6 +379,22 @@ TEST_F(TableTest, IsListedAndListedAfterAgreeWithTheVisibleRecordsAndKeepThePosi
              page = listedAfter(staff, page.last(), 2))
             paged += page;
         EXPECT_EQ(paged, visible);
+        // The counts' reading: the same records, with the values the data set reads.
+        QVector<quint32> counted;
+        forEachListed(staff, {QStringLiteral("NAME"), QStringLiteral("LEVEL"), QStringLiteral("HIRED")},
+                      [&](quint32 recno, const QVector<QVariant>& values) {
+                          counted << recno;
+                          const QVector<QVariant> all = staff.recordValues(recno);
+                          EXPECT_EQ(values[0], all[staff.fieldByName("NAME")->index()]) << recno;
+                          EXPECT_EQ(values[1], all[staff.fieldByName("LEVEL")->index()]) << recno;
+                          EXPECT_EQ(values[2], all[staff.fieldByName("HIRED")->index()]) << recno;
+                      });
+        std::sort(counted.begin(), counted.end());
+        QVector<quint32> sorted = visible;
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(counted, sorted);
+        EXPECT_EQ(countListed(staff), int(visible.size()));
+        EXPECT_EQ(staff.recordCount(), int(visible.size()));
         EXPECT_EQ(staff.recNo(), current);
         c.clear();
     }

@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QSignalSpy>
 #include <QTimer>
 
 #include <QFile>
@@ -56,6 +58,32 @@ TEST(HelpDeskModule, MakesTheDataModuleWhenMissingAndRefreshesItsBrowsingTables)
     }
     command.refreshBrowsingTables();
     EXPECT_EQ(made->tblTasks->recordCount(), 1);
+
+    // Files nobody touched since they settled are not read again: the list is left as it is.
+    const QDateTime anHourAgo = QDateTime::currentDateTime().addSecs(-3600);
+    for (const char* name : {"TASKS.DBF", "TASKS.CDX", "TASKS.FPT"}) {
+        QFile file(dir.file(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(anHourAgo, QFileDevice::FileModificationTime));
+    }
+    made->tblTasks->refresh();
+    QSignalSpy reloads(made->tblTasks, &data::TTable::layoutChanged);
+    command.refreshBrowsingTables();
+    EXPECT_EQ(reloads.count(), 0);
+    // Another user's change to an order in place (no record added) shows at the next one.
+    {
+        data::TTable other;
+        other.setDatabaseName(dir.path());
+        other.setTableName(QStringLiteral("TASKS.DBF"));
+        other.open();
+        other.edit();
+        other.fieldByName(QStringLiteral("TASK"))->setAsString(QStringLiteral("Changed elsewhere"));
+        other.post();
+    }
+    command.refreshBrowsingTables();
+    EXPECT_EQ(reloads.count(), 1);
+    EXPECT_EQ(made->tblTasks->fieldByName(QStringLiteral("TASK"))->asString(),
+              QStringLiteral("Changed elsewhere"));
 
     // A table being edited is left alone.
     made->tblTasks->first();

@@ -361,6 +361,63 @@ TEST_F(CdxTableTest, AnotherProcessesChangesAreSeen) {
     EXPECT_TRUE(set.check().empty());
 }
 
+// A walk in tag order takes the index lock once per batch of steps, not at every step. What it read
+// ahead is dropped by a refresh: another process's change made in the middle of a walk shows from the
+// refresh on, and the walk goes on in key order from where it stood.
+TEST_F(CdxTableTest, AWalkLocksTheIndexOncePerBatchAndARefreshShowsAnotherProcessesChange) {
+    auto t = makeUsers();
+    for (int i = 0; i < 1000; ++i) {
+        t->appendBlank();
+        char login[8];
+        std::snprintf(login, sizeof login, "u%04d", i);
+        t->putString(0, login);
+        t->flush();
+    }
+    CdxIndexSet& set = indexOf(*t);
+    set.setOrder("LOGIN");
+    const uint64_t before = set.index().file().locksTaken;
+    ASSERT_EQ(forwards(*t).size(), 1006u);
+    EXPECT_LT(set.index().file().locksTaken - before, 50u);
+    EXPECT_EQ(backwards(*t).size(), 1006u);
+
+    ASSERT_NE(set.seek("LOGIN", Value::string("U0100")), 0u);
+    t->goTo(set.seek("LOGIN", Value::string("U0100")));
+    for (int i = 0; i < 3; ++i)
+        t->skip();  // u0103, with more read ahead
+    ASSERT_EQ(t->getString(0), "u0103");
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int status = 0;
+        try {
+            auto other = Table::open((dir_ / "USERS.DBF").string());
+            other->goTo(6 + 105 + 1);  // u0105 goes to the end, u0106 goes
+            other->putString(0, "zz-moved");
+            other->flush();
+            other->goTo(6 + 106 + 1);
+            other->remove();
+            other->flush();
+        } catch (...) {
+            status = 1;
+        }
+        ::_exit(status);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    t->refresh();
+    std::vector<std::string> rest;
+    for (t->skip(); !t->eof(); t->skip())
+        rest.push_back(t->getString(0));
+    ASSERT_GE(rest.size(), 3u);
+    EXPECT_EQ(rest[0], "u0104");
+    EXPECT_EQ(rest[1], "u0107");
+    EXPECT_EQ(rest.back(), "zz-moved");
+    EXPECT_TRUE(std::is_sorted(rest.begin(), rest.end()));
+    EXPECT_EQ(rest.size(), size_t(1000 - 104 - 2 + 1 + 1));  // u0104..u0999 less two, zed, zz-moved
+    EXPECT_TRUE(set.check().empty());
+}
+
 // Two processes appending at once, every tag kept by both: no key is lost to the other's writes, each
 // finds the other's records through its own cached pages, and the index checks clean afterwards. Once
 // with the index file mapped (as on a local disk), once through read and write calls alone (as on a
