@@ -187,6 +187,12 @@ LayoutCanvas::LayoutCanvas(DesignerDocument& document, QWidget* parent)
     rebuild();
 }
 
+LayoutCanvas::~LayoutCanvas() {
+    // The scene outlives this part of the canvas and drops its selected items as it goes: that is no
+    // selection the canvas may still report.
+    disconnect(scene(), nullptr, this, nullptr);
+}
+
 void LayoutCanvas::rebuild() {
     rebuilding_ = true;
     scene()->clear();

@@ -15,6 +15,7 @@ class LayoutCanvas : public QGraphicsView {
     Q_OBJECT
 public:
     explicit LayoutCanvas(DesignerDocument& document, QWidget* parent = nullptr);
+    ~LayoutCanvas() override;
 
     // Draws the whole report again from the definition, keeping the selection where it still exists.
     void rebuild();

@@ -53,9 +53,9 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == frame_ && event->type() == QEvent::Close) {
+        if (watched == frameObject_ && event->type() == QEvent::Close) {
             frameClosing_ = true;  // the close box, Close All or the main window: the frame asks its form
-        } else if (watched == form_ && event->type() == QEvent::Close) {
+        } else if (watched == formObject_ && event->type() == QEvent::Close) {
             if (formClosed_) {
                 // The form has already had its close; the frame now ending must not run it twice.
                 event->accept();
@@ -68,7 +68,7 @@ protected:
                 closeAsked_ = true;
                 QTimer::singleShot(0, this, [this] { closeAsked_ = false; });
             }
-        } else if (watched == form_ && event->type() == QEvent::HideToParent && closeAsked_) {
+        } else if (watched == formObject_ && event->type() == QEvent::HideToParent && closeAsked_) {
             closeAsked_ = false;
             formClosed_ = true;
             QTimer::singleShot(0, this, &SelfClosingForm::closeFrame);
@@ -77,7 +77,8 @@ protected:
     }
 
 private:
-    explicit SelfClosingForm(QMdiSubWindow* frame) : QObject(frame), frame_(frame), form_(frame->widget()) {
+    explicit SelfClosingForm(QMdiSubWindow* frame)
+        : QObject(frame), frame_(frame), form_(frame->widget()), frameObject_(frame), formObject_(form_) {
         setObjectName(QStringLiteral("vkSelfClosingForm"));
         frame->installEventFilter(this);
         form_->installEventFilter(this);
@@ -93,6 +94,10 @@ private:
 
     QPointer<QMdiSubWindow> frame_;
     QPointer<QWidget> form_;
+    // The filter compares with these: it also sees the events of a frame or form being destroyed, which
+    // is then no longer the class a guarded pointer would cast it to.
+    const QObject* frameObject_;
+    const QObject* formObject_;
     bool frameClosing_ = false;
     bool closeAsked_ = false;
     bool formClosed_ = false;
@@ -117,7 +122,11 @@ void placeFrame(QWidget* form, const QSize& size) {
 }
 
 MdiHost::MdiHost(QMainWindow* window, QMdiArea* area)
-    : QObject(window), window_(window), area_(area), menuBar_(window->menuBar()) {
+    : QObject(window),
+      window_(window),
+      area_(area),
+      viewport_(area->viewport()),
+      menuBar_(window->menuBar()) {
     connect(area_, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* frame) {
         SelfClosingForm::watch(frame);
         mergeMenus();
@@ -127,7 +136,7 @@ MdiHost::MdiHost(QMainWindow* window, QMdiArea* area)
 }
 
 bool MdiHost::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == area_->viewport() && event->type() == QEvent::ChildAdded) {
+    if (watched == viewport_ && event->type() == QEvent::ChildAdded) {
         QPointer<QObject> added = static_cast<QChildEvent*>(event)->child();
         QTimer::singleShot(0, this,
                            [added] { SelfClosingForm::watch(qobject_cast<QMdiSubWindow*>(added.data())); });

@@ -75,6 +75,8 @@ private:
 
     QMainWindow* window_;
     QMdiArea* area_;
+    // Only compared with: the filter also sees the viewport's last events while the area is destroyed.
+    const QObject* viewport_;
     QPointer<QMenuBar> menuBar_;
     QList<GroupedMenu> mainMenus_;
 };

@@ -11,6 +11,7 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include "core/data_dictionary.h"
@@ -178,6 +179,20 @@ TEST_F(Designer, AReportMadeFromNothingPreviewsAndPrintsItsTotals) {
     const QString text = pdfText(pdf);
     for (const char* s : {"Charges by Type", "14.75", "20.00", "Grand total", "34.75"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(s))) << s << "\n" << text.toStdString();
+}
+
+TEST_F(Designer, ClosingTheWindowReportsNoSelectionOnTheWay) {
+    // The page drops its selected items as the window is destroyed: the canvas must not report that as
+    // a selection of its own, which would reach the property panel of a window already half gone.
+    auto* window = new designer::DesignerWindow(document());
+    window->setup()->addTable(QStringLiteral("Tasks"));
+    const designer::AreaRef details{designer::AreaRef::Details};
+    const bool empty = designer::areaOf(window->document().definition(), details).empty();
+    window->canvas()->select(designer::ObjectRef{details, empty ? -1 : 0, -1});
+    ASSERT_TRUE(window->canvas()->selected());
+    QSignalSpy selection(window->canvas(), &designer::LayoutCanvas::selectionChanged);
+    delete window;
+    EXPECT_EQ(selection.count(), 0);
 }
 
 TEST_F(Designer, ANameTheCatalogueCannotListIsRefusedAndNothingIsWritten) {
