@@ -328,6 +328,21 @@ TEST_F(VkwinForms, InventoryFormsAreReadableAndNamed) {
          {"TfrmMerge"},
          {},
          QStringLiteral("There is no data to merge")},
+        {"creating the unidentified software list",
+         [this] {
+             // The window shows only while the list is built; the build lets timers run as it reports.
+             QObject guard;
+             QTimer::singleShot(0, &guard, [this] {
+                 for (QWidget* w : QApplication::topLevelWidgets())
+                     if (w->isVisible() &&
+                         w->windowTitle() == QStringLiteral("Creating Unidentified Software List"))
+                         check(w);
+             });
+             command("CreateUnidentifiedSoftwareList1");
+         },
+         {"QDialog"},
+         {},
+         QStringLiteral("Done, Select \"Audited Software List\" to view")},
         {"audit history",
          [this] { command("ExamineAuditHistory1"); },
          {"TfrmAuditHistOpt", "TfrmAuditHistory"},
