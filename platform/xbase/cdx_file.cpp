@@ -140,6 +140,14 @@ void CdxFile::sync() {
     flush();
 }
 
+void CdxFile::writeBack() {
+    if (depth_ == 0 || !writing_)
+        return;
+    if (!dirty_.empty())
+        flush();
+    pages_.eraseIf([](uint32_t, const PageMap::Page&, bool dirty) { return !dirty; });
+}
+
 std::unique_ptr<CdxFile> CdxFile::open(const std::string& path, bool readOnly) {
     int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC);
     if (fd < 0)

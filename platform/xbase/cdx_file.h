@@ -85,6 +85,9 @@ public:
     // changed pages stay in memory until sync() (or until many have gathered).
     void setExclusive(bool on);
     void sync();
+    // Inside a write session that changes many pages (a bulk build): writes the changed pages so far
+    // and lets the copies go, so that what is held stays small; the session goes on.
+    void writeBack();
 
     uint32_t fileSize() const { return size_; }
     uint32_t version() const { return version_; }

@@ -7,10 +7,12 @@
 #include <deque>
 
 #include "platform/xbase/cdx_error.h"
+#include "platform/xbase/cdx_key_sorter.h"
 #include "platform/xbase/number_text.h"
 #include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_internals.h"
 
 namespace xbase {
 
@@ -106,8 +108,42 @@ struct BuildTag {
     Expression key;
     std::optional<Expression> forExpr;
     int keyLen = 0;
-    std::vector<Entry> entries;
 };
+
+// Memory a build holds for keys, all tags together; beyond it keys are sorted in runs on disk.
+size_t buildMemoryBudget = size_t(16) << 20;
+
+// What a build gathers for one tag.
+struct TagKeys {
+    const Expression* key;
+    const Expression* forExpr;  // null: every record
+    int keyLen;
+    bool unique;
+};
+
+// Reads the table once, in large pieces, and sorts each tag's keys (of every record, deleted ones too)
+// within the memory budget. `tick` is told the records read now and then and stops the reading by
+// returning false; then so does this.
+bool gatherKeys(Table& table, const std::vector<TagKeys>& tags, uint32_t count, const fs::path& tempDir,
+                std::vector<std::unique_ptr<cdx::KeySorter>>& sorters,
+                const std::function<bool(uint32_t)>& tick) {
+    const size_t share = tags.empty() ? buildMemoryBudget : buildMemoryBudget / tags.size();
+    sorters.clear();
+    for (const auto& t : tags)
+        sorters.push_back(std::make_unique<cdx::KeySorter>(t.keyLen, t.unique, share, tempDir));
+    return TableInternals::scan(table, 1, count, [&](uint32_t recno, std::span<const char> record) {
+        if ((recno & 1023) == 0 && !tick(recno))
+            return false;
+        RecordView view{record, recno};
+        for (size_t i = 0; i < tags.size(); ++i) {
+            const TagKeys& t = tags[i];
+            if (t.forExpr && !t.forExpr->isTrue(view))
+                continue;
+            sorters[i]->add(encodeKey(t.key->evaluate(view), t.keyLen), recno);
+        }
+        return true;
+    });
+}
 
 // A non-text value sought in a character tag, as text.
 std::string textOf(const Value& v) {
@@ -140,59 +176,46 @@ fs::path temporaryIndexPath(const fs::path& indexPath) {
 bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::path& target,
                     const BulkControl& control) {
     std::vector<BuildTag> tags;
+    std::vector<TagKeys> wanted;
+    tags.reserve(specs.size());
     for (const auto& s : specs) {
-        BuildTag b{s, table.compile(s.key), std::nullopt, 0, {}};
+        BuildTag b{s, table.compile(s.key), std::nullopt, 0};
         if (!s.forExpr.empty())
             b.forExpr = table.compile(s.forExpr);
         b.keyLen = keyLenFor(b.key);
         tags.push_back(std::move(b));
     }
+    for (const auto& t : tags)
+        wanted.push_back(TagKeys{&t.key, t.forExpr ? &*t.forExpr : nullptr, t.keyLen, t.spec.unique});
     const uint32_t count = table.physicalCount();
     ProgressReporter progress(control, uint64_t(count) * 2 + 1);
-    std::vector<char> record(table.header().recordLength);
-    for (auto& t : tags)
-        t.entries.reserve(count);
-    for (uint32_t recno = 1; recno <= count; ++recno) {
-        if ((recno & 1023) == 0) {
-            if (control.cancelled())
-                return false;
-            progress.step(recno);
-        }
-        table.readRecord(recno, record);
-        RecordView view{record, recno};
-        for (auto& t : tags) {
-            if (t.forExpr && !t.forExpr->isTrue(view))
-                continue;
-            t.entries.push_back(Entry{encodeKey(t.key.evaluate(view), t.keyLen), recno, 0});
-        }
-    }
-    for (auto& t : tags) {
-        std::sort(t.entries.begin(), t.entries.end(), entryLess);
-        if (t.spec.unique) {
-            auto last = std::unique(t.entries.begin(), t.entries.end(),
-                                    [](const Entry& a, const Entry& b) { return a.key == b.key; });
-            t.entries.erase(last, t.entries.end());
-        }
-    }
+    std::vector<std::unique_ptr<cdx::KeySorter>> sorters;
+    const bool gathered = gatherKeys(table, wanted, count, target.parent_path(), sorters, [&](uint32_t done) {
+        progress.step(done);
+        return !control.cancelled();
+    });
+    if (!gathered)
+        return false;
     auto index = cdx::CdxIndex::create(target.string());
     CdxFile::Session session(index->file(), true);
     uint64_t built = 0;
     int stage = 0;
-    for (auto& t : tags) {
+    for (size_t i = 0; i < tags.size(); ++i) {
+        const BuildTag& t = tags[i];
         if (control.stage)
             control.stage(++stage, int(tags.size()));
         cdx::TagInfo info{t.spec.name,       t.spec.key,   t.spec.forExpr, t.keyLen, keyTypeOf(t.key.type()),
                           t.spec.descending, t.spec.unique};
         CdxTag& tag = index->addTag(info);
-        const uint64_t share = tags.empty() ? 0 : count / tags.size();
-        bool ok = tag.build(t.entries, [&](uint64_t done, uint64_t total) {
+        const uint64_t share = count / tags.size();
+        bool ok = tag.build(*sorters[i], sorters[i]->count(), [&](uint64_t done, uint64_t total) {
             progress.step(count + built + (total ? done * share / total : 0));
             return !control.cancelled();
         });
         if (!ok)
             return false;
         built += share;
-        std::vector<Entry>().swap(t.entries);
+        sorters[i].reset();
     }
     progress.finish();
     return true;
@@ -473,24 +496,17 @@ void CdxIndexSet::rebuildAfterPack() {
         CdxFile::Session s(index_->file(), true);
         if (!indexNeedsRebuild(table_.path()))
             return;
-        const uint32_t count = table_.physicalCount();
-        std::vector<char> record(table_.header().recordLength);
-        for (auto& t : tags_) {
-            std::vector<Entry> entries;
-            entries.reserve(count);
-            for (uint32_t recno = 1; recno <= count; ++recno) {
-                table_.readRecord(recno, record);
-                if (inFor(*t, record, recno))
-                    entries.push_back(
-                        Entry{encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno, 0});
-            }
-            std::sort(entries.begin(), entries.end(), entryLess);
-            if (t->tag->info().unique)
-                entries.erase(std::unique(entries.begin(), entries.end(),
-                                          [](const Entry& a, const Entry& b) { return a.key == b.key; }),
-                              entries.end());
-            t->tag->clear();
-            t->tag->build(entries, {});
+        std::vector<TagKeys> wanted;
+        for (const auto& t : tags_)
+            wanted.push_back(
+                TagKeys{&t->key, t->forExpr ? &*t->forExpr : nullptr, t->keyLen(), t->tag->info().unique});
+        std::vector<std::unique_ptr<cdx::KeySorter>> sorters;
+        gatherKeys(table_, wanted, table_.physicalCount(), fs::path(path()).parent_path(), sorters,
+                   [](uint32_t) { return true; });
+        for (size_t i = 0; i < tags_.size(); ++i) {
+            tags_[i]->tag->clear();
+            tags_[i]->tag->build(*sorters[i], sorters[i]->count(), {});
+            sorters[i].reset();
         }
     }
     index_->file().sync();
@@ -842,6 +858,10 @@ std::unique_ptr<Table> CdxIndexSet::createTable(std::string_view path, const Tab
     if (!spec.tags.empty())
         createIndex(*table, spec.tags);
     return table;
+}
+
+void CdxIndexSet::setBuildMemoryBudget(size_t bytes) {
+    buildMemoryBudget = bytes;
 }
 
 bool CdxIndexSet::reindex(Table& table, const BulkControl& control) {

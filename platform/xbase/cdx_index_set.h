@@ -48,6 +48,9 @@ public:
     // table has none attached and the file's directory can still be read). Throws IndexError when the
     // tags cannot be known.
     static bool reindex(Table& table, const BulkControl& control = {});
+    // Memory a build of the whole index holds for keys, all tags together (16 MB unless set); beyond it
+    // the keys are sorted in runs in a temporary file beside the index.
+    static void setBuildMemoryBudget(size_t bytes);
     // The tag definitions of an index file, read from the tag headers only.
     static std::vector<TagSpec> readTagSpecs(const std::filesystem::path& indexPath);
 

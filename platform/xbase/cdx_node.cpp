@@ -63,15 +63,83 @@ LeafBits leafBitsFor(int keyLen, uint32_t maxRec) {
     return b;
 }
 
-int leafKeyBytes(std::string_view key, std::string_view previous, uint8_t pad) {
-    int len = int(key.size());
-    int trail = trailCount(key, pad);
-    int dup = previous.empty() ? 0 : std::min(sharedPrefix(key, previous), len - trail);
-    return len - trail - dup;
+namespace {
+
+// A cleared leaf page with its head: node fields, free space left for the caller, masks and bit counts.
+void putLeafHead(uint8_t* page, uint16_t attr, size_t count, uint32_t left, uint32_t right,
+                 const LeafBits& bits) {
+    std::memset(page, 0, kPageSize);
+    putLe16(page, attr);
+    putLe16(page + 2, uint16_t(count));
+    putLe32(page + 4, left);
+    putLe32(page + 8, right);
+    putLe32(page + 14, bits.recBits == 32 ? 0xFFFFFFFFu : (1u << bits.recBits) - 1);
+    page[18] = uint8_t((1u << bits.dupBits) - 1);
+    page[19] = uint8_t((1u << bits.trailBits) - 1);
+    page[20] = uint8_t(bits.recBits);
+    page[21] = uint8_t(bits.dupBits);
+    page[22] = uint8_t(bits.trailBits);
+    page[23] = uint8_t(bits.bytes);
 }
+
+}  // namespace
 
 size_t interiorCapacity(int keyLen) {
     return kInteriorSpace / size_t(keyLen + 8);
+}
+
+LeafPacker::LeafPacker(int keyLen, uint8_t pad) : keyLen_(keyLen), pad_(pad) {
+    const size_t most = kLeafSpace / 3 + 1;  // keys of a page at the most: three bytes each, no key bytes
+    recs_.reserve(most);
+    dups_.reserve(most);
+    trails_.reserve(most);
+    data_.reserve(kLeafSpace);
+    last_.reserve(size_t(keyLen));
+}
+
+bool LeafPacker::add(std::string_view key, uint32_t rec) {
+    const int trail = trailCount(key, pad_);
+    const int dup = recs_.empty() ? 0 : std::min(sharedPrefix(key, last_), keyLen_ - trail);
+    const size_t fresh = size_t(keyLen_ - trail - dup);
+    const uint32_t maxRec = std::max(maxRec_, rec);
+    const LeafBits bits = leafBitsFor(keyLen_, maxRec);
+    if ((recs_.size() + 1) * size_t(bits.bytes) + data_.size() + fresh > kLeafSpace)
+        return false;
+    data_.append(key.data() + dup, fresh);
+    recs_.push_back(rec);
+    dups_.push_back(uint8_t(dup));
+    trails_.push_back(uint8_t(trail));
+    maxRec_ = maxRec;
+    last_.assign(key);
+    return true;
+}
+
+void LeafPacker::clear() {
+    recs_.clear();
+    dups_.clear();
+    trails_.clear();
+    data_.clear();
+    maxRec_ = 0;
+}
+
+void LeafPacker::write(uint8_t* page, uint16_t attr, uint32_t left, uint32_t right) const {
+    const LeafBits bits = leafBitsFor(keyLen_, maxRec_);
+    putLeafHead(page, attr, recs_.size(), left, right, bits);
+    size_t infoPos = kLeafHead;
+    size_t dataEnd = kPageSize;
+    size_t from = 0;
+    for (size_t i = 0; i < recs_.size(); ++i) {
+        const size_t fresh = size_t(keyLen_ - dups_[i] - trails_[i]);
+        dataEnd -= fresh;
+        std::memcpy(page + dataEnd, data_.data() + from, fresh);
+        from += fresh;
+        const uint64_t info = uint64_t(recs_[i]) | (uint64_t(dups_[i]) << bits.recBits) |
+                              (uint64_t(trails_[i]) << (bits.recBits + bits.dupBits));
+        for (int b = 0; b < bits.bytes; ++b)
+            page[infoPos + size_t(b)] = uint8_t(info >> (8 * b));
+        infoPos += size_t(bits.bytes);
+    }
+    putLe16(page + 12, uint16_t(dataEnd - infoPos));
 }
 
 bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::string& problem) {
@@ -146,18 +214,7 @@ bool encodeLeaf(const Node& node, int keyLen, uint8_t pad, uint8_t* page) {
     for (const auto& e : node.entries)
         maxRec = std::max(maxRec, e.rec);
     LeafBits bits = leafBitsFor(keyLen, maxRec);
-    std::memset(page, 0, kPageSize);
-    putLe16(page, node.attr);
-    putLe16(page + 2, uint16_t(node.entries.size()));
-    putLe32(page + 4, node.left);
-    putLe32(page + 8, node.right);
-    putLe32(page + 14, bits.recBits == 32 ? 0xFFFFFFFFu : (1u << bits.recBits) - 1);
-    page[18] = uint8_t((1u << bits.dupBits) - 1);
-    page[19] = uint8_t((1u << bits.trailBits) - 1);
-    page[20] = uint8_t(bits.recBits);
-    page[21] = uint8_t(bits.dupBits);
-    page[22] = uint8_t(bits.trailBits);
-    page[23] = uint8_t(bits.bytes);
+    putLeafHead(page, node.attr, node.entries.size(), node.left, node.right, bits);
     size_t infoPos = kLeafHead;
     size_t dataEnd = kPageSize;
     std::string_view previous;

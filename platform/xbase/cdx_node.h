@@ -52,10 +52,32 @@ struct LeafBits {
 };
 LeafBits leafBitsFor(int keyLen, uint32_t maxRec);
 
-// Bytes of key data a key adds to a leaf after `previous` (empty for the first key of a node).
-int leafKeyBytes(std::string_view key, std::string_view previous, uint8_t pad);
-
 size_t interiorCapacity(int keyLen);
+
+// Fills one leaf page key by key for a bulk build: keys come in order and each is compressed against
+// the one before as it comes, so a full page is known without encoding it again and again. The page it
+// writes is byte for byte what encodeLeaf writes for the same keys.
+class LeafPacker {
+public:
+    LeafPacker(int keyLen, uint8_t pad);
+    // Adds the key after the ones held; false (nothing added) when the page has no room for it.
+    bool add(std::string_view key, uint32_t rec);
+    void write(uint8_t* page, uint16_t attr, uint32_t left, uint32_t right) const;
+    void clear();
+
+    size_t count() const { return recs_.size(); }
+    const std::string& lastKey() const { return last_; }
+    uint32_t lastRec() const { return recs_.back(); }
+
+private:
+    int keyLen_;
+    uint8_t pad_;
+    uint32_t maxRec_ = 0;
+    std::vector<uint32_t> recs_;
+    std::vector<uint8_t> dups_, trails_;
+    std::string data_;  // the bytes each key keeps, one after another
+    std::string last_;
+};
 
 // Decoding fails (returns false with a reason) on anything that does not describe a sound node.
 bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::string& problem);

@@ -11,13 +11,26 @@ namespace {
 
 constexpr int kMaxDepth = 32;  // far more levels than 2^32 keys can need
 
-// A bulk build leaves some room in each node, so that the keys added afterwards do not split nearly
-// every page the first time they touch it.
-constexpr size_t kBuildLeafSpace = kLeafSpace * 7 / 8;
-size_t buildInteriorCapacity(int keyLen) {
-    size_t cap = interiorCapacity(keyLen);
-    return std::max<size_t>(2, cap - cap / 8);
-}
+// Pages a bulk build writes before it lets them go to the file: what it holds stays small.
+constexpr uint32_t kBuildWriteBackPages = 256;
+
+// The keys of a vector, one by one.
+class VectorKeys : public SortedKeys {
+public:
+    explicit VectorKeys(const std::vector<Entry>& entries) : entries_(entries) {}
+    bool next(std::string_view& key, uint32_t& rec) override {
+        if (at_ == entries_.size())
+            return false;
+        key = entries_[at_].key;
+        rec = entries_[at_].rec;
+        ++at_;
+        return true;
+    }
+
+private:
+    const std::vector<Entry>& entries_;
+    size_t at_ = 0;
+};
 
 struct Less {
     bool operator()(const Entry& e, const std::pair<std::string_view, uint32_t>& t) const {
@@ -573,85 +586,98 @@ void CdxTag::clear() {
 }
 
 bool CdxTag::build(const std::vector<Entry>& sorted, const Progress& progress) {
+    VectorKeys keys(sorted);
+    return build(keys, sorted.size(), progress);
+}
+
+// Bottom-up: leaves fill in key order, each as full as it goes, and every node that fills up hands its
+// last key to the level above, which fills the same way. One open node per level is all that is held,
+// and the pages written go out to the file as they gather: memory stays the same however many keys come.
+bool CdxTag::build(SortedKeys& keys, uint64_t total, const Progress& progress) {
     const int keyLen = info_.keyLen;
-    const uint64_t total = sorted.size();
-    uint32_t firstPage = root();
-    std::vector<Entry> level;  // separators of the level just written
-    // Leaves: as many keys per page as fit.
-    {
-        Node cur;
-        uint32_t curPage = firstPage;
-        size_t used = 0;
-        uint32_t maxRec = 0;
-        std::string_view previous;
-        for (size_t i = 0; i < sorted.size(); ++i) {
-            const Entry& e = sorted[i];
-            uint32_t mr = std::max(maxRec, e.rec);
-            int fresh = leafKeyBytes(e.key, previous, pad_);
-            LeafBits bits = leafBitsFor(keyLen, mr);
-            if (!cur.entries.empty() &&
-                (cur.entries.size() + 1) * size_t(bits.bytes) + used + size_t(fresh) > kBuildLeafSpace) {
-                uint32_t nextPage = file_.allocatePage();
-                cur.attr = kAttrLeaf;
-                cur.right = nextPage;
-                level.push_back(separatorOf(cur, curPage));
-                file_.putNode(curPage, std::move(cur), keyLen, pad_, info_.name);
-                cur = Node{};
-                cur.left = curPage;
-                curPage = nextPage;
-                used = 0;
-                previous = {};
-                fresh = leafKeyBytes(e.key, previous, pad_);
-                mr = e.rec;
+    const size_t cap = interiorCapacity(keyLen);
+    struct Level {
+        Node node;
+        uint32_t page = 0;
+        uint32_t left = kNone;
+    };
+    std::vector<Level> levels;  // the interior levels, the one above the leaves first
+    uint32_t written = 0;
+    auto wrote = [&] {
+        if (++written % kBuildWriteBackPages == 0)
+            file_.writeBack();
+    };
+    auto closeInterior = [&](Level& lv, uint16_t attr, uint32_t right) {
+        lv.node.attr = attr;
+        lv.node.left = lv.left;
+        lv.node.right = right;
+        encodeInterior(lv.node, keyLen, file_.pageForWrite(lv.page, info_.name));
+        wrote();
+    };
+    // A separator for level `l`: a full node there is closed first and its own separator goes up.
+    auto raise = [&](size_t l, Entry sep) {
+        for (;; ++l) {
+            if (l == levels.size()) {
+                levels.emplace_back();
+                levels.back().page = file_.allocatePage();
+                levels.back().node.entries.reserve(cap);
             }
-            cur.entries.push_back(Entry{e.key, e.rec, 0});
-            used += size_t(fresh);
-            maxRec = mr;
-            previous = cur.entries.back().key;
-            if (progress && (i & 0x3FFF) == 0 && !progress(i, total))
-                return false;
+            Level& lv = levels[l];
+            if (lv.node.entries.size() < cap) {
+                lv.node.entries.push_back(std::move(sep));
+                return;
+            }
+            const uint32_t nextPage = file_.allocatePage();
+            closeInterior(lv, 0, nextPage);
+            Entry up = separatorOf(lv.node, lv.page);
+            lv.left = lv.page;
+            lv.page = nextPage;
+            lv.node.entries.clear();
+            lv.node.entries.push_back(std::move(sep));
+            sep = std::move(up);
         }
-        cur.attr = kAttrLeaf;
-        cur.right = kNone;
-        if (level.empty())
-            cur.attr |= kAttrRoot;
-        if (!file_.putNode(curPage, cur, keyLen, pad_, info_.name))
-            damaged("a key does not fit an index page");
-        if (level.empty())
-            return progress ? progress(total, total) : true;
-        level.push_back(separatorOf(cur, curPage));
+    };
+
+    LeafPacker leaf(keyLen, pad_);
+    uint32_t leafPage = root();
+    uint32_t leafLeft = kNone;
+    uint64_t done = 0;
+    std::string_view key;
+    uint32_t rec = 0;
+    while (keys.next(key, rec)) {
+        if (key.size() != size_t(keyLen))
+            damaged("a key of another length than the tag's");
+        if (!leaf.add(key, rec)) {
+            const uint32_t nextPage = file_.allocatePage();
+            leaf.write(file_.pageForWrite(leafPage, info_.name), kAttrLeaf, leafLeft, nextPage);
+            wrote();
+            raise(0, Entry{leaf.lastKey(), leaf.lastRec(), leafPage});
+            leafLeft = leafPage;
+            leafPage = nextPage;
+            leaf.clear();
+            if (!leaf.add(key, rec))
+                damaged("a key does not fit an index page");
+        }
+        if (progress && (done & 0x3FFF) == 0 && !progress(done, total))
+            return false;
+        ++done;
     }
-    // Interior levels until one node holds them all.
-    const size_t cap = buildInteriorCapacity(keyLen);
-    while (level.size() > 1) {
-        std::vector<Entry> up;
-        uint32_t prevPage = kNone;
-        Node cur;
-        uint32_t curPage = file_.allocatePage();
-        for (size_t i = 0; i < level.size(); ++i) {
-            if (cur.entries.size() == cap) {
-                uint32_t nextPage = file_.allocatePage();
-                cur.attr = 0;
-                cur.left = prevPage;
-                cur.right = nextPage;
-                up.push_back(separatorOf(cur, curPage));
-                file_.putNode(curPage, std::move(cur), keyLen, pad_, info_.name);
-                cur = Node{};
-                prevPage = curPage;
-                curPage = nextPage;
-            }
-            cur.entries.push_back(std::move(level[i]));
-        }
-        cur.attr = up.empty() ? kAttrRoot : 0;
-        cur.left = prevPage;
-        cur.right = kNone;
-        file_.putNode(curPage, cur, keyLen, pad_, info_.name);
-        if (up.empty()) {
-            setRoot(curPage);
+    // The last node of each level, up to the root.
+    if (levels.empty()) {
+        leaf.write(file_.pageForWrite(leafPage, info_.name), kAttrRoot | kAttrLeaf, leafLeft, kNone);
+        return progress ? progress(total, total) : true;
+    }
+    leaf.write(file_.pageForWrite(leafPage, info_.name), kAttrLeaf, leafLeft, kNone);
+    raise(0, Entry{leaf.lastKey(), leaf.lastRec(), leafPage});
+    // A level above exists only where this one split, so the top level holds one node: the root.
+    for (size_t l = 0; l < levels.size(); ++l) {
+        const bool top = l + 1 == levels.size();
+        closeInterior(levels[l], top ? kAttrRoot : 0, kNone);
+        if (top) {
+            setRoot(levels[l].page);
             break;
         }
-        up.push_back(separatorOf(cur, curPage));
-        level = std::move(up);
+        raise(l + 1, separatorOf(levels[l].node, levels[l].page));
     }
     return progress ? progress(total, total) : true;
 }

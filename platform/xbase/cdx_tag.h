@@ -44,6 +44,13 @@ struct Position {
     bool detached = false;
 };
 
+// Keys handed to a bulk build, ascending by (key, record); each key stays valid until the next call.
+class SortedKeys {
+public:
+    virtual ~SortedKeys() = default;
+    virtual bool next(std::string_view& key, uint32_t& rec) = 0;
+};
+
 class CdxTag {
 public:
     // Reads the tag header at `headerOffset`; throws IndexError when it is damaged.
@@ -70,7 +77,9 @@ public:
     // Removes every key; the pages go to the free list and the tag header stays where it is, so other
     // processes holding the file open keep finding the tag.
     void clear();
-    // Fills an empty tag from keys sorted ascending by (key, record). False when cancelled.
+    // Fills an empty tag from keys sorted ascending by (key, record), every page as full as it goes
+    // (`total` is the number of keys, for progress). False when cancelled.
+    bool build(SortedKeys& keys, uint64_t total, const Progress& progress);
     bool build(const std::vector<Entry>& sorted, const Progress& progress);
 
     // Every entry in ascending order; stops early when `visit` returns false.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <set>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -727,4 +728,84 @@ TEST_F(CdxTableTest, APackKilledAtAnyStepNeverLeavesTheOldIndex) {
         EXPECT_EQ(set.seek("LOGIN", Value::string("u34")), c.records == 40 ? 3u : 2u);
         EXPECT_FALSE(fs::exists(dir_ / "NOTES.DBF.reindex"));
     }
+}
+
+// A build whose keys do not fit the memory given sorts them in runs on disk: reindex, a pack's rebuild
+// and the rebuild in place after an interrupted pack give the same sound tags as a build in memory, and
+// the directory holds the table's own files only, after a cancelled build too.
+TEST_F(CdxTableTest, BuildsBeyondTheMemoryBudgetGiveTheSameTags) {
+    struct BudgetGuard {
+        ~BudgetGuard() { CdxIndexSet::setBuildMemoryBudget(size_t(16) << 20); }
+    } guard;
+    const fs::path dbf = dir_ / "ORDERS.DBF";
+    {
+        auto t = Table::create(
+            dbf.string(),
+            TableSpec{"ORDERS.DBF", {{"CUSTOMER", 'C', 30, 0}, {"NUM", 'N', 8, 0}, {"OPEN", 'L', 1, 0}}, {}},
+            OpenOptions{.exclusive = true});
+        std::mt19937 rng(5);
+        for (int i = 0; i < 20000; ++i) {
+            t->appendBlank();
+            t->putString(0, "Customer " + std::to_string(rng() % 3000));
+            t->putNumber(1, double(rng() % 15000));
+            t->putLogical(2, rng() % 3 == 0);
+            if (i % 7 == 0)
+                t->remove();
+        }
+    }
+    const std::vector<TagSpec> tags = {{"CUSTOMER", "UPPER(CUSTOMER)", "", false, false},
+                                       {"NUM", "NUM", "", true, true},
+                                       {"OPEN", "CUSTOMER", "OPEN", false, false}};
+    auto keysOf = [&](Table& t) {
+        std::vector<std::vector<std::pair<std::string, uint32_t>>> out;
+        auto index = cdx::CdxIndex::open(t.indexPath().string(), true);
+        cdx::CdxFile::Session s(index->file(), false);
+        for (const auto& name : {"CUSTOMER", "NUM", "OPEN"}) {
+            out.emplace_back();
+            index->tag(name)->forEach([&](const std::string& k, uint32_t r) {
+                out.back().emplace_back(k, r);
+                return true;
+            });
+        }
+        return out;
+    };
+    auto onlyTableFiles = [&] {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_))
+            names.insert(e.path().filename().string());
+        return names == std::set<std::string>{"ORDERS.DBF", "ORDERS.CDX"};
+    };
+    auto t = Table::open(dbf.string(), OpenOptions{.exclusive = true});
+    ASSERT_TRUE(CdxIndexSet::createIndex(*t, tags));
+    const auto inMemory = keysOf(*t);
+    ASSERT_EQ(inMemory[0].size(), 20000u);
+
+    CdxIndexSet::setBuildMemoryBudget(16 << 10);
+    ASSERT_TRUE(CdxIndexSet::reindex(*t));
+    EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{});
+    EXPECT_EQ(keysOf(*t), inMemory);
+    EXPECT_TRUE(onlyTableFiles());
+
+    // Cancelled while the tags are written, after the keys went to disk.
+    std::atomic<bool> stop{false};
+    BulkControl late;
+    late.cancel = &stop;
+    late.progress = [&](int percent) { stop = stop || percent > 60; };
+    EXPECT_FALSE(CdxIndexSet::reindex(*t, late));
+    EXPECT_TRUE(stop);
+    EXPECT_TRUE(onlyTableFiles());
+    EXPECT_EQ(keysOf(*t), inMemory);
+
+    // A pack's rebuild, then the rebuild in place that an interrupted pack leaves to the next opener.
+    const BulkResult packed = pack(*t);
+    EXPECT_EQ(packed.records, 20000u - 2858u);
+    EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{});
+    const auto afterPack = keysOf(*t);
+    t.reset();
+    { std::ofstream(reindexMarkName(dbf)); }
+    t = Table::open(dbf.string());
+    EXPECT_FALSE(indexNeedsRebuild(dbf));
+    EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{});
+    EXPECT_EQ(keysOf(*t), afterPack);
+    EXPECT_TRUE(onlyTableFiles());
 }

@@ -12,6 +12,7 @@
 
 #include "platform/xbase/cdx_error.h"
 #include "platform/xbase/cdx_index.h"
+#include "platform/xbase/cdx_key_sorter.h"
 
 using namespace xbase;
 using namespace xbase::cdx;
@@ -308,6 +309,117 @@ TEST(CdxTree, BulkBuildMatchesOneByOneInsertAndReopens) {
     CdxFile::Session s(cancelled->file(), true);
     CdxTag& ctag = cancelled->addTag({"X", "WS_NUM", "", 8, KeyType::Numeric, false, false});
     EXPECT_FALSE(ctag.build(sorted, [](uint64_t, uint64_t) { return false; }));
+    fs::remove_all(dir);
+}
+
+// A build fills every page as full as it goes: no leaf could take the first key of the leaf after it,
+// and every interior node but the last of its level holds as many keys as a node can. Each leaf it
+// writes is byte for byte what the node encoder writes for its keys (so later inserts in place, which
+// rely on that, work on built pages). Keys with shared beginnings and trailing blanks of every length.
+TEST(CdxTree, BuildFillsEveryPageAsTheEncoderWouldWriteIt) {
+    fs::path dir = tempDir();
+    auto index = CdxIndex::create((dir / "f.cdx").string());
+    CdxFile::Session s(index->file(), true);
+    CdxTag& tag = index->addTag({"NAME", "NAME", "", 30, KeyType::Character, false, false});
+    const char* words[] = {"Acme", "Acme Dental", "Baltic", "Baltic Foods", "Summit", "Summit Motors 12"};
+    std::mt19937 rng(7);
+    std::vector<Entry> sorted;
+    for (uint32_t rec = 1; rec <= 40000; ++rec) {
+        std::string key =
+            std::string(words[rng() % 6]) + " " + std::to_string(rng() % (rec < 20000 ? 50 : 5000));
+        // Record numbers past 2^16 and 2^24 on some keys: the packed field widens within a page.
+        sorted.push_back(Entry{tag.makeKey(key), rec % 1000 == 0 ? rec * 500 : rec, 0});
+    }
+    std::sort(sorted.begin(), sorted.end(),
+              [](const Entry& a, const Entry& b) { return compareEntry(a.key, a.rec, b.key, b.rec) < 0; });
+    ASSERT_TRUE(tag.build(sorted, {}));
+    EXPECT_TRUE(tag.checkStructure().empty());
+
+    // Level by level from the root, left to right along the sibling links.
+    uint32_t first = tag.root();
+    size_t keysSeen = 0;
+    for (int depth = 0; depth < 8; ++depth) {
+        Node n;
+        std::string problem;
+        ASSERT_TRUE(decodeNode(index->file().page(first, "NAME"), 30, ' ', n, problem)) << problem;
+        const bool leaves = n.isLeaf();
+        const uint32_t below = leaves ? 0 : n.entries.front().child;
+        for (uint32_t page = first; page != kNone;) {
+            const uint8_t* raw = index->file().page(page, "NAME");
+            ASSERT_TRUE(decodeNode(raw, 30, ' ', n, problem)) << problem;
+            if (n.right == kNone)
+                break;
+            Node right;
+            ASSERT_TRUE(decodeNode(index->file().page(n.right, "NAME"), 30, ' ', right, problem)) << problem;
+            uint8_t again[kPageSize];
+            if (leaves) {
+                keysSeen += n.entries.size();
+                ASSERT_TRUE(encodeLeaf(n, 30, ' ', again));
+                ASSERT_EQ(std::memcmp(again, raw, kPageSize), 0) << "leaf at " << page;
+                n.entries.push_back(right.entries.front());
+                EXPECT_FALSE(encodeLeaf(n, 30, ' ', again)) << "leaf at " << page << " had room for more";
+            } else {
+                EXPECT_EQ(n.entries.size(), interiorCapacity(30)) << "interior node at " << page;
+            }
+            page = n.right;
+        }
+        if (leaves) {
+            uint8_t again[kPageSize];
+            ASSERT_TRUE(encodeLeaf(n, 30, ' ', again));
+            keysSeen += n.entries.size();
+            break;
+        }
+        first = below;
+    }
+    EXPECT_EQ(keysSeen, sorted.size());
+    fs::remove_all(dir);
+}
+
+// Keys come back sorted by (key, record), a unique tag's only with their first record, whether they fit
+// the memory given or go to disk in runs (even a budget smaller than one run's least); nothing is left
+// in the directory.
+TEST(CdxSort, KeySorterOrdersWithinAnyBudget) {
+    struct Case {
+        int keyLen;
+        bool unique;
+        size_t budget;
+        uint32_t keys;
+        bool spills;
+    };
+    const std::vector<Case> cases = {
+        {10, false, 1 << 20, 5000, false}, {10, false, 4096, 5000, true},  {10, true, 4096, 5000, true},
+        {240, false, 1000, 300, true},     {3, false, 64 << 10, 0, false}, {8, true, 1 << 20, 2000, false},
+    };
+    fs::path dir = tempDir();
+    std::mt19937 rng(11);
+    for (const auto& c : cases) {
+        std::vector<std::pair<std::string, uint32_t>> want;
+        KeySorter sorter(c.keyLen, c.unique, c.budget, dir);
+        for (uint32_t rec = 1; rec <= c.keys; ++rec) {
+            std::string key(size_t(c.keyLen), ' ');
+            const std::string text = std::to_string(rng() % 700);
+            key.replace(0, std::min(text.size(), key.size()), text.substr(0, key.size()));
+            if (rng() % 5 == 0)
+                key[0] = char(0xE4);                              // bytes above 127 sort after the digits
+            const uint32_t r = rng() % 2 ? rec : rec * 0x10001u;  // record numbers in every byte
+            want.emplace_back(key, r);
+            sorter.add(key, r);
+        }
+        std::sort(want.begin(), want.end());
+        if (c.unique)
+            want.erase(std::unique(want.begin(), want.end(),
+                                   [](const auto& a, const auto& b) { return a.first == b.first; }),
+                       want.end());
+        std::vector<std::pair<std::string, uint32_t>> got;
+        std::string_view key;
+        uint32_t rec;
+        while (sorter.next(key, rec))
+            got.emplace_back(std::string(key), rec);
+        EXPECT_EQ(got, want) << c.keyLen << " " << c.budget;
+        EXPECT_EQ(sorter.runs() > 1, c.spills) << c.keyLen << " " << c.budget;
+        EXPECT_EQ(sorter.count(), c.keys);
+    }
+    EXPECT_TRUE(fs::is_empty(dir));
     fs::remove_all(dir);
 }
 
