@@ -209,6 +209,24 @@ bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::st
     return true;
 }
 
+bool leafFits(std::span<const Entry> entries, int keyLen, uint8_t pad) {
+    uint32_t maxRec = 0;
+    for (const auto& e : entries)
+        maxRec = std::max(maxRec, e.rec);
+    size_t used = entries.size() * size_t(leafBitsFor(keyLen, maxRec).bytes);
+    std::string_view previous;
+    for (const auto& e : entries) {
+        const std::string_view key(e.key);
+        const int trail = trailCount(key, pad);
+        const int dup = previous.empty() ? 0 : std::min(sharedPrefix(key, previous), keyLen - trail);
+        used += size_t(keyLen - trail - dup);
+        if (used > kLeafSpace)
+            return false;
+        previous = key;
+    }
+    return true;
+}
+
 bool encodeLeaf(const Node& node, int keyLen, uint8_t pad, uint8_t* page) {
     uint32_t maxRec = 0;
     for (const auto& e : node.entries)
@@ -407,6 +425,7 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
             spot.index = k;
             spot.present = c == 0;
             spot.following.assign(here);
+            spot.followingRec = r;
             if (k > 0)
                 spot.previous.assign(before, size_t(keyLen));
             else

@@ -8,6 +8,7 @@
 // bytes grow from its end.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,9 @@ private:
     std::string last_;
 };
 
+// Whether these keys, in this order, fit one leaf page (as encodeLeaf would write them).
+bool leafFits(std::span<const Entry> entries, int keyLen, uint8_t pad);
+
 // Decoding fails (returns false with a reason) on anything that does not describe a sound node.
 bool decodeNode(const uint8_t* page, int keyLen, uint8_t pad, Node& out, std::string& problem);
 // Encoding a leaf fails when its keys do not fit one page; an interior node must not exceed its
@@ -111,7 +115,8 @@ struct LeafSpot {
     bool present = false;
     std::string previous;
     std::string following;
-    LeafLayout layout;  // of the page as found, for insertIntoLeaf at `index`
+    uint32_t followingRec = 0;  // the record number of the entry at `index`, when there is one
+    LeafLayout layout;          // of the page as found, for insertIntoLeaf at `index`
 };
 bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view key, uint32_t rec,
                 LeafSpot& spot);

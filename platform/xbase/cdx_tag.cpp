@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <span>
 
 #include "platform/xbase/cdx_error.h"
 
@@ -278,13 +280,26 @@ bool CdxTag::last(Position& p) {
 
 bool CdxTag::seekGE(std::string_view key, uint32_t rec, Position& p) {
     p.hops = 0;
-    uint32_t leaf = descend(key, rec, nullptr);
+    const uint32_t leaf = descend(key, rec, nullptr, false);
+    // A leaf not held decoded is searched on its page: a seek that lands inside it decodes nothing.
+    if (key.size() == size_t(info_.keyLen) && !file_.hasNode(leaf) &&
+        findInLeaf(file_.page(leaf, info_.name), info_.keyLen, pad_, key, rec, spot_) &&
+        spot_.index < spot_.count) {
+        p.valid = true;
+        p.detached = false;
+        p.leaf = leaf;
+        p.index = spot_.index;
+        p.key = spot_.following;
+        p.rec = spot_.followingRec;
+        p.version = file_.version();
+        return true;
+    }
     return settleForward(p, leaf, lowerBound(*fetch(leaf), key, rec));
 }
 
 bool CdxTag::seekLE(std::string_view key, uint32_t rec, Position& p) {
     p.hops = 0;
-    uint32_t leaf = descend(key, rec, nullptr);
+    uint32_t leaf = descend(key, rec, nullptr, false);
     size_t i = upperBound(*fetch(leaf), key, rec);
     if (i > 0)
         return settleBackward(p, leaf, i - 1);
@@ -462,44 +477,37 @@ void CdxTag::storeUp(std::vector<Step>& path, uint32_t page, Node node) {
             node = std::move(parent);
             continue;
         }
-        // Split in two; try the middle first and move the cut until both halves encode.
+        // Split in two; try the middle first and move the cut until both halves fit.
         const bool wasRoot = node.isRoot();
         node.attr = uint16_t(node.attr & ~kAttrRoot);
+        const size_t n = node.entries.size();
+        size_t cut = n / 2;
+        if (node.isLeaf()) {
+            const std::span<const Entry> all(node.entries);
+            for (size_t attempt = 0; attempt <= n; ++attempt) {
+                const bool leftFits = leafFits(all.first(cut), keyLen, pad_);
+                if (leftFits && leafFits(all.subspan(cut), keyLen, pad_))
+                    break;
+                cut = leftFits ? cut + 1 : cut - 1;
+                if (cut == 0 || cut >= n)
+                    damaged("a key does not fit an index page");
+            }
+        }
         Node right;
         right.attr = node.attr;
-        size_t n = node.entries.size();
-        uint32_t newPage = file_.allocatePage();
-        size_t cut = n / 2;
-        for (size_t attempt = 0;; ++attempt) {
-            Node l, r;
-            l.attr = r.attr = node.attr;
-            l.entries.assign(node.entries.begin(), node.entries.begin() + std::ptrdiff_t(cut));
-            r.entries.assign(node.entries.begin() + std::ptrdiff_t(cut), node.entries.end());
-            uint8_t scratch[kPageSize];
-            bool ok = !node.isLeaf() ||
-                      (encodeLeaf(l, keyLen, pad_, scratch) && encodeLeaf(r, keyLen, pad_, scratch));
-            if (ok || attempt > n) {
-                right.entries = std::move(r.entries);
-                node.entries = std::move(l.entries);
-                break;
-            }
-            bool leftFits = encodeLeaf(l, keyLen, pad_, scratch);
-            cut = leftFits ? cut + 1 : cut - 1;
-            if (cut == 0 || cut >= n)
-                damaged("a key does not fit an index page");
-        }
+        right.entries.assign(std::make_move_iterator(node.entries.begin() + std::ptrdiff_t(cut)),
+                             std::make_move_iterator(node.entries.end()));
+        node.entries.erase(node.entries.begin() + std::ptrdiff_t(cut), node.entries.end());
+        const uint32_t newPage = file_.allocatePage();
         right.left = page;
         right.right = node.right;
-        if (node.right != kNone && node.right != 0) {
-            Node neighbour = *fetch(node.right);
-            neighbour.left = newPage;
-            file_.putNode(node.right, neighbour, keyLen, pad_, info_.name);
-        }
+        if (node.right != kNone && node.right != 0)
+            relinkLeft(node.right, newPage, node.isLeaf());
         node.right = newPage;
-        file_.putNode(page, node, keyLen, pad_, info_.name);
-        file_.putNode(newPage, right, keyLen, pad_, info_.name);
         Entry leftSep = separatorOf(node, page);
         Entry rightSep = separatorOf(right, newPage);
+        file_.putNode(page, std::move(node), keyLen, pad_, info_.name);
+        file_.putNode(newPage, std::move(right), keyLen, pad_, info_.name);
         if (wasRoot || path.empty()) {
             Node top;
             top.attr = kAttrRoot;
@@ -517,6 +525,20 @@ void CdxTag::storeUp(std::vector<Step>& path, uint32_t page, Node node) {
         page = up.page;
         node = std::move(parent);
     }
+}
+
+// The node at `page` takes `left` as its left sibling: four bytes of its page (and the node, when held
+// decoded), with no decoding and encoding of the whole node. A page that is no node of the same level is
+// damage.
+void CdxTag::relinkLeft(uint32_t page, uint32_t left, bool leaf) {
+    if (page < kHeaderSize || (page >= header_ && page < header_ + kHeaderSize))
+        damaged("a sibling pointer points into a header");
+    const uint16_t attr = getLe16(file_.page(page, info_.name));
+    if (attr > 3 || bool(attr & kAttrLeaf) != leaf)
+        damaged("a node's sibling at offset " + std::to_string(page) + " is not a node of its level");
+    if (file_.hasNode(page))
+        file_.nodeForPatch(page, info_.keyLen, info_.name).left = left;
+    putLe32(file_.pageForPatch(page, info_.name) + 4, left);
 }
 
 bool CdxTag::remove(std::string_view rawKey, uint32_t rec) {

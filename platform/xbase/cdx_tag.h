@@ -104,6 +104,7 @@ private:
     void raiseSeparators(std::vector<Step>& path, const std::string& key, uint32_t rec);
     void storeUp(std::vector<Step>& path, uint32_t page, Node node);
     void setRoot(uint32_t page);
+    void relinkLeft(uint32_t page, uint32_t left, bool leaf);
     [[noreturn]] void damaged(const std::string& problem) const;
     uint32_t maxSteps() const;
 

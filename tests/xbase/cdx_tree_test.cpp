@@ -375,6 +375,60 @@ TEST(CdxTree, BuildFillsEveryPageAsTheEncoderWouldWriteIt) {
     fs::remove_all(dir);
 }
 
+// Seeks on a freshly opened file search leaves on their pages without decoding them; wherever a probe
+// falls (on an entry, between two, past a leaf's last key, before the first or after the last, a key
+// shorter than the tag's) it lands where a binary search of the sorted keys does, and steps on from there.
+TEST(CdxTree, SeeksLandWhereABinarySearchDoes) {
+    fs::path dir = tempDir();
+    const std::string path = (dir / "s.cdx").string();
+    std::vector<Entry> sorted;
+    std::mt19937 rng(13);
+    for (uint32_t rec = 1; rec <= 20000; ++rec) {
+        std::string key = "K" + std::to_string(rng() % 6000) + (rec % 3 ? "" : " SMITH");
+        key.resize(30, ' ');
+        sorted.push_back(Entry{key, rec, 0});
+    }
+    auto less = [](const Entry& a, const Entry& b) { return compareEntry(a.key, a.rec, b.key, b.rec) < 0; };
+    std::sort(sorted.begin(), sorted.end(), less);
+    {
+        auto index = CdxIndex::create(path);
+        CdxFile::Session s(index->file(), true);
+        ASSERT_TRUE(
+            index->addTag({"NAME", "NAME", "", 30, KeyType::Character, false, false}).build(sorted, {}));
+    }
+    auto index = CdxIndex::open(path, true, [](const TagInfo&) { return KeyType::Character; });
+    CdxTag& tag = *index->tag("NAME");
+    CdxFile::Session s(index->file(), false);
+    std::vector<std::pair<std::string, uint32_t>> probes = {
+        {std::string(30, ' '), 0}, {std::string(30, '~'), 0}, {"K1", 0}, {"K59", 7}};
+    for (int i = 0; i < 3000; ++i) {
+        const Entry& e = sorted[rng() % sorted.size()];
+        probes.emplace_back(e.key, e.rec);                              // on an entry
+        probes.emplace_back(e.key, e.rec + 1);                          // just after it
+        probes.emplace_back(e.key.substr(0, 29) + "!", rng() % 20000);  // between keys
+    }
+    for (const auto& [key, rec] : probes) {
+        const auto at =
+            std::lower_bound(sorted.begin(), sorted.end(), std::make_pair(std::string_view(key), rec),
+                             [](const Entry& a, const std::pair<std::string_view, uint32_t>& b) {
+                                 return compareEntry(a.key, a.rec, b.first, b.second) < 0;
+                             });
+        Position p;
+        const bool found = tag.seekGE(key, rec, p);
+        ASSERT_EQ(found, at != sorted.end()) << key << " " << rec;
+        if (!found)
+            continue;
+        ASSERT_EQ(p.key, at->key) << key << " " << rec;
+        ASSERT_EQ(p.rec, at->rec) << key << " " << rec;
+        const bool more = tag.next(p);
+        ASSERT_EQ(more, at + 1 != sorted.end());
+        if (more) {
+            ASSERT_EQ(p.rec, (at + 1)->rec);
+        }
+    }
+    fs::remove_all(dir);
+}
+
 // Keys come back sorted by (key, record), a unique tag's only with their first record, whether they fit
 // the memory given or go to disk in runs (even a budget smaller than one run's least); nothing is left
 // in the directory.
