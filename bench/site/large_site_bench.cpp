@@ -186,11 +186,13 @@ std::map<std::string, double> measure(const fs::path& dir) {
     times["work-order list, Open view"] = secondsOf([&] { showView(helpdesk::WorkOrderView::Open); });
     times["work-order list, All view"] = secondsOf([&] { showView(helpdesk::WorkOrderView::All); });
 
-    // Find by number, in the All view: the seek, whether it is listed, the grid put on it.
+    // Find by number, in the All view just shown: the seek, whether it is listed, the grid put on it
+    // (the rows up to it read).
     const std::vector<int> probes = probeNumbers(*tasks);
     times["Find work order by number (first, middle, last)"] =
         secondsOf([&] {
             for (const int wanted : probes) {
+                showView(helpdesk::WorkOrderView::All);
                 data::TTable* all = dmHD->tblTasksRO;
                 all->refresh();
                 if (!all->findKey({wanted}))

@@ -236,7 +236,7 @@ public:
             ok = high_ ? t_.tag->seekLE(*high_, kLastRec, p_) : t_.tag->last(p_);
         else
             ok = low_ ? t_.tag->seekGE(*low_, 0, p_) : t_.tag->first(p_);
-        return land(ok);
+        return land(passOver(ok, !t_.descending()));
     }
     uint32_t last() override {
         dropAhead();
@@ -247,7 +247,7 @@ public:
             ok = low_ ? t_.tag->seekGE(*low_, 0, p_) : t_.tag->first(p_);
         else
             ok = high_ ? t_.tag->seekLE(*high_, kLastRec, p_) : t_.tag->last(p_);
-        return land(ok);
+        return land(passOver(ok, t_.descending()));
     }
     uint32_t next() override { return step(true); }
     uint32_t previous() override { return step(false); }
@@ -325,7 +325,7 @@ private:
             const Position before = p_;
             uint32_t r = 0;
             try {
-                r = land(down ? t_.tag->next(p_) : t_.tag->prior(p_));
+                r = land(passOver(down ? t_.tag->next(p_) : t_.tag->prior(p_), down));
             } catch (const Error&) {
                 if (i == 0)
                     throw;
@@ -340,6 +340,14 @@ private:
             ahead_.push_back({p_, record_});
         }
         batch_ = std::min(batch_ * 2, kLargestBatch);
+    }
+
+    // Steps on (`down`: in ascending key order) over the keys of records outside the table's query,
+    // without reading them; stops at the end of the range, which land() then reports.
+    bool passOver(bool ok, bool down) {
+        while (ok && outsideOnly(p_.rec) && inRange(p_.key))
+            ok = down ? t_.tag->next(p_) : t_.tag->prior(p_);
+        return ok;
     }
 
     // Reads the record found while the index lock is still held (writers change a record and its keys

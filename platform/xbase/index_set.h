@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <span>
+#include <vector>
 
 #include "platform/xbase/bulk_control.h"
 
@@ -29,6 +30,17 @@ public:
     // The bytes of the record the last step returned, read together with its key (empty: the table
     // reads the record itself). A step throws IndexError when the key disagrees with the record.
     virtual std::span<const char> record() const { return {}; }
+
+    // The table's query, a bit per record number, or null: an order may pass over the keys of records
+    // outside it without reading them (the table would not show them anyway). Set by the table before
+    // it steps.
+    const std::vector<uint64_t>* onlyRecords = nullptr;
+    bool outsideOnly(uint32_t recno) const {
+        if (!onlyRecords)
+            return false;
+        const size_t i = recno / 64;
+        return i >= onlyRecords->size() || ((*onlyRecords)[i] >> (recno % 64) & 1) == 0;
+    }
 };
 
 class IndexSet {

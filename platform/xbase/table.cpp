@@ -227,7 +227,12 @@ struct Table::Impl {
         dirty = false;
     }
 
-    RecordOrder* order() { return indexSet ? indexSet->order() : nullptr; }
+    RecordOrder* order() {
+        RecordOrder* o = indexSet ? indexSet->order() : nullptr;
+        if (o)
+            o->onlyRecords = hasQuery ? &queryBits : nullptr;
+        return o;
+    }
 
     // The bytes of record r as the index order found it, into `found`; false when r lies beyond the
     // records this cursor knows of.

@@ -20,6 +20,7 @@
 #include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_internals.h"
 #include "tests/xbase/foreign_fixture.h"
 
 using namespace xbase;
@@ -417,6 +418,28 @@ TEST_F(CdxTableTest, AWalkLocksTheIndexOncePerBatchAndARefreshShowsAnotherProces
     EXPECT_TRUE(std::is_sorted(rest.begin(), rest.end()));
     EXPECT_EQ(rest.size(), size_t(1000 - 104 - 2 + 1 + 1));  // u0104..u0999 less two, zed, zz-moved
     EXPECT_TRUE(set.check().empty());
+}
+
+// Under a query of a few records a walk in tag order passes over the other keys without reading their
+// records, and still gives the query's records in key order, both ways.
+TEST_F(CdxTableTest, AWalkUnderAQueryReadsOnlyTheQuerysRecords) {
+    auto t = makeUsers();
+    for (int i = 0; i < 1000; ++i) {
+        t->appendBlank();
+        char login[8];
+        std::snprintf(login, sizeof login, "u%04d", 999 - i);
+        t->putString(0, login);
+        t->flush();
+    }
+    indexOf(*t).setOrder("LOGIN");
+    t->setEmptyQuery();
+    const std::vector<uint32_t> chosen = {1006, 500, 9, 3};  // u0000, u0506, u0997, Mary
+    for (uint32_t r : chosen)
+        t->setQueryRecord(r, true);
+    const uint64_t before = TableInternals::recordsRead();
+    EXPECT_EQ(forwards(*t), (std::vector<uint32_t>{3, 1006, 500, 9}));
+    EXPECT_EQ(backwards(*t), (std::vector<uint32_t>{3, 1006, 500, 9}));
+    EXPECT_LT(TableInternals::recordsRead() - before, 40u);
 }
 
 // Two processes appending at once, every tag kept by both: no key is lost to the other's writes, each
