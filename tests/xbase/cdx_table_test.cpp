@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <set>
 
@@ -99,6 +100,37 @@ protected:
         EXPECT_TRUE(CdxIndexSet::createIndex(*t, tags, control));
         EXPECT_EQ(percents.empty() ? -1 : percents.back(), 100);
         return t;
+    }
+
+    // Appends users u0000.. (or the same logins counting down), one flush each as a user adds them.
+    static void appendLogins(Table& t, int count, bool descending = false) {
+        for (int i = 0; i < count; ++i) {
+            t.appendBlank();
+            char login[8];
+            std::snprintf(login, sizeof login, "u%04d", descending ? count - 1 - i : i);
+            t.putString(0, login);
+            t.flush();
+        }
+    }
+
+    // Runs `change` on USERS.DBF opened by a second process; true when it finished without an error.
+    bool changedByAnotherProcess(const std::function<void(Table&)>& change) {
+        const pid_t child = ::fork();
+        if (child < 0)
+            return false;
+        if (child == 0) {
+            int status = 0;
+            try {
+                auto other = Table::open((dir_ / "USERS.DBF").string());
+                change(*other);
+            } catch (...) {
+                status = 1;
+            }
+            ::_exit(status);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
     fs::path dir_;
@@ -334,28 +366,16 @@ TEST_F(CdxTableTest, AnotherProcessesChangesAreSeen) {
     CdxIndexSet& set = indexOf(*t);
     set.setOrder("LOGIN");
     ASSERT_EQ(forwards(*t).size(), 6u);  // pages cached here
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int status = 0;
-        try {
-            auto other = Table::open((dir_ / "USERS.DBF").string());
-            for (int i = 0; i < 300; ++i) {
-                other->appendBlank();
-                other->putString(0, "p" + std::to_string(i));
-                other->flush();
-            }
-            other->goTo(1);
-            other->putString(0, "root");
-            other->flush();
-        } catch (...) {
-            status = 1;
+    ASSERT_TRUE(changedByAnotherProcess([](Table& other) {
+        for (int i = 0; i < 300; ++i) {
+            other.appendBlank();
+            other.putString(0, "p" + std::to_string(i));
+            other.flush();
         }
-        ::_exit(status);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        other.goTo(1);
+        other.putString(0, "root");
+        other.flush();
+    }));
     EXPECT_EQ(set.seek("LOGIN", Value::string("p299")), 306u);
     EXPECT_EQ(set.seek("LOGIN", Value::string("ROOT")), 1u);
     EXPECT_EQ(set.seek("LOGIN", Value::string("ADMIN")), 0u);
@@ -368,13 +388,7 @@ TEST_F(CdxTableTest, AnotherProcessesChangesAreSeen) {
 // refresh on, and the walk goes on in key order from where it stood.
 TEST_F(CdxTableTest, AWalkLocksTheIndexOncePerBatchAndARefreshShowsAnotherProcessesChange) {
     auto t = makeUsers();
-    for (int i = 0; i < 1000; ++i) {
-        t->appendBlank();
-        char login[8];
-        std::snprintf(login, sizeof login, "u%04d", i);
-        t->putString(0, login);
-        t->flush();
-    }
+    appendLogins(*t, 1000);
     CdxIndexSet& set = indexOf(*t);
     set.setOrder("LOGIN");
     const uint64_t before = set.index().file().locksTaken;
@@ -387,26 +401,14 @@ TEST_F(CdxTableTest, AWalkLocksTheIndexOncePerBatchAndARefreshShowsAnotherProces
     for (int i = 0; i < 3; ++i)
         t->skip();  // u0103, with more read ahead
     ASSERT_EQ(t->getString(0), "u0103");
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        int status = 0;
-        try {
-            auto other = Table::open((dir_ / "USERS.DBF").string());
-            other->goTo(6 + 105 + 1);  // u0105 goes to the end, u0106 goes
-            other->putString(0, "zz-moved");
-            other->flush();
-            other->goTo(6 + 106 + 1);
-            other->remove();
-            other->flush();
-        } catch (...) {
-            status = 1;
-        }
-        ::_exit(status);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(changedByAnotherProcess([](Table& other) {
+        other.goTo(6 + 105 + 1);  // u0105 goes to the end, u0106 goes
+        other.putString(0, "zz-moved");
+        other.flush();
+        other.goTo(6 + 106 + 1);
+        other.remove();
+        other.flush();
+    }));
     t->refresh();
     std::vector<std::string> rest;
     for (t->skip(); !t->eof(); t->skip())
@@ -424,13 +426,7 @@ TEST_F(CdxTableTest, AWalkLocksTheIndexOncePerBatchAndARefreshShowsAnotherProces
 // records, and still gives the query's records in key order, both ways.
 TEST_F(CdxTableTest, AWalkUnderAQueryReadsOnlyTheQuerysRecords) {
     auto t = makeUsers();
-    for (int i = 0; i < 1000; ++i) {
-        t->appendBlank();
-        char login[8];
-        std::snprintf(login, sizeof login, "u%04d", 999 - i);
-        t->putString(0, login);
-        t->flush();
-    }
+    appendLogins(*t, 1000, /*descending*/ true);
     indexOf(*t).setOrder("LOGIN");
     t->setEmptyQuery();
     const std::vector<uint32_t> chosen = {1006, 500, 9, 3};  // u0000, u0506, u0997, Mary
