@@ -1,5 +1,6 @@
 #include "platform/data/record_membership.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/data/table.h"
@@ -40,6 +41,31 @@ QVector<quint32> listedAfter(TTable& table, quint32 after, int limit) {
         throw;
     }
     engine->goTo(saved);
+    return numbers;
+}
+
+QVector<quint32> listedBefore(TTable& table, quint32 before, int limit) {
+    xbase::Table* engine = table.engine();
+    QVector<quint32> numbers;
+    if (!table.active() || !engine || limit <= 0 || before == 0)
+        return numbers;
+    const quint32 saved = engine->recno();
+    try {
+        if (engine->goTo(before)) {
+            engine->skip(-1);
+            while (!engine->bof()) {
+                numbers.append(engine->recno());
+                if (numbers.size() >= limit)
+                    break;
+                engine->skip(-1);
+            }
+        }
+    } catch (...) {
+        engine->goTo(saved);
+        throw;
+    }
+    engine->goTo(saved);
+    std::reverse(numbers.begin(), numbers.end());
     return numbers;
 }
 

@@ -20,4 +20,8 @@ bool isListed(TTable& table, quint32 recno);
 // not be visible any longer. The position is kept; throws what the engine throws.
 QVector<quint32> listedAfter(TTable& table, quint32 after, int limit);
 
+// Up to `limit` record numbers of the visible records that come just before record `before` in the
+// current order, in that order (the nearest last). As listedAfter, going back from `before`'s key.
+QVector<quint32> listedBefore(TTable& table, quint32 before, int limit);
+
 }  // namespace data

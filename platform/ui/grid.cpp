@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <algorithm>
 
 #include "platform/data/errors.h"
@@ -80,13 +81,19 @@ void TableModel::reload() {
     beginResetModel();
     shown_ = shown;
     rows_ = rows;
+    indexRows();
+    complete_ = !active || rows_.size() < kPageRows;
+    headComplete_ = true;
+    walkedTo_ = rows_.isEmpty() ? 0 : rows_.last();
+    walkedFrom_ = 0;
+    cache_.clear();
+    endResetModel();
+}
+
+void TableModel::indexRows() {
     rowIndex_.clear();
     for (int i = 0; i < rows_.size(); ++i)
         rowIndex_.insert(rows_[i], i);
-    complete_ = !active || rows_.size() < kPageRows;
-    walkedTo_ = rows_.isEmpty() ? 0 : rows_.last();
-    cache_.clear();
-    endResetModel();
 }
 
 bool TableModel::fetchRows(int count) {
@@ -124,6 +131,34 @@ bool TableModel::fetchRows(int count) {
     return true;
 }
 
+int TableModel::fetchBefore(int count) {
+    data::TTable* t = table();
+    if (headComplete_ || !t || !t->active()) {
+        headComplete_ = true;
+        return 0;
+    }
+    QVector<quint32> more;
+    try {
+        more = data::listedBefore(*t, walkedFrom_, count);
+    } catch (const xbase::Error&) {
+        headComplete_ = true;  // as fetchRows: the next refresh reads the list again
+        return 0;
+    }
+    if (more.size() < count)
+        headComplete_ = true;
+    if (!more.isEmpty())
+        walkedFrom_ = more.first();
+    more.erase(std::remove_if(more.begin(), more.end(), [this](quint32 r) { return rowIndex_.contains(r); }),
+               more.end());
+    if (more.isEmpty())
+        return 0;
+    beginInsertRows({}, 0, int(more.size()) - 1);
+    rows_ = more + rows_;
+    indexRows();
+    endInsertRows();
+    return int(more.size());
+}
+
 bool TableModel::canFetchMore(const QModelIndex& parent) const {
     return !parent.isValid() && !complete_;
 }
@@ -133,26 +168,52 @@ void TableModel::fetchMore(const QModelIndex& parent) {
         fetchRows(kPageRows);
 }
 
+void TableModel::windowAround(quint32 recno) {
+    data::TTable* t = table();
+    // A screen above the record and a page below it: wherever the record lies, no more is read.
+    const int above = kPageRows / 2;
+    const QVector<quint32> before = data::listedBefore(*t, recno, above);
+    const QVector<quint32> after = data::listedAfter(*t, recno, kPageRows);
+    beginResetModel();
+    rows_ = before;
+    rows_.append(recno);
+    rows_ += after;
+    // A record listed twice (another user moved it while the pages were read) keeps its first row.
+    QVector<quint32> unique;
+    unique.reserve(rows_.size());
+    rowIndex_.clear();
+    for (const quint32 r : std::as_const(rows_))
+        if (!rowIndex_.contains(r)) {
+            rowIndex_.insert(r, int(unique.size()));
+            unique.append(r);
+        }
+    rows_ = unique;
+    headComplete_ = before.size() < above;
+    complete_ = after.size() < kPageRows;
+    walkedFrom_ = before.isEmpty() ? recno : before.first();
+    walkedTo_ = after.isEmpty() ? recno : after.last();
+    endResetModel();
+}
+
 int TableModel::rowFor(quint32 recno) {
     if (recno == 0)
         return -1;
     int row = rowOf(recno);
-    if (row >= 0 || complete_)
+    if (row >= 0)
         return row;
     data::TTable* t = table();
     try {
         // Not in the list at all: no need to read the rest of it to find that out.
-        if (!t || !data::isListed(*t, recno))
+        if (!t || !t->active() || !data::isListed(*t, recno))
             return -1;
+        // Just past the rows read (the next record of the last one): the next page has it.
+        if (fetchRows(kPageRows) && (row = rowOf(recno)) >= 0)
+            return row;
+        windowAround(recno);
     } catch (const xbase::Error&) {
         return -1;
     }
-    int page = kPageRows;
-    while (row < 0 && fetchRows(page)) {
-        row = rowOf(recno);
-        page = std::min(page * 2, 64 * 1024);
-    }
-    return row;
+    return rowOf(recno);
 }
 
 data::TField* TableModel::fieldAt(int column) const {
@@ -252,7 +313,7 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (role != Qt::DisplayRole)
         return {};
     if (orientation == Qt::Vertical)
-        return section + 1;
+        return headComplete_ ? QVariant(section + 1) : QVariant();  // a window's rows have no count
     data::TField* f = fieldAt(section);
     return f ? f->displayLabel() : QVariant();
 }
@@ -304,6 +365,7 @@ TDBGrid::TDBGrid(QWidget* parent)
         followDataSet();
     });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit recordActivated(); });
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { readAbove(); });
 }
 
 void TDBGrid::setDataSource(data::TDataSource* source) {
@@ -368,9 +430,36 @@ void TDBGrid::followSelection(const QModelIndex& current) {
     syncing_ = false;
 }
 
+void TDBGrid::readAbove() {
+    if (readingAbove_ || !model_->canFetchBefore())
+        return;
+    const int top = rowAt(0);
+    if (top < 0 || top > TableModel::kPageRows / 4)
+        return;
+    readingAbove_ = true;
+    const int added = model_->fetchBefore(TableModel::kPageRows);
+    if (added > 0)
+        scrollTo(model_->index(top + added, 0), QAbstractItemView::PositionAtTop);
+    readingAbove_ = false;
+}
+
 void TDBGrid::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit recordActivated();
+        return;
+    }
+    // Ctrl+Home and Ctrl+End go to the list's first and last records, not the window's: the data set
+    // moves there and the grid follows it.
+    const bool home = event->key() == Qt::Key_Home, end = event->key() == Qt::Key_End;
+    data::TTable* t = dataSource() ? dataSource()->dataSet() : nullptr;
+    if ((event->modifiers() & Qt::ControlModifier) && t && t->active() &&
+        ((home && model_->canFetchBefore()) || (end && model_->canFetchMore({})))) {
+        try {
+            home ? t->first() : t->last();
+        } catch (const data::Abort&) {
+        } catch (const xbase::Error& e) {
+            showError(QString::fromStdString(e.what()), {}, this);
+        }
         return;
     }
     const QString text = event->text();

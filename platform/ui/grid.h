@@ -4,10 +4,12 @@
 // way round, opens a record on Enter or double-click, and feeds plain letters to an incremental search
 // on the active index tag.
 //
-// The model holds only the rows read so far: a page from the top when the list is (re)loaded, another
-// page each time the view scrolls near the last row it has (Qt's canFetchMore/fetchMore), and as many
-// as it takes to reach the data set's current record when the grid must show it. A large table is so
-// never walked whole to show its first screen, and assistive tools see the rows read, not every cell.
+// The model holds a window of the list, never the whole of it: a page from the top when the list is
+// (re)loaded, another page each time the view scrolls near the last row it has (Qt's
+// canFetchMore/fetchMore) or near the first when the window does not start at the top (fetchBefore).
+// When the grid must show a record outside the window and not just past it (a find, a seek, the last
+// record), the window is laid anew around that record, so a jump far down a large list reads a page or
+// two, never the rows on the way. Rows are so never read for more than what the user has been shown.
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -46,11 +48,16 @@ public:
 
     bool canFetchMore(const QModelIndex& parent) const override;
     void fetchMore(const QModelIndex& parent) override;
+    // The window starts after the list's first record: rows can be read above it.
+    bool canFetchBefore() const { return !headComplete_; }
+    // Reads up to `count` rows above the first and inserts them; returns how many were inserted.
+    int fetchBefore(int count);
 
     quint32 recnoAt(int row) const { return row >= 0 && row < rows_.size() ? rows_[row] : 0; }
     // The row of a record among the rows read so far; -1 when it is not (yet) there.
     int rowOf(quint32 recno) const { return rowIndex_.value(recno, -1); }
-    // The row of a record, reading further pages until it is reached; -1 when it is not in the list.
+    // The row of a record, reading the next page or laying the window anew around it; -1 when it is not
+    // in the list.
     int rowFor(quint32 recno);
     // Rows are read this many at a time.
     static constexpr int kPageRows = 128;
@@ -63,6 +70,9 @@ private:
     void currentChanged(data::TField* field);
     // Reads up to `count` more rows; false when the list has no more.
     bool fetchRows(int count);
+    // Replaces the rows with a window of the list around `recno` (which must be listed).
+    void windowAround(quint32 recno);
+    void indexRows();
 
     QPointer<data::TDataSource> source_;
     bool editable_ = false;
@@ -70,8 +80,10 @@ private:
     QStringList shown_;
     QVector<quint32> rows_;
     QHash<quint32, int> rowIndex_;
-    bool complete_ = true;  // every visible record has its row
-    quint32 walkedTo_ = 0;  // the record the last page ended on: the next page goes on from there
+    bool complete_ = true;      // the rows reach the list's last record
+    bool headComplete_ = true;  // the rows start at the list's first record
+    quint32 walkedTo_ = 0;      // the record the last page ended on: the next page goes on from there
+    quint32 walkedFrom_ = 0;    // the record the first page began with: a page above ends before it
     mutable QHash<quint32, QVector<QVariant>> cache_;
 };
 
@@ -130,11 +142,14 @@ private:
     void followDataSet();
     void sizeColumns();
     void followSelection(const QModelIndex& current);
+    // Reads the rows above the window when the screen comes near its top, keeping the screen still.
+    void readAbove();
 
     TableModel* model_;
     IncrementalSearch* search_;
     bool syncing_ = false;
     bool searching_ = true;
+    bool readingAbove_ = false;
 };
 
 }  // namespace ui

@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -372,13 +373,13 @@ TEST_F(HDBrowse, ALongListIsReadAsItIsShownAndFindReachesAnOrderFarDown) {
     QPointer<TfrmHDBrowse> list = openList(&bob_);
     list->optAll->click();
     ui::TableModel* model = list->DBGrid1->tableModel();
-    const int total = dmHD->tblTasks->recordCount();
     // Only the first page is read to show the list, newest first.
     EXPECT_EQ(model->rowCount(), ui::TableModel::kPageRows);
     EXPECT_TRUE(model->canFetchMore({}));
     EXPECT_EQ(model->recnoAt(0), recnoOf(1000 + 4 * ui::TableModel::kPageRows - 1));
 
-    // Find puts the grid on an order near the end: the rows up to it are read, and it is selected.
+    // Find puts the grid on an order near the end: a window of the list around it is read, not the
+    // rows on the way, and it is selected.
     ModalDriver driver;
     driver.next<QInputDialog>([](QInputDialog& box) {
         box.setTextValue(QStringLiteral("1002"));
@@ -391,21 +392,51 @@ TEST_F(HDBrowse, ALongListIsReadAsItIsShownAndFindReachesAnOrderFarDown) {
     detail->btnCancelClick();
     flushDeletes();
     const quint32 found = recnoOf(1002);
+    const QVector<quint32> listed = dmHD->tblTasks->recordNumbers();
+    auto rowsRead = [&] {
+        QVector<quint32> rows;
+        for (int row = 0; row < model->rowCount(); ++row)
+            rows << model->recnoAt(row);
+        return rows;
+    };
+    auto isSliceOfTheList = [&] {
+        const QVector<quint32> rows = rowsRead();
+        return !rows.isEmpty() && listed.mid(listed.indexOf(rows.first()), rows.size()) == rows;
+    };
     EXPECT_EQ(dmHD->tblTasks->recNo(), found);
     EXPECT_EQ(model->recnoAt(list->DBGrid1->currentIndex().row()), found);
-    EXPECT_LT(model->rowCount(), total);
+    EXPECT_LE(model->rowCount(), 2 * ui::TableModel::kPageRows);
+    EXPECT_TRUE(model->canFetchBefore());
+    EXPECT_TRUE(isSliceOfTheList());
 
     // A refresh reads the list again and keeps the grid on that order.
     dmHD->tblTasks->refresh();
     EXPECT_EQ(model->recnoAt(list->DBGrid1->currentIndex().row()), found);
+    EXPECT_TRUE(isSliceOfTheList());
 
-    // Scrolled to the end, the rows are the list's records in its order, each once.
+    // Scrolled to the top, the rows above are read a page at a time and the grid stays on the order.
+    QScrollBar* bar = list->DBGrid1->verticalScrollBar();
+    for (int page = 0; page < 8 && model->canFetchBefore(); ++page)
+        bar->setValue(0);
+    EXPECT_FALSE(model->canFetchBefore());
+    EXPECT_EQ(model->recnoAt(list->DBGrid1->currentIndex().row()), found);
+    EXPECT_EQ(dmHD->tblTasks->recNo(), found);
+
+    // Scrolled to the end as well, the rows are the list's records in its order, each once.
     while (model->canFetchMore({}))
         model->fetchMore({});
-    QVector<quint32> rows;
-    for (int row = 0; row < model->rowCount(); ++row)
-        rows << model->recnoAt(row);
-    EXPECT_EQ(rows, dmHD->tblTasks->recordNumbers());
+    EXPECT_EQ(rowsRead(), listed);
+
+    // Ctrl+Home and Ctrl+End reach the list's first and last orders whatever was read.
+    list->DBGrid1->setFocus();
+    QTest::keyClick(list->DBGrid1, Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(dmHD->tblTasks->recNo(), listed.first());
+    EXPECT_EQ(model->recnoAt(list->DBGrid1->currentIndex().row()), listed.first());
+    dmHD->tblTasks->refresh();
+    QTest::keyClick(list->DBGrid1, Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(dmHD->tblTasks->recNo(), listed.last());
+    EXPECT_EQ(model->recnoAt(list->DBGrid1->currentIndex().row()), listed.last());
+    EXPECT_LE(model->rowCount(), 2 * ui::TableModel::kPageRows);
     list->close();
 }
 
