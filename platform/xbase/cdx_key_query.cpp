@@ -66,10 +66,10 @@ std::optional<std::vector<uint32_t>> CdxIndexSet::candidateRecords(std::string_v
     const std::vector<TagSpec> specs = tagSpecs();
     for (const KeyCondition& part : parts) {
         for (const TagSpec& spec : specs) {
-            // A FOR tag leaves records out, a unique tag keeps one record per key, and a descending
-            // tag's keys run backwards: none of them can list every record a range holds.
-            if (!spec.forExpr.empty() || spec.unique || spec.descending ||
-                keyExpressionText(spec.key) != part.expression)
+            // A FOR tag leaves records out and a unique tag keeps one record per key: neither can list
+            // every record a range holds. A descending tag can: its keys lie in the file in the same
+            // order as an ascending tag's, only walked the other way.
+            if (!spec.forExpr.empty() || spec.unique || keyExpressionText(spec.key) != part.expression)
                 continue;
             Expression key = table_.compile(spec.key);
             if (key.type() != part.constant.type())

@@ -29,8 +29,8 @@ constexpr size_t kWindowBytes = 64 * 1024;
 constexpr size_t kScanChunkBytes = 256 * 1024;
 constexpr char kEofMark = 0x1A;
 constexpr size_t kPendingBytes = 1024 * 1024;
-// A query reads its candidates one by one when a tag narrowed them to at most this share of the file;
-// beyond it one pass in large chunks is cheaper.
+// A query reads only its candidates (see TableInternals::scanRecords) when a tag narrowed them to at
+// most this share of the file; beyond it one pass over the whole file is as cheap.
 constexpr uint32_t kCandidateShare = 8;
 
 std::atomic<uint64_t> recordReads{0};
@@ -1194,15 +1194,13 @@ void Table::setQuery(std::string_view condition, const BulkControl& control) {
     if (auto* narrowing = dynamic_cast<CandidateRecords*>(d_->indexSet.get()))
         candidates = narrowing->candidateRecords(condition);
     if (candidates && candidates->size() <= d_->header.recordCount / kCandidateShare) {
-        d_->writePending();
-        std::vector<char> bytes(d_->header.recordLength);
-        for (uint32_t r : *candidates) {
-            if (r < 1 || r > d_->header.recordCount)
-                continue;
-            d_->readDirect(r, bytes);
+        const uint32_t count = d_->header.recordCount;
+        std::erase_if(*candidates, [count](uint32_t r) { return r < 1 || r > count; });
+        TableInternals::scanRecords(*this, *candidates, [&](uint32_t r, std::span<const char> bytes) {
             if (!(deletedOn && bytes[0] == '*') && expr->isTrue(RecordView{bytes, r}))
                 bits[r / 64] |= uint64_t(1) << (r % 64);
-        }
+            return true;
+        });
         d_->queryBits = std::move(bits);
         d_->queryExpr = std::move(expr);
         d_->hasQuery = true;
@@ -1366,6 +1364,39 @@ bool TableInternals::scan(Table& t, uint32_t first, uint32_t last,
             if (!fn(r + i, std::span<const char>(chunk.data() + size_t(i) * len, len)))
                 return false;
         r += n;
+    }
+    return true;
+}
+
+bool TableInternals::scanRecords(Table& t, std::span<const uint32_t> recnos,
+                                 const std::function<bool(uint32_t, std::span<const char>)>& fn) {
+    auto& d = *t.d_;
+    d.writePending();
+    const uint32_t len = d.header.recordLength;
+    const uint32_t per = std::max<uint32_t>(1, uint32_t(kScanChunkBytes / len));
+    // A call costs about as much as copying a sixteenth of a chunk: a stretch holding more of the wanted
+    // records than that is read in one piece.
+    const size_t dense = per / 16 + 2;
+    std::vector<char> chunk;
+    for (size_t i = 0; i < recnos.size();) {
+        const uint32_t first = recnos[i];
+        if (first < 1 || first > d.header.recordCount)
+            throw FormatError(d.name, "record " + std::to_string(first) + " lies beyond the end of the file");
+        size_t end = i + 1;
+        while (end < recnos.size() && recnos[end] - first < per)
+            ++end;
+        if (end - i < dense)
+            end = i + 1;
+        const uint32_t last = recnos[end - 1];
+        if (last > d.header.recordCount)
+            throw FormatError(d.name, "record " + std::to_string(last) + " lies beyond the end of the file");
+        chunk.resize(size_t(last - first + 1) * len);
+        if (io::readAt(d.fd, d.header.recordOffset(first), chunk, d.name) < chunk.size())
+            throw FormatError(d.name, "the records end before the header's count");
+        countReads(last - first + 1);
+        for (; i < end; ++i)
+            if (!fn(recnos[i], std::span<const char>(chunk.data() + size_t(recnos[i] - first) * len, len)))
+                return false;
     }
     return true;
 }

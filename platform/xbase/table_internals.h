@@ -15,6 +15,11 @@ struct TableInternals {
     // false to stop. Returns false when stopped.
     static bool scan(Table& t, uint32_t first, uint32_t last,
                      const std::function<bool(uint32_t, std::span<const char>)>& fn);
+    // Calls fn(recno, bytes) for each of `recnos` (ascending, within the file), reading a stretch of the
+    // file in one piece where they lie close together and each alone where they are few; fn returns
+    // false to stop. Returns false when stopped. Never reads more than a scan of the same stretch.
+    static bool scanRecords(Table& t, std::span<const uint32_t> recnos,
+                            const std::function<bool(uint32_t, std::span<const char>)>& fn);
     // Truncates the files to an empty table.
     static void zap(Table& t);
     // After a pack's commit (markPacked): puts the new files in place (finishPack) and reopens them;

@@ -8,8 +8,8 @@
 namespace xbase {
 namespace {
 
-// Below this share of the file a query's records are read one by one; above it one pass in large
-// chunks reads less per record than a call each.
+// Below this share of the file only a query's records are read (alone, or in pieces where they lie
+// close together); above it one pass over the whole file.
 constexpr uint32_t kFewShare = 8;
 
 }  // namespace
@@ -18,15 +18,13 @@ bool forEachVisible(Table& table, const std::function<bool(uint32_t, std::span<c
     table.flush();
     const uint32_t count = table.physicalCount();
     if (table.hasQuery() && uint64_t(table.queryCount()) * kFewShare <= count) {
-        std::vector<char> bytes(table.header().recordLength);
-        for (uint32_t r = 1; r <= count; ++r) {
-            if (!table.inQuery(r))
-                continue;
-            table.readRecord(r, bytes);
-            if (table.isVisible(r, bytes) && !fn(r, bytes))
-                return false;
-        }
-        return true;
+        std::vector<uint32_t> records;
+        for (uint32_t r = 1; r <= count; ++r)
+            if (table.inQuery(r))
+                records.push_back(r);
+        return TableInternals::scanRecords(table, records, [&](uint32_t r, std::span<const char> bytes) {
+            return !table.isVisible(r, bytes) || fn(r, bytes);
+        });
     }
     return TableInternals::scan(table, 1, count, [&](uint32_t r, std::span<const char> bytes) {
         return !table.isVisible(r, bytes) || fn(r, bytes);

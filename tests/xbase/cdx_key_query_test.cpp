@@ -96,8 +96,9 @@ TEST_F(CdxKeyQueryTest, SelectsWhatAWholePassSelectsReadingOnlyTheKeyRange) {
         {"UPPER(NAME) = \"\"", false},
         {"bought = CTOD(\"03/13/20\")", true},
         {"bought >= CTOD(\"11/18/20\")", true},
-        {"price = 4", false},         // its tag has a FOR condition
-        {"name = \"alpha\"", false},  // its tag is descending
+        {"price = 4", false},        // its tag has a FOR condition
+        {"name = \"alpha\"", true},  // through the descending tag
+        {"name >= \"gamma\" .AND. ws_num > 3", true},
         {"ws_num <> 7", false},
         {"ws_num = RECNO()", false},
         {"\"7\" $ STR(ws_num)", false},
@@ -144,6 +145,61 @@ TEST_F(CdxKeyQueryTest, RecordsChangedSinceOpeningAreFoundThroughTheirNewKeys) {
     reader->setQuery("ws_num = 7");
     std::vector<uint32_t> expected{7, 8, 807, 1207, 1607, kRecords + 1};  // 407 is deleted
     EXPECT_EQ(selected(*reader), expected);
+}
+
+// The reader behind a narrowed query: records that lie close together come in one piece of the file,
+// scattered ones alone, and each call gets that record's own bytes, wherever a piece begins or ends.
+TEST_F(CdxKeyQueryTest, ChosenRecordsComeWithTheirOwnBytesWhetherReadInPiecesOrAlone) {
+    // Wide records, so that a piece holds a few hundred of them and the cases below cross pieces.
+    TableSpec spec{"WIDE.DBF", {{"N", 'N', 6, 0}, {"PAD", 'C', 250, 0}, {"MORE", 'C', 250, 0}}, {}};
+    constexpr uint32_t kWide = 3000;
+    {
+        auto t = CdxIndexSet::createTable((dir_ / "WIDE.DBF").string(), spec);
+        for (uint32_t i = 1; i <= kWide; ++i) {
+            t->appendBlank();
+            t->putNumber(0, double(i));
+            t->putString(1, std::string(size_t(i % 250), char('a' + i % 26)));
+        }
+        t->close();
+    }
+    auto range = [](uint32_t from, uint32_t to, uint32_t step) {
+        std::vector<uint32_t> out;
+        for (uint32_t r = from; r <= to; r += step)
+            out.push_back(r);
+        return out;
+    };
+    std::vector<uint32_t> mixed = range(1, 600, 1);
+    for (uint32_t r : range(700, 3000, 97))
+        mixed.push_back(r);
+    mixed.push_back(kWide);
+    const std::vector<std::vector<uint32_t>> cases = {
+        {}, {1}, {kWide}, range(1, kWide, 1), range(1, kWide, 7), range(1, kWide, 300), mixed,
+    };
+    auto t = Table::open((dir_ / "WIDE.DBF").string());
+    std::vector<char> expected(t->header().recordLength);
+    for (const auto& wanted : cases) {
+        SCOPED_TRACE(wanted.size());
+        std::vector<uint32_t> seen;
+        const uint64_t before = TableInternals::recordsRead();
+        TableInternals::scanRecords(*t, wanted, [&](uint32_t r, std::span<const char> bytes) {
+            t->readRecord(r, expected);
+            EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), expected.begin())) << "record " << r;
+            seen.push_back(r);
+            return true;
+        });
+        const uint64_t reads = TableInternals::recordsRead() - before - seen.size();  // less the checks
+        EXPECT_EQ(seen, wanted);
+        // Never more than the stretch they span (a pass over it).
+        EXPECT_LE(reads, wanted.empty() ? 0 : wanted.back() - wanted.front() + 1);
+        if (wanted.size() == 10) {  // a record every 300 is read alone
+            EXPECT_EQ(reads, 10u);
+        }
+    }
+    // Stopping early stops the reading.
+    uint32_t calls = 0;
+    EXPECT_FALSE(TableInternals::scanRecords(*t, range(1, kWide, 1),
+                                             [&](uint32_t, std::span<const char>) { return ++calls < 10; }));
+    EXPECT_EQ(calls, 10u);
 }
 
 }  // namespace
