@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
 
@@ -9,6 +10,7 @@
 #include "platform/data/record_membership.h"
 #include "platform/data/short_date.h"
 #include "platform/ui/field_display.h"
+#include "platform/ui/grid_accessibility.h"
 #include "platform/ui/message_box.h"
 
 namespace ui {
@@ -353,6 +355,7 @@ void IncrementalSearch::tick() {
 
 TDBGrid::TDBGrid(QWidget* parent)
     : QTableView(parent), model_(new TableModel(this)), search_(new IncrementalSearch(this)) {
+    installGridAccessibility();
     setModel(model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -363,7 +366,10 @@ TDBGrid::TDBGrid(QWidget* parent)
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
         sizeColumns();
         followDataSet();
+        gridScreenChanged(this);
     });
+    // Rows read above the window shift every row under the cells made for the screen.
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { gridScreenChanged(this); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit recordActivated(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { readAbove(); });
 }
@@ -441,6 +447,24 @@ void TDBGrid::readAbove() {
     if (added > 0)
         scrollTo(model_->index(top + added, 0), QAbstractItemView::PositionAtTop);
     readingAbove_ = false;
+}
+
+void TDBGrid::scrollContentsBy(int dx, int dy) {
+    QTableView::scrollContentsBy(dx, dy);
+    if (dy != 0)
+        gridScreenChanged(this);
+}
+
+void TDBGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    if (event->size().height() != event->oldSize().height())
+        gridScreenChanged(this);
+}
+
+void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // The base class brings the current cell into view first, so the screen told of is the new one.
+    QTableView::currentChanged(current, previous);
+    gridCurrentChanged(this, current);
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event) {

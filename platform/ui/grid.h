@@ -10,6 +10,7 @@
 // When the grid must show a record outside the window and not just past it (a find, a seek, the last
 // record), the window is laid anew around that record, so a jump far down a large list reads a page or
 // two, never the rows on the way. Rows are so never read for more than what the user has been shown.
+// Assistive tools see only the rows on screen (see grid_accessibility.h), not the whole window.
 
 #include <QAbstractTableModel>
 #include <QHash>
@@ -137,6 +138,10 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    // These tell assistive tools that the rows on screen or the current cell changed.
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
 private:
     void followDataSet();
