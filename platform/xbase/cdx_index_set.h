@@ -113,7 +113,7 @@ public:
     void flush() override;
     void refresh() override;
     RecordOrder* order() override;
-    std::optional<std::vector<uint32_t>> candidateRecords(std::string_view condition) override;
+    std::optional<Candidates> candidateRecords(std::string_view condition) override;
     std::unique_ptr<WriteLock> lockForWrite() override;
 
     struct TagState;

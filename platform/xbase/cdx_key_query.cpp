@@ -57,12 +57,13 @@ std::optional<KeyBounds> boundsOf(const KeyCondition& c, Type keyType, int keyLe
 
 }  // namespace
 
-std::optional<std::vector<uint32_t>> CdxIndexSet::candidateRecords(std::string_view condition) {
+std::optional<Candidates> CdxIndexSet::candidateRecords(std::string_view condition) {
     std::vector<KeyCondition> parts = keyConditions(condition);
     if (parts.empty())
         return std::nullopt;
+    const std::optional<KeyCondition> whole = wholeKeyCondition(condition);
     // Of several parts a tag answers, the one that selects the fewest records narrows the most.
-    std::optional<std::vector<uint32_t>> best;
+    std::optional<Candidates> best;
     const std::vector<TagSpec> specs = tagSpecs();
     for (const KeyCondition& part : parts) {
         for (const TagSpec& spec : specs) {
@@ -78,9 +79,15 @@ std::optional<std::vector<uint32_t>> CdxIndexSet::candidateRecords(std::string_v
             auto bounds = boundsOf(part, key.type(), keyLen);
             if (!bounds)
                 continue;
-            std::vector<uint32_t> records = recordsWithKeysBetween(spec.name, bounds->low, bounds->high);
-            if (!best || records.size() < best->size())
-                best = std::move(records);
+            Candidates found{recordsWithKeysBetween(spec.name, bounds->low, bounds->high), false};
+            // A number's or a date's key orders and compares as its value does, and the range holds the
+            // equal keys: "=", ">=" and "<=" select exactly the range. Text keys are ranges by prefix
+            // (Exact and trailing blanks), and "<" and ">" leave the equal keys in: those are tested.
+            using Op = KeyCondition::Op;
+            found.exact = whole && parts.size() == 1 && key.type() != Type::Character &&
+                          (part.op == Op::Eq || part.op == Op::Ge || part.op == Op::Le);
+            if (!best || found.records.size() < best->records.size())
+                best = std::move(found);
             break;
         }
     }

@@ -197,6 +197,27 @@ void collect(std::string_view text, std::vector<KeyCondition>& out, bool& usable
 
 }  // namespace
 
+std::optional<KeyCondition> wholeKeyCondition(std::string_view condition) {
+    const std::string_view text = stripParentheses(condition);
+    bool logical = false;
+    forEachTopLevel(text, [&](size_t i) -> int {
+        if (logicalAt(text, i, "AND") || logicalAt(text, i, "OR") || logicalAt(text, i, "XOR") ||
+            logicalAt(text, i, "NOT") || text[i] == '!') {
+            logical = true;
+            return -1;
+        }
+        return 0;
+    });
+    if (logical)
+        return std::nullopt;
+    std::vector<KeyCondition> parts;
+    bool usable = true;
+    collect(text, parts, usable);
+    if (!usable || parts.size() != 1)
+        return std::nullopt;
+    return parts.front();
+}
+
 std::string keyExpressionText(std::string_view expression) {
     std::string out;
     for (size_t i = 0; i < expression.size(); ++i) {

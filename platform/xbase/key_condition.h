@@ -26,6 +26,10 @@ struct KeyCondition {
 // field, RECNO() or DELETED()). Empty when there are none or the condition has .OR./.NOT. at the top.
 std::vector<KeyCondition> keyConditions(std::string_view condition);
 
+// The comparison `condition` is when it is nothing else (parentheses aside): no .AND., .OR., .NOT.
+// around it. Such a condition selects exactly the records whose key lies in the comparison's range.
+std::optional<KeyCondition> wholeKeyCondition(std::string_view condition);
+
 // An expression spelled for comparison with a tag's key: upper case and without blanks outside quotes.
 std::string keyExpressionText(std::string_view expression);
 

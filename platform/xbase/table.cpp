@@ -98,6 +98,10 @@ struct Table::Impl {
     // query: a bit per record
     bool hasQuery = false;
     std::vector<uint64_t> queryBits;
+    // The bits came from an index's keys without reading the records, so with Deleted on they may
+    // still hold deleted records: navigation tests the mark of each record it reads anyway, and a count
+    // reads the marks first (dropDeletedFromQuery).
+    bool queryHoldsDeleted = false;
     std::unique_ptr<Expression> queryExpr;
     std::unique_ptr<Expression> filter;
     std::string filterText;
@@ -1190,17 +1194,26 @@ void Table::setQuery(std::string_view condition, const BulkControl& control) {
     d_->refreshCount();
     std::vector<uint64_t> bits(size_t(d_->header.recordCount) / 64 + 1, 0);
     bool deletedOn = settings().deleted;
-    std::optional<std::vector<uint32_t>> candidates;
+    std::optional<Candidates> candidates;
     if (auto* narrowing = dynamic_cast<CandidateRecords*>(d_->indexSet.get()))
         candidates = narrowing->candidateRecords(condition);
-    if (candidates && candidates->size() <= d_->header.recordCount / kCandidateShare) {
+    if (candidates &&
+        (candidates->exact || candidates->records.size() <= d_->header.recordCount / kCandidateShare)) {
         const uint32_t count = d_->header.recordCount;
-        std::erase_if(*candidates, [count](uint32_t r) { return r < 1 || r > count; });
-        TableInternals::scanRecords(*this, *candidates, [&](uint32_t r, std::span<const char> bytes) {
-            if (!(deletedOn && bytes[0] == '*') && expr->isTrue(RecordView{bytes, r}))
+        std::vector<uint32_t>& records = candidates->records;
+        std::erase_if(records, [count](uint32_t r) { return r < 1 || r > count; });
+        if (candidates->exact) {
+            // The keys decide the condition: the records need not be read (see queryHoldsDeleted).
+            for (const uint32_t r : records)
                 bits[r / 64] |= uint64_t(1) << (r % 64);
-            return true;
-        });
+        } else {
+            TableInternals::scanRecords(*this, records, [&](uint32_t r, std::span<const char> bytes) {
+                if (!(deletedOn && bytes[0] == '*') && expr->isTrue(RecordView{bytes, r}))
+                    bits[r / 64] |= uint64_t(1) << (r % 64);
+                return true;
+            });
+        }
+        d_->queryHoldsDeleted = candidates->exact && deletedOn;
         d_->queryBits = std::move(bits);
         d_->queryExpr = std::move(expr);
         d_->hasQuery = true;
@@ -1222,6 +1235,7 @@ void Table::setQuery(std::string_view condition, const BulkControl& control) {
     if (!completed)
         return;
     progress.finish();
+    d_->queryHoldsDeleted = false;
     d_->queryBits = std::move(bits);
     d_->queryExpr = std::move(expr);
     d_->hasQuery = true;
@@ -1247,6 +1261,7 @@ void Table::setQueryRecords(std::span<const uint32_t> recnos) {
                     bits[i] &= ~(uint64_t(1) << (r % 64));
             }
     }
+    d_->queryHoldsDeleted = false;
     d_->queryBits = std::move(bits);
     d_->queryExpr.reset();
     d_->hasQuery = true;
@@ -1256,6 +1271,7 @@ void Table::setQueryRecords(std::span<const uint32_t> recnos) {
 void Table::setEmptyQuery() {
     flush();
     d_->refreshCount();
+    d_->queryHoldsDeleted = false;
     d_->queryBits.assign(size_t(d_->header.recordCount) / 64 + 1, 0);
     d_->queryExpr.reset();
     d_->hasQuery = true;
@@ -1264,6 +1280,7 @@ void Table::setEmptyQuery() {
 
 void Table::clearQuery() {
     d_->hasQuery = false;
+    d_->queryHoldsDeleted = false;
     d_->queryExpr.reset();
     d_->queryBits.assign(size_t(d_->header.recordCount) / 64 + 1, 0);
 }
@@ -1282,6 +1299,22 @@ bool Table::inQuery(uint32_t recno) const {
 uint32_t Table::queryCount() const {
     if (!d_->hasQuery)
         return 0;
+    if (d_->queryHoldsDeleted && settings().deleted) {
+        // Counting is the one use that cannot test each record's mark as it reads it: read the marks
+        // of the query's records once, now.
+        std::vector<uint32_t> records;
+        for (size_t i = 0; i < d_->queryBits.size(); ++i)
+            for (uint64_t word = d_->queryBits[i]; word != 0; word &= word - 1)
+                records.push_back(uint32_t(i * 64) + uint32_t(std::countr_zero(word)));
+        std::erase_if(records, [this](uint32_t r) { return r < 1 || r > d_->header.recordCount; });
+        TableInternals::scanRecords(const_cast<Table&>(*this), records,
+                                    [this](uint32_t r, std::span<const char> bytes) {
+                                        if (bytes[0] == '*')
+                                            d_->queryBits[r / 64] &= ~(uint64_t(1) << (r % 64));
+                                        return true;
+                                    });
+    }
+    d_->queryHoldsDeleted = false;
     uint32_t n = 0;
     for (uint64_t w : d_->queryBits)
         n += uint32_t(std::popcount(w));

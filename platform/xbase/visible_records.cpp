@@ -17,11 +17,14 @@ constexpr uint32_t kFewShare = 8;
 bool forEachVisible(Table& table, const std::function<bool(uint32_t, std::span<const char>)>& fn) {
     table.flush();
     const uint32_t count = table.physicalCount();
-    if (table.hasQuery() && uint64_t(table.queryCount()) * kFewShare <= count) {
-        std::vector<uint32_t> records;
+    std::vector<uint32_t> records;
+    if (table.hasQuery()) {
+        // Counted here rather than by queryCount(), which may read every record's deleted mark first.
         for (uint32_t r = 1; r <= count; ++r)
             if (table.inQuery(r))
                 records.push_back(r);
+    }
+    if (table.hasQuery() && uint64_t(records.size()) * kFewShare <= count) {
         return TableInternals::scanRecords(table, records, [&](uint32_t r, std::span<const char> bytes) {
             return !table.isVisible(r, bytes) || fn(r, bytes);
         });

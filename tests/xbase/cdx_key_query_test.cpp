@@ -73,62 +73,92 @@ protected:
 };
 
 TEST_F(CdxKeyQueryTest, SelectsWhatAWholePassSelectsReadingOnlyTheKeyRange) {
+    enum Reads { Whole, Range, None };  // the whole table, the tag's key range, no record at all
     struct Case {
         const char* condition;
-        bool narrowed;  // a tag answers it, so only its key range is read
+        Reads reads;
     };
     const Case cases[] = {
-        {"ws_num = 7", true},
-        {"WS_NUM=399", true},
-        {"ws_num = 1000", true},
-        {"ws_num = 7 .AND. price > 3", true},
-        {"price > 3 .AND. (ws_num == 8 .OR. ws_num = 9)", false},
-        {"(ws_num = 12) .AND. .NOT. name = \"al\"", true},
-        {"(WS_NUM = 7) .and. (.not. (UPPER(NAME) = \"BETA\"))", true},
-        {"ws_num >= 395", true},
-        {"ws_num < 5", true},
-        {"ws_num = 3 + 4", true},
-        {"ws_num = 7 .OR. ws_num = 8", false},
-        {"UPPER(NAME) = \"AL\"", false},  // "alpha", "Alpine" and "al": a quarter of the table
-        {"upper( name ) = \"DELTA\"", true},
-        {"UPPER(NAME) = \"BETA\" .AND. ws_num < 20", true},
-        {"UPPER(NAME) = \"beta\"", true},
-        {"UPPER(NAME) = \"\"", false},
-        {"bought = CTOD(\"03/13/20\")", true},
-        {"bought >= CTOD(\"11/18/20\")", true},
-        {"price = 4", false},        // its tag has a FOR condition
-        {"name = \"alpha\"", true},  // through the descending tag
-        {"name >= \"gamma\" .AND. ws_num > 3", true},
-        {"ws_num <> 7", false},
-        {"ws_num = RECNO()", false},
-        {"\"7\" $ STR(ws_num)", false},
+        {"ws_num = 7", None},  // a number's key decides "=", ">=" and "<=" alone
+        {"WS_NUM=399", None},
+        {"ws_num = 1000", None},
+        {"ws_num = 7 .AND. price > 3", Range},
+        {"price > 3 .AND. (ws_num == 8 .OR. ws_num = 9)", Whole},
+        {"(ws_num = 12) .AND. .NOT. name = \"al\"", Range},
+        {"(WS_NUM = 7) .and. (.not. (UPPER(NAME) = \"BETA\"))", Range},
+        {"ws_num >= 395", None},
+        {"(ws_num <= 4)", None},
+        {"ws_num < 5", Range},  // the equal keys are in the range and must be tested
+        {"ws_num = 3 + 4", None},
+        {".NOT. ws_num = 7", Whole},
+        {"ws_num = 7 .OR. ws_num = 8", Whole},
+        {"UPPER(NAME) = \"AL\"", Whole},       // "alpha", "Alpine" and "al": a quarter of the table
+        {"upper( name ) = \"DELTA\"", Range},  // text: a range by prefix, always tested
+        {"UPPER(NAME) = \"BETA\" .AND. ws_num < 20", Range},
+        {"UPPER(NAME) = \"beta\"", Range},
+        {"UPPER(NAME) = \"\"", Whole},
+        {"bought = CTOD(\"03/13/20\")", None},
+        {"bought >= CTOD(\"11/18/20\")", None},
+        {"bought = CTOD(\"\")", None},  // a fifth of the table, none of it read
+        {"price = 4", Whole},           // its tag has a FOR condition
+        {"name = \"alpha\"", Range},    // through the descending tag
+        {"name >= \"gamma\" .AND. ws_num > 3", Range},
+        {"ws_num <> 7", Whole},
+        {"ws_num = RECNO()", Whole},
+        {"\"7\" $ STR(ws_num)", Whole},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.condition);
-        auto indexed = open();
-        auto whole = open();
-        whole->detachIndexSet();
-        whole->setQuery(c.condition);
-        const std::vector<uint32_t> expected = selected(*whole);
+    for (const bool deletedOn : {true, false}) {
+        setDeleted(deletedOn);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.condition) + (deletedOn ? ", Deleted on" : ", Deleted off"));
+            auto indexed = open();
+            auto whole = open();
+            whole->detachIndexSet();
+            whole->setQuery(c.condition);
+            const std::vector<uint32_t> expected = selected(*whole);
 
-        const uint64_t before = TableInternals::recordsRead();
-        indexed->setQuery(c.condition);
-        const uint64_t reads = TableInternals::recordsRead() - before;
-        const std::vector<uint32_t> got = selected(*indexed);
-        EXPECT_EQ(got, expected);
-        if (c.narrowed)
-            EXPECT_LE(reads, kRecords / 8) << "records read by the query";
-        else
-            EXPECT_GE(reads, kRecords) << "records read by the query";
+            const uint64_t before = TableInternals::recordsRead();
+            indexed->setQuery(c.condition);
+            const uint64_t reads = TableInternals::recordsRead() - before;
+            EXPECT_EQ(selected(*indexed), expected);
+            EXPECT_EQ(indexed->queryCount(), expected.size());
+            EXPECT_EQ(indexed->queryCount(), expected.size());
+            switch (c.reads) {
+                case None:
+                    EXPECT_EQ(reads, 0u) << "records read by the query";
+                    break;
+                case Range:
+                    EXPECT_LE(reads, kRecords / 8) << "records read by the query";
+                    break;
+                case Whole:
+                    EXPECT_GE(reads, kRecords) << "records read by the query";
+                    break;
+            }
+        }
     }
+    setDeleted(true);
 }
 
-TEST_F(CdxKeyQueryTest, AnEqualityReadsOnlyTheRecordsOfItsKey) {
+TEST_F(CdxKeyQueryTest, AComparisonTheKeysDecideReadsOnlyDeletedMarksAndOnlyToCount) {
     auto t = open();
     const uint64_t before = TableInternals::recordsRead();
     t->setQuery("ws_num = 7");
-    // Keys 7, 407, 807, 1207, 1607: five records read, of which 407 is deleted.
-    EXPECT_EQ(TableInternals::recordsRead() - before, 5u);
+    // Keys 7, 407, 807, 1207, 1607, of which 407 is deleted: the query reads none of them, a walk
+    // reads each as it goes and passes over 407, a count reads the five deleted marks once.
+    EXPECT_EQ(TableInternals::recordsRead() - before, 0u);
+    EXPECT_TRUE(t->inQuery(407));
+    EXPECT_EQ(selected(*t), (std::vector<uint32_t>{7, 807, 1207, 1607}));
+    const uint64_t counting = TableInternals::recordsRead();
+    EXPECT_EQ(t->queryCount(), 4u);
+    EXPECT_EQ(TableInternals::recordsRead() - counting, 5u);
+    EXPECT_FALSE(t->inQuery(407));
+    EXPECT_EQ(t->queryCount(), 4u);
+    EXPECT_EQ(TableInternals::recordsRead() - counting, 5u);
+
+    // A condition the keys do not decide alone reads the records of the range.
+    const uint64_t tested = TableInternals::recordsRead();
+    t->setQuery("ws_num = 7 .AND. price >= 0");
+    EXPECT_EQ(TableInternals::recordsRead() - tested, 5u);
     EXPECT_EQ(t->queryCount(), 4u);
 }
 
