@@ -50,6 +50,43 @@ int sharedPrefix(std::string_view a, std::string_view b) {
     return int(i);
 }
 
+// Copies and fills of the few bytes a compressed key keeps or drops, in two overlapping moves of a fixed
+// size rather than a call: keys are rebuilt a hundred at a time on every change of a leaf.
+inline void copySmall(char* dst, const void* src, size_t n) {
+    const auto* s = static_cast<const char*>(src);
+    if (n >= 8 && n <= 16) {
+        uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(dst, &a, 8);
+        std::memcpy(dst + n - 8, &b, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(dst, &a, 4);
+        std::memcpy(dst + n - 4, &b, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = s[i];
+    } else {
+        std::memcpy(dst, s, n);
+    }
+}
+
+inline void fillSmall(char* dst, uint8_t byte, size_t n) {
+    if (n >= 8 && n <= 16) {
+        const uint64_t v = 0x0101010101010101ull * byte;
+        std::memcpy(dst, &v, 8);
+        std::memcpy(dst + n - 8, &v, 8);
+    } else if (n < 8) {
+        for (size_t i = 0; i < n; ++i)
+            dst[i] = char(byte);
+    } else {
+        std::memset(dst, byte, n);
+    }
+}
+
 }  // namespace
 
 LeafBits leafBitsFor(int keyLen, uint32_t maxRec) {
@@ -294,6 +331,116 @@ void writeInfo(uint8_t* p, int bytes, uint64_t info) {
 
 }  // namespace
 
+bool LeafKeys::unpack(const uint8_t* page, int keyLen, uint8_t pad) {
+    const uint16_t attr = getLe16(page);
+    const size_t count = getLe16(page + 2);
+    const int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
+    if (!(attr & kAttrLeaf) || attr > 3 || keyLen < 1 || keyLen > kMaxKeyLen || bytes < 1 || bytes > 8 ||
+        recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > bytes * 8 ||
+        count * size_t(bytes) > kLeafSpace)
+        return false;
+    keyLen_ = keyLen;
+    pad_ = pad;
+    bytes_.resize(count * size_t(keyLen));
+    recs_.resize(count);
+    dups_.resize(count);
+    trails_.resize(count);
+    const uint64_t recMask = (uint64_t(1) << recBits) - 1;
+    const uint64_t dupMask = (1u << dupBits) - 1, trailMask = (1u << trailBits) - 1;
+    const size_t infoEnd = kLeafHead + count * size_t(bytes);
+    size_t dataEnd = kPageSize;
+    char* key = bytes_.data();
+    for (size_t i = 0; i < count; ++i, key += keyLen) {
+        const uint64_t v = readInfo(page, page + kLeafHead + i * size_t(bytes), bytes);
+        const int dup = int((v >> recBits) & dupMask), trail = int((v >> (recBits + dupBits)) & trailMask);
+        if (dup + trail > keyLen || (i == 0 && dup > 0))
+            return false;
+        const size_t fresh = size_t(keyLen - dup - trail);
+        if (dataEnd < infoEnd + fresh)
+            return false;
+        dataEnd -= fresh;
+        copySmall(key, key - keyLen, size_t(dup));
+        copySmall(key + dup, page + dataEnd, fresh);
+        fillSmall(key + dup + fresh, pad, size_t(trail));
+        recs_[i] = uint32_t(v & recMask);
+        // As the page has them: a key keeps its key before, so what it shares with it still holds.
+        dups_[i] = uint8_t(dup);
+        trails_[i] = uint8_t(trail);
+    }
+    return true;
+}
+
+void LeafKeys::compress(size_t i) {
+    const std::string_view k = key(i);
+    const int trail = trailCount(k, pad_);
+    trails_[i] = uint8_t(trail);
+    dups_[i] = i == 0 ? 0 : uint8_t(std::min(sharedPrefix(k, key(i - 1)), keyLen_ - trail));
+}
+
+size_t LeafKeys::lowerBound(std::string_view key, uint32_t rec) const {
+    size_t lo = 0, hi = size();
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (compareEntry(this->key(mid), recs_[mid], key, rec) < 0)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+void LeafKeys::insert(size_t i, std::string_view key, uint32_t rec) {
+    bytes_.insert(i * size_t(keyLen_), key.data(), size_t(keyLen_));
+    recs_.insert(recs_.begin() + std::ptrdiff_t(i), rec);
+    dups_.insert(dups_.begin() + std::ptrdiff_t(i), 0);
+    trails_.insert(trails_.begin() + std::ptrdiff_t(i), 0);
+    compress(i);
+    if (i + 1 < size())
+        compress(i + 1);
+}
+
+void LeafKeys::erase(size_t i) {
+    bytes_.erase(i * size_t(keyLen_), size_t(keyLen_));
+    recs_.erase(recs_.begin() + std::ptrdiff_t(i));
+    dups_.erase(dups_.begin() + std::ptrdiff_t(i));
+    trails_.erase(trails_.begin() + std::ptrdiff_t(i));
+    if (i < size())
+        compress(i);
+}
+
+// The first entry of a page keeps all its bytes but its trail: it has no key before it there.
+bool LeafKeys::fits(size_t from, size_t to) const {
+    uint32_t maxRec = 0;
+    size_t used = 0;
+    for (size_t i = from; i < to; ++i) {
+        maxRec = std::max(maxRec, recs_[i]);
+        used += size_t(keyLen_ - trails_[i] - (i == from ? 0 : dups_[i]));
+    }
+    return used + (to - from) * size_t(leafBitsFor(keyLen_, maxRec).bytes) <= kLeafSpace;
+}
+
+void LeafKeys::write(size_t from, size_t to, uint8_t* page, uint16_t attr, uint32_t left,
+                     uint32_t right) const {
+    uint32_t maxRec = 0;
+    for (size_t i = from; i < to; ++i)
+        maxRec = std::max(maxRec, recs_[i]);
+    const LeafBits bits = leafBitsFor(keyLen_, maxRec);
+    putLeafHead(page, attr, to - from, left, right, bits);
+    size_t infoPos = kLeafHead;
+    size_t dataEnd = kPageSize;
+    for (size_t i = from; i < to; ++i) {
+        const int dup = i == from ? 0 : dups_[i], trail = trails_[i];
+        const size_t fresh = size_t(keyLen_ - dup - trail);
+        dataEnd -= fresh;
+        copySmall(reinterpret_cast<char*>(page) + dataEnd, bytes_.data() + i * size_t(keyLen_) + dup, fresh);
+        writeInfo(page + infoPos, bits.bytes,
+                  uint64_t(recs_[i]) | (uint64_t(dup) << bits.recBits) |
+                      (uint64_t(trail) << (bits.recBits + bits.dupBits)));
+        infoPos += size_t(bits.bytes);
+    }
+    putLe16(page + 12, uint16_t(dataEnd - infoPos));
+}
+
 bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::string_view key, uint32_t rec,
                     std::string_view previous, std::string_view following, const LeafLayout* known) {
     const size_t count = getLe16(page + 2);
@@ -370,6 +517,13 @@ bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::s
     return true;
 }
 
+bool leafMayTake(const uint8_t* page, int keyLen, uint8_t pad, std::string_view key, uint32_t rec) {
+    const int bytes = page[23];
+    if (leafBitsFor(keyLen, rec).bytes > bytes)
+        return false;
+    return size_t(getLe16(page + 12)) >= size_t(bytes) + size_t(keyLen - trailCount(key, pad));
+}
+
 bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view key, uint32_t rec,
                 LeafSpot& spot) {
     const uint16_t attr = getLe16(page);
@@ -392,6 +546,7 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
     // than that of the key before it still differs from the sought key at the same byte, and by as
     // much: it sorts below too, with no comparison.
     size_t matched = 0;
+    uint32_t lastRec = 0;
     for (size_t k = 0; k < count; ++k) {
         const uint64_t v = readInfo(page, page + kLeafHead + k * size_t(bytes), bytes);
         const uint32_t r = uint32_t(v & recMask);
@@ -404,10 +559,9 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
         dataEnd -= fresh;
         char* cur = buffers[k & 1];
         const char* before = buffers[(k + 1) & 1];
-        if (dup > 0)
-            std::memcpy(cur, before, size_t(dup));
-        std::memcpy(cur + dup, page + dataEnd, fresh);
-        std::memset(cur + dup + fresh, pad, size_t(trail));
+        copySmall(cur, before, size_t(dup));
+        copySmall(cur + dup, page + dataEnd, fresh);
+        fillSmall(cur + dup + fresh, pad, size_t(trail));
         const std::string_view here(cur, size_t(keyLen));
         int c = -1;
         if (k == 0 || size_t(dup) <= matched) {
@@ -426,6 +580,7 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
             spot.present = c == 0;
             spot.following.assign(here);
             spot.followingRec = r;
+            spot.previousRec = lastRec;
             if (k > 0)
                 spot.previous.assign(before, size_t(keyLen));
             else
@@ -433,19 +588,24 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
             spot.layout.at = dataEnd + fresh;
             spot.layout.followingFresh = fresh;
             spot.layout.followingTrail = trail;
-            // The rest only for where their bytes end.
+            // The rest only for where their bytes end: summed, and checked once.
+            size_t rest = 0;
+            bool bad = false;
             for (++k; k < count; ++k) {
                 const uint64_t w = readInfo(page, page + kLeafHead + k * size_t(bytes), bytes);
                 const int d = int((w >> recBits) & dupMask), t = int((w >> (recBits + dupBits)) & trailMask);
-                if (d + t > keyLen || dataEnd < infoEnd + size_t(keyLen - d - t))
-                    return false;
-                dataEnd -= size_t(keyLen - d - t);
+                bad |= d + t > keyLen;
+                rest += size_t(keyLen - d - t);
             }
-            spot.layout.bottom = dataEnd;
+            if (bad || dataEnd < infoEnd + rest)
+                return false;
+            spot.layout.bottom = dataEnd - rest;
             return true;
         }
+        lastRec = r;
     }
     spot.index = count;
+    spot.previousRec = lastRec;
     spot.following.clear();
     if (count > 0)
         spot.previous.assign(buffers[(count - 1) & 1], size_t(keyLen));
@@ -455,10 +615,89 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
     return true;
 }
 
+bool removeFromLeaf(uint8_t* page, int keyLen, uint8_t pad, const LeafSpot& spot) {
+    const size_t count = getLe16(page + 2);
+    const int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
+    const size_t index = spot.index;
+    if (!spot.present || count != spot.count || index >= count || keyLen < 1 || keyLen > kMaxKeyLen ||
+        bytes < 1 || bytes > 8 || recBits > 32 || recBits + dupBits + trailBits > bytes * 8 ||
+        spot.following.size() != size_t(keyLen) || (index > 0) != !spot.previous.empty())
+        return false;
+    uint8_t* info = page + kLeafHead;
+    const uint64_t recMask = (uint64_t(1) << recBits) - 1;
+    const uint64_t dupMask = (1u << dupBits) - 1, trailMask = (1u << trailBits) - 1;
+    // Only the packing encodeLeaf would choose for the keys that stay.
+    uint32_t maxRec = 0;
+    for (size_t k = 0; k < count; ++k)
+        if (k != index)
+            maxRec = std::max(maxRec, uint32_t(readInfo(page, info + k * size_t(bytes), bytes) & recMask));
+    const LeafBits want = leafBitsFor(keyLen, maxRec);
+    if (want.bytes != bytes || want.recBits != recBits || want.dupBits != dupBits ||
+        want.trailBits != trailBits)
+        return false;
+    const size_t at = spot.layout.at, bottom = spot.layout.bottom, gone = spot.layout.followingFresh;
+    if (at > kPageSize || bottom > at || gone > at - bottom)
+        return false;
+    // The key after the one taken out: rebuilt from what it keeps of that key, and compressed against
+    // the key before it instead.
+    char next[kMaxKeyLen];
+    size_t nextFresh = 0, nextNew = 0;
+    int nextTrail = 0, nextDup = 0;
+    uint64_t nextRec = 0;
+    if (index + 1 < count) {
+        const uint64_t v = readInfo(page, info + (index + 1) * size_t(bytes), bytes);
+        const int dup = int((v >> recBits) & dupMask);
+        nextTrail = int((v >> (recBits + dupBits)) & trailMask);
+        if (dup + nextTrail > keyLen)
+            return false;
+        nextFresh = size_t(keyLen - dup - nextTrail);
+        if (nextFresh > at - gone - bottom)
+            return false;
+        std::memcpy(next, spot.following.data(), size_t(dup));
+        std::memcpy(next + dup, page + at - gone - nextFresh, nextFresh);
+        std::memset(next + dup + nextFresh, pad, size_t(nextTrail));
+        if (index > 0)
+            nextDup = std::min(sharedPrefix(std::string_view(next, size_t(keyLen)), spot.previous),
+                               keyLen - nextTrail);
+        nextNew = size_t(keyLen - nextTrail - nextDup);
+        nextRec = v & recMask;
+    }
+    // The bytes of the keys after that one move by what the two entries before them change in size.
+    const ptrdiff_t shrink = ptrdiff_t(gone + nextFresh) - ptrdiff_t(nextNew);
+    const size_t infoEnd = kLeafHead + (count - 1) * size_t(bytes);
+    if (ptrdiff_t(bottom) + shrink < ptrdiff_t(infoEnd))
+        return false;
+    const size_t newBottom = size_t(ptrdiff_t(bottom) + shrink);
+    const size_t restTop = at - gone - nextFresh;
+    std::memmove(info + index * size_t(bytes), info + (index + 1) * size_t(bytes),
+                 (count - index - 1) * size_t(bytes));
+    if (index + 1 < count)
+        writeInfo(info + index * size_t(bytes), bytes,
+                  nextRec | (uint64_t(nextDup) << recBits) | (uint64_t(nextTrail) << (recBits + dupBits)));
+    std::memmove(page + newBottom, page + bottom, restTop - bottom);
+    std::memcpy(page + at - nextNew, next + nextDup, nextNew);
+    std::memset(page + infoEnd, 0, newBottom - infoEnd);
+    putLe16(page + 2, uint16_t(count - 1));
+    putLe16(page + 12, uint16_t(newBottom - infoEnd));
+    return true;
+}
+
 void setInteriorKey(uint8_t* page, int keyLen, size_t index, std::string_view key, uint32_t rec) {
     uint8_t* p = page + kNodeHead + index * size_t(keyLen + 8);
     std::memcpy(p, key.data(), size_t(keyLen));
     putBe32(p + keyLen, rec);
+}
+
+void insertInteriorEntry(uint8_t* page, int keyLen, size_t index, std::string_view key, uint32_t rec,
+                         uint32_t child) {
+    const size_t stride = size_t(keyLen) + 8;
+    const size_t count = getLe16(page + 2);
+    uint8_t* p = page + kNodeHead + index * stride;
+    std::memmove(p + stride, p, (count - index) * stride);
+    std::memcpy(p, key.data(), size_t(keyLen));
+    putBe32(p + keyLen, rec);
+    putBe32(p + keyLen + 4, child);
+    putLe16(page + 2, uint16_t(count + 1));
 }
 
 }  // namespace xbase::cdx

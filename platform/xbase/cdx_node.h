@@ -80,6 +80,34 @@ private:
     std::string last_;
 };
 
+// The keys of one leaf page side by side in one buffer, each with what it shares with the key before it
+// and its run of trailing pad bytes, for a change that writes the page anew (a split, a key taken out):
+// no allocation per key, and the memory stays for the next page. The pages it writes are byte for byte
+// what encodeLeaf writes for the same keys.
+class LeafKeys {
+public:
+    // False when the page is not a sound leaf (decodeNode tells what is wrong then).
+    bool unpack(const uint8_t* page, int keyLen, uint8_t pad);
+    size_t size() const { return recs_.size(); }
+    std::string_view key(size_t i) const { return {bytes_.data() + i * size_t(keyLen_), size_t(keyLen_)}; }
+    uint32_t rec(size_t i) const { return recs_[i]; }
+    size_t lowerBound(std::string_view key, uint32_t rec) const;  // the first entry >= (key, rec)
+    void insert(size_t i, std::string_view key, uint32_t rec);
+    void erase(size_t i);
+    // Whether entries [from, to) fit one page, and writing them as one.
+    bool fits(size_t from, size_t to) const;
+    void write(size_t from, size_t to, uint8_t* page, uint16_t attr, uint32_t left, uint32_t right) const;
+
+private:
+    void compress(size_t i);  // the counts of entry i, against entry i - 1
+
+    int keyLen_ = 0;
+    uint8_t pad_ = 0;
+    std::string bytes_;
+    std::vector<uint32_t> recs_;
+    std::vector<uint8_t> dups_, trails_;
+};
+
 // Whether these keys, in this order, fit one leaf page (as encodeLeaf would write them).
 bool leafFits(std::span<const Entry> entries, int keyLen, uint8_t pad);
 
@@ -106,6 +134,9 @@ struct LeafLayout {
 };
 bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::string_view key, uint32_t rec,
                     std::string_view previous, std::string_view following, const LeafLayout* known = nullptr);
+// Whether an encoded leaf has room for (key, rec) even with nothing shared with the keys beside it, in
+// the packing it has: a cheap look at its free space, before a search for the key's place on it.
+bool leafMayTake(const uint8_t* page, int keyLen, uint8_t pad, std::string_view key, uint32_t rec);
 // Where (key, rec) goes in an encoded leaf, found by walking the page without decoding the node into
 // entries: its index, whether that entry is there already, and the keys on either side (empty past
 // either end). False when the page is not a sound leaf (decodeNode tells what is wrong then).
@@ -116,11 +147,22 @@ struct LeafSpot {
     std::string previous;
     std::string following;
     uint32_t followingRec = 0;  // the record number of the entry at `index`, when there is one
+    uint32_t previousRec = 0;   // and of the entry before it
     LeafLayout layout;          // of the page as found, for insertIntoLeaf at `index`
 };
 bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view key, uint32_t rec,
                 LeafSpot& spot);
+// Takes out the entry a search of this page found present (`spot`), leaving the bytes of the other keys
+// where they are: only the key after it may now share less with the key before it. The page ends up
+// exactly as encodeLeaf would write the shrunk node (for a page it wrote). False, with the page
+// untouched, when the keys left call for another packing of record numbers or do not fit: the caller
+// encodes the whole node then.
+bool removeFromLeaf(uint8_t* page, int keyLen, uint8_t pad, const LeafSpot& spot);
 // The key of entry `index` of an encoded interior node becomes (key, rec); its child stays.
 void setInteriorKey(uint8_t* page, int keyLen, size_t index, std::string_view key, uint32_t rec);
+// An entry (key, rec, child) goes in as entry `index` of an encoded interior node with room for it; the
+// entries from there on move up one.
+void insertInteriorEntry(uint8_t* page, int keyLen, size_t index, std::string_view key, uint32_t rec,
+                         uint32_t child);
 
 }  // namespace xbase::cdx

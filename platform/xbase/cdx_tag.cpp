@@ -367,10 +367,27 @@ bool CdxTag::insert(std::string_view rawKey, uint32_t rec) {
     path.clear();
     uint32_t leaf = descend(key, rec, &path, false);
     bool present = false;
-    if (insertInPlace(path, leaf, key, rec, present))
+    // A leaf short of room for the key even where it shares nothing with its neighbours (as every leaf
+    // of a fresh build is) is not searched for a place on its page first: it is written anew at once.
+    const bool roomy =
+        file_.hasNode(leaf) || leafMayTake(file_.page(leaf, info_.name), info_.keyLen, pad_, key, rec);
+    if (roomy && insertInPlace(path, leaf, key, rec, present))
         return true;
     if (present)
         return false;
+    // The leaf is full (or packed another way): its page is written anew from its keys, split in two
+    // when they no longer fit, with no decoding into entries. A page that is not a sound leaf goes the
+    // decoding way, which names the damage.
+    const uint8_t* raw = file_.page(leaf, info_.name);
+    if (leafKeys_.unpack(raw, info_.keyLen, pad_)) {
+        const size_t i = leafKeys_.lowerBound(key, rec);
+        if (i < leafKeys_.size() && leafKeys_.key(i) == key && leafKeys_.rec(i) == rec)
+            return false;
+        const bool last = i == leafKeys_.size();
+        leafKeys_.insert(i, key, rec);
+        storeLeaf(path, leaf, raw, last);
+        return true;
+    }
     Node n = file_.takeNode(leaf, info_.keyLen, pad_, info_.name);
     size_t i = lowerBound(n, key, rec);
     if (i < n.entries.size() && n.entries[i].key == key && n.entries[i].rec == rec) {
@@ -430,7 +447,7 @@ bool CdxTag::insertInPlace(std::vector<Step>& path, uint32_t leaf, const std::st
 
 // A leaf's last key grew to (key, rec): the separators that name it follow, up to the first ancestor
 // where it is not the last entry.
-void CdxTag::raiseSeparators(std::vector<Step>& path, const std::string& key, uint32_t rec) {
+void CdxTag::raiseSeparators(std::vector<Step>& path, std::string_view key, uint32_t rec) {
     const size_t stride = size_t(info_.keyLen) + 8;
     while (!path.empty()) {
         Step up = path.back();
@@ -449,6 +466,73 @@ void CdxTag::raiseSeparators(std::vector<Step>& path, const std::string& key, ui
         if (!last)
             return;
     }
+}
+
+// Writes the leaf at `page` anew from leafKeys_ (its keys after a change; `was` is its page before) and
+// carries the change up the path: a new last key to the separators above, or a split to the parent,
+// which takes the new leaf's entry on its page when it has room.
+void CdxTag::storeLeaf(std::vector<Step>& path, uint32_t page, const uint8_t* was, bool lastChanged) {
+    const int keyLen = info_.keyLen;
+    const uint16_t attr = getLe16(was);
+    const uint32_t left = getLe32(was + 4), right = getLe32(was + 8);
+    const LeafKeys& keys = leafKeys_;
+    const size_t n = keys.size();
+    if (keys.fits(0, n)) {
+        keys.write(0, n, file_.pageForWrite(page, info_.name), attr, left, right);
+        if (lastChanged && n > 0)
+            raiseSeparators(path, keys.key(n - 1), keys.rec(n - 1));
+        return;
+    }
+    // Split in two; try the middle first and move the cut until both halves fit.
+    size_t cut = n / 2;
+    for (size_t attempt = 0;; ++attempt) {
+        const bool leftFits = keys.fits(0, cut);
+        if (leftFits && keys.fits(cut, n))
+            break;
+        cut = leftFits ? cut + 1 : cut - 1;
+        if (cut == 0 || cut >= n || attempt == n)
+            damaged("a key does not fit an index page");
+    }
+    const uint16_t leafAttr = uint16_t(attr & ~kAttrRoot);
+    const uint32_t newPage = file_.allocatePage();
+    if (right != kNone && right != 0)
+        relinkLeft(right, newPage, true);
+    keys.write(cut, n, file_.pageForWrite(newPage, info_.name), leafAttr, page, right);
+    keys.write(0, cut, file_.pageForWrite(page, info_.name), leafAttr, left, newPage);
+    Entry leftSep{std::string(keys.key(cut - 1)), keys.rec(cut - 1), page};
+    Entry rightSep{std::string(keys.key(n - 1)), keys.rec(n - 1), newPage};
+    if ((attr & kAttrRoot) || path.empty()) {
+        Node top;
+        top.attr = kAttrRoot;
+        top.entries.push_back(std::move(leftSep));
+        top.entries.push_back(std::move(rightSep));
+        const uint32_t topPage = file_.allocatePage();
+        file_.putNode(topPage, std::move(top), keyLen, pad_, info_.name);
+        setRoot(topPage);
+        return;
+    }
+    const Step up = path.back();
+    path.pop_back();
+    const uint8_t* raw = file_.page(up.page, info_.name);
+    const uint16_t upAttr = getLe16(raw);
+    const size_t count = getLe16(raw + 2);
+    const size_t stride = size_t(keyLen) + 8;
+    if (upAttr <= 3 && !(upAttr & kAttrLeaf) && up.index < count && count < interiorCapacity(keyLen) &&
+        getBe32(raw + kNodeHead + up.index * stride + size_t(keyLen) + 4) == page) {
+        uint8_t* p = file_.pageForWrite(up.page, info_.name);
+        setInteriorKey(p, keyLen, up.index, leftSep.key, leftSep.rec);
+        insertInteriorEntry(p, keyLen, up.index + 1, rightSep.key, rightSep.rec, newPage);
+        if (up.index + 1 == count)
+            raiseSeparators(path, rightSep.key, rightSep.rec);
+        return;
+    }
+    // A full parent splits too: the decoded way, which also names a damaged one.
+    Node parent = *fetch(up.page);
+    if (up.index >= parent.entries.size() || parent.entries[up.index].child != page)
+        damaged("an interior node does not point to its child at offset " + std::to_string(up.page));
+    parent.entries[up.index] = std::move(leftSep);
+    parent.entries.insert(parent.entries.begin() + std::ptrdiff_t(up.index) + 1, std::move(rightSep));
+    storeUp(path, up.page, std::move(parent));
 }
 
 // Writes `node` back at `page` and carries the consequences up the path: splits of nodes that no longer
@@ -542,7 +626,34 @@ void CdxTag::relinkLeft(uint32_t page, uint32_t left, bool leaf) {
 }
 
 bool CdxTag::remove(std::string_view rawKey, uint32_t rec) {
-    std::string key = makeKey(rawKey);
+    const std::string key = makeKey(rawKey);
+    std::vector<Step>& path = insertPath_;
+    path.clear();
+    const uint32_t page = descend(key, rec, &path, false);
+    // Most removals leave the other keys' bytes where they are on the page. A leaf that keeps other
+    // keys is otherwise written anew from them, with no decoding into entries; an emptied leaf leaves
+    // the tree the decoding way, as does a page that is not a sound leaf (which names the damage).
+    if (!findInLeaf(file_.page(page, info_.name), info_.keyLen, pad_, key, rec, spot_))
+        return removeDecoded(key, rec);
+    if (!spot_.present)
+        return false;
+    if (spot_.count == 1 && !path.empty())
+        return removeDecoded(key, rec);
+    const bool last = spot_.index + 1 == spot_.count;
+    uint8_t* raw = file_.pageForWrite(page, info_.name);
+    if (removeFromLeaf(raw, info_.keyLen, pad_, spot_)) {
+        if (last && spot_.count > 1)
+            raiseSeparators(path, spot_.previous, spot_.previousRec);
+        return true;
+    }
+    if (!leafKeys_.unpack(raw, info_.keyLen, pad_))
+        return removeDecoded(key, rec);
+    leafKeys_.erase(spot_.index);
+    storeLeaf(path, page, raw, last);
+    return true;
+}
+
+bool CdxTag::removeDecoded(const std::string& key, uint32_t rec) {
     std::vector<Step> path;
     uint32_t page = descend(key, rec, &path);
     Node node = file_.takeNode(page, info_.keyLen, pad_, info_.name);

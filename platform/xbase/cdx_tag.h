@@ -101,7 +101,9 @@ private:
     bool settleForward(Position& p, uint32_t leaf, size_t index);
     bool settleBackward(Position& p, uint32_t leaf, size_t index);
     void fill(Position& p, uint32_t leaf, size_t index, const Node& n);
-    void raiseSeparators(std::vector<Step>& path, const std::string& key, uint32_t rec);
+    void raiseSeparators(std::vector<Step>& path, std::string_view key, uint32_t rec);
+    void storeLeaf(std::vector<Step>& path, uint32_t page, const uint8_t* was, bool lastChanged);
+    bool removeDecoded(const std::string& key, uint32_t rec);
     void storeUp(std::vector<Step>& path, uint32_t page, Node node);
     void setRoot(uint32_t page);
     void relinkLeft(uint32_t page, uint32_t left, bool leaf);
@@ -116,6 +118,7 @@ private:
     LeafSpot spot_;
     std::vector<Step> insertPath_;
     std::string insertKey_;
+    LeafKeys leafKeys_;
 };
 
 }  // namespace xbase::cdx

@@ -11,6 +11,7 @@
 #include <functional>
 #include <random>
 #include <set>
+#include <tuple>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -439,10 +440,11 @@ TEST_F(CdxTableTest, AWalkUnderAQueryReadsOnlyTheQuerysRecords) {
 }
 
 // Two processes appending at once, every tag kept by both: no key is lost to the other's writes, each
-// finds the other's records through its own cached pages, and the index checks clean afterwards. Once
-// with the index file mapped (as on a local disk), once through read and write calls alone (as on a
-// network share).
-class CdxTwoWriters : public CdxTableTest, public ::testing::WithParamInterface<bool> {
+// finds the other's records through its own cached pages, and the index checks clean afterwards. With
+// the index file mapped (as on a local disk) and through read and write calls alone (as on a network
+// share); on tags grown key by key, and on tags a reindex has just filled, every page full, where the
+// appends split leaves and the interior nodes above them.
+class CdxTwoWriters : public CdxTableTest, public ::testing::WithParamInterface<std::tuple<bool, bool>> {
 protected:
     void TearDown() override {
         cdx::CdxFile::setMappingAllowed(true);
@@ -451,9 +453,23 @@ protected:
 };
 
 TEST_P(CdxTwoWriters, AppendingAtOnceLosesNoKey) {
-    const bool mapped = GetParam();
+    const auto [mapped, built] = GetParam();
     cdx::CdxFile::setMappingAllowed(mapped);
-    makeUsers();
+    const int kBuilt = built ? 3000 : 0;
+    {
+        auto t = makeUsers();
+        std::mt19937 rng(17);
+        for (int i = 0; i < kBuilt; ++i) {
+            t->appendBlank();
+            t->putString(0, std::string(1, i % 2 ? 'k' : 'm') + std::to_string(rng() % 100000));
+            t->putNumber(1, double(rng() % 999999));
+            t->putLogical(3, i % 3 == 0);
+            t->flush();
+        }
+        if (built) {
+            ASSERT_TRUE(CdxIndexSet::reindex(*t));
+        }
+    }
     constexpr int kEach = 1500;
     auto risingKey = [](int n) { return "~" + std::to_string(100000 + n); };
     // Both start appending at the same moment, once both have the table open: appends are quick, and
@@ -517,16 +533,18 @@ TEST_P(CdxTwoWriters, AppendingAtOnceLosesNoKey) {
     auto t = Table::open((dir_ / "USERS.DBF").string());
     CdxIndexSet& set = indexOf(*t);
     EXPECT_EQ(set.check(), std::vector<std::string>{});
-    EXPECT_EQ(t->physicalCount(), 6u + 2 * kEach);
-    EXPECT_EQ(set.keyCount("LOGIN", false), 6u + 2 * kEach);
-    EXPECT_EQ(set.keyCount("WS_NUM", false), 6u + 2 * kEach);
+    EXPECT_EQ(t->physicalCount(), 6u + kBuilt + 2 * kEach);
+    EXPECT_EQ(set.keyCount("LOGIN", false), 6u + kBuilt + 2 * kEach);
+    EXPECT_EQ(set.keyCount("WS_NUM", false), 6u + kBuilt + 2 * kEach);
     EXPECT_NE(set.seek("LOGIN", Value::string(risingKey(2 * (kEach - 1)))), 0u);
     EXPECT_NE(set.seek("LOGIN", Value::string(risingKey(2 * (kEach - 1) + 1))), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(CdxTableTest, CdxTwoWriters, ::testing::Values(true, false),
-                         [](const ::testing::TestParamInfo<bool>& p) {
-                             return p.param ? "Mapped" : "ReadWriteCalls";
+INSTANTIATE_TEST_SUITE_P(CdxTableTest, CdxTwoWriters,
+                         ::testing::Combine(::testing::Values(true, false), ::testing::Values(false, true)),
+                         [](const ::testing::TestParamInfo<std::tuple<bool, bool>>& p) {
+                             return std::string(std::get<0>(p.param) ? "Mapped" : "ReadWriteCalls") +
+                                    (std::get<1>(p.param) ? "OnAFullBuild" : "");
                          });
 
 // A program that ignores the index lock cuts the file short while this process holds it open (and

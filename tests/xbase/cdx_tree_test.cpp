@@ -39,6 +39,32 @@ std::vector<std::pair<std::string, uint32_t>> walk(CdxTag& tag, CdxFile& file) {
     return out;
 }
 
+// Keys of three lengths for edits of single leaf pages: shared beginnings, trailing pad bytes of every
+// length, equal keys.
+struct LeafEditCase {
+    int keyLen;
+    uint8_t pad;
+    std::vector<std::string> pool;
+};
+std::vector<LeafEditCase> leafEditCases() {
+    return {
+        {10,
+         ' ',
+         {"          ", "A         ", "AB        ", "ABC       ", "ABD       ", "B         ", "U4242313  "}},
+        {8,
+         0,
+         {encodeNumber(-5), encodeNumber(0), encodeNumber(17), encodeNumber(999999), encodeNumber(1e9)}},
+        {30,
+         ' ',
+         {std::string(30, ' '), "SMITH 1" + std::string(23, ' '), "SMITH 12" + std::string(22, ' '),
+          std::string(29, 'x') + "y", std::string(30, 'z'), "~NEW 0019903" + std::string(18, ' ')}},
+    };
+}
+
+bool entryLess(const Entry& a, const Entry& b) {
+    return compareEntry(a.key, a.rec, b.key, b.rec) < 0;
+}
+
 }  // namespace
 
 TEST(CdxKeys, NumbersAndDatesSortByValue) {
@@ -99,26 +125,9 @@ TEST(CdxNodes, LeafRoundTripKeepsKeysAcrossCompressionCases) {
 // (front, middle, end, between equal keys); when the record number needs a wider field or the page is
 // full the page is left alone for a full encoding. Searching the page finds what the decoded node says.
 TEST(CdxNodes, InsertInPlaceMatchesAFullEncoding) {
-    struct Case {
-        int keyLen;
-        uint8_t pad;
-        std::vector<std::string> pool;
-    };
-    const std::vector<Case> cases = {
-        {10,
-         ' ',
-         {"          ", "A         ", "AB        ", "ABC       ", "ABD       ", "B         ", "U4242313  "}},
-        {8,
-         0,
-         {encodeNumber(-5), encodeNumber(0), encodeNumber(17), encodeNumber(999999), encodeNumber(1e9)}},
-        {30,
-         ' ',
-         {std::string(30, ' '), "SMITH 1" + std::string(23, ' '), "SMITH 12" + std::string(22, ' '),
-          std::string(29, 'x') + "y", std::string(30, 'z'), "~NEW 0019903" + std::string(18, ' ')}},
-    };
     std::mt19937 rng(3);
     int inPlace = 0, refused = 0;
-    for (const auto& c : cases) {
+    for (const auto& c : leafEditCases()) {
         for (int round = 0; round < 40; ++round) {
             Node n;
             n.attr = kAttrLeaf;
@@ -175,6 +184,114 @@ TEST(CdxNodes, InsertInPlaceMatchesAFullEncoding) {
     }
     EXPECT_GT(inPlace, 1000);
     EXPECT_GT(refused, 0);  // the wider record numbers and the full pages were met
+}
+
+// A key taken out on the page, and a leaf written anew from its unpacked keys (whole, or as the two halves
+// of a split), leave exactly the pages that encoding the changed nodes gives: wherever the key was
+// (front, middle, last, between equal keys), whatever the record numbers need. Refused removals leave the
+// page alone.
+TEST(CdxNodes, RemovalsAndRewritesMatchAFullEncoding) {
+    std::mt19937 rng(5);
+    int removedInPlace = 0, removalsRefused = 0, splits = 0;
+    for (const auto& c : leafEditCases()) {
+        for (int round = 0; round < 30; ++round) {
+            // A leaf filled up in random order, a third of its record numbers large where the round says.
+            Node n;
+            n.attr = kAttrLeaf;
+            n.left = 2048;
+            n.right = 4096;
+            uint8_t page[kPageSize];
+            for (;;) {
+                Entry e{c.pool[rng() % c.pool.size()],
+                        1 + uint32_t(rng() % (round % 3 == 0 && rng() % 3 == 0 ? 5000000 : 200)), 0};
+                auto at = std::lower_bound(n.entries.begin(), n.entries.end(), e, entryLess);
+                if (at != n.entries.end() && at->key == e.key && at->rec == e.rec)
+                    continue;
+                Node grown = n;
+                grown.entries.insert(grown.entries.begin() + (at - n.entries.begin()), e);
+                if (!encodeLeaf(grown, c.keyLen, c.pad, page))
+                    break;
+                n = std::move(grown);
+            }
+            ASSERT_TRUE(encodeLeaf(n, c.keyLen, c.pad, page));
+
+            // Unpacked keys with one more: one page when they fit, else two halves as the encoder
+            // writes them.
+            LeafKeys keys;
+            ASSERT_TRUE(keys.unpack(page, c.keyLen, c.pad));
+            ASSERT_EQ(keys.size(), n.entries.size());
+            for (size_t i = 0; i < keys.size(); ++i) {
+                ASSERT_EQ(keys.key(i), n.entries[i].key);
+                ASSERT_EQ(keys.rec(i), n.entries[i].rec);
+            }
+            // A key of the leaf's with a new record number, or a key new to it (one byte changed), so
+            // that the key after it may come to share more with it than with the one before.
+            Entry extra{c.pool[rng() % c.pool.size()],
+                        round % 2 ? 6000000 + uint32_t(round) : 1 + uint32_t(rng() % 200), 0};
+            if (round % 3 != 0)
+                extra.key[size_t(c.keyLen) / 3] = char(extra.key[size_t(c.keyLen) / 3] ^ (1 + round % 5));
+            const size_t at = keys.lowerBound(extra.key, extra.rec);
+            if (at < keys.size() && keys.key(at) == extra.key && keys.rec(at) == extra.rec)
+                continue;
+            keys.insert(at, extra.key, extra.rec);
+            Node grown = n;
+            grown.entries.insert(grown.entries.begin() + std::ptrdiff_t(at), extra);
+            uint8_t want[kPageSize], got[kPageSize];
+            const bool fits = encodeLeaf(grown, c.keyLen, c.pad, want);
+            ASSERT_EQ(keys.fits(0, keys.size()), fits);
+            if (fits) {
+                keys.write(0, keys.size(), got, grown.attr, grown.left, grown.right);
+                ASSERT_EQ(std::memcmp(want, got, kPageSize), 0);
+            } else {
+                ++splits;
+                const size_t cut = keys.size() / 2;
+                for (auto [from, to] : {std::pair<size_t, size_t>{0, cut}, {cut, keys.size()}}) {
+                    Node half = grown;
+                    half.entries.assign(grown.entries.begin() + std::ptrdiff_t(from),
+                                        grown.entries.begin() + std::ptrdiff_t(to));
+                    ASSERT_TRUE(keys.fits(from, to));
+                    ASSERT_TRUE(encodeLeaf(half, c.keyLen, c.pad, want));
+                    keys.write(from, to, got, half.attr, half.left, half.right);
+                    ASSERT_EQ(std::memcmp(want, got, kPageSize), 0) << "entries " << from << " to " << to;
+                }
+            }
+            keys.erase(at);
+            ASSERT_TRUE(keys.fits(0, keys.size()));
+            keys.write(0, keys.size(), got, n.attr, n.left, n.right);
+            ASSERT_EQ(std::memcmp(page, got, kPageSize), 0) << "the key taken out again";
+
+            // Then the keys out one by one in random order, on the page.
+            while (!n.entries.empty()) {
+                const size_t i = rng() % n.entries.size();
+                const Entry e = n.entries[i];
+                LeafSpot spot;
+                ASSERT_TRUE(findInLeaf(page, c.keyLen, c.pad, e.key, e.rec, spot));
+                ASSERT_TRUE(spot.present);
+                ASSERT_EQ(spot.index, i);
+                if (i > 0) {
+                    ASSERT_EQ(spot.previousRec, n.entries[i - 1].rec);
+                }
+                uint8_t before[kPageSize];
+                std::memcpy(before, page, kPageSize);
+                const bool patched = removeFromLeaf(page, c.keyLen, c.pad, spot);
+                n.entries.erase(n.entries.begin() + std::ptrdiff_t(i));
+                ASSERT_TRUE(encodeLeaf(n, c.keyLen, c.pad, want));
+                if (patched) {
+                    ++removedInPlace;
+                    ASSERT_EQ(std::memcmp(want, page, kPageSize), 0)
+                        << "key length " << c.keyLen << ", entry " << i << " of " << n.entries.size() + 1;
+                } else {
+                    ++removalsRefused;
+                    ASSERT_EQ(std::memcmp(before, page, kPageSize), 0)
+                        << "a refused removal changed the page";
+                    std::memcpy(page, want, kPageSize);
+                }
+            }
+        }
+    }
+    EXPECT_GT(removedInPlace, 1000);
+    EXPECT_GT(removalsRefused, 0);  // a large record number went, and the packing narrowed
+    EXPECT_GT(splits, 0);
 }
 
 TEST(CdxTree, InsertRemoveAndNavigateAgreeWithASortedSet) {
@@ -258,6 +375,86 @@ TEST(CdxTree, InsertRemoveAndNavigateAgreeWithASortedSet) {
         EXPECT_EQ(index->file().fileSize(), size);
         EXPECT_TRUE(tag.checkStructure().empty());
     }
+    fs::remove_all(dir);
+}
+
+// Changes to a tree as a build leaves it, every page full: the first key into each leaf splits it (and
+// often the interior nodes above), keys go in before the first and after the last, keys come out at
+// leaves' ends and whole leaves empty. The keys stay those of a sorted set, the structure checks clean,
+// every leaf is what the encoder writes for its keys, and a second opener of the file sees the same.
+TEST(CdxTree, ChangesToAFullBuiltTreeKeepItSound) {
+    fs::path dir = tempDir();
+    const std::string path = (dir / "full.cdx").string();
+    auto index = CdxIndex::create(path);
+    CdxTag* tag = nullptr;
+    const char* words[] = {"Acme", "Acme Dental", "Baltic", "Baltic Foods", "Summit", "Summit Motors 12"};
+    std::mt19937 rng(11);
+    auto randomKey = [&] { return std::string(words[rng() % 6]) + " " + std::to_string(rng() % 3000); };
+    std::set<std::pair<std::string, uint32_t>> model;
+    {
+        CdxFile::Session s(index->file(), true);
+        tag = &index->addTag({"NAME", "NAME", "", 30, KeyType::Character, false, false});
+        std::vector<Entry> sorted;
+        for (uint32_t rec = 1; rec <= 20000; ++rec) {
+            sorted.push_back(Entry{tag->makeKey(randomKey()), rec, 0});
+            model.emplace(sorted.back().key, rec);
+        }
+        std::sort(sorted.begin(), sorted.end(), entryLess);
+        ASSERT_TRUE(tag->build(sorted, {}));
+    }
+    auto other = CdxIndex::open(path, true, [](const TagInfo&) { return KeyType::Character; });
+    walk(*other->tag("NAME"), other->file());  // fills its cache with the built pages
+
+    // Every leaf, left to right, is what encoding its keys gives.
+    auto leavesAsEncoded = [&] {
+        CdxFile::Session s(index->file(), false);
+        Node n;
+        std::string problem;
+        uint32_t page = tag->root();
+        for (int depth = 0; depth < 8; ++depth) {
+            EXPECT_TRUE(decodeNode(index->file().page(page, "NAME"), 30, ' ', n, problem)) << problem;
+            if (n.isLeaf())
+                break;
+            page = n.entries.front().child;
+        }
+        for (; page != kNone; page = n.right) {
+            const uint8_t* raw = index->file().page(page, "NAME");
+            EXPECT_TRUE(decodeNode(raw, 30, ' ', n, problem)) << problem;
+            uint8_t again[kPageSize];
+            EXPECT_TRUE(encodeLeaf(n, 30, ' ', again));
+            if (std::memcmp(again, raw, kPageSize) != 0)
+                return false;
+        }
+        return true;
+    };
+
+    uint32_t nextRec = 30000;
+    for (int round = 0; round < 4; ++round) {
+        CdxFile::Session s(index->file(), true);
+        for (int i = 0; i < 1500; ++i) {
+            std::string key = tag->makeKey(i % 50 == 0   ? ""
+                                           : i % 50 == 1 ? "zzz" + std::to_string(i)
+                                                         : randomKey());
+            ASSERT_TRUE(tag->insert(key, ++nextRec));
+            model.emplace(key, nextRec);
+        }
+        // Single keys anywhere, then a run of neighbours long enough to empty leaves.
+        std::vector<std::pair<std::string, uint32_t>> all(model.begin(), model.end());
+        std::vector<std::pair<std::string, uint32_t>> victims;
+        for (int i = 0; i < 800; ++i)
+            victims.push_back(all[rng() % all.size()]);
+        const size_t from = rng() % (all.size() - 400);
+        victims.insert(victims.end(), all.begin() + std::ptrdiff_t(from),
+                       all.begin() + std::ptrdiff_t(from + 400));
+        for (const auto& [k, r] : victims)
+            ASSERT_EQ(tag->remove(k, r), model.erase({k, r}) == 1);
+        EXPECT_EQ(tag->checkStructure(), std::vector<std::string>{});
+    }
+    auto keys = walk(*tag, index->file());
+    EXPECT_TRUE(std::equal(keys.begin(), keys.end(), model.begin(), model.end()));
+    EXPECT_TRUE(leavesAsEncoded());
+    auto seen = walk(*other->tag("NAME"), other->file());
+    EXPECT_TRUE(std::equal(seen.begin(), seen.end(), model.begin(), model.end()));
     fs::remove_all(dir);
 }
 
