@@ -329,15 +329,53 @@ void writeInfo(uint8_t* p, int bytes, uint64_t info) {
         p[b] = uint8_t(info >> (8 * b));
 }
 
+// The packed field of each key of a leaf page, as the page's head describes it.
+struct LeafFields {
+    int recBits, dupBits, trailBits, bytes;
+    explicit LeafFields(const uint8_t* page)
+        : recBits(page[20]), dupBits(page[21]), trailBits(page[22]), bytes(page[23]) {}
+    // Whether the head describes fields that a page can hold for `count` keys: nothing is read before.
+    bool sound(size_t count) const {
+        return bytes >= 1 && bytes <= 8 && recBits <= 32 && dupBits <= 8 && trailBits <= 8 &&
+               recBits + dupBits + trailBits <= bytes * 8 && count * size_t(bytes) <= kLeafSpace;
+    }
+    struct Field {
+        uint32_t rec;
+        int dup;
+        int trail;
+    };
+    Field at(const uint8_t* page, size_t i) const {
+        const uint64_t v = readInfo(page, page + kLeafHead + i * size_t(bytes), bytes);
+        return {uint32_t(v & ((uint64_t(1) << recBits) - 1)), int((v >> recBits) & ((1u << dupBits) - 1)),
+                int((v >> (recBits + dupBits)) & ((1u << trailBits) - 1))};
+    }
+};
+
+// Rebuilds entry `i` of a leaf page into `cur` from the key before it (`before`, which it shares `dup`
+// bytes with) and the bytes it keeps, which end at `dataEnd` (moved down past them). False when its
+// counts are impossible or its bytes would run into the packed fields, which end at `infoEnd`.
+[[gnu::always_inline]] inline bool rebuildKey(const uint8_t* page, const LeafFields::Field& f, size_t i,
+                                              int keyLen, uint8_t pad, size_t infoEnd, size_t& dataEnd,
+                                              const char* before, char* cur) {
+    if (f.dup + f.trail > keyLen || (i == 0 && f.dup > 0))
+        return false;
+    const size_t fresh = size_t(keyLen - f.dup - f.trail);
+    if (dataEnd < infoEnd + fresh)
+        return false;
+    dataEnd -= fresh;
+    copySmall(cur, before, size_t(f.dup));
+    copySmall(cur + f.dup, page + dataEnd, fresh);
+    fillSmall(cur + f.dup + fresh, pad, size_t(f.trail));
+    return true;
+}
+
 }  // namespace
 
 bool LeafKeys::unpack(const uint8_t* page, int keyLen, uint8_t pad) {
     const uint16_t attr = getLe16(page);
     const size_t count = getLe16(page + 2);
-    const int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
-    if (!(attr & kAttrLeaf) || attr > 3 || keyLen < 1 || keyLen > kMaxKeyLen || bytes < 1 || bytes > 8 ||
-        recBits > 32 || dupBits > 8 || trailBits > 8 || recBits + dupBits + trailBits > bytes * 8 ||
-        count * size_t(bytes) > kLeafSpace)
+    const LeafFields fields(page);
+    if (!(attr & kAttrLeaf) || attr > 3 || keyLen < 1 || keyLen > kMaxKeyLen || !fields.sound(count))
         return false;
     keyLen_ = keyLen;
     pad_ = pad;
@@ -345,27 +383,17 @@ bool LeafKeys::unpack(const uint8_t* page, int keyLen, uint8_t pad) {
     recs_.resize(count);
     dups_.resize(count);
     trails_.resize(count);
-    const uint64_t recMask = (uint64_t(1) << recBits) - 1;
-    const uint64_t dupMask = (1u << dupBits) - 1, trailMask = (1u << trailBits) - 1;
-    const size_t infoEnd = kLeafHead + count * size_t(bytes);
+    const size_t infoEnd = kLeafHead + count * size_t(fields.bytes);
     size_t dataEnd = kPageSize;
     char* key = bytes_.data();
     for (size_t i = 0; i < count; ++i, key += keyLen) {
-        const uint64_t v = readInfo(page, page + kLeafHead + i * size_t(bytes), bytes);
-        const int dup = int((v >> recBits) & dupMask), trail = int((v >> (recBits + dupBits)) & trailMask);
-        if (dup + trail > keyLen || (i == 0 && dup > 0))
+        const auto f = fields.at(page, i);
+        if (!rebuildKey(page, f, i, keyLen, pad, infoEnd, dataEnd, i > 0 ? key - keyLen : key, key))
             return false;
-        const size_t fresh = size_t(keyLen - dup - trail);
-        if (dataEnd < infoEnd + fresh)
-            return false;
-        dataEnd -= fresh;
-        copySmall(key, key - keyLen, size_t(dup));
-        copySmall(key + dup, page + dataEnd, fresh);
-        fillSmall(key + dup + fresh, pad, size_t(trail));
-        recs_[i] = uint32_t(v & recMask);
+        recs_[i] = f.rec;
         // As the page has them: a key keeps its key before, so what it shares with it still holds.
-        dups_[i] = uint8_t(dup);
-        trails_[i] = uint8_t(trail);
+        dups_[i] = uint8_t(f.dup);
+        trails_[i] = uint8_t(f.trail);
     }
     return true;
 }
@@ -528,14 +556,11 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
                 LeafSpot& spot) {
     const uint16_t attr = getLe16(page);
     const size_t count = getLe16(page + 2);
-    const int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
+    const LeafFields fields(page);
     if (!(attr & kAttrLeaf) || attr > 3 || keyLen < 1 || keyLen > kMaxKeyLen ||
-        key.size() != size_t(keyLen) || bytes < 1 || bytes > 8 || recBits > 32 || dupBits > 8 ||
-        trailBits > 8 || recBits + dupBits + trailBits > bytes * 8 || count * size_t(bytes) > kLeafSpace)
+        key.size() != size_t(keyLen) || !fields.sound(count))
         return false;
-    const uint64_t recMask = (uint64_t(1) << recBits) - 1;
-    const uint64_t dupMask = (1u << dupBits) - 1, trailMask = (1u << trailBits) - 1;
-    const size_t infoEnd = kLeafHead + count * size_t(bytes);
+    const size_t infoEnd = kLeafHead + count * size_t(fields.bytes);
     // Each key is rebuilt over the one before it (it shares its first `dup` bytes), in two buffers
     // that take turns so the key before the spot is still at hand.
     char buffers[2][kMaxKeyLen];
@@ -548,20 +573,12 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
     size_t matched = 0;
     uint32_t lastRec = 0;
     for (size_t k = 0; k < count; ++k) {
-        const uint64_t v = readInfo(page, page + kLeafHead + k * size_t(bytes), bytes);
-        const uint32_t r = uint32_t(v & recMask);
-        const int dup = int((v >> recBits) & dupMask), trail = int((v >> (recBits + dupBits)) & trailMask);
-        if (dup + trail > keyLen || (k == 0 && dup > 0))
-            return false;
-        const size_t fresh = size_t(keyLen - dup - trail);
-        if (dataEnd < infoEnd + fresh)
-            return false;
-        dataEnd -= fresh;
+        const auto [r, dup, trail] = fields.at(page, k);
         char* cur = buffers[k & 1];
         const char* before = buffers[(k + 1) & 1];
-        copySmall(cur, before, size_t(dup));
-        copySmall(cur + dup, page + dataEnd, fresh);
-        fillSmall(cur + dup + fresh, pad, size_t(trail));
+        if (!rebuildKey(page, {r, dup, trail}, k, keyLen, pad, infoEnd, dataEnd, before, cur))
+            return false;
+        const size_t fresh = size_t(keyLen - dup - trail);
         const std::string_view here(cur, size_t(keyLen));
         int c = -1;
         if (k == 0 || size_t(dup) <= matched) {
@@ -592,10 +609,9 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
             size_t rest = 0;
             bool bad = false;
             for (++k; k < count; ++k) {
-                const uint64_t w = readInfo(page, page + kLeafHead + k * size_t(bytes), bytes);
-                const int d = int((w >> recBits) & dupMask), t = int((w >> (recBits + dupBits)) & trailMask);
-                bad |= d + t > keyLen;
-                rest += size_t(keyLen - d - t);
+                const auto f = fields.at(page, k);
+                bad |= f.dup + f.trail > keyLen;
+                rest += size_t(keyLen - f.dup - f.trail);
             }
             if (bad || dataEnd < infoEnd + rest)
                 return false;
@@ -617,23 +633,22 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
 
 bool removeFromLeaf(uint8_t* page, int keyLen, uint8_t pad, const LeafSpot& spot) {
     const size_t count = getLe16(page + 2);
-    const int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
+    const LeafFields fields(page);
+    const int recBits = fields.recBits, dupBits = fields.dupBits, bytes = fields.bytes;
     const size_t index = spot.index;
     if (!spot.present || count != spot.count || index >= count || keyLen < 1 || keyLen > kMaxKeyLen ||
-        bytes < 1 || bytes > 8 || recBits > 32 || recBits + dupBits + trailBits > bytes * 8 ||
-        spot.following.size() != size_t(keyLen) || (index > 0) != !spot.previous.empty())
+        !fields.sound(count) || spot.following.size() != size_t(keyLen) ||
+        (index > 0) != !spot.previous.empty())
         return false;
     uint8_t* info = page + kLeafHead;
-    const uint64_t recMask = (uint64_t(1) << recBits) - 1;
-    const uint64_t dupMask = (1u << dupBits) - 1, trailMask = (1u << trailBits) - 1;
     // Only the packing encodeLeaf would choose for the keys that stay.
     uint32_t maxRec = 0;
     for (size_t k = 0; k < count; ++k)
         if (k != index)
-            maxRec = std::max(maxRec, uint32_t(readInfo(page, info + k * size_t(bytes), bytes) & recMask));
+            maxRec = std::max(maxRec, fields.at(page, k).rec);
     const LeafBits want = leafBitsFor(keyLen, maxRec);
     if (want.bytes != bytes || want.recBits != recBits || want.dupBits != dupBits ||
-        want.trailBits != trailBits)
+        want.trailBits != fields.trailBits)
         return false;
     const size_t at = spot.layout.at, bottom = spot.layout.bottom, gone = spot.layout.followingFresh;
     if (at > kPageSize || bottom > at || gone > at - bottom)
@@ -645,9 +660,9 @@ bool removeFromLeaf(uint8_t* page, int keyLen, uint8_t pad, const LeafSpot& spot
     int nextTrail = 0, nextDup = 0;
     uint64_t nextRec = 0;
     if (index + 1 < count) {
-        const uint64_t v = readInfo(page, info + (index + 1) * size_t(bytes), bytes);
-        const int dup = int((v >> recBits) & dupMask);
-        nextTrail = int((v >> (recBits + dupBits)) & trailMask);
+        const auto [rec, dup, trail] = fields.at(page, index + 1);
+        nextTrail = trail;
+        nextRec = rec;
         if (dup + nextTrail > keyLen)
             return false;
         nextFresh = size_t(keyLen - dup - nextTrail);
@@ -660,7 +675,6 @@ bool removeFromLeaf(uint8_t* page, int keyLen, uint8_t pad, const LeafSpot& spot
             nextDup = std::min(sharedPrefix(std::string_view(next, size_t(keyLen)), spot.previous),
                                keyLen - nextTrail);
         nextNew = size_t(keyLen - nextTrail - nextDup);
-        nextRec = v & recMask;
     }
     // The bytes of the keys after that one move by what the two entries before them change in size.
     const ptrdiff_t shrink = ptrdiff_t(gone + nextFresh) - ptrdiff_t(nextNew);

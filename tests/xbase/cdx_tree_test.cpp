@@ -61,6 +61,15 @@ std::vector<LeafEditCase> leafEditCases() {
     };
 }
 
+// An empty leaf with neighbours on both sides.
+Node emptyLeaf() {
+    Node n;
+    n.attr = kAttrLeaf;
+    n.left = 2048;
+    n.right = 4096;
+    return n;
+}
+
 bool entryLess(const Entry& a, const Entry& b) {
     return compareEntry(a.key, a.rec, b.key, b.rec) < 0;
 }
@@ -129,10 +138,7 @@ TEST(CdxNodes, InsertInPlaceMatchesAFullEncoding) {
     int inPlace = 0, refused = 0;
     for (const auto& c : leafEditCases()) {
         for (int round = 0; round < 40; ++round) {
-            Node n;
-            n.attr = kAttrLeaf;
-            n.left = 2048;
-            n.right = 4096;
+            Node n = emptyLeaf();
             uint8_t page[kPageSize];
             ASSERT_TRUE(encodeLeaf(n, c.keyLen, c.pad, page));
             const uint32_t recSpan = round % 2 ? 200 : 5000000;  // some rounds need wider fields
@@ -196,10 +202,7 @@ TEST(CdxNodes, RemovalsAndRewritesMatchAFullEncoding) {
     for (const auto& c : leafEditCases()) {
         for (int round = 0; round < 30; ++round) {
             // A leaf filled up in random order, a third of its record numbers large where the round says.
-            Node n;
-            n.attr = kAttrLeaf;
-            n.left = 2048;
-            n.right = 4096;
+            Node n = emptyLeaf();
             uint8_t page[kPageSize];
             for (;;) {
                 Entry e{c.pool[rng() % c.pool.size()],
