@@ -461,10 +461,18 @@ void TDBGrid::resizeEvent(QResizeEvent* event) {
         gridScreenChanged(this);
 }
 
+// QTableView's own versions of these two only tell assistive tools of the change, numbering the cell
+// among every row the model holds; the table tools see is the screen (grid_accessibility.h), so its
+// events are sent instead and the item view's own work is called directly.
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
-    // The base class brings the current cell into view first, so the screen told of is the new one.
-    QTableView::currentChanged(current, previous);
+    // The item view brings the current cell into view first, so the screen told of is the new one.
+    QAbstractItemView::currentChanged(current, previous);
     gridCurrentChanged(this, current);
+}
+
+void TDBGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
+    QAbstractItemView::selectionChanged(selected, deselected);
+    gridSelectionChanged(this, selected, deselected);
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event) {

@@ -446,4 +446,23 @@ void gridCurrentChanged(TDBGrid* grid, const QModelIndex& current) {
     QAccessible::updateAccessibility(&event);
 }
 
+void gridSelectionChanged(TDBGrid* grid, const QItemSelection& selected, const QItemSelection& deselected) {
+    GridAccessible* table = tables().value(grid);
+    if (!table)
+        return;
+    // A row is selected whole: its first cell on screen stands for it, as the view's own events did.
+    auto tell = [table](const QItemSelection& selection, QAccessible::Event type) {
+        const QModelIndexList indexes = selection.indexes();
+        if (indexes.isEmpty() || !indexes.first().isValid() || table->screenRow(indexes.first().row()) < 0)
+            return;
+        table->syncCells();
+        QAccessibleEvent event(
+            table->cellFor(CellAccessible::Kind::Cell, indexes.first().row(), indexes.first().column()),
+            type);
+        QAccessible::updateAccessibility(&event);
+    };
+    tell(deselected, QAccessible::SelectionRemove);
+    tell(selected, QAccessible::SelectionAdd);
+}
+
 }  // namespace ui

@@ -11,6 +11,7 @@
 // Cells are made when a tool asks for them and registered with Qt's accessibility cache; they are
 // released (their ids stop resolving) as soon as the rows on screen change and when the grid goes.
 
+class QItemSelection;
 class QModelIndex;
 
 namespace ui {
@@ -27,5 +28,8 @@ void gridScreenChanged(TDBGrid* grid);
 
 // The grid's current cell moved to `current`: tools are told which cell of the screen now has the focus.
 void gridCurrentChanged(TDBGrid* grid, const QModelIndex& current);
+
+// The grid's selection changed: tools are told which cell of the screen joined or left it.
+void gridSelectionChanged(TDBGrid* grid, const QItemSelection& selected, const QItemSelection& deselected);
 
 }  // namespace ui
