@@ -61,7 +61,8 @@ std::optional<Candidates> CdxIndexSet::candidateRecords(std::string_view conditi
     std::vector<KeyCondition> parts = keyConditions(condition);
     if (parts.empty())
         return std::nullopt;
-    const std::optional<KeyCondition> whole = wholeKeyCondition(condition);
+    // The condition is nothing but this one comparison (then `parts` holds only it).
+    const bool whole = wholeKeyCondition(condition).has_value();
     // Of several parts a tag answers, the one that selects the fewest records narrows the most.
     std::optional<Candidates> best;
     const std::vector<TagSpec> specs = tagSpecs();
@@ -84,7 +85,7 @@ std::optional<Candidates> CdxIndexSet::candidateRecords(std::string_view conditi
             // equal keys: "=", ">=" and "<=" select exactly the range. Text keys are ranges by prefix
             // (Exact and trailing blanks), and "<" and ">" leave the equal keys in: those are tested.
             using Op = KeyCondition::Op;
-            found.exact = whole && parts.size() == 1 && key.type() != Type::Character &&
+            found.exact = whole && key.type() != Type::Character &&
                           (part.op == Op::Eq || part.op == Op::Ge || part.op == Op::Le);
             if (!best || found.records.size() < best->records.size())
                 best = std::move(found);

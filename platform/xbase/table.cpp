@@ -39,6 +39,25 @@ void countReads(size_t records) {
     recordReads.fetch_add(records, std::memory_order_relaxed);
 }
 
+// Clears the bits of records marked deleted, reading the marks of only the records the bits hold (in
+// pieces where they lie close together). Bits beyond the file's `count` records are cleared.
+void dropDeletedRecords(Table& t, std::vector<uint64_t>& bits, uint32_t count) {
+    std::vector<uint32_t> records;
+    for (size_t i = 0; i < bits.size(); ++i)
+        for (uint64_t word = bits[i]; word != 0; word &= word - 1) {
+            const uint32_t r = uint32_t(i * 64) + uint32_t(std::countr_zero(word));
+            if (r >= 1 && r <= count)
+                records.push_back(r);
+            else
+                bits[i] &= ~(uint64_t(1) << (r % 64));
+        }
+    TableInternals::scanRecords(t, records, [&bits](uint32_t r, std::span<const char> bytes) {
+        if (bytes[0] == '*')
+            bits[r / 64] &= ~(uint64_t(1) << (r % 64));
+        return true;
+    });
+}
+
 IndexSetFactory& factorySlot() {
     static IndexSetFactory factory;
     return factory;
@@ -1250,17 +1269,8 @@ void Table::setQueryRecords(std::span<const uint32_t> recnos) {
     for (const uint32_t r : recnos)
         if (r >= 1 && r <= count)
             bits[r / 64] |= uint64_t(1) << (r % 64);
-    if (settings().deleted) {
-        // Only the deleted marks of the records in the set are read: hits are few in a large table.
-        char mark = ' ';
-        for (size_t i = 0; i < bits.size(); ++i)
-            for (uint64_t word = bits[i]; word != 0; word &= word - 1) {
-                const uint32_t r = uint32_t(i * 64) + uint32_t(std::countr_zero(word));
-                d_->readDirect(r, std::span<char>(&mark, 1));
-                if (mark == '*')
-                    bits[i] &= ~(uint64_t(1) << (r % 64));
-            }
-    }
+    if (settings().deleted)  // hits are few in a large table: only their marks are read
+        dropDeletedRecords(*this, bits, count);
     d_->queryHoldsDeleted = false;
     d_->queryBits = std::move(bits);
     d_->queryExpr.reset();
@@ -1299,21 +1309,10 @@ bool Table::inQuery(uint32_t recno) const {
 uint32_t Table::queryCount() const {
     if (!d_->hasQuery)
         return 0;
-    if (d_->queryHoldsDeleted && settings().deleted) {
-        // Counting is the one use that cannot test each record's mark as it reads it: read the marks
-        // of the query's records once, now.
-        std::vector<uint32_t> records;
-        for (size_t i = 0; i < d_->queryBits.size(); ++i)
-            for (uint64_t word = d_->queryBits[i]; word != 0; word &= word - 1)
-                records.push_back(uint32_t(i * 64) + uint32_t(std::countr_zero(word)));
-        std::erase_if(records, [this](uint32_t r) { return r < 1 || r > d_->header.recordCount; });
-        TableInternals::scanRecords(const_cast<Table&>(*this), records,
-                                    [this](uint32_t r, std::span<const char> bytes) {
-                                        if (bytes[0] == '*')
-                                            d_->queryBits[r / 64] &= ~(uint64_t(1) << (r % 64));
-                                        return true;
-                                    });
-    }
+    // Counting is the one use that cannot test each record's mark as it reads it: the marks of the
+    // query's records are read once, now.
+    if (d_->queryHoldsDeleted && settings().deleted)
+        dropDeletedRecords(const_cast<Table&>(*this), d_->queryBits, d_->header.recordCount);
     d_->queryHoldsDeleted = false;
     uint32_t n = 0;
     for (uint64_t w : d_->queryBits)
