@@ -56,6 +56,45 @@ report::Section section(double height) {
 
 }  // namespace
 
+std::optional<SaveProblem> saveProblem(const report::ReportDefinition& d) {
+    if (d.tables.empty())
+        return SaveProblem{QStringLiteral("The report names no table: add one on the Tables page first."), {}};
+    for (size_t t = 1; t < d.tables.size(); ++t)
+        if (d.tables[t].linkFrom.trimmed().isEmpty() || d.tables[t].linkField.trimmed().isEmpty())
+            return SaveProblem{QStringLiteral("The table %1 is linked to nothing: fill in \"Linked to\" and "
+                                              "\"By field\" on the Tables page, or remove the table.")
+                                   .arg(d.tables[t].alias),
+                               {}};
+    for (const report::FormulaField& f : d.formulas)
+        if (f.name.trimmed().isEmpty())
+            return SaveProblem{QStringLiteral("A formula has no name: name it or remove it under Formulas."), {}};
+    for (size_t g = 0; g < d.groups.size(); ++g)
+        if (d.groups[g].formula.trimmed().isEmpty()) {
+            const AreaRef header{AreaRef::GroupHeader, int(g)};
+            return SaveProblem{QStringLiteral("Group #%1 has nothing to group by: give it a formula on the "
+                                              "Groups page, or remove the group.")
+                                   .arg(g + 1),
+                               ObjectRef{header, d.groups[g].header.empty() ? -1 : 0, -1}};
+        }
+    static const char* const kinds[] = {"text", "field", "memo", "summary", "special field", "line", "box"};
+    for (const AreaRef& area : areasInOrder(d)) {
+        const report::Area& sections = areaOf(d, area);
+        for (size_t s = 0; s < sections.size(); ++s)
+            for (size_t o = 0; o < sections[s].objects.size(); ++o) {
+                const report::ReportObject& object = sections[s].objects[o];
+                const bool needsFormula = object.kind == report::ObjectKind::Field ||
+                                          object.kind == report::ObjectKind::Memo ||
+                                          object.kind == report::ObjectKind::Summary;
+                if (needsFormula && object.formula.trimmed().isEmpty())
+                    return SaveProblem{QStringLiteral("The %1 selected in %2 shows nothing yet: give it a formula "
+                                                      "under Properties, or delete it.")
+                                           .arg(QLatin1String(kinds[int(object.kind)]), areaName(area)),
+                                       ObjectRef{area, int(s), int(o)}};
+            }
+    }
+    return std::nullopt;
+}
+
 QString reportNameProblem(const QString& path) {
     const QFileInfo info(path);
     const QString name = info.fileName();
@@ -117,6 +156,8 @@ void DesignerDocument::open(const QString& path) {
 }
 
 void DesignerDocument::save() {
+    if (const auto problem = saveProblem(definition_))
+        throw report::Error(problem->message);
     report::writeReportDefinition(definition_, path_);
     modified_ = false;
 }
@@ -125,6 +166,8 @@ void DesignerDocument::saveAs(const QString& path) {
     const QString problem = reportNameProblem(path);
     if (!problem.isEmpty())
         throw report::Error(problem);
+    if (const auto unsaveable = saveProblem(definition_))
+        throw report::Error(unsaveable->message);
     const QString file = absolute(path);
     report::writeReportDefinition(definition_, file);
     path_ = file;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/designer/report_areas.h"
 #include "platform/report/page_model.h"
 #include "platform/report/report_definition.h"
 #include "platform/report/report_dictionary.h"
@@ -25,6 +26,14 @@ struct FormulaProblem {
     QString message;
     int position = -1;  // counted from 0; -1 when the fault is not in the checked text
 };
+
+// What keeps a report from being saved (its file could not be opened again): the message for the
+// user, and the object, section or area it lies in when it lies in one.
+struct SaveProblem {
+    QString message;
+    std::optional<ObjectRef> where;
+};
+std::optional<SaveProblem> saveProblem(const report::ReportDefinition& definition);
 
 // Empty when `path` may be saved as a catalogue report (<stem>.rpt, the stem one the catalogue can
 // hold); otherwise the message for the user.
@@ -50,7 +59,8 @@ public:
     void newReport();
     // Throws report::Error; the document is unchanged then.
     void open(const QString& path);
-    // Throws report::Error when the report cannot be written; `path` relative to the data directory.
+    // Throws report::Error when the report cannot be written, or when saveProblem finds a fault (nothing
+    // is written then); `path` relative to the data directory.
     void save();
     void saveAs(const QString& path);
 

@@ -131,6 +131,8 @@ void DesignerWindow::buildMenus() {
     });
     add(file, QStringLiteral("&Save"), QKeySequence::Save, [this] { save(); });
     add(file, QStringLiteral("Save &As..."), QKeySequence::SaveAs, [this] {
+        if (refusedToSave())
+            return;
         const QString path = askSaveFile();
         if (!path.isEmpty())
             saveAs(path);
@@ -184,7 +186,7 @@ bool DesignerWindow::mayDiscard() {
                             ui::mbYes | ui::mbNo | ui::mbCancel, kCaption, this);
     if (answer == ui::mbNo)
         return true;
-    if (answer != ui::mbYes)
+    if (answer != ui::mbYes || refusedToSave())
         return false;
     if (!document_.path().isEmpty())
         return save();
@@ -215,7 +217,19 @@ bool DesignerWindow::openReport(const QString& path) {
     return true;
 }
 
+bool DesignerWindow::refusedToSave() {
+    const auto problem = saveProblem(document_.definition());
+    if (!problem)
+        return false;
+    if (problem->where)
+        canvas_->select(*problem->where);
+    ui::showError(problem->message, kCaption, this);
+    return true;
+}
+
 bool DesignerWindow::save() {
+    if (refusedToSave())
+        return false;
     if (document_.path().isEmpty()) {
         const QString path = askSaveFile();
         return !path.isEmpty() && saveAs(path);
@@ -231,6 +245,8 @@ bool DesignerWindow::save() {
 }
 
 bool DesignerWindow::saveAs(const QString& path) {
+    if (refusedToSave())
+        return false;
     try {
         document_.saveAs(path);
     } catch (const report::Error& e) {

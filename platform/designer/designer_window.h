@@ -65,6 +65,8 @@ private:
     void refresh();
     void updateCaption();
     bool mayDiscard();
+    // Shows why the report cannot be saved, with the object at fault selected; false when it can be.
+    bool refusedToSave();
 
     DesignerDocument document_;
     LayoutCanvas* canvas_;

@@ -35,6 +35,8 @@ constexpr Names<SpecialField> kSpecials[] = {{SpecialField::Title, "title"},
                                              {SpecialField::PrintDate, "printDate"},
                                              {SpecialField::PageNumber, "pageNumber"},
                                              {SpecialField::PageNofM, "pageNofM"}};
+constexpr Names<bool> kScopes[] = {{false, "group"}, {true, "report"}};
+constexpr Names<bool> kOrientations[] = {{false, "portrait"}, {true, "landscape"}};
 constexpr Names<Align> kAligns[] = {
     {Align::Left, "left"}, {Align::Center, "center"}, {Align::Right, "right"}};
 
@@ -99,6 +101,17 @@ public:
             fail(QStringLiteral("\"%1\" must be a list").arg(QLatin1String(key)));
         return v.toArray();
     }
+    // A key this program does not read is refused: a misspelt one ("Op" for "op") would otherwise be
+    // read as its default and print something else than the file says.
+    void onlyKeys(const QJsonObject& o, std::initializer_list<const char*> keys, const QString& where) const {
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            bool known = false;
+            for (const char* k : keys)
+                known = known || it.key() == QLatin1String(k);
+            if (!known)
+                fail(QStringLiteral("%1 has the unknown key \"%2\"").arg(where, it.key()));
+        }
+    }
     QJsonObject element(const QJsonValue& v, const char* list) const {
         if (!v.isObject())
             fail(QStringLiteral("an entry of \"%1\" is not an object").arg(QLatin1String(list)));
@@ -107,6 +120,7 @@ public:
 
     FontSpec font(const QJsonObject& o) const {
         FontSpec f;
+        onlyKeys(o, {"family", "size", "bold", "italic"}, QStringLiteral("a font"));
         const QString family = string(o, "family");
         if (!family.isEmpty())
             f.family = family;
@@ -121,6 +135,29 @@ public:
         if (!o.contains(QLatin1String("type")))
             fail(QStringLiteral("an object has no \"type\""));
         r.kind = pick(o, "type", kKinds, ObjectKind::Text);
+        const QString where = QStringLiteral("a %1 object").arg(o.value(QLatin1String("type")).toString());
+        switch (r.kind) {
+            case ObjectKind::Text:
+                onlyKeys(o, {"type", "x", "y", "w", "h", "text", "format", "align", "font"}, where);
+                break;
+            case ObjectKind::Field:
+            case ObjectKind::Memo:
+                onlyKeys(o, {"type", "x", "y", "w", "h", "formula", "format", "align", "font"}, where);
+                break;
+            case ObjectKind::Summary:
+                onlyKeys(o,
+                         {"type", "x", "y", "w", "h", "formula", "format", "align", "font", "op", "scope",
+                          "overReport"},
+                         where);
+                break;
+            case ObjectKind::Special:
+                onlyKeys(o, {"type", "x", "y", "w", "h", "field", "format", "align", "font"}, where);
+                break;
+            case ObjectKind::Line:
+            case ObjectKind::Box:
+                onlyKeys(o, {"type", "x", "y", "w", "h", "width"}, where);
+                break;
+        }
         const bool isLine = r.kind == ObjectKind::Line;
         r.rect = QRectF(number(o, "x", 0, 0, kMaxCoordinate), number(o, "y", 0, 0, kMaxCoordinate),
                         number(o, "w", 0, isLine ? -kMaxCoordinate : 0, kMaxCoordinate),
@@ -131,7 +168,8 @@ public:
         r.align = pick(o, "align", kAligns, Align::Left);
         r.font = font(object(o, "font"));
         r.op = pick(o, "op", kOps, SummaryOp::Sum);
-        r.overReport = string(o, "scope") == QLatin1String("report");
+        // Files of the first release say "overReport": true for what "scope": "report" says now.
+        r.overReport = pick(o, "scope", kScopes, boolean(o, "overReport"));
         r.special = pick(o, "field", kSpecials, SpecialField::Title);
         r.lineWidth = number(o, "width", r.lineWidth, 0, 20);
         const bool needsFormula =
@@ -144,6 +182,7 @@ public:
 
     Section section(const QJsonObject& o) const {
         Section s;
+        onlyKeys(o, {"height", "newPageAfter", "suppress", "objects"}, QStringLiteral("a section"));
         s.height = number(o, "height", 0, 0, kMaxCoordinate);
         s.newPageAfter = boolean(o, "newPageAfter");
         s.suppress = boolean(o, "suppress");
@@ -171,21 +210,28 @@ public:
 
     ReportDefinition definition(const QJsonObject& root) const {
         ReportDefinition d;
+        onlyKeys(root,
+                 {"title", "page", "tables", "recordSelection", "groupSelection", "formulas", "sort", "groups",
+                  "sections"},
+                 QStringLiteral("the report"));
         d.title = string(root, "title");
         const QJsonObject page = object(root, "page");
+        onlyKeys(page, {"size", "orientation", "marginLeft", "marginTop", "marginRight", "marginBottom"},
+                 QStringLiteral("the page"));
         const QString size = string(page, "size");
         if (!size.isEmpty())
             d.page.size = size;
         if (d.page.size != QLatin1String("Letter") && d.page.size != QLatin1String("Legal") &&
             d.page.size != QLatin1String("A4"))
             fail(QStringLiteral("the paper size \"%1\" is not known").arg(d.page.size));
-        d.page.landscape = string(page, "orientation") == QLatin1String("landscape");
+        d.page.landscape = pick(page, "orientation", kOrientations, false);
         d.page.marginLeft = number(page, "marginLeft", 36, 0, 300);
         d.page.marginTop = number(page, "marginTop", 36, 0, 300);
         d.page.marginRight = number(page, "marginRight", 36, 0, 300);
         d.page.marginBottom = number(page, "marginBottom", 36, 0, 300);
         for (const QJsonValue& v : array(root, "tables")) {
             const QJsonObject t = element(v, "tables");
+            onlyKeys(t, {"alias", "file", "linkFrom", "linkField"}, QStringLiteral("a table"));
             TableRef ref{string(t, "alias"), string(t, "file"), string(t, "linkFrom"),
                          string(t, "linkField")};
             if (ref.alias.isEmpty() || ref.file.isEmpty())
@@ -203,21 +249,26 @@ public:
         d.groupSelection = string(root, "groupSelection");
         for (const QJsonValue& v : array(root, "formulas")) {
             const QJsonObject f = element(v, "formulas");
+            onlyKeys(f, {"name", "text"}, QStringLiteral("a formula"));
             d.formulas.push_back({string(f, "name"), string(f, "text")});
             if (d.formulas.back().name.isEmpty())
                 fail(QStringLiteral("a formula has no name"));
         }
         for (const QJsonValue& v : array(root, "sort")) {
             const QJsonObject s = element(v, "sort");
+            onlyKeys(s, {"formula", "descending"}, QStringLiteral("a sort key"));
             d.sort.push_back({string(s, "formula"), boolean(s, "descending")});
         }
         for (const QJsonValue& v : array(root, "groups")) {
             const QJsonObject g = element(v, "groups");
+            onlyKeys(g, {"formula", "header", "footer"}, QStringLiteral("a group"));
             d.groups.push_back({string(g, "formula"), area(g, "header"), area(g, "footer")});
             if (d.groups.back().formula.trimmed().isEmpty())
                 fail(QStringLiteral("a group has no formula"));
         }
         const QJsonObject sections = object(root, "sections");
+        onlyKeys(sections, {"reportHeader", "pageHeader", "details", "reportFooter", "pageFooter"},
+                 QStringLiteral("\"sections\""));
         d.reportHeader = area(sections, "reportHeader");
         d.pageHeader = area(sections, "pageHeader");
         d.details = area(sections, "details");
@@ -406,9 +457,15 @@ QByteArray serializeReportDefinition(const ReportDefinition& d) {
 }
 
 void writeReportDefinition(const ReportDefinition& definition, const QString& path) {
+    const QByteArray bytes = serializeReportDefinition(definition);
+    // A file that could not be read again is never written: the old one stays.
+    try {
+        parseReportDefinition(bytes, QFileInfo(path).fileName());
+    } catch (const Error& e) {
+        throw Error(QStringLiteral("File %1 was not written: %2").arg(path, e.message()));
+    }
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(serializeReportDefinition(definition)) < 0 ||
-        !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) < 0 || !file.commit())
         throw Error(QStringLiteral("File %1 could not be written: %2").arg(path, file.errorString()));
 }
 

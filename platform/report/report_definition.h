@@ -5,7 +5,8 @@
 // from the section's top left corner inside the page margins.
 //
 // The file is one signature line followed by a JSON document; a file without the signature (an
-// older binary report, or anything else) is refused with a clear message.
+// older binary report, or anything else) is refused with a clear message, and so is a key or a value
+// this program does not know (a misspelt key would otherwise be read as its default).
 
 #include <QByteArray>
 #include <QRectF>
@@ -100,7 +101,8 @@ struct ReportDefinition {
 ReportDefinition parseReportDefinition(const QByteArray& bytes, const QString& fileName);
 ReportDefinition readReportDefinition(const QString& path);
 QByteArray serializeReportDefinition(const ReportDefinition& definition);
-// Writes the whole file or nothing.
+// Writes the whole file or nothing; a definition whose file would not read back (a field without a
+// formula, no table, ...) throws report::Error and writes nothing.
 void writeReportDefinition(const ReportDefinition& definition, const QString& path);
 
 }  // namespace report

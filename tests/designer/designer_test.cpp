@@ -5,14 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <functional>
 
 #include "core/data_dictionary.h"
 #include "core/new_data_directory.h"
@@ -198,6 +202,7 @@ TEST_F(Designer, ClosingTheWindowReportsNoSelectionOnTheWay) {
 TEST_F(Designer, ANameTheCatalogueCannotListIsRefusedAndNothingIsWritten) {
     designer::DesignerWindow window(document());
     window.setTitle(QStringLiteral("t"));
+    ASSERT_TRUE(window.setup()->addTable(QStringLiteral("Tasks")));
     for (const char* name : {"MONTHLYSALES.rpt", "bad;name.rpt", "NOTAREPORT.txt"}) {
         SCOPED_TRACE(name);
         ScriptedMessages messages;
@@ -210,6 +215,90 @@ TEST_F(Designer, ANameTheCatalogueCannotListIsRefusedAndNothingIsWritten) {
     EXPECT_TRUE(window.document().isModified());
     ASSERT_TRUE(window.saveAs(QStringLiteral("MY REP.rpt")));
     EXPECT_FALSE(window.document().isModified());
+}
+
+// Each object the Insert menu places, fresh (as inserted) and filled in; groups, tables and sort keys
+// in each state they can be left in. A save either writes a file that opens again as saved, or refuses
+// with a message, selects what is at fault and writes nothing.
+TEST_F(Designer, EverySavedReportOpensAgainAndWhatCannotBeSavedIsPointedAt) {
+    using designer::AreaRef;
+    struct Case {
+        const char* what;
+        std::function<void(designer::DesignerWindow&)> make;
+        const char* refusal;  // empty: saved
+        bool pointsAtObject = false;
+    };
+    auto insert = [](const char* menuText, const QString& formula = {}) {
+        return [=](designer::DesignerWindow& w) {
+            QAction* action = nullptr;
+            for (QAction* menu : w.menuBar()->actions())
+                if (menu->text() == QStringLiteral("&Insert"))
+                    for (QAction* a : menu->menu()->actions())
+                        if (a->text() == QString::fromLatin1(menuText))
+                            action = a;
+            ASSERT_NE(action, nullptr) << menuText;
+            action->trigger();
+            if (!formula.isEmpty()) {
+                const auto ref = *w.canvas()->selected();
+                designer::areaOf(w.document().definition(), ref.area)[size_t(ref.section)]
+                    .objects[size_t(ref.object)]
+                    .formula = formula;
+            }
+        };
+    };
+    const QString charge = QStringLiteral("{Tasks.CHARGE}");
+    const Case cases[] = {
+        {"text", insert("&Text"), ""},
+        {"field left empty", insert("&Field"), "shows nothing yet", true},
+        {"field", insert("&Field", charge), ""},
+        {"memo left empty", insert("&Memo"), "shows nothing yet", true},
+        {"memo", insert("&Memo", QStringLiteral("{Tasks.DESCRIPT}")), ""},
+        {"summary left empty", insert("&Summary"), "shows nothing yet", true},
+        {"summary", insert("&Summary", charge), ""},
+        {"special field", insert("S&pecial Field"), ""},
+        {"line", insert("&Line"), ""},
+        {"box", insert("&Box"), ""},
+        {"group without a formula", [](designer::DesignerWindow& w) { w.setup()->addGroup({}); },
+         "Group #1 has nothing to group by"},
+        {"group", [](designer::DesignerWindow& w) { w.setup()->addGroup(QStringLiteral("{Tasks.TYPE}")); }, ""},
+        {"sort key without a formula", [](designer::DesignerWindow& w) { w.setup()->addSortKey({}, false); }, ""},
+        {"table not linked",
+         [](designer::DesignerWindow& w) {
+             ASSERT_TRUE(w.setup()->addTable(QStringLiteral("Staf")));
+             w.document().definition().tables.back().linkFrom.clear();
+         },
+         "Staf is linked to nothing"},
+        {"no table", [](designer::DesignerWindow& w) { w.setup()->removeTable(0); }, "names no table"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString file = path(QStringLiteral("R500.rpt"));
+        QFile::remove(file);
+        designer::DesignerWindow window(document());
+        ASSERT_TRUE(window.setup()->addTable(QStringLiteral("Tasks")));
+        ASSERT_TRUE(window.saveAs(QStringLiteral("R500.rpt")));
+        const QByteArray saved = report::serializeReportDefinition(report::readReportDefinition(file));
+        c.make(window);
+        ScriptedMessages messages;
+        if (*c.refusal)
+            messages.expect(QString::fromLatin1(c.refusal));
+        const bool written = window.save();
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(written, !*c.refusal);
+        if (!written) {
+            EXPECT_TRUE(window.document().isModified());
+            EXPECT_EQ(report::serializeReportDefinition(report::readReportDefinition(file)), saved);
+            if (c.pointsAtObject) {
+                ASSERT_TRUE(window.canvas()->selected());
+                EXPECT_GE(window.canvas()->selected()->object, 0);
+            }
+            continue;
+        }
+        designer::DesignerWindow reopened(document());
+        ASSERT_TRUE(reopened.openReport(file));
+        EXPECT_EQ(report::serializeReportDefinition(reopened.document().definition()),
+                  report::serializeReportDefinition(window.document().definition()));
+    }
 }
 
 TEST_F(Designer, TheStaffPasswordIsNeverOffered) {

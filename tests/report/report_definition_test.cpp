@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
+#include <functional>
 #include <QTemporaryDir>
 
 #include "platform/report/report_definition.h"
@@ -95,6 +97,69 @@ TEST(ReportDefinition, ForeignOrDamagedFilesAreRefusedWithAClearMessage) {
                 "\"height\"");
     expectError(withSignature("{" + table + ", \"page\": {\"size\": \"Tabloid\"}}"), "paper size");
     expectError(withSignature("{" + table + ", \"sections\": {\"details\": 5}}"), "list of sections");
+}
+
+TEST(ReportDefinition, AKeyOrValueThisProgramDoesNotKnowIsRefusedByName) {
+    const QByteArray table = R"("tables": [{"alias": "T", "file": "T.DBF"}])";
+    const auto withObject = [&](const QByteArray& object) {
+        return withSignature("{" + table + R"(, "sections": {"reportFooter": {"objects": [)" + object + "]}}}");
+    };
+    const struct {
+        QByteArray bytes;
+        const char* named;
+    } cases[] = {
+        // Read with its default, this would print a Sum where the file asks for a Count.
+        {withObject(R"({"type": "summary", "formula": "{T.N}", "Op": "count"})"), "\"Op\""},
+        {withObject(R"({"type": "summary", "formula": "{T.N}", "op": "cnt"})"), "\"cnt\""},
+        {withObject(R"({"type": "summary", "formula": "{T.N}", "scope": "page"})"), "\"page\""},
+        {withObject(R"({"type": "text", "text": "x", "op": "count"})"), "\"op\""},
+        {withObject(R"({"type": "field", "formula": "{T.N}", "font": {"weight": 700}})"), "\"weight\""},
+        {withObject(R"({"type": "line", "colour": "red"})"), "\"colour\""},
+        {withSignature("{" + table + R"(, "titel": "x"})"), "\"titel\""},
+        {withSignature("{" + table + R"(, "page": {"orientation": "sideways"}})"), "\"sideways\""},
+        {withSignature("{" + table + R"(, "page": {"margin": 10}})"), "\"margin\""},
+        {withSignature("{" + table + R"(, "sections": {"detail": {}}})"), "\"detail\""},
+        {withSignature("{" + table + R"(, "sections": {"details": {"hieght": 10}}})"), "\"hieght\""},
+        {withSignature(R"({"tables": [{"alias": "T", "file": "T.DBF", "index": "X"}]})"), "\"index\""},
+        {withSignature("{" + table + R"(, "sort": [{"formula": "{T.N}", "desc": true}]})"), "\"desc\""},
+        {withSignature("{" + table + R"(, "groups": [{"formula": "{T.N}", "heading": {}}]})"), "\"heading\""},
+        {withSignature("{" + table + R"(, "formulas": [{"name": "A", "text": "1", "type": "n"}]})"), "\"type\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.toStdString());
+        expectError(c.bytes, QString::fromLatin1(c.named));
+    }
+    // The first release wrote "overReport": true for a summary over the whole report.
+    const ReportDefinition old = parseReportDefinition(
+        withObject(R"({"type": "summary", "formula": "{T.N}", "op": "count", "overReport": true})"), "X.RPT");
+    EXPECT_TRUE(old.reportFooter.at(0).objects.at(0).overReport);
+    EXPECT_EQ(old.reportFooter.at(0).objects.at(0).op, SummaryOp::Count);
+}
+
+TEST(ReportDefinition, ADefinitionThatWouldNotReadBackIsNotWritten) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("R500.rpt");
+    ReportDefinition good;
+    good.title = "Kept";
+    good.tables.push_back({"Staf", "STAF.DBF", {}, {}});
+    writeReportDefinition(good, path);
+    const std::function<void(ReportDefinition&)> damages[] = {
+        [](ReportDefinition& d) { d.tables.clear(); },
+        [](ReportDefinition& d) { d.groups.push_back({}); },
+        [](ReportDefinition& d) {
+            ReportObject o;
+            o.kind = ObjectKind::Memo;
+            d.details.push_back(Section{14, {o}});
+        },
+    };
+    for (const auto& damage : damages) {
+        ReportDefinition d = good;
+        d.title = "Damaged";
+        damage(d);
+        EXPECT_THROW(writeReportDefinition(d, path), Error);
+        EXPECT_EQ(readReportDefinition(path).title, "Kept");
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"R500.rpt"});
 }
 
 TEST(ShippedReports, AreWrittenIntoADirectory) {
