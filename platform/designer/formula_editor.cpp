@@ -104,7 +104,9 @@ bool FormulaEditor::check() {
     scratch.definition().groupSelection = groupSelection_;
     scratch.definition().formulas = formulas_;
     const auto problem = scratch.check(
-        editor_->toPlainText(), current_ < 2 ? report::FormulaUse::Selection : report::FormulaUse::Value);
+        editor_->toPlainText(), current_ == 0   ? report::FormulaUse::Selection
+        : current_ == 1 ? report::FormulaUse::GroupSelection
+                        : report::FormulaUse::Value);
     if (!problem) {
         result_->setText(QStringLiteral("No errors found."));
         return true;

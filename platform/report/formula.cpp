@@ -6,7 +6,7 @@
 namespace report {
 
 enum class Op { Add, Sub, Mul, Div, Eq, Ne, Lt, Le, Gt, Ge, And, Or, Not, Neg };
-enum class Fn { Date, Round, Trim, UpperCase, LowerCase, ToText, IsNull };
+enum class Fn { Date, Round, Trim, UpperCase, LowerCase, ToText, IsNull, Sum, Count };
 
 struct FormulaNode {
     enum class Kind { Literal, Field, FormulaField, Unary, Binary, In, If, Call };
@@ -400,7 +400,8 @@ private:
             {"Date", Fn::Date, 3, 3},           {"Round", Fn::Round, 1, 2},
             {"Trim", Fn::Trim, 1, 1},           {"UpperCase", Fn::UpperCase, 1, 1},
             {"LowerCase", Fn::LowerCase, 1, 1}, {"ToText", Fn::ToText, 1, 2},
-            {"IsNull", Fn::IsNull, 1, 1}};
+            {"IsNull", Fn::IsNull, 1, 1},       {"Sum", Fn::Sum, 1, 2},
+            {"Count", Fn::Count, 1, 2}};
         auto n = make(Node::Kind::Call, name.pos);
         int minArgs = -1, maxArgs = -1;
         for (const auto& [fname, fn, lo, hi] : fns)
@@ -411,14 +412,29 @@ private:
             }
         if (minArgs < 0)
             fail(text_, name.pos, QStringLiteral("there is no function %1").arg(name.text));
+        const bool summary = n->fn == Fn::Sum || n->fn == Fn::Count;
+        if (summary && !scope_.allowsSummaries())
+            fail(text_, name.pos, QStringLiteral("%1 can be used only in a group selection").arg(name.text));
+        if (summary && inSummary_)
+            fail(text_, name.pos, QStringLiteral("%1 cannot be used inside Sum or Count").arg(name.text));
+        struct SummaryGuard {
+            bool& flag;
+            bool was;
+            ~SummaryGuard() { flag = was; }
+        } guard{inSummary_, inSummary_};
+        inSummary_ = inSummary_ || summary;
         expectSymbol("(");
+        int secondArg = -1, end = -1;
         if (!isSymbol(")")) {
             n->args.push_back(expression());
             while (isSymbol(",")) {
                 take();
+                if (secondArg < 0)
+                    secondArg = peek().pos;
                 n->args.push_back(expression());
             }
         }
+        end = peek().pos;
         expectSymbol(")");
         const int count = int(n->args.size());
         if (count < minArgs || count > maxArgs)
@@ -455,6 +471,23 @@ private:
             case Fn::IsNull:
                 n->type = ValueType::Boolean;
                 break;
+            case Fn::Sum:
+            case Fn::Count: {
+                if (n->fn == Fn::Sum)
+                    arg(0, ValueType::Number);
+                // The group is named by its key as written in the report's groups, not evaluated.
+                const QString key = count == 2 ? text_.mid(secondArg, end - secondArg).trimmed() : QString();
+                const auto level = scope_.summaryLevel(key);
+                if (!level)
+                    fail(text_, count == 2 ? secondArg : name.pos,
+                         key.isEmpty() ? QStringLiteral("the report has no group to summarise")
+                                       : QStringLiteral("the report has no group on %1").arg(key));
+                n->slot = *level;
+                if (count == 2)
+                    n->args.pop_back();
+                n->type = ValueType::Number;
+                break;
+            }
         }
         return n;
     }
@@ -482,6 +515,7 @@ private:
     std::vector<Token> tokens_;
     size_t pos_ = 0;
     int depth_ = 0;
+    bool inSummary_ = false;
 };
 
 QString withoutTrailingBlanks(const QString& s) {
@@ -612,6 +646,11 @@ QString toText(const Value& v, int decimals) {
 }
 
 Value evalCall(const Node& n, const FormulaRow& row, const QString& text) {
+    if (n.fn == Fn::Sum || n.fn == Fn::Count) {
+        const Node& inner = *n.args[0];
+        return row.summarize(&n, n.fn == Fn::Count, n.slot,
+                             [&](const FormulaRow& r) { return eval(inner, r, text); });
+    }
     std::vector<Value> a;
     for (const auto& arg : n.args)
         a.push_back(eval(*arg, row, text));
@@ -687,6 +726,15 @@ Value eval(const Node& n, const FormulaRow& row, const QString& text) {
     return {};
 }
 
+bool hasSummary(const Node& n) {
+    if (n.kind == Node::Kind::Call && (n.fn == Fn::Sum || n.fn == Fn::Count))
+        return true;
+    for (const auto& a : n.args)
+        if (hasSummary(*a))
+            return true;
+    return false;
+}
+
 void collect(const Node& n, Node::Kind kind, std::vector<int>& out) {
     if (n.kind == kind)
         out.push_back(n.slot);
@@ -729,6 +777,15 @@ std::vector<int> Formula::formulaFieldSlots() const {
     if (root_)
         collect(*root_, Node::Kind::FormulaField, out);
     return out;
+}
+
+bool Formula::usesSummaries() const {
+    return root_ && hasSummary(*root_);
+}
+
+Value FormulaRow::summarize(const void*, bool count, int, const std::function<Value(const FormulaRow&)>&) const {
+    throw Error(QStringLiteral("%1 can be used only in a group selection.")
+                    .arg(count ? QStringLiteral("Count") : QStringLiteral("Sum")));
 }
 
 Value Formula::evaluate(const FormulaRow& row) const {

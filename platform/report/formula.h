@@ -3,10 +3,14 @@
 //   {Alias.Field}  {@FormulaName}  12  12.5  "text"  'text'  ("" inside "..." stands for one ")
 //   Date (y, m, d)  True  False  + - * /  = <> < <= > >=  x in A to B  and  or  not  ( )
 //   if c then a else b   and the functions Round, Trim, UpperCase, LowerCase, ToText, IsNull.
+// A group selection may also use Sum (x) and Count (x): over the records of the group the record
+// belongs to, the innermost one, or with a second argument the group whose key that is:
+//   Sum ({Tasks.CHARGE}, {Tasks.TYPE}) > 100      Count ({Tasks.WO_NUM}) >= 2
 // A formula is parsed and type-checked in full before it is evaluated, so a mistake is found before
 // anything prints. An empty date, or a missing linked record, never satisfies a comparison.
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -27,6 +31,14 @@ public:
     virtual std::optional<Binding> field(const QString& alias, const QString& field) = 0;
     // {@Name}; nullopt when the report has no such formula. May throw Error (a formula that uses itself).
     virtual std::optional<Binding> formulaField(const QString& name) = 0;
+    // Sum and Count: whether they may be used here, and the group level they summarise over for the
+    // key `groupKey` (empty: the innermost group; -1 stands for the whole report); nullopt when the
+    // report has no group with that key.
+    virtual bool allowsSummaries() const { return false; }
+    virtual std::optional<int> summaryLevel(const QString& groupKey) {
+        (void)groupKey;
+        return std::nullopt;
+    }
 };
 
 // The values of one row while a formula is evaluated.
@@ -35,6 +47,11 @@ public:
     virtual ~FormulaRow() = default;
     virtual Value field(int index) const = 0;
     virtual Value formulaField(int index) const = 0;
+    // Sum (or Count, when `count`) of `value` over the records of this record's group at `level`.
+    // `id` stands for the summary in the formula, so that a group's value may be kept for its other
+    // records. Only rows of a grouped report answer; the others throw Error.
+    virtual Value summarize(const void* id, bool count, int level,
+                            const std::function<Value(const FormulaRow&)>& value) const;
 };
 
 struct FormulaNode;
@@ -58,6 +75,8 @@ public:
     // The field slots the formula reads itself (not through formula fields).
     std::vector<int> fieldSlots() const;
     std::vector<int> formulaFieldSlots() const;
+    // Whether the formula uses Sum or Count.
+    bool usesSummaries() const;
 
     // Throws Error on a run-time fault such as a division by zero.
     Value evaluate(const FormulaRow& row) const;

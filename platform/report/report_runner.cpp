@@ -104,8 +104,28 @@ public:
         }
     }
 
-    Formula compileSelection(const QString& text, const QString& where) {
-        Formula f = compile(text, where);
+    bool allowsSummaries() const override { return summariesAllowed; }
+    std::optional<int> summaryLevel(const QString& groupKey) override {
+        if (groupKey.isEmpty())
+            return int(def.groups.size()) - 1;
+        // The key as the report's groups write it; blanks and case do not count.
+        const auto plain = [](QString s) { return s.remove(QLatin1Char(' ')).toUpper(); };
+        for (size_t g = 0; g < def.groups.size(); ++g)
+            if (plain(def.groups[g].formula) == plain(groupKey))
+                return int(g);
+        return std::nullopt;
+    }
+
+    Formula compileSelection(const QString& text, const QString& where, bool groupSelection = false) {
+        summariesAllowed = groupSelection;
+        Formula f;
+        try {
+            f = compile(text, where);
+        } catch (...) {
+            summariesAllowed = false;
+            throw;
+        }
+        summariesAllowed = false;
         if (!f.isEmpty() && f.type() != ValueType::Boolean)
             throw Error(QStringLiteral("%1 gives %2 where True or False is needed:\n%3")
                             .arg(where, typeName(f.type()), text));
@@ -129,6 +149,7 @@ public:
     std::vector<Slot> slotList;
     std::vector<Formula> formulas;
     std::vector<int> state;  // 0 not compiled, 1 being compiled, 2 done
+    bool summariesAllowed = false;
 };
 
 class RowContext : public FormulaRow {
@@ -262,9 +283,12 @@ public:
         }
     }
 
-    PageModel run(std::vector<Row> rows) {
+    // `groupConditions`: selections that use Sum or Count; a record stays when they hold for its group.
+    PageModel run(std::vector<Row> rows, const std::vector<const Formula*>& groupConditions = {}) {
         rows_ = std::move(rows);
         sortAndGroup();
+        if (!groupConditions.empty())
+            keepGroups(groupConditions);
         const int last = int(rows_.size()) - 1;
         const int groups = int(def_.groups.size());
         const int innermost = groups - 1;
@@ -333,14 +357,19 @@ private:
             return false;
         });
         std::vector<Row> sorted;
-        std::vector<std::vector<Value>> sortedKeys;
+        keys_.clear();
         for (size_t i : order) {
             sorted.push_back(std::move(rows_[i]));
-            sortedKeys.push_back(std::move(keyValues[i]));
+            keys_.push_back(std::move(keyValues[i]));
         }
         rows_ = std::move(sorted);
+        findGroups();
+    }
 
-        // For each level, the range of rows of the group each row belongs to.
+    // For each level, the range of rows of the group each row belongs to.
+    void findGroups() {
+        const size_t groupCount = def_.groups.size();
+        const std::vector<std::vector<Value>>& sortedKeys = keys_;
         const int n = int(rows_.size());
         groupStart_.assign(groupCount, std::vector<int>(size_t(n)));
         groupEnd_.assign(groupCount, std::vector<int>(size_t(n)));
@@ -361,6 +390,60 @@ private:
                     end = i;
             }
         }
+    }
+
+    // A record of the sorted and grouped report, for group selections: Sum and Count run over its group.
+    class GroupedRow : public FormulaRow {
+    public:
+        GroupedRow(const Layout& layout, int row, std::map<std::pair<const void*, int>, Value>& known)
+            : layout_(layout), row_(row), context_(layout.c_, &layout.rows_[size_t(row)]), known_(known) {}
+        Value field(int index) const override { return context_.field(index); }
+        Value formulaField(int index) const override { return context_.formulaField(index); }
+        Value summarize(const void* id, bool count, int level,
+                        const std::function<Value(const FormulaRow&)>& value) const override {
+            int begin = 0, end = int(layout_.rows_.size());
+            if (level >= 0) {
+                begin = layout_.groupStart_[size_t(level)][size_t(row_)];
+                end = layout_.groupEnd_[size_t(level)][size_t(row_)];
+            }
+            const auto key = std::make_pair(id, begin);
+            if (const auto it = known_.find(key); it != known_.end())
+                return it->second;
+            double total = 0;
+            for (int i = begin; i < end; ++i) {
+                const Value v = value(RowContext(layout_.c_, &layout_.rows_[size_t(i)]));
+                if (v.isNull() || v.isEmptyDate())
+                    continue;
+                total += count ? 1 : v.number;
+            }
+            return known_[key] = Value::ofNumber(total);
+        }
+
+    private:
+        const Layout& layout_;
+        int row_;
+        RowContext context_;
+        std::map<std::pair<const void*, int>, Value>& known_;
+    };
+
+    void keepGroups(const std::vector<const Formula*>& conditions) {
+        std::map<std::pair<const void*, int>, Value> known;
+        std::vector<char> keep(rows_.size());
+        for (size_t i = 0; i < rows_.size(); ++i) {
+            const GroupedRow row(*this, int(i), known);
+            keep[i] = std::all_of(conditions.begin(), conditions.end(),
+                                  [&](const Formula* f) { return f->holds(row); });
+        }
+        std::vector<Row> rows;
+        std::vector<std::vector<Value>> keys;
+        for (size_t i = 0; i < rows_.size(); ++i)
+            if (keep[i]) {
+                rows.push_back(std::move(rows_[i]));
+                keys.push_back(std::move(keys_[i]));
+            }
+        rows_ = std::move(rows);
+        keys_ = std::move(keys);
+        findGroups();  // the groups left, and their totals, are those of the records kept
     }
 
     const Row* rowAt(int i) const { return i >= 0 && i < int(rows_.size()) ? &rows_[size_t(i)] : nullptr; }
@@ -620,6 +703,7 @@ private:
     PageModel model_;
     std::map<const ReportObject*, CompiledObject> objects_;
     std::vector<Row> rows_;
+    std::vector<std::vector<Value>> keys_;  // each row's group and sort keys
     std::vector<std::vector<int>> groupStart_, groupEnd_;
     double cursor_ = 0;
     double pageTop_ = 0;
@@ -635,19 +719,21 @@ PageModel runReport(const ReportDefinition& definition, RowSource& source, const
         throw Error(QStringLiteral("The report names no table."));
     Compiled compiled(definition, source);
     // Group selections hold for the records of the groups they keep; a group selection over record
-    // fields (such as a date range) is therefore tested on each record.
+    // fields (such as a date range) is therefore tested on each record as it is read, and one that
+    // uses Sum or Count on the records' groups once they are grouped.
     const Formula selections[] = {
         compiled.compileSelection(definition.recordSelection,
                                   QStringLiteral("The report's record selection")),
         compiled.compileSelection(options.selection, QStringLiteral("Selection formula")),
-        compiled.compileSelection(definition.groupSelection, QStringLiteral("The report's group selection")),
-        compiled.compileSelection(options.groupSelection, QStringLiteral("Group selection formula")),
+        compiled.compileSelection(definition.groupSelection, QStringLiteral("The report's group selection"),
+                                  true),
+        compiled.compileSelection(options.groupSelection, QStringLiteral("Group selection formula"), true),
     };
     Layout layout(compiled, options);  // compiles the objects' formulas: every error before any record
-    std::vector<const Formula*> list;
+    std::vector<const Formula*> list, groupConditions;
     for (const Formula& f : selections)
-        list.push_back(&f);
-    return layout.run(loadRows(compiled, list));
+        (f.usesSummaries() ? groupConditions : list).push_back(&f);
+    return layout.run(loadRows(compiled, list), groupConditions);
 }
 
 void checkFormula(const ReportDefinition& definition, RowSource& source, const QString& text, FormulaUse use) {
@@ -658,10 +744,10 @@ void checkFormula(const ReportDefinition& definition, RowSource& source, const Q
         throw Error(e.message());  // a fault of the tables or another formula: not a place in `text`
     }
     const QString where = QStringLiteral("The formula");
-    if (use == FormulaUse::Selection)
-        compiled->compileSelection(text, where);
-    else
+    if (use == FormulaUse::Value)
         compiled->compile(text, where);
+    else
+        compiled->compileSelection(text, where, use == FormulaUse::GroupSelection);
 }
 
 }  // namespace report

@@ -21,10 +21,11 @@ struct RunOptions {
 // Checks every formula before reading a record; throws Error on any fault, having printed nothing.
 PageModel runReport(const ReportDefinition& definition, RowSource& source, const RunOptions& options = {});
 
-enum class FormulaUse { Value, Selection };
+enum class FormulaUse { Value, Selection, GroupSelection };
 
 // Parses and type-checks `text` as a run would, against the definition's tables (opened from
-// `source`, no record read) and its named formulas; a selection must give True or False. Throws
+// `source`, no record read) and its named formulas; a selection must give True or False, and only a
+// group selection may use Sum and Count. Throws
 // Error on a fault, with the position in `text` where the fault lies in it.
 void checkFormula(const ReportDefinition& definition, RowSource& source, const QString& text, FormulaUse use);
 

@@ -1,6 +1,8 @@
 // Selection, sorting, grouping, summaries and page layout of the engine, read back from its pages.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/report/report_runner.h"
 #include "tests/report/report_fixtures.h"
 
@@ -133,6 +135,74 @@ TEST_F(RunnerTest, NewPageAfterEachGroupButNoBlankPageAtTheEnd) {
     EXPECT_TRUE(pages[1].startsWith("Page 2 of 3\nGiven title\nType\nPrinter"));
     EXPECT_TRUE(pages[2].endsWith("Grand total\n105.50\n21.10\n5"));
     EXPECT_FALSE(pages[1].contains("Once only"));
+}
+
+TEST_F(RunnerTest, AGroupSelectionKeepsTheGroupsWhoseSumOrCountHolds) {
+    // Network 30.50 (2 orders), Printer 70.00 (2), Software 5.00 (1).
+    struct Case {
+        const char* stored;
+        const char* given;
+        QStringList types;
+        const char* grandTotal;
+    } cases[] = {
+        {"Sum ({Tasks.CHARGE}) > 25", "", {"Network", "Printer"}, "100.50"},
+        {"Count ({Tasks.WO_NUM}) >= 2", "", {"Network", "Printer"}, "100.50"},
+        {"Sum ({Tasks.CHARGE}, {Tasks.TYPE}) >= 70", "", {"Printer"}, "70.00"},
+        {"Count ({Tasks.WO_NUM}, { tasks.type }) = 1", "", {"Software"}, "5.00"},
+        // With a date range as the catalogue gives it: only the records in it are summed.
+        {"Sum ({Tasks.CHARGE}) > 1", "{Tasks.COMPLETED} in Date (1997, 01, 01) to Date (1997, 12, 31)",
+         {"Software"}, "5.00"},
+        {"Sum ({Tasks.CHARGE}) > 1000", "", {}, "0.00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ReportDefinition d = byType;
+        d.groupSelection = c.stored;
+        RunOptions options;
+        options.groupSelection = c.given;
+        const QString text = pagesText(runReport(d, tables, options));
+        for (const char* type : {"Network", "Printer", "Software"})
+            EXPECT_EQ(text.contains(type), c.types.contains(type)) << type << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("Grand total\n") + c.grandTotal)) << text.toStdString();
+    }
+}
+
+TEST_F(RunnerTest, SumAndCountServeOnlyGroupSelectionsOfKnownGroups) {
+    const struct {
+        std::function<void(ReportDefinition&, RunOptions&)> set;
+        const char* message;
+    } cases[] = {
+        {[](ReportDefinition& d, RunOptions&) { d.recordSelection = "Sum ({Tasks.CHARGE}) > 1"; },
+         "only in a group selection"},
+        {[](ReportDefinition&, RunOptions& o) { o.selection = "Count ({Tasks.WO_NUM}) > 1"; },
+         "only in a group selection"},
+        {[](ReportDefinition& d, RunOptions&) { d.details[0].objects[0].formula = "Sum ({Tasks.CHARGE})"; },
+         "only in a group selection"},
+        {[](ReportDefinition& d, RunOptions&) { d.groupSelection = "Sum ({Tasks.CHARGE}, {Tasks.WO_NUM}) > 1"; },
+         "no group on {Tasks.WO_NUM}"},
+        {[](ReportDefinition& d, RunOptions&) { d.groupSelection = "Sum ({Tasks.TYPE}) > 1"; }, "needs"},
+        {[](ReportDefinition& d, RunOptions&) { d.groupSelection = "Sum (Count ({Tasks.WO_NUM})) > 1"; },
+         "inside Sum or Count"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        ReportDefinition d = byType;
+        RunOptions options;
+        c.set(d, options);
+        try {
+            runReport(d, tables, options);
+            ADD_FAILURE() << "no error";
+        } catch (const Error& e) {
+            EXPECT_TRUE(e.message().contains(c.message)) << e.message().toStdString();
+        }
+    }
+    // Without groups a count is over the whole report.
+    ReportDefinition plain = byType;
+    plain.groups.clear();
+    plain.groupSelection = "Count ({Tasks.WO_NUM}) = 5";
+    EXPECT_TRUE(pagesText(runReport(plain, tables)).contains("Grand total\n105.50"));
+    EXPECT_NO_THROW(checkFormula(byType, tables, "Sum ({Tasks.CHARGE}) > 1", FormulaUse::GroupSelection));
+    EXPECT_THROW(checkFormula(byType, tables, "Sum ({Tasks.CHARGE}) > 1", FormulaUse::Selection), Error);
 }
 
 TEST_F(RunnerTest, SelectionOnALinkedTableAndFormulaFields) {
