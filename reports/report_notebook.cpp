@@ -30,6 +30,7 @@
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/report/crpe.h"
+#include "platform/report/print_destination.h"
 #include "platform/report/preview_window.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/mdi.h"
@@ -272,6 +273,8 @@ void TfrmReportNotebook::btnPrintClick() {
     }
     ReportEngine->ReportName = file;
     QPrinter printer;
+    // Without a printer the dialog offers the PDF file where every print of the program goes.
+    report::fallBackToPdf(printer, field("DESCRIPT"));
     if (!choosePrinter(printer))
         return;
     BusyCursor busy;

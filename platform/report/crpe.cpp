@@ -144,6 +144,7 @@ bool TCrpe::Execute() {
 
     if (UserPrinterSetup) {
         QPrinter asked(QPrinter::HighResolution);
+        fallBackToPdf(asked, pages.title);
         QPrintDialog dialog(&asked, owner_);
         if (dialog.exec() != QDialog::Accepted)
             return false;

@@ -7,6 +7,7 @@
 #include <QPrinter>
 
 #include "platform/report/crpe.h"
+#include "platform/report/print_destination.h"
 #include "platform/ui/message_box.h"
 
 namespace report {
@@ -60,6 +61,7 @@ bool printForm(QWidget* owner, TCrpe*& reportEngine, const FormPrintJob& job) {
     reportEngine->ReportName = reportFile.left(255);
 
     QPrinter printer;
+    fallBackToPdf(printer, job.title);
     if (!job.chooser || !job.chooser(owner, printer)) return false;
     WaitCursor busy;
     if (job.beforeRun && !job.beforeRun()) return false;

@@ -10,6 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "platform/report/print_destination.h"
 #include "platform/report/renderer.h"
 #include "platform/ui/message_box.h"
 
@@ -82,6 +83,7 @@ void PreviewWindow::setZoom(double zoom) {
 
 bool PreviewWindow::print() {
     QPrinter printer(QPrinter::HighResolution);
+    fallBackToPdf(printer, model_.title);
     QPrintDialog dialog(&printer, this);
     dialog.setMinMax(1, std::max(pageCount(), 1));
     if (dialog.exec() != QDialog::Accepted)

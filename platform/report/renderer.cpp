@@ -1,5 +1,7 @@
 #include "platform/report/renderer.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPainter>
 #include <QPdfWriter>
@@ -89,7 +91,26 @@ QImage renderPageImage(const PageModel& model, int index, double zoom) {
     return image;
 }
 
+QString folderProblem(const QString& path) {
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    if (!folder.exists())
+        return QStringLiteral("File %1 could not be written: the folder %2 does not exist.")
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isDir())
+        return QStringLiteral("File %1 could not be written: %2 is not a folder.")
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder.filePath()));
+    if (!folder.isWritable())
+        return QStringLiteral("File %1 could not be written: the folder %2 cannot be written to.")
+            .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(folder.filePath()));
+    return {};
+}
+
 bool writePdf(const PageModel& model, const QString& path, QString* error) {
+    if (const QString problem = folderProblem(path); !problem.isEmpty()) {
+        if (error)
+            *error = problem;
+        return false;
+    }
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         if (error)
@@ -118,6 +139,9 @@ bool writePdf(const PageModel& model, const QString& path, QString* error) {
 }
 
 bool printPages(const PageModel& model, QPrinter& printer, QString* error) {
+    // A printer that prints to a file writes it whole or not at all, and says which folder failed.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
+        return writePdf(model, printer.outputFileName(), error);
     printer.setFullPage(true);
     printer.setPageLayout(
         QPageLayout(QPageSize(model.size, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));

@@ -18,10 +18,13 @@ void paintPage(QPainter& painter, const PageModel& model, int index, double dots
 QImage renderPageImage(const PageModel& model, int index, double zoom);
 
 // Writes every page to a PDF file; the file is complete or not written at all. False with `error`
-// set on failure.
+// set on failure, naming the folder when it is missing or cannot be written to.
 bool writePdf(const PageModel& model, const QString& path, QString* error);
 
-// Prints every page on `printer` with the report's paper size. False with `error` set on failure.
+// Prints every page on `printer` with the report's paper size; a printer set to print to a PDF file
+// writes it as writePdf does. False with `error` set on failure.
 bool printPages(const PageModel& model, QPrinter& printer, QString* error);
+// Empty when a file may be written at `path`; else the message naming the missing or read-only folder.
+QString folderProblem(const QString& path);
 
 }  // namespace report

@@ -13,10 +13,12 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <functional>
+#include <unistd.h>
 
 #include "core/access_control.h"
 #include "core/data_dictionary.h"
@@ -255,6 +257,49 @@ TEST_F(Catalogue, PrintOfAMissingFileSaysSo) {
     messages.expect("GONE.rpt is missing");
     form->btnPrintClick();
     EXPECT_TRUE(messages.allAnswered());
+}
+
+TEST_F(Catalogue, PrintWithoutAPrinterGoesToThePdfFolderAndNamesAFolderItCannotUse) {
+    add("TASKS.DBF", {{"WO_NUM", "101"}, {"REQUEST", "ONLYJOB"}});
+    add("Reports.dbf", {{"REPORT", "WO"}, {"DESCRIPT", "All jobs"}, {"TYPE", "I"}});
+    QTemporaryDir pdfDir;
+    QFile file(QDir(pdfDir.path()).filePath("a file"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QDir(pdfDir.path()).mkdir("locked");
+    QFile::setPermissions(QDir(pdfDir.path()).filePath("locked"), QFile::ReadOwner | QFile::ExeOwner);
+    struct Case {
+        QString folder;
+        const char* message;  // empty: printed
+    };
+    std::vector<Case> cases = {{pdfDir.path(), ""},
+                               {QDir(pdfDir.path()).filePath("missing"), "does not exist"},
+                               {file.fileName(), "is not a folder"}};
+    if (geteuid() != 0)  // the superuser writes into any folder
+        cases.push_back({QDir(pdfDir.path()).filePath("locked"), "cannot be written to"});
+    auto form = open();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        qputenv("VK_PDF_DIR", c.folder.toUtf8());
+        const QString expected = QDir(c.folder).filePath("All jobs.pdf");
+        // The dialog opens on the file the program would write, and the user keeps it.
+        form->choosePrinter = [&](QPrinter& printer) {
+            EXPECT_EQ(printer.outputFileName(), expected);
+            return true;
+        };
+        ScriptedMessages messages;
+        if (*c.message)
+            messages.expect(QDir::toNativeSeparators(c.folder) + " " + c.message);
+        form->btnPrintClick();
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_EQ(QFile::exists(expected), !*c.message);
+        if (!*c.message) {
+            EXPECT_TRUE(pdfText(expected).contains("ONLYJOB"));
+        }
+    }
+    qunsetenv("VK_PDF_DIR");
+    QFile::setPermissions(QDir(pdfDir.path()).filePath("locked"), QFile::ReadOwner | QFile::WriteOwner |
+                                                                      QFile::ExeOwner);
 }
 
 TEST_F(Catalogue, MissingDesignerAsksAndRetiresItsSettingsFile) {
@@ -576,6 +621,76 @@ TEST(ShippedCatalogue, EveryRowOfANewDataDirectoryPrints) {
         EXPECT_TRUE(QString::fromUtf8(p.readAllStandardOutput()).contains(title));
     }
     EXPECT_EQ(rows, 6);
+}
+
+}  // namespace
+
+namespace {
+
+// The shipped lists on the demonstration data: each selects what its title says.
+TEST(ShippedCatalogue, EachListSelectsWhatItsTitleSaysOnTheDemoData) {
+    QTemporaryDir root, out;
+    const QString dir = QDir(root.path()).filePath("demo");
+    core::NewDataDirectoryOptions options;
+    options.administrator.login = QStringLiteral("ADMIN");
+    options.administrator.password = QStringLiteral("secret");
+    options.demo = true;
+    core::createDataDirectory(dir.toStdString(), options);
+    xbase::CdxIndexSet::registerFactory();
+    xbase::setDeleted(true);
+    const auto append = [&](const char* table, const Values& values) {
+        auto t = xbase::Table::open(QDir(dir).filePath(QString::fromLatin1(table)).toStdString());
+        core::appendRecord(*t, values);
+    };
+    // Completed without a closing stamp (carried over from elsewhere), and closed once but reopened.
+    append("TASKS.DBF", {{"WO_NUM", "4"}, {"REQUEST", "Imported Done"}, {"COMPLETED", "20260101"}});
+    append("TASKS.DBF", {{"WO_NUM", "5"}, {"REQUEST", "Reopened Job"}, {"CLSDDATE", "20260102"}});
+    append("PURCHASE.DBF", {{"PONUM", "RCV-1"}, {"VENDOR", "Received Vendor"}, {"RECEIVED", "20260103"}});
+    append("PURCHASE.DBF", {{"PONUM", "OPEN-2"}, {"VENDOR", "Open Vendor"}});
+    const auto print = [&](const char* stem) {
+        report::TCrpe engine;
+        engine.ShowErrors = false;
+        engine.ReportName = reports::findReportFile(QDir(dir), QString::fromLatin1(stem));
+        engine.Destination = report::ReportDestination::ToPrinter;
+        engine.OutputFile = QDir(out.path()).filePath(QString::fromLatin1(stem) + ".pdf");
+        EXPECT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), engine.OutputFile, QStringLiteral("-")});
+        p.waitForFinished(20000);
+        return QString::fromUtf8(p.readAllStandardOutput());
+    };
+    const struct {
+        const char* stem;
+        QStringList listed;
+        QStringList left;
+        const char* total;
+    } cases[] = {
+        {"WOCOMPL", {"Jo Turner", "Imported Done"}, {"Robin Baker", "Chris Hale", "Reopened Job"}, "Total: 2"},
+        {"PORECV", {"Received Vendor"}, {"Open Vendor"}, "Total: 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stem);
+        const QString text = print(c.stem).simplified();
+        for (const QString& s : c.listed)
+            EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+        for (const QString& s : c.left)
+            EXPECT_FALSE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains(QString::fromLatin1(c.total))) << text.toStdString();
+    }
+    // By status: completed orders under Closed, the others under Open, whatever their closing stamps say.
+    const QString status = print("WOSTATUS");
+    const auto at = [&](const char* s) { return status.indexOf(QString::fromLatin1(s)); };
+    const qsizetype closed = status.indexOf(QRegularExpression("Status:\\s+Closed"));
+    const qsizetype open = status.indexOf(QRegularExpression("Status:\\s+Open"));
+    ASSERT_GE(closed, 0) << status.toStdString();
+    ASSERT_GE(open, 0) << status.toStdString();
+    const auto underClosed = [&](const char* s) {
+        return closed < open ? at(s) > closed && at(s) < open : at(s) > closed;
+    };
+    for (const char* s : {"Jo Turner", "Imported Done"})
+        EXPECT_TRUE(underClosed(s)) << s << "\n" << status.toStdString();
+    for (const char* s : {"Chris Hale", "Reopened Job"})
+        EXPECT_FALSE(underClosed(s)) << s << "\n" << status.toStdString();
 }
 
 }  // namespace
