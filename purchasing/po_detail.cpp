@@ -552,8 +552,12 @@ void TfrmPODetail::btnAddItemClick() {
         dbgPOITEMS->setFocus();
     if (!commitControls() || !lockOrderForLines())
         return;
-    if (purchasing::AddPOItem(this, rules_->CurrentNumber, dcboVendor->text(), access_))
-        module_->tblPOItem->refresh();
+    if (purchasing::AddPOItem(this, rules_->CurrentNumber, dcboVendor->text(), access_)) {
+        data::TTable* lines = module_->tblPOItem;
+        lines->checkBrowseMode();
+        rules_->noteAddedLine(lines->recNo());  // the editor leaves it current
+        lines->refresh();
+    }
     rules_->LinesChanged = true;
     dsPOItemDataChange();
 }

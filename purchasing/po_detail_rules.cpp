@@ -2,6 +2,7 @@
 
 #include <QDate>
 #include <QStringList>
+#include <utility>
 
 #include "core/text_helpers.h"
 #include "platform/data/apollo.h"
@@ -74,20 +75,31 @@ void PODetailRules::open() {
     }
     NumberAtOpen = CurrentNumber;
     setLineQuery(CurrentNumber);
+    if (!IsNewOrder)
+        for (const quint32 recno : module_.tblPOItem->recordNumbers())
+            ownLines_.insert(recno);
 }
 
 void PODetailRules::moveLines(const QString& from, const QString& to) {
     data::TTable* lines = module_.tblPOItem;
     module_.apPOItem->query(wholeValueMatch(QStringLiteral("PONUM"), from));
-    const int count = module_.apPOItem->queryCount();
-    for (int moved = 0; moved < count; ++moved) {
-        lines->first();
-        if (lines->eof())
-            break;
+    for (const quint32 recno : lines->recordNumbers()) {
+        if (!ownLines_.contains(recno) || !lines->gotoRecord(recno))
+            continue;
         lines->edit();
         fieldOf(lines, "PONUM")->setAsString(to);
         lines->post();
     }
+}
+
+void PODetailRules::deleteOwnLines() {
+    data::TTable* lines = module_.tblPOItem;
+    if (CurrentNumber.isEmpty())
+        return;  // without a number the order has no lines
+    module_.apPOItem->query(wholeValueMatch(QStringLiteral("PONUM"), CurrentNumber));
+    for (const quint32 recno : lines->recordNumbers())
+        if (ownLines_.contains(recno) && lines->gotoRecord(recno))
+            lines->deleteRecord();
 }
 
 PODetailRules::NumberChange PODetailRules::changeNumber(const QString& number) {
@@ -180,16 +192,18 @@ void PODetailRules::cancel() {
             lines->cancel();
         lines->first();
         if (IsNewOrder) {
-            // Without a number the order has no lines: an empty number would match every unnumbered
-            // line, and a failed numbering must not reach the lines of a stored order. Nor do the lines
-            // go when another user has stored an order with this number since (Save refused it): they
-            // may be that order's.
-            if (!CurrentNumber.isEmpty() && !orderNumber().isEmpty() &&
-                PONumberAvailable(module_, orderNumber()))
-                module_.tblPurchBeforeDelete();
+            deleteOwnLines();
             if (storedNewOrder_) {  // Print stored it: it goes the way a deleted order goes
                 if (!browsing(purch))
                     purch->cancel();
+                // Without the list's delete rule, which takes every line of the number: its own
+                // lines have gone already, and any others under it are another user's.
+                const auto rule = std::exchange(purch->BeforeDelete, {});
+                struct PutBack {
+                    data::TTable* table;
+                    const std::function<void(data::TTable&)>& rule;
+                    ~PutBack() { table->BeforeDelete = rule; }
+                } putBack{purch, rule};
                 purch->deleteRecord();
             }
         } else if (!readOnly_ && CurrentNumber != NumberAtOpen) {

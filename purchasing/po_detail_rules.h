@@ -14,9 +14,15 @@
 // the window opened, on the order and on every line, and its subtotal and total are taken again over
 // the lines it then has. A new order's lines go with it.
 //
+// Whose lines. Lines are stored at once and matched to orders by number only, so another user's lines
+// can come to carry this window's number (an order stored under it meanwhile, whose Save this window's
+// then refuses). The window therefore moves and removes only its own lines, known by record number:
+// those an existing order had when the window opened and those added here.
+//
 // Read Only (purchasing level 2): nothing is ever written; the lock test and Cancel only let go of the
 // order's lock.
 
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -64,6 +70,9 @@ public:
     // pending, when the number is taken, the counter is in use or `beforePost` stopped. Read Only:
     // true, nothing written.
     bool store(const std::function<bool()>& beforePost = {});
+    // The line just added in this window (the line cursor's current record): it is this order's.
+    void noteAddedLine(quint32 recno) { ownLines_.insert(recno); }
+
     // Print stored a new order: Cancel must remove it again.
     void noteStoredNewOrder() { storedNewOrder_ = true; }
 
@@ -76,7 +85,9 @@ public:
     void setLineQuery(const QString& number);
 
 private:
+    // This window's lines under `from` get `to`; another user's under that number stay.
     void moveLines(const QString& from, const QString& to);
+    void deleteOwnLines();
     void takeBackNumber();
     bool numberStillFree();
 
@@ -84,6 +95,7 @@ private:
     bool readOnly_;
     QWidget* parent_;
     bool storedNewOrder_ = false;
+    QSet<quint32> ownLines_;
 };
 
 }  // namespace purchasing

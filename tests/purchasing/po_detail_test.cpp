@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
 
 #include "core/access_control.h"
@@ -72,6 +73,28 @@ public:
 private:
     purchasing::ProductPicker previous_;
 };
+
+// Another technician stores order `number` with a line `product` from a process of its own.
+void storeFromAnotherProcess(const PurchasingDirectory& dir, const QString& number, const QString& product) {
+    QProcess writer;
+    writer.start(QStringLiteral(PO_ORDER_WRITER), {dir.path(), number, product});
+    ASSERT_TRUE(writer.waitForFinished(10000));
+    ASSERT_EQ(writer.exitCode(), 0) << writer.readAllStandardError().toStdString();
+}
+
+// The products of the stored lines of an order number, in record order.
+QStringList productsOf(const PurchasingDirectory& dir, const QString& ponum) {
+    data::TApolloEnv env{data::TApolloEnv::Settings{true, true, false}};
+    data::TTable t;
+    t.setDatabaseName(dir.path());
+    t.setTableName("POITEM.DBF");
+    t.open();
+    QStringList products;
+    for (t.first(); !t.eof(); t.next())
+        if (t.fieldByName("PONUM")->asString().trimmed() == ponum)
+            products << t.fieldByName("PRODUCT")->asString().trimmed();
+    return products;
+}
 
 }  // namespace
 
@@ -543,4 +566,63 @@ TEST_F(PODetail, ReadOnlyUserLeavesTheOrderFilesByteIdentical) {
     EXPECT_EQ(purch->state(), data::TDataSetState::dsBrowse);
     EXPECT_EQ(bytesOf(dir.file("PURCHASE.DBF")), orders);
     EXPECT_EQ(bytesOf(dir.file("POITEM.DBF")), lines);
+}
+
+TEST_F(PODetail, AnotherUsersLinesUnderTheSameNumberStayWithTheirOrder) {
+    enum class Road { SaveRefusedThenRenumber, Renumber, Cancel };
+    struct Case {
+        const char* name;
+        bool newOrder;
+        Road road;
+    } cases[] = {
+        {"new order: Save refused, then another number", true, Road::SaveRefusedThenRenumber},
+        {"new order: another number typed", true, Road::Renumber},
+        {"new order: Cancel", true, Road::Cancel},
+        {"renumbered order: Save refused, then another number", false, Road::SaveRefusedThenRenumber},
+        {"renumbered order: another number typed", false, Road::Renumber},
+        {"renumbered order: Cancel", false, Road::Cancel},
+    };
+    // Each case has numbers of its own: n the order's own (an existing order), n+1 the number the
+    // other user stores meanwhile, n+2 the next one typed.
+    auto numberOf = [](int caseIndex, int offset) { return QString::number(2000 + 10 * caseIndex + offset); };
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        if (!cases[i].newOrder) {
+            dir.addOrders({{numberOf(i, 0), QDate(2026, 1, 3), {}, {}, "Acme", 0, ""}});
+            dir.addLines({{numberOf(i, 0), "Cable", 1, 5}});
+        }
+    open();
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const QString own = numberOf(i, 0), taken = numberOf(i, 1), next = numberOf(i, 2);
+        TfrmPODetail* w = c.newOrder ? newOrder() : editOrder(own);
+        typeNumber(w, taken);
+        QStringList mine{"Cable"};
+        if (c.newOrder) {
+            PickedProduct picked("Keyboard");
+            ModalDriver driver;
+            driver.next<purchasing::TfrmPOItemEditor>([](purchasing::TfrmPOItemEditor& e) { e.btnOK->click(); });
+            w->btnAddItemClick();
+            ASSERT_TRUE(driver.done());
+            mine = QStringList{"Keyboard"};
+        }
+        ASSERT_EQ(productsOf(dir, taken), mine);
+        storeFromAnotherProcess(dir, taken, "Other's line");
+
+        if (c.road == Road::SaveRefusedThenRenumber) {
+            ScriptedMessages messages;
+            messages.expect("That PO Number is already in use");
+            w->btnClose->click();
+            EXPECT_TRUE(messages.allAnswered());
+        }
+        if (c.road == Road::Cancel) {
+            w->btnCancel->click();
+            EXPECT_EQ(productsOf(dir, own), c.newOrder ? QStringList{} : mine);
+        } else {
+            typeNumber(w, next);
+            w->btnClose->click();
+            EXPECT_EQ(productsOf(dir, next), mine);
+        }
+        EXPECT_EQ(productsOf(dir, taken), QStringList{"Other's line"});
+    }
 }
