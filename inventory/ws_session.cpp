@@ -172,6 +172,9 @@ bool WorkStationSession::store() {
 void WorkStationSession::dropNewWorkStation() {
     cancelQuietly(items());
     try {
+        // Every item goes, whatever the window's item filter shows: one left behind would pass to
+        // the next workstation given this number.
+        items()->setQuery(itemsOfWorkStation(current_));
         items()->first();
         while (!items()->isEmpty()) {
             const quint32 recno = items()->recNo();

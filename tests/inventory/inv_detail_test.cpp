@@ -297,6 +297,22 @@ TEST_F(InvDetail, CancelOfANewWorkstationDropsItAndItsItems) {
     EXPECT_EQ(lastWS(), 31);  // the number taken is not given back
 }
 
+TEST_F(InvDetail, CancelOfANewWorkstationDropsItemsTheFilterHides) {
+    setLastWS(30);
+    openNew();
+    addItem(30, "Cable");
+    addItem(30, "Editor");
+    setItemField("Editor", "TYPE", QStringLiteral("Software"));
+    for (QRadioButton* option : {form_->optHardware, form_->optSoftware}) {
+        SCOPED_TRACE(option->text().toStdString());
+        option->click();
+        EXPECT_EQ(listed().size(), 1);
+    }
+    form_->btnCancelClick();  // under the Software filter
+    EXPECT_FALSE(workstationExists(30));
+    EXPECT_TRUE(itemsOn(30).isEmpty());
+}
+
 TEST_F(InvDetail, ChangedNumberCarriesItemsAuditFilesAndTrainingAtSave) {
     writeAuditFile(QStringLiteral("HW17.DBF"), "hw");
     writeAuditFile(QStringLiteral("17.F1"), "one");
