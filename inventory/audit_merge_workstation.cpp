@@ -170,11 +170,11 @@ void mergeHardware(TfrmMerge& form, int n) {
     const QVariant date = hw->findField(QStringLiteral("AUDIT_DATE"))
                               ? hw->fieldByName(QStringLiteral("AUDIT_DATE"))->value()
                               : QVariant();
-    const QString time = stringOf(hw, "AUDIT_TIME");
-    // The software rows of this workstation carry the date and time of its own audit.
+    // Every row of this workstation, hardware and software, carries one stamp: the date and time of
+    // its own audit, or when the result has no date, the time its result was written.
     if (date.toDate().isValid()) {
         form.stampDate = date.toDate();
-        form.stampTime = time;
+        form.stampTime = stringOf(hw, "AUDIT_TIME");
     }
     for (int i : fields) {
         const data::TField* from = hw->field(i);
@@ -183,7 +183,8 @@ void mergeHardware(TfrmMerge& form, int n) {
         const QString newValue = textOf(from);
         if (oldValue == newValue)
             continue;
-        appendAuditRow(form, n, from->fieldName().toUpper(), oldValue, newValue, date, time);
+        appendAuditRow(form, n, from->fieldName().toUpper(), oldValue, newValue, form.stampDate,
+                       form.stampTime);
         if (!newValue.trimmed().isEmpty())
             updateWorkstationField(ws, to->fieldName(), from->value());
     }

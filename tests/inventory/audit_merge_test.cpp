@@ -392,6 +392,27 @@ TEST_F(AuditMerge, EachWorkstationsSoftwareRowsCarryItsOwnAuditTime) {
               (QStringList{"17|Word|2026-12-01|09:15:00", "18|Calc|2026-11-05|14:30:00"}));
 }
 
+TEST_F(AuditMerge, EveryRowOfOneWorkstationCarriesOneStamp) {
+    add(QStringLiteral("ITEM.DBF"), {});
+    // 17's result has its own date; 18's has none: its rows all take the time it was written.
+    result(QStringLiteral("HW17.dbf"), {{"CPU", "486"}, {"AUDIT_DATE", "20261201"}, {"AUDIT_TIME", "09:15:00"}});
+    result(QStringLiteral("SW17.dbf"), {{"FILE", "WORD.EXE"}, {"PROGRAM", "Word"}}, "SWAUDIT.DBF");
+    result(QStringLiteral("HW18.dbf"), {{"CPU", "586"}});
+    result(QStringLiteral("SW18.dbf"), {{"FILE", "CALC.EXE"}, {"PROGRAM", "Calc"}}, "SWAUDIT.DBF");
+    for (const char* name : {"HW18.dbf", "SW18.dbf"}) {
+        QFile file(dataFile(QString::fromLatin1(name)));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime(QDate(2026, 11, 5), QTime(14, 30, 0)),
+                                     QFileDevice::FileModificationTime));
+    }
+    merge();
+    const QStringList stamped =
+        rows(QStringLiteral("AUDIT.DBF"), {"WS_NUM", "FIELD", "AUDIT_DATE", "AUDIT_TIME"},
+             QStringLiteral("FIELD = \"CPU\" .OR. FIELD = \"SOFTWARE\""));
+    EXPECT_EQ(stamped, (QStringList{"17|CPU|2026-12-01|09:15:00", "17|SOFTWARE|2026-12-01|09:15:00",
+                                    "18|CPU|2026-11-05|14:30:00", "18|SOFTWARE|2026-11-05|14:30:00"}));
+}
+
 TEST_F(AuditMerge, NumbersInTheAgentsRangeBelongToKnownWorkstationsAndAreNeverHandedOut) {
     // A workstation numbered in the agents' range before it was kept apart.
     add(QStringLiteral("WORKSTAT.DBF"), {{{"WS_NUM", "812345"}, {"NAME", "Legacy"}, {"NODE_ADDR", "AA01"}}});
