@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/audit_file_names.h"
+#include "core/merged_audit_disks.h"
 #include "core/whole_file_copy.h"
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
@@ -231,9 +232,6 @@ LoadDiskResult loadAuditDisk(const AuditDiskPlaces& places, const QString& diskR
         result.status = LoadDiskResult::AlreadyLoaded;
         return result;
     }
-    if (checksPassed)
-        checksPassed();
-
     // Only plain names of regular files; never the staging table's memo, which the mask would match.
     QStringList names;
     const QStringList listed = QDir(diskRoot).entryList(kAuditDiskResultMask, QDir::Files | QDir::NoSymLinks,
@@ -241,6 +239,17 @@ LoadDiskResult loadAuditDisk(const AuditDiskPlaces& places, const QString& diskR
     for (const QString& name : listed)
         if (core::isPlainFileName(name) && name.compare(QStringLiteral("new.fpt"), Qt::CaseInsensitive) != 0)
             names << name;
+
+    const QString dataSubdirectory =
+        entryIn(places.dataDirectory, QString::fromLatin1(core::kAuditDataDirectory));
+    // A disk that could not be marked as loaded, and whose results a merge has taken in since.
+    const QString signature = core::auditDiskSignature(directoryPath(diskRoot), names);
+    if (core::auditDiskWasMerged(dataSubdirectory, signature)) {
+        result.status = LoadDiskResult::AlreadyMerged;
+        return result;
+    }
+    if (checksPassed)
+        checksPassed();
 
     // Every table is read through before anything is copied, so a damaged disk loads nothing.
     if (!names.contains(QFileInfo(diskNewWs).fileName()))
@@ -254,8 +263,6 @@ LoadDiskResult loadAuditDisk(const AuditDiskPlaces& places, const QString& diskR
         return result;
     }
 
-    const QString dataSubdirectory =
-        entryIn(places.dataDirectory, QString::fromLatin1(core::kAuditDataDirectory));
     if (!QFileInfo(dataSubdirectory).isDir() && !QDir().mkpath(dataSubdirectory)) {
         result.status = LoadDiskResult::CopyFailed;
         result.error = EACCES;
@@ -295,6 +302,12 @@ LoadDiskResult loadAuditDisk(const AuditDiskPlaces& places, const QString& diskR
         result.detail = QString::fromLocal8Bit(e.what());
         return result;
     }
+    if (!core::noteStagedAuditDisk(dataSubdirectory, signature)) {
+        result.status = LoadDiskResult::StagingFailed;
+        result.detail = QStringLiteral("%1 cannot be written in %2")
+                            .arg(QString::fromLatin1(core::kStagedDiskFile), dataSubdirectory);
+        return result;
+    }
     QFile::remove(copiedNewWs);
     // A disk that cannot be written (write-protected) stays loadable, and the user is told; a second
     // load replaces what the first staged.
@@ -314,6 +327,8 @@ QString loadDiskMessage(const LoadDiskResult& result) {
             return QStringLiteral("This is not a Velkor Audit disk");
         case LoadDiskResult::AlreadyLoaded:
             return QStringLiteral("This disk has already been loaded");
+        case LoadDiskResult::AlreadyMerged:
+            return QStringLiteral("This disk has already been loaded, and its results merged");
         case LoadDiskResult::DamagedFiles:
             return QStringLiteral("These files on the audit disk cannot be read, nothing was loaded:\n") +
                    result.files.join(QLatin1Char('\n'));

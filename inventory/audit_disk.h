@@ -58,6 +58,7 @@ struct LoadDiskResult {
         LoadedNotMarked,     // loaded, but newws.dbf on the disk could not be renamed (write-protected)
         NotAuditDisk,        // no marker program on the disk
         AlreadyLoaded,       // no newws.dbf on the disk
+        AlreadyMerged,       // loaded before without being marked, and merged since: nothing copied
         DamagedFiles,        // tables on the disk that cannot be read: nothing was copied
         CopyFailed,          // a copy into `data` failed: `error` is the system error number
         NoStagingTemplates,  // NEW.DBF / NEW.FPT could not be copied to new.dbf / new.FPT
@@ -70,7 +71,8 @@ struct LoadDiskResult {
 };
 
 // Loads the disk in `diskRoot` into the `data` subdirectory. `checksPassed` runs once the disk has
-// passed its two checks (it is an audit disk, not yet loaded), before anything is copied. Never
+// passed its checks (it is an audit disk, not yet loaded, not merged already: see
+// core/merged_audit_disks.h), before anything is copied. Never
 // changes the current directory.
 LoadDiskResult loadAuditDisk(const AuditDiskPlaces& places, const QString& diskRoot,
                              const std::function<void()>& checksPassed = {});

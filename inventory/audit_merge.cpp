@@ -12,6 +12,7 @@
 
 #include "core/busy_cursor.h"
 #include "core/data_dictionary.h"
+#include "core/merged_audit_disks.h"
 #include "inventory/audit_folder.h"
 #include "inventory/ws_numbering.h"
 #include "platform/data/apollo.h"
@@ -82,7 +83,11 @@ void appendStagedWorkstations(TfrmMerge& form) {
         stagedFields.insert(QString::fromStdString(f.name));
     data::TTable* ws = form.tblWorkStat;
     data::TField* number = form.tblNew->findField(QStringLiteral("WS_NUM"));
-    for (form.tblNew->first(); !form.tblNew->eof(); form.tblNew->next()) {
+    const AuditFolder& folder = form.folder();
+    // A merge that stopped after taking the disk in finds it on the list: its workstations are there.
+    const QString disk = core::stagedAuditDisk(folder.path());
+    const bool mergedBefore = core::auditDiskWasMerged(folder.path(), disk);
+    for (form.tblNew->first(); !mergedBefore && !form.tblNew->eof(); form.tblNew->next()) {
         int n = number ? number->asInteger() : 0;
         const QString name =
             field(form.tblNew, "NAME").left(ws->fieldByName(QStringLiteral("NAME"))->size()).trimmed();
@@ -117,8 +122,13 @@ void appendStagedWorkstations(TfrmMerge& form) {
         }
     }
     form.tblNew->close();
-    form.folder().remove(staged);
-    form.folder().remove(QStringLiteral("new.fpt"));
+    if (!disk.isEmpty() && !mergedBefore && !core::recordMergedAuditDisk(folder.path(), disk))
+        form.problems << QStringLiteral("%1: cannot be written; loading the same audit disk again would add "
+                                        "its typed-in workstations again")
+                             .arg(QString::fromLatin1(core::kMergedDisksFile));
+    folder.remove(staged);
+    folder.remove(QStringLiteral("new.fpt"));
+    folder.remove(QString::fromLatin1(core::kStagedDiskFile));
 }
 
 // Gives the files of an agent run without a number (HW8<id>.dbf, FI8<id>.txt, 8<id>.F1 ..) the number

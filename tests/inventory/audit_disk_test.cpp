@@ -10,10 +10,13 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include "core/merged_audit_disks.h"
 #include "core/whole_file_copy.h"
 #include "inventory/audit_disk.h"
+#include "inventory/audit_merge.h"
 #include "platform/xbase/file_names.h"
 #include "tests/inventory/audit_disk_fixture.h"
+#include "tests/support/scripted_messages.h"
 
 using namespace inventory;
 using auditdiskfixture::DiskPlaces;
@@ -201,6 +204,54 @@ TEST_F(AuditDisk, ADiskThatCannotBeMarkedSaysSoAndLoadsAgainWithoutDoubles) {
             names << staged->fieldByName(QStringLiteral("NAME"))->asString().trimmed();
         EXPECT_EQ(names, (QStringList{QStringLiteral("Nina New"), QStringLiteral("No Number")}));
     }
+}
+
+TEST_F(AuditDisk, ADiskThatCannotBeMarkedIsNotLoadedAgainAfterItsMerge) {
+    auditedDisk({{{"NAME", "No Number"}}});
+    ASSERT_TRUE(QDir().mkpath(onDisk(QStringLiteral("newws.old/in-the-way"))));
+    auto noNumbers = [&] {
+        auto ws = table(dir.path(), QStringLiteral("WORKSTAT.DBF"));
+        ws->setQuery(QStringLiteral("NAME = \"No Number\""));
+        return ws->recordCount();
+    };
+    auto merge = [&](const char* message) {
+        ScriptedMessages messages;
+        messages.expect(QLatin1String(message));
+        MergeAuditData(nullptr, dir.path());
+        EXPECT_TRUE(messages.allAnswered());
+    };
+    ASSERT_EQ(load().status, LoadDiskResult::LoadedNotMarked);
+    merge("Merge of audit data complete");
+    EXPECT_EQ(noNumbers(), 1);
+
+    const LoadDiskResult again = load();
+    EXPECT_EQ(again.status, LoadDiskResult::AlreadyMerged);
+    EXPECT_EQ(loadDiskMessage(again), QStringLiteral("This disk has already been loaded, and its results merged"));
+    EXPECT_FALSE(QFileInfo::exists(inData(QStringLiteral("new.dbf"))));
+    merge("There is no data to merge");
+    EXPECT_EQ(noNumbers(), 1);
+
+    // The same disk audited again is a new disk: it loads, and its staged workstation is new.
+    add(disk(), QStringLiteral("newws.dbf"), {{{"NAME", "Second Round"}}});
+    ASSERT_EQ(load().status, LoadDiskResult::LoadedNotMarked);
+}
+
+TEST_F(AuditDisk, AMergeThatStoppedAfterTakingTheDiskInDoesNotTakeItAgain) {
+    auditedDisk({{{"NAME", "No Number"}}});
+    ASSERT_EQ(load().status, LoadDiskResult::Loaded);
+    // As a merge leaves it when it stops after appending the staged workstations.
+    const QString staged = core::stagedAuditDisk(dir.path() + QStringLiteral("/data"));
+    ASSERT_FALSE(staged.isEmpty());
+    ASSERT_TRUE(core::recordMergedAuditDisk(dir.path() + QStringLiteral("/data"), staged));
+    ScriptedMessages messages;
+    messages.expect("Merge of audit data complete");
+    MergeAuditData(nullptr, dir.path());
+    EXPECT_TRUE(messages.allAnswered());
+    auto ws = table(dir.path(), QStringLiteral("WORKSTAT.DBF"));
+    ws->setQuery(QStringLiteral("NAME = \"No Number\""));
+    EXPECT_EQ(ws->recordCount(), 0);
+    EXPECT_FALSE(QFileInfo::exists(inData(QStringLiteral("new.dbf"))));
+    EXPECT_FALSE(QFileInfo::exists(inData(QStringLiteral("new.sig"))));
 }
 
 TEST_F(AuditDisk, AFurtherDiskKeepsWorkstationsStagedBeforeAndReplacesTheSameNumber) {
