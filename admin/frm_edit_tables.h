@@ -63,6 +63,10 @@ public:
     void refreshCount();
     bool editing() const { return editing_; }
 
+    // Exit asks before it closes any window: the pending change is saved now, and a failed save
+    // keeps this window and every other open (core/close_query.h).
+    Q_INVOKABLE bool closeQuery() { return postPending(); }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QMdiSubWindow>
 #include <QLabel>
 #include <QPointer>
 #include <QStyledItemDelegate>
@@ -15,7 +16,10 @@
 
 #include "admin/filter_build.h"
 #include "admin/frm_edit_tables.h"
+#include "core/access_control.h"
 #include "core/fts_wrapper.h"
+#include "core/main_form.h"
+#include "core/main_form_commands.h"
 #include "core/new_data_directory.h"
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
@@ -174,6 +178,41 @@ TEST_F(EditTables, FailedSaveKeepsTheEditsUntilSavedOrDropped) {
     EXPECT_EQ(window_->windowTitle(), "Viewing Table   (DEPT.DBF)");
     EXPECT_TRUE(messages.allAnswered());
     EXPECT_EQ(firstName("STAF.DBF", "RATE"), QStringLiteral("42.5"));
+}
+
+// Exit (and the main window's close box) asks this window before any closes: a save that fails keeps
+// every window open, the one opened before it included.
+TEST_F(EditTables, AFailedSaveStopsExitBeforeAnyWindowCloses) {
+    TfrmMainForm mainForm(core::MainFormCommands{}, [](TfrmMainForm*) {
+        TAccessControl::Rights rights{};
+        rights.fill(1);
+        return std::make_unique<TAccessControl>(QStringLiteral("ADMIN"), QStringLiteral("Admin"), rights);
+    });
+    mainForm.show();
+    QPointer<QWidget> before = new QWidget;
+    mainForm.addChild(before);
+    QPointer<TfrmEditTables> editor = admin::ShowEditTables(&mainForm);
+    editor->chooseTable("STAF.DBF");
+    editor->btnEditClick();
+    auto* model = editor->DBGrid1->tableModel();
+    ASSERT_TRUE(model->setData(model->index(0, model->columns().indexOf("RATE")), "12345678901234"));
+    {
+        ScriptedMessages messages;
+        messages.expect("too large");
+        EXPECT_FALSE(mainForm.close());
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(before);
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(mainForm.mdiArea()->subWindowList().size(), 2);
+    EXPECT_EQ(editor->Table1->state(), data::TDataSetState::dsEdit);
+
+    QTest::keyClick(editor->DBGrid1, Qt::Key_Escape);  // dropped: now Exit closes everything
+    EXPECT_TRUE(mainForm.close());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(before);
+    EXPECT_FALSE(editor);
 }
 
 // Work orders changed here are found by the work-order search, as those saved by the work-order window.
