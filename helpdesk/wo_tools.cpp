@@ -60,8 +60,13 @@ QString programLocation(const QString& program, const QString& dataDirectory) {
         const auto mapped = win::translateDrivePath(stored, win::machineDriveDirectory());
         return mapped ? QString::fromStdString(mapped->string()) : program;
     }
-    if (!program.contains(QLatin1Char('\\')) && !program.contains(QLatin1Char('/')))
-        return program;
+    if (!program.contains(QLatin1Char('\\')) && !program.contains(QLatin1Char('/'))) {
+        // A bare name is first the data directory's file of that name, in any letter case, as a
+        // name given without a path is found in the current directory; else a program on the path.
+        const std::filesystem::path here =
+            xbase::resolvePath((std::filesystem::path(dataDirectory.toStdString()) / stored).string());
+        return std::filesystem::is_regular_file(here) ? QString::fromStdString(here.string()) : program;
+    }
     const std::string path = xbase::normalizeSeparators(stored);
     const std::filesystem::path full = path.starts_with('/')
                                            ? std::filesystem::path(path)

@@ -5,6 +5,8 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QUrl>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -72,6 +74,26 @@ TEST(WorkOrderTools, TheProgramGetsItsArgumentsWithoutAShell) {
     EXPECT_FALSE(
         startKnowledgeBase(splitProgramCommand(dir.filePath(QStringLiteral("no-such-program"))), dir.path()));
     EXPECT_FALSE(startKnowledgeBase(splitProgramCommand(QString()), dir.path()));
+}
+
+TEST(WorkOrderTools, AKnowledgeBaseDocumentIsFoundInAnyLetterCaseWithOrWithoutAPath) {
+    QTemporaryDir dir;
+    QFile manual(dir.filePath(QStringLiteral("manual.txt")));
+    ASSERT_TRUE(manual.open(QIODevice::WriteOnly));
+    manual.close();
+    QList<QUrl> opened;
+    const auto desktopOpener = openWithDesktop;
+    openWithDesktop = [&opened](const QUrl& url) {
+        opened << url;
+        return true;
+    };
+    for (const char* stored : {"MANUAL.TXT", "manual.txt", "Manual.Txt", ".\\MANUAL.TXT", "./manual.TXT"}) {
+        SCOPED_TRACE(stored);
+        opened.clear();
+        EXPECT_TRUE(startKnowledgeBase(splitProgramCommand(QString::fromLatin1(stored)), dir.path()));
+        EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(QFileInfo(manual).absoluteFilePath())});
+    }
+    openWithDesktop = desktopOpener;
 }
 
 TEST(WorkOrderTools, StampsAndPorts) {
