@@ -395,25 +395,42 @@ private:
     // --- the steps ---
 
     void copyReportFiles(const std::vector<std::string>& names) {
-        for (const std::string& name : names) {
-            if (!oldHas(name))
-                continue;  // a report the old installation did not have: the current one stays
-            const std::string target = xbase::resolvePath((data_ / name).string()).filename().string();
-            // A report the engine cannot load would replace one that works: the current file stays.
-            try {
-                report::readReportDefinition(QString::fromStdString(oldPath(name)));
-            } catch (const std::exception& e) {
-                problem(name, QStringLiteral("%1 cannot be loaded by the report engine (%2); the current "
-                                             "report was kept")
-                                  .arg(text(oldPath(name)), text(e.what())));
-                continue;
-            }
-            try {
-                fs::copy_file(oldPath(name), staging_->stage(target, false),
-                              fs::copy_options::overwrite_existing);
-            } catch (const std::exception&) {
-                staging_->drop(target);
-            }
+        for (const std::string& name : names)
+            copyReportFile(name, false);
+    }
+
+    // Copies an old report over the current one. True when a report of that name is in the data
+    // directory afterwards (the old one copied, or the current one kept); a catalogued report that
+    // will not be there loses its catalogue row, and the problem says so.
+    bool copyReportFile(const std::string& name, bool catalogued) {
+        const bool current = xbase::fileExists((data_ / name).string());
+        const QString rowLeftOut = catalogued && !current ? QStringLiteral("; its catalogue row was left out")
+                                                          : QString();
+        if (!oldHas(name)) {
+            // A report the old installation did not have: the current one, if any, stays.
+            if (!rowLeftOut.isEmpty())
+                problem(name, QStringLiteral("the old installation has no such report file") + rowLeftOut);
+            return current;
+        }
+        const std::string target = xbase::resolvePath((data_ / name).string()).filename().string();
+        // A report the engine cannot load would replace one that works: the current file stays.
+        try {
+            report::readReportDefinition(QString::fromStdString(oldPath(name)));
+        } catch (const std::exception& e) {
+            problem(name, QStringLiteral("%1 cannot be loaded by the report engine (%2); ")
+                                  .arg(text(oldPath(name)), text(e.what())) +
+                              (current ? QStringLiteral("the current report was kept")
+                                       : QStringLiteral("it was not copied") + rowLeftOut));
+            return current;
+        }
+        try {
+            fs::copy_file(oldPath(name), staging_->stage(target, false), fs::copy_options::overwrite_existing);
+            return true;
+        } catch (const std::exception& e) {
+            staging_->drop(target);
+            if (!rowLeftOut.isEmpty())
+                problem(name, QStringLiteral("could not be copied (%1)").arg(text(e.what())) + rowLeftOut);
+            return current;
         }
     }
 
@@ -632,7 +649,7 @@ private:
         xbase::Table* t = table("Reports.dbf");
         if (!t)
             return;
-        std::vector<std::string> custom;
+        std::vector<std::pair<uint32_t, std::string>> custom;  // record, report stem
         try {
             const int report = t->requireField("REPORT");
             const int type = t->requireField("TYPE");
@@ -650,7 +667,21 @@ private:
                     t->remove();
                     skipped = true;
                 } else if (upper(trimmed(t->getString(type))) == "C") {
-                    custom.push_back(stem);
+                    custom.emplace_back(r, stem);
+                }
+            }
+            // A custom report comes with its file; a row whose file is not there is not added.
+            for (const auto& [r, stem] : custom) {
+                bool present = false;
+                if (!plainReportName(stem))
+                    problem(stem, QStringLiteral("not a report file name; the report was not copied and its "
+                                                 "catalogue row was left out"));
+                else
+                    present = copyReportFile(stem + ".RPT", true);
+                if (!present) {
+                    t->goTo(r);
+                    t->remove();
+                    skipped = true;
                 }
             }
             t->flush();
@@ -661,13 +692,6 @@ private:
             problem("Reports.dbf", text(e.what()));
             restore("Reports.dbf");
             return;
-        }
-        for (const std::string& name : custom) {
-            if (!plainReportName(name)) {
-                problem(name, QStringLiteral("not a report file name; the report was not copied"));
-                continue;
-            }
-            copyReportFiles({name + ".RPT"});
         }
     }
 

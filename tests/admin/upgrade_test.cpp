@@ -324,14 +324,15 @@ TEST_F(UpgradeTest, NewerVersionKeepsItsNumbersAndCatalogue) {
     EXPECT_EQ(rows(data_, "PURCHASE.DBF", {"PONUM", "SUBTOTAL", "BILLTO"}), Rows{"PO7||"});
     // The shipped rows stay first; the old catalogue's follow.
     const Rows catalogue = rows(data_, "Reports.dbf", {"REPORT", "TYPE"});
-    ASSERT_GE(catalogue.size(), 3u);
-    EXPECT_EQ(Rows(catalogue.end() - 3, catalogue.end()), (Rows{"MYREP|c", "../EVIL|C", "STD|S"}));
-    EXPECT_EQ(catalogue.size() - 3, shippedRows_);
+    ASSERT_GE(catalogue.size(), 2u);
+    EXPECT_EQ(Rows(catalogue.end() - 2, catalogue.end()), (Rows{"MYREP|c", "STD|S"}));
+    EXPECT_EQ(catalogue.size() - 2, shippedRows_);
     EXPECT_EQ(readFile(data_ / "MYREP.RPT"), reportFile("my own report"));
     EXPECT_FALSE(fs::exists(data_ / "STD.RPT"));
-    // A catalogue row cannot send a copy outside the directories.
+    // A catalogue row cannot send a copy outside the directories, nor stay without its report.
     ASSERT_EQ(report.problems.size(), 1);
     EXPECT_TRUE(report.problems[0].contains(QStringLiteral("../EVIL")));
+    EXPECT_TRUE(report.problems[0].contains(QStringLiteral("catalogue row was left out")));
     EXPECT_FALSE(fs::exists(data_.parent_path() / "EVIL.RPT"));
 }
 
@@ -372,9 +373,9 @@ TEST_F(UpgradeTest, ShippedCatalogueAndWorkingReportsSurvive) {
     const admin::UpgradeReport report = upgrade();
     ASSERT_TRUE(report.committed) << report.stopped.toStdString();
     const Rows catalogue = rows(data_, "Reports.dbf", {"REPORT", "DESCRIPT"});
-    ASSERT_EQ(catalogue.size(), shippedRows_ + 4);
+    ASSERT_EQ(catalogue.size(), shippedRows_ + 3);
     EXPECT_EQ(Rows(catalogue.begin() + long(shippedRows_), catalogue.end()),
-              (Rows{"WOLIST|Work orders", "std|Shipped now", "MYREP|Mine", "../EVIL|Escapes"}));
+              (Rows{"WOLIST|Work orders", "std|Shipped now", "MYREP|Mine"}));
     EXPECT_EQ(readFile(data_ / "CustomPO.RPT"), reportFile("current purchase order"));
     EXPECT_EQ(readFile(data_ / "CUSTOMWO.RPT"), reportFile("old work order"));
     EXPECT_EQ(readFile(data_ / "MYREP.RPT"), reportFile("my own report"));
@@ -389,6 +390,42 @@ TEST_F(UpgradeTest, ShippedCatalogueAndWorkingReportsSurvive) {
     EXPECT_EQ(readFile(backup / "MYREP.RPT"), reportFile("current mine"));
     EXPECT_EQ(readFile(backup / "Reports.dbf"), catalogueBefore);
     EXPECT_FALSE(fs::exists(backup / "CustomPO.RPT"));
+}
+
+// A custom report whose file cannot be had gets no catalogue row, and the closing message says what
+// happened to it; one whose current file stays keeps its row.
+TEST_F(UpgradeTest, ACustomReportThatCannotBeHadLeavesNoCatalogueRow) {
+    makeNewerVersion(old_);
+    oldTable(old_, "reports.dbf", {chr("REPORT", 10), chr("DESCRIPT", 40), chr("TYPE", 1)},
+             {{{"REPORT", "MYREP"}, {"TYPE", "C"}},
+              {{"REPORT", "BROKEN"}, {"TYPE", "C"}},
+              {{"REPORT", "GONE"}, {"TYPE", "C"}},
+              {{"REPORT", "KEPT"}, {"TYPE", "C"}}});
+    writeFile(old_ / "broken.rpt", "an old format the engine cannot read");
+    writeFile(old_ / "KEPT.RPT", "an old format the engine cannot read");
+    writeFile(data_ / "kept.rpt", reportFile("current kept"));
+    const admin::UpgradeReport report = upgrade();
+    ASSERT_TRUE(report.committed) << report.stopped.toStdString();
+    const Rows catalogue = rows(data_, "Reports.dbf", {"REPORT"});
+    EXPECT_EQ(Rows(catalogue.begin() + long(shippedRows_), catalogue.end()), (Rows{"MYREP", "KEPT"}));
+    EXPECT_FALSE(fs::exists(data_ / "BROKEN.RPT"));
+    EXPECT_EQ(readFile(data_ / "kept.rpt"), reportFile("current kept"));
+    const struct {
+        const char* report;
+        const char* says;
+    } cases[] = {
+        {"BROKEN.RPT: ", "cannot be loaded by the report engine"},
+        {"BROKEN.RPT: ", "it was not copied; its catalogue row was left out"},
+        {"GONE.RPT: ", "the old installation has no such report file; its catalogue row was left out"},
+        {"KEPT.RPT: ", "the current report was kept"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report);
+        const QStringList lines = report.problems.filter(QLatin1String(c.report));
+        ASSERT_EQ(lines.size(), 1) << report.problems.join('\n').toStdString();
+        EXPECT_TRUE(lines.first().contains(QLatin1String(c.says))) << lines.first().toStdString();
+    }
+    EXPECT_FALSE(report.problems.filter(QStringLiteral("BROKEN.RPT")).first().contains(QStringLiteral("kept")));
 }
 
 TEST_F(UpgradeTest, OrdersWithNumbersKeepThemAndNewNumbersAvoidThem) {
