@@ -27,41 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The whole file, read with plain calls so that a directory or a device is an answer, not an
-// exception of the stream library.
-bool readRegistryText(const char* path, std::string& text, std::string& why) {
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        why = std::strerror(errno);
-        return false;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        why = S_ISDIR(info.st_mode) ? "it is a directory" : "it is not a plain file";
-        ::close(fd);
-        return false;
-    }
-    text.clear();
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-        if (got == 0) {
-            break;
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return true;
-}
-
 std::string trim(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string::npos) {
@@ -531,12 +496,8 @@ std::unique_ptr<Registry> loadRegistry(std::string& error) {
         error = std::string("The registry file '") + path + "' cannot be used: " + why;
         return nullptr;
     };
-    std::string text;
     std::string why;
-    if (!readRegistryText(path, text, why)) {
-        return refuse(why);
-    }
-    auto registry = parseRegedit4(text, why);
+    auto registry = readRegedit4File(path, why);
     if (!registry) {
         return refuse(why);
     }

@@ -63,8 +63,9 @@ MachineFacts readMachineFacts(const FactPaths& paths = {}, const AddressLookup& 
 void layOutMachineRegistry(const MachineFacts& facts, Registry& registry);
 
 // The registry file that VK_REGISTRY names, else this machine's view. Null, with a sentence in error
-// that names the file and what is wrong with it, when the file cannot be read (missing, a directory),
-// is not REGEDIT4 text (empty, binary, cut short) or holds no key of HKEY_LOCAL_MACHINE.
+// that names the file and what is wrong with it, when the file cannot be read (missing, a directory,
+// a FIFO or a device), goes beyond the bounds of readRegedit4File, is not REGEDIT4 text (empty,
+// binary, cut short) or holds no key of HKEY_LOCAL_MACHINE.
 std::unique_ptr<Registry> loadRegistry(std::string& error);
 
 }  // namespace win

@@ -1,8 +1,14 @@
-// Reads registry export text (REGEDIT4) into a registry.
+// Reads registry export text (REGEDIT4) into a registry, a line at a time.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 
 #include "platform/win/registry.h"
 
@@ -17,41 +23,6 @@ std::string_view trim(std::string_view text) {
     }
     const auto last = text.find_last_not_of(" \t\r");
     return text.substr(first, last - first + 1);
-}
-
-struct Line {
-    std::size_t number;
-    std::string text;
-};
-
-// Physical lines joined where a line ends with a backslash (long hex data). cutShort is set when the
-// text ends on such a line, as a file cut in the middle of a value does.
-std::vector<Line> logicalLines(std::string_view text, bool& cutShort) {
-    std::vector<Line> lines;
-    std::size_t start = 0;
-    std::size_t number = 0;
-    bool continuing = false;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) {
-            end = text.size();
-        }
-        ++number;
-        const std::string_view line = trim(text.substr(start, end - start));
-        start = end + 1;
-        if (continuing) {
-            lines.back().text += line;
-        } else {
-            lines.push_back(Line{number, std::string(line)});
-        }
-        continuing = !lines.back().text.empty() && lines.back().text.back() == '\\' &&
-                     lines.back().text.front() != '[' && lines.back().text.find("=hex") != std::string::npos;
-        if (continuing) {
-            lines.back().text.pop_back();
-        }
-    }
-    cutShort = continuing;
-    return lines;
 }
 
 // A quoted text starting at pos (on the opening quote); pos ends after the closing quote.
@@ -151,13 +122,179 @@ bool parseData(std::string_view data, RegistryValue& value, bool& deleted) {
     return false;
 }
 
+std::size_t lineLengthLimit() {
+    // Hex data is three characters a byte ("hh,"), with a continued line every 25 bytes or so.
+    return kMaxRegistryValueBytes * 4 + 4096;
+}
+
+// Reads REGEDIT4 text fed one physical line at a time (without its line end). Keeps nothing of the
+// text but the logical line being joined and the keys of the last key line, so memory follows the
+// registry, not the file.
+class Regedit4Reader {
+public:
+    Regedit4Reader() : registry_(std::make_unique<Registry>()) {}
+
+    // False, with error set, when the text is refused; no further line may be fed then.
+    bool line(std::string_view physical) {
+        ++number_;
+        if (number_ == 1 && physical.substr(0, 3) == "\xEF\xBB\xBF") {
+            physical.remove_prefix(3);
+        }
+        const std::string_view trimmed = trim(physical);
+        if (continuing_) {
+            if (logical_.size() + trimmed.size() > lineLengthLimit()) {
+                return fail(logicalNumber_, tooLong());
+            }
+            logical_ += trimmed;
+        } else {
+            if (trimmed.size() > lineLengthLimit()) {
+                return fail(number_, tooLong());
+            }
+            logical_.assign(trimmed);
+            logicalNumber_ = number_;
+        }
+        continuing_ = !logical_.empty() && logical_.back() == '\\' && logical_.front() != '[' &&
+                      logical_.find("=hex") != std::string::npos;
+        if (continuing_) {
+            logical_.pop_back();
+            return true;
+        }
+        return logicalLine(logical_);
+    }
+
+    // The registry once the text has ended; null, with error set, when it ended inside a value or
+    // held no header.
+    std::unique_ptr<Registry> finish() {
+        if (!error_.empty()) {
+            return nullptr;
+        }
+        if (continuing_) {
+            fail(logicalNumber_, "the file ends inside a value");
+            return nullptr;
+        }
+        if (!headerSeen_) {
+            error_ = "the file is empty";
+            return nullptr;
+        }
+        registry_->root().settle();
+        return std::move(registry_);
+    }
+
+    std::size_t lineNumber() const { return number_; }
+    const std::string& error() const { return error_; }
+
+private:
+    static std::string tooLong() {
+        return "a value of more than " + std::to_string(kMaxRegistryValueBytes >> 20) + " MB";
+    }
+
+    bool fail(std::size_t number, const std::string& why) {
+        error_ = "line " + std::to_string(number) + ": " + why;
+        return false;
+    }
+
+    bool logicalLine(std::string_view body) {
+        if (body.empty() || body.front() == ';') {
+            return true;
+        }
+        if (!headerSeen_) {
+            if (body != "REGEDIT4" && body != "Windows Registry Editor Version 5.00") {
+                return fail(logicalNumber_, "the file does not begin with REGEDIT4");
+            }
+            headerSeen_ = true;
+            return true;
+        }
+        if (body.front() == '[') {
+            return keyLine(body);
+        }
+        RegistryValue value;
+        std::size_t pos = 0;
+        if (body.front() == '@') {
+            pos = 1;
+        } else if (body.front() == '"') {
+            if (!quoted(body, pos, value.name)) {
+                return fail(logicalNumber_, "value name without closing quote");
+            }
+        } else {
+            return fail(logicalNumber_, "neither a key, a value nor a comment");
+        }
+        const std::string_view rest = trim(body.substr(pos));
+        if (rest.empty() || rest.front() != '=') {
+            return fail(logicalNumber_, "value without '='");
+        }
+        bool deleted = false;
+        if (!parseData(trim(rest.substr(1)), value, deleted)) {
+            return fail(logicalNumber_, "value data is not a string, dword: or hex: form");
+        }
+        if (value.data.size() > kMaxRegistryValueBytes) {
+            return fail(logicalNumber_, tooLong());
+        }
+        if (current_ != nullptr && !deleted) {
+            current_->appendValue(std::move(value));
+        }
+        return true;
+    }
+
+    // A key line: the keys of the previous one are kept, so that a file listing a million subkeys of
+    // one key, each on its key line, finds their parent without a search.
+    bool keyLine(std::string_view body) {
+        if (body.back() != ']') {
+            return fail(logicalNumber_, "key name without closing bracket");
+        }
+        const std::string_view path = body.substr(1, body.size() - 2);
+        current_ = nullptr;  // other roots, and keys being deleted, are read past
+        const auto slash = path.find('\\');
+        const std::string_view rootName = path.substr(0, slash);
+        if (!sameName(rootName, "HKEY_LOCAL_MACHINE") && !sameName(rootName, "HKLM")) {
+            return true;
+        }
+        std::vector<std::string_view> parts;
+        if (slash != std::string_view::npos) {
+            std::size_t start = slash + 1;
+            while (start <= path.size()) {
+                std::size_t end = path.find('\\', start);
+                if (end == std::string_view::npos) {
+                    end = path.size();
+                }
+                if (end > start) {
+                    parts.push_back(path.substr(start, end - start));
+                }
+                start = end + 1;
+            }
+        }
+        if (parts.size() > kMaxRegistryKeyDepth) {
+            return fail(logicalNumber_,
+                        "a key more than " + std::to_string(kMaxRegistryKeyDepth) + " levels deep");
+        }
+        std::size_t same = 0;
+        while (same < parts.size() && same < chain_.size() && sameName(chain_[same]->name(), parts[same])) {
+            ++same;
+        }
+        chain_.resize(same);
+        RegistryKey* key = same == 0 ? &registry_->root() : chain_.back();
+        for (std::size_t i = same; i < parts.size(); ++i) {
+            key = &key->appendSubkey(parts[i]);
+            chain_.push_back(key);
+        }
+        current_ = key;
+        return true;
+    }
+
+    std::unique_ptr<Registry> registry_;
+    std::vector<RegistryKey*> chain_;  // the keys of the last key line, from the root down
+    RegistryKey* current_ = nullptr;
+    std::string logical_;
+    std::size_t number_ = 0;
+    std::size_t logicalNumber_ = 0;
+    bool continuing_ = false;
+    bool headerSeen_ = false;
+    std::string error_;
+};
+
 }  // namespace
 
 std::unique_ptr<Registry> parseRegedit4(std::string_view text, std::string& error) {
     error.clear();
-    if (text.substr(0, 3) == "\xEF\xBB\xBF") {
-        text.remove_prefix(3);
-    }
     if (text.find('\0') != std::string_view::npos) {
         error = "the file holds binary data, not REGEDIT4 text";
         return nullptr;
@@ -169,71 +306,118 @@ std::unique_ptr<Registry> parseRegedit4(std::string_view text, std::string& erro
         error = "line " + std::to_string(lineCount) + ": the file ends in the middle of a line";
         return nullptr;
     }
-    auto registry = std::make_unique<Registry>();
-    RegistryKey* current = nullptr;
-    bool headerSeen = false;
-    bool cutShort = false;
-    const std::vector<Line> lines = logicalLines(text, cutShort);
-    if (cutShort) {
-        error = "line " + std::to_string(lines.back().number) + ": the file ends inside a value";
-        return nullptr;
-    }
-    for (const Line& line : lines) {
-        const std::string_view body = line.text;
-        auto fail = [&](const std::string& why) {
-            error = "line " + std::to_string(line.number) + ": " + why;
+    Regedit4Reader reader;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = text.find('\n', start);
+        if (!reader.line(text.substr(start, end - start))) {
+            error = reader.error();
             return nullptr;
-        };
-        if (body.empty() || body.front() == ';') {
+        }
+        start = end + 1;
+    }
+    auto registry = reader.finish();
+    if (!registry) {
+        error = reader.error();
+    }
+    return registry;
+}
+
+std::unique_ptr<Registry> readRegedit4File(const char* path, std::string& why) {
+    why.clear();
+    // The kind of file is known before it is opened, and the open does not wait: opening a FIFO for
+    // reading would otherwise wait for a writer that never comes.
+    struct stat info {};
+    if (::stat(path, &info) != 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    const auto refuseKind = [&why](const struct stat& kind) {
+        why = S_ISDIR(kind.st_mode) ? "it is a directory" : "it is not a plain file";
+        return nullptr;
+    };
+    if (!S_ISREG(info.st_mode)) {
+        return refuseKind(info);
+    }
+    const auto tooLarge = [&why] {
+        why = "it is larger than " + std::to_string(kMaxRegistryFileBytes >> 20) + " MB";
+        return nullptr;
+    };
+    if (static_cast<std::uint64_t>(info.st_size) > kMaxRegistryFileBytes) {
+        return tooLarge();
+    }
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) {
+        why = std::strerror(errno);
+        return nullptr;
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    // The name may have been given to something else between the look and the open.
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return refuseKind(info);
+    }
+    Regedit4Reader reader;
+    std::vector<char> buffer(1u << 20);
+    std::string partial;  // a line begun in one piece and ended in a later one
+    std::uint64_t total = 0;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+        if (got < 0 && errno == EINTR) {
             continue;
         }
-        if (!headerSeen) {
-            if (body != "REGEDIT4" && body != "Windows Registry Editor Version 5.00") {
-                return fail("the file does not begin with REGEDIT4");
+        if (got < 0) {
+            why = std::strerror(errno);
+            return nullptr;
+        }
+        if (got == 0) {
+            break;
+        }
+        total += static_cast<std::uint64_t>(got);
+        if (total > kMaxRegistryFileBytes) {
+            return tooLarge();  // it grew while being read
+        }
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
+        if (piece.find('\0') != std::string_view::npos) {
+            why = "the file holds binary data, not REGEDIT4 text";
+            return nullptr;
+        }
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t end = piece.find('\n', start);
+            if (end == std::string_view::npos) {
+                break;
             }
-            headerSeen = true;
-            continue;
-        }
-        if (body.front() == '[') {
-            if (body.back() != ']') {
-                return fail("key name without closing bracket");
+            bool read = false;
+            if (partial.empty()) {
+                read = reader.line(piece.substr(start, end - start));
+            } else {
+                partial.append(piece.substr(start, end - start));
+                read = reader.line(partial);
+                partial.clear();
             }
-            const std::string_view path = body.substr(1, body.size() - 2);
-            current = nullptr;  // other roots, and keys being deleted, are read past
-            const auto slash = path.find('\\');
-            const std::string_view rootName = path.substr(0, slash);
-            if (sameName(rootName, "HKEY_LOCAL_MACHINE") || sameName(rootName, "HKLM")) {
-                current = &registry->createKey(slash == std::string_view::npos ? std::string_view()
-                                                                               : path.substr(slash + 1));
+            if (!read) {
+                why = reader.error();
+                return nullptr;
             }
-            continue;
+            start = end + 1;
         }
-        RegistryValue value;
-        std::size_t pos = 0;
-        if (body.front() == '@') {
-            pos = 1;
-        } else if (body.front() == '"') {
-            if (!quoted(body, pos, value.name)) {
-                return fail("value name without closing quote");
-            }
-        } else {
-            return fail("neither a key, a value nor a comment");
-        }
-        const std::string_view rest = trim(body.substr(pos));
-        if (rest.empty() || rest.front() != '=') {
-            return fail("value without '='");
-        }
-        bool deleted = false;
-        if (!parseData(trim(rest.substr(1)), value, deleted)) {
-            return fail("value data is not a string, dword: or hex: form");
-        }
-        if (current != nullptr && !deleted) {
-            current->setValue(std::move(value));
+        partial.append(piece.substr(start));
+        if (partial.size() > lineLengthLimit()) {
+            why = "line " + std::to_string(reader.lineNumber() + 1) + ": a value of more than " +
+                  std::to_string(kMaxRegistryValueBytes >> 20) + " MB";
+            return nullptr;
         }
     }
-    if (!headerSeen) {
-        error = "the file is empty";
+    if (!partial.empty()) {
+        why = "line " + std::to_string(reader.lineNumber() + 1) + ": the file ends in the middle of a line";
         return nullptr;
+    }
+    auto registry = reader.finish();
+    if (!registry) {
+        why = reader.error();
     }
     return registry;
 }

@@ -1,6 +1,7 @@
 #include "platform/win/registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 
 namespace win {
@@ -11,7 +12,10 @@ char fold(char c) {
     return static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
 }
 
+std::atomic<std::uint64_t> comparisons{0};  // readers on several threads may count at once
+
 bool nameLess(std::string_view a, std::string_view b) {
+    comparisons.fetch_add(1, std::memory_order_relaxed);
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) { return fold(x) < fold(y); });
 }
@@ -38,18 +42,22 @@ std::vector<std::uint8_t> bytesOf(std::string_view text) {
 
 }  // namespace
 
+std::uint64_t registryNameComparisons() {
+    return comparisons.load(std::memory_order_relaxed);
+}
+
 bool sameName(std::string_view a, std::string_view b) {
+    comparisons.fetch_add(1, std::memory_order_relaxed);
     return a.size() == b.size() &&
            std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return fold(x) == fold(y); });
 }
 
 const RegistryKey* RegistryKey::findSubkey(std::string_view name) const {
-    for (const auto& key : subkeys_) {
-        if (sameName(key->name(), name)) {
-            return key.get();
-        }
-    }
-    return nullptr;
+    const auto at = std::lower_bound(subkeys_.begin(), subkeys_.end(), name,
+                                     [](const std::unique_ptr<RegistryKey>& key, std::string_view wanted) {
+                                         return nameLess(key->name(), wanted);
+                                     });
+    return at != subkeys_.end() && sameName((*at)->name(), name) ? at->get() : nullptr;
 }
 
 const RegistryValue* RegistryKey::findValue(std::string_view name) const {
@@ -62,14 +70,13 @@ const RegistryValue* RegistryKey::findValue(std::string_view name) const {
 }
 
 RegistryKey& RegistryKey::subkey(std::string_view name) {
-    for (auto& key : subkeys_) {
-        if (sameName(key->name(), name)) {
-            return *key;
-        }
+    const auto at = std::lower_bound(subkeys_.begin(), subkeys_.end(), name,
+                                     [](const std::unique_ptr<RegistryKey>& key, std::string_view wanted) {
+                                         return nameLess(key->name(), wanted);
+                                     });
+    if (at != subkeys_.end() && sameName((*at)->name(), name)) {
+        return **at;
     }
-    const auto at =
-        std::find_if(subkeys_.begin(), subkeys_.end(),
-                     [&](const std::unique_ptr<RegistryKey>& key) { return nameLess(name, key->name()); });
     return **subkeys_.insert(at, std::make_unique<RegistryKey>(std::string(name)));
 }
 
@@ -81,6 +88,88 @@ void RegistryKey::setValue(RegistryValue value) {
         }
     }
     values_.push_back(std::move(value));
+}
+
+RegistryKey& RegistryKey::appendSubkey(std::string_view name) {
+    if (!subkeys_.empty() && sameName(subkeys_.back()->name(), name)) {
+        return *subkeys_.back();
+    }
+    subkeys_.push_back(std::make_unique<RegistryKey>(std::string(name)));
+    return *subkeys_.back();
+}
+
+void RegistryKey::appendValue(RegistryValue value) {
+    values_.push_back(std::move(value));
+}
+
+void RegistryKey::settle() {
+    if (values_.size() > 1) {
+        // Of values named alike the first place and the last data count.
+        std::vector<std::size_t> order(values_.size());
+        for (std::size_t i = 0; i < order.size(); ++i) {
+            order[i] = i;
+        }
+        std::stable_sort(order.begin(), order.end(), [this](std::size_t a, std::size_t b) {
+            return nameLess(values_[a].name, values_[b].name);
+        });
+        std::vector<bool> dropped(values_.size(), false);
+        bool anyDropped = false;
+        for (std::size_t i = 0; i + 1 < order.size();) {
+            std::size_t end = i + 1;
+            while (end < order.size() && sameName(values_[order[i]].name, values_[order[end]].name)) {
+                ++end;
+            }
+            if (end - i > 1) {
+                values_[order[i]] = std::move(values_[order[end - 1]]);
+                for (std::size_t j = i + 1; j < end; ++j) {
+                    dropped[order[j]] = true;
+                }
+                anyDropped = true;
+            }
+            i = end;
+        }
+        if (anyDropped) {
+            std::size_t kept = 0;
+            for (std::size_t i = 0; i < values_.size(); ++i) {
+                if (!dropped[i]) {
+                    if (kept != i) {
+                        values_[kept] = std::move(values_[i]);
+                    }
+                    ++kept;
+                }
+            }
+            values_.resize(kept);
+        }
+    }
+    const auto less = [](const std::unique_ptr<RegistryKey>& a, const std::unique_ptr<RegistryKey>& b) {
+        return nameLess(a->name(), b->name());
+    };
+    if (!std::is_sorted(subkeys_.begin(), subkeys_.end(), less)) {
+        std::stable_sort(subkeys_.begin(), subkeys_.end(), less);
+    }
+    // A key listed twice: the later listing's values and subkeys join the first's.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < subkeys_.size(); ++i) {
+        if (kept > 0 && sameName(subkeys_[kept - 1]->name(), subkeys_[i]->name())) {
+            RegistryKey& into = *subkeys_[kept - 1];
+            for (auto& value : subkeys_[i]->values_) {
+                into.values_.push_back(std::move(value));
+            }
+            for (auto& key : subkeys_[i]->subkeys_) {
+                into.subkeys_.push_back(std::move(key));
+            }
+            subkeys_[i].reset();
+        } else {
+            if (kept != i) {
+                subkeys_[kept] = std::move(subkeys_[i]);
+            }
+            ++kept;
+        }
+    }
+    subkeys_.resize(kept);
+    for (auto& key : subkeys_) {
+        key->settle();
+    }
 }
 
 void RegistryKey::setString(std::string_view name, std::string_view text) {

@@ -31,6 +31,10 @@ struct RegistryValue {
 
 bool sameName(std::string_view a, std::string_view b);
 
+// How many name comparisons the registries of this process have made: the work a file's reading
+// costs, for tests and benchmarks.
+std::uint64_t registryNameComparisons();
+
 class RegistryKey {
 public:
     explicit RegistryKey(std::string name) : name_(std::move(name)) {}
@@ -48,6 +52,17 @@ public:
     RegistryKey& subkey(std::string_view name);
     // Replaces a value of the same name.
     void setValue(RegistryValue value);
+
+    // Building in bulk (a registry file of a million keys): the subkey of that name when it is the
+    // last one added, else a new one, and a value added without looking for one of the same name.
+    // Each costs the same whatever the key holds; settle() then orders the subkeys and joins keys and
+    // values named twice. No look-up may be made before settle().
+    RegistryKey& appendSubkey(std::string_view name);
+    void appendValue(RegistryValue value);
+    // Orders the subkeys of this key and of every key below it, and joins those named twice (a key
+    // listed twice in a file holds what both listings give it; of a value set twice, the later wins and
+    // keeps the place of the first).
+    void settle();
     void setString(std::string_view name, std::string_view text);
     void setMultiString(std::string_view name, const std::vector<std::string>& items);
     void setDword(std::string_view name, std::uint32_t number);
@@ -83,10 +98,23 @@ private:
     RegistryKey root_;
 };
 
+// The bounds a registry file is held to. A real export of a workstation's HKEY_LOCAL_MACHINE (a
+// million keys) is some 50 MB, and the agents read no value beyond 4096 bytes.
+inline constexpr std::size_t kMaxRegistryFileBytes = 128u << 20;  // 128 MB
+inline constexpr std::size_t kMaxRegistryValueBytes = 1u << 20;   // 1 MB of data in one value
+inline constexpr std::size_t kMaxRegistryKeyDepth = 512;          // key names on one path
+
 // REGEDIT4 text: "[HKEY_LOCAL_MACHINE\path]" lines, then "name"="text", "name"=dword:hhhhhhhh,
 // "name"=hex:hh,hh,... and "name"=hex(t):hh,... values ("@" for the default value, lines continued
 // with a final backslash). Keys of other roots are read past. Null, and a message naming the line,
-// when the text is not of this form.
+// when the text is not of this form or goes beyond the bounds above. Reading costs time in
+// proportion to the text (and a sort of each key's subkeys when the file does not list them in order).
 std::unique_ptr<Registry> parseRegedit4(std::string_view text, std::string& error);
+
+// The REGEDIT4 file at `path`, read a piece at a time: the file's text is never held whole. Null, with
+// what is wrong in `why`, when it is no plain file (a directory, a FIFO, a device: each refused before
+// anything is read from it, and the open never waits), larger than kMaxRegistryFileBytes, or refused
+// by parseRegedit4's rules.
+std::unique_ptr<Registry> readRegedit4File(const char* path, std::string& why);
 
 }  // namespace win

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 
 #include "platform/win/registry.h"
 
@@ -154,6 +159,131 @@ TEST(Registry, MalformedTextIsRefusedWithTheLine) {
         EXPECT_FALSE(win::parseRegedit4(c.text, error)) << c.text;
         EXPECT_EQ(error, c.error) << c.text;
     }
+}
+
+// A key listed twice, keys out of order, a value set twice: read as one registry, the subkeys in name
+// order, each value once, the later setting in the place of the first.
+TEST(Registry, KeysListedTwiceOrOutOfOrderReadAsOne) {
+    const auto registry = load(
+        "REGEDIT4\n"
+        "[HKEY_LOCAL_MACHINE\\Enum\\zeta]\n"
+        "\"First\"=\"1\"\n"
+        "\"Second\"=\"2\"\n"
+        "[HKEY_LOCAL_MACHINE\\Enum\\Alpha\\Inner]\n"
+        "\"Deep\"=\"yes\"\n"
+        "[HKEY_LOCAL_MACHINE\\ENUM\\ZETA]\n"
+        "\"first\"=\"one again\"\n"
+        "\"Third\"=\"3\"\n"
+        "[HKEY_LOCAL_MACHINE\\Enum\\Beta]\n"
+        "[HKEY_LOCAL_MACHINE\\enum\\alpha\\Other]\n");
+    ASSERT_TRUE(registry);
+    std::vector<std::string> names;
+    std::string name;
+    for (std::size_t i = 0; registry->enumSubkey("Enum", i, name); ++i) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Alpha", "Beta", "zeta"}));
+    names.clear();
+    for (std::size_t i = 0; registry->enumSubkey("Enum\\Alpha", i, name); ++i) {
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"Inner", "Other"}));
+    std::vector<std::string> values;
+    win::RegistryValue value;
+    for (std::size_t i = 0; registry->enumValue("Enum\\Zeta", i, value); ++i) {
+        values.push_back(value.name + "=" + std::string(value.data.begin(), value.data.end() - 1));
+    }
+    EXPECT_EQ(values, (std::vector<std::string>{"first=one again", "Second=2", "Third=3"}));
+    std::string text;
+    EXPECT_TRUE(registry->readString("enum\\ALPHA\\inner", "deep", text));
+    EXPECT_EQ(text, "yes");
+}
+
+// Reading costs work in proportion to the keys, however a file orders them: 20,000 subkeys of one key
+// listed backwards once took a comparison with each key already read (some 200 million).
+TEST(Registry, ManySubkeysOfOneKeyCostWorkInProportionToTheirNumber) {
+    constexpr int kKeys = 20000;
+    for (const bool backwards : {false, true}) {
+        SCOPED_TRACE(backwards ? "backwards" : "in order");
+        std::string text = "REGEDIT4\n";
+        for (int i = 0; i < kKeys; ++i) {
+            char key[80];
+            std::snprintf(key, sizeof key, "[HKEY_LOCAL_MACHINE\\Enum\\Root\\%06d]\n\"Class\"=\"Ports\"\n",
+                          backwards ? kKeys - 1 - i : i);
+            text += key;
+        }
+        const std::uint64_t before = win::registryNameComparisons();
+        const auto registry = load(text.c_str());
+        const std::uint64_t work = win::registryNameComparisons() - before;
+        ASSERT_TRUE(registry);
+        EXPECT_LT(work, 40u * kKeys) << "name comparisons";
+        std::string name;
+        ASSERT_TRUE(registry->enumSubkey("Enum\\Root", 0, name));
+        EXPECT_EQ(name, "000000");
+        ASSERT_TRUE(registry->enumSubkey("Enum\\Root", kKeys - 1, name));
+        EXPECT_EQ(name, std::to_string(kKeys - 1).insert(0, 6 - std::to_string(kKeys - 1).size(), '0'));
+        std::string value;
+        EXPECT_TRUE(registry->readString("Enum\\Root\\012345", "Class", value));
+    }
+}
+
+// Bounds: a value of more than 1 MB, a key deeper than 512 levels.
+TEST(Registry, TextBeyondTheBoundsIsRefused) {
+    std::string huge = "REGEDIT4\n[HKLM\\X]\n\"Big\"=hex:";
+    for (std::size_t i = 0; i <= win::kMaxRegistryValueBytes; ++i) {
+        huge += i == 0 ? "00" : ",00";
+    }
+    huge += "\n";
+    std::string deep = "REGEDIT4\n[HKLM";
+    for (std::size_t i = 0; i <= win::kMaxRegistryKeyDepth; ++i) {
+        deep += "\\k";
+    }
+    deep += "]\n";
+    std::string bigString =
+        "REGEDIT4\n[HKLM\\X]\n\"Big\"=\"" + std::string(win::kMaxRegistryValueBytes, 'x') + "\"\n";
+    for (const auto& [text, why] : std::vector<std::pair<std::string, std::string>>{
+             {huge, "line 3: a value of more than 1 MB"},
+             {bigString, "line 3: a value of more than 1 MB"},
+             {deep, "line 2: a key more than 512 levels deep"}}) {
+        std::string error;
+        EXPECT_FALSE(win::parseRegedit4(text, error));
+        EXPECT_EQ(error, why);
+    }
+}
+
+// A file is refused by its kind and size before anything is read from it, and a FIFO is not waited on.
+TEST(RegistryFile, FilesThatCannotServeAreRefusedUnread) {
+    char pattern[] = "/tmp/vk-registry-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = pattern;
+    const auto fifo = dir / "fifo.reg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const auto large = dir / "large.reg";
+    { std::ofstream(large) << "REGEDIT4\n"; }
+    std::filesystem::resize_file(large, win::kMaxRegistryFileBytes + 1);  // sparse: nothing is written
+    const auto good = dir / "good.reg";
+    std::ofstream(good) << "REGEDIT4\n[HKLM\\A]\n\"B\"=\"c\"\n";
+    const auto cut = dir / "cut.reg";
+    std::ofstream(cut) << "REGEDIT4\n[HKLM\\A]\n\"B\"=\"c\"";
+    for (const auto& [path, why] : std::vector<std::pair<std::filesystem::path, std::string>>{
+             {fifo, "it is not a plain file"},
+             {"/dev/null", "it is not a plain file"},
+             {dir, "it is a directory"},
+             {large, "it is larger than 128 MB"},
+             {cut, "line 3: the file ends in the middle of a line"},
+             {dir / "missing.reg", "No such file or directory"}}) {
+        SCOPED_TRACE(path.string());
+        std::string error;
+        EXPECT_FALSE(win::readRegedit4File(path.c_str(), error));
+        EXPECT_EQ(error, why);
+    }
+    std::string error;
+    const auto registry = win::readRegedit4File(good.c_str(), error);
+    ASSERT_TRUE(registry) << error;
+    std::string text;
+    EXPECT_TRUE(registry->readString("A", "B", text));
+    EXPECT_EQ(text, "c");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
