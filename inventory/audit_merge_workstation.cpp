@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QSet>
 #include <functional>
 #include <optional>
@@ -430,6 +431,37 @@ void stampWithResultTime(TfrmMerge& form, int n) {
     }
 }
 
+// Why a result that no step took is still in `data`, from its name alone.
+QString whyLeft(TfrmMerge& form, const QString& name) {
+    const QString stem = name.mid(2, name.size() - 6);  // HW12.dbf, FI12.txt, SW12.dbf: "12"
+    static const QRegularExpression unnumbered(QStringLiteral("^8[0-9]{5}$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (unnumbered.match(stem).hasMatch() && !name.startsWith(QLatin1String("sw"), Qt::CaseInsensitive))
+        return QStringLiteral("it carries no adapter address, so its workstation cannot be told");
+    if (!digits.match(stem).hasMatch())
+        return QStringLiteral("\"%1\" is not a workstation number").arg(stem);
+    bool ok = false;
+    const int n = stem.toInt(&ok);
+    form.tblUniqueWS->refresh();
+    if (!ok || n <= 0 || stem != QString::number(n) || !form.tblUniqueWS->findKey({n}))
+        return QStringLiteral("no workstation is numbered %1").arg(stem);
+    return QStringLiteral("it was not taken");
+}
+
+// Every hardware result, program list and list of identified programs still in `data` is one the
+// merge could not take; each is named with the reason, so that no audit is lost without a word.
+void nameLeftResults(TfrmMerge& form) {
+    QSet<QString> named;
+    for (const QString& problem : std::as_const(form.problems))
+        named.insert(problem.section(QStringLiteral(": "), 0, 0).toLower());
+    for (const char* pattern : {"hw*.dbf", "fi*.txt", "sw*.dbf"}) {
+        for (const QString& name : form.folder().list(QString::fromLatin1(pattern))) {
+            if (!named.contains(name.toLower()))
+                form.problems << QStringLiteral("%1: %2").arg(name, whyLeft(form, name));
+        }
+    }
+}
+
 }  // namespace
 
 void MergeWorkstationAudits(TfrmMerge& form) {
@@ -449,6 +481,7 @@ void MergeWorkstationAudits(TfrmMerge& form) {
     }
     for (const char* stray : {"DEVPROBE.dbf", "SWAUDIT.dbf", "test.txt"})
         form.folder().remove(QString::fromLatin1(stray));
+    nameLeftResults(form);
 
     QString text = QStringLiteral("Merge of audit data complete");
     if (!form.problems.isEmpty())

@@ -217,6 +217,27 @@ TEST_F(AuditMerge, OnlyUnnumberedResultsWithoutAddressStillComplete) {
     EXPECT_TRUE(auditRows().isEmpty());
 }
 
+// A result no step takes stays in data/, and the closing message names it with the reason: an audit
+// is never lost without a word.
+TEST_F(AuditMerge, EveryResultLeftInDataIsNamedWithItsReason) {
+    result(QStringLiteral("HW12A.dbf"), {{"CPU", "486"}});
+    text(QStringLiteral("FI12A.txt"), programList({{"ONE.EXE", 1, "C:\\"}}));
+    result(QStringLiteral("HW0.dbf"), {{"CPU", "486"}});
+    result(QStringLiteral("HW555.dbf"), {{"CPU", "486"}});
+    result(QStringLiteral("HW812345.dbf"), {{"CPU", "286"}});
+    result(QStringLiteral("HW20.dbf"), {{"CPU", "Pentium"}});
+    merge(QStringLiteral("Merge of audit data complete"),
+          {QStringLiteral("These audit results were left in the data folder:"),
+           QStringLiteral("HW12A.dbf: \"12A\" is not a workstation number"),
+           QStringLiteral("FI12A.txt: \"12A\" is not a workstation number"),
+           QStringLiteral("HW0.dbf: no workstation is numbered 0"),
+           QStringLiteral("HW555.dbf: no workstation is numbered 555"),
+           QStringLiteral("HW812345.dbf: it carries no adapter address, so its workstation cannot be told")});
+    for (const char* kept : {"HW12A.dbf", "FI12A.txt", "HW0.dbf", "HW555.dbf", "HW812345.dbf"})
+        EXPECT_TRUE(inData(QString::fromLatin1(kept))) << kept;
+    EXPECT_FALSE(inData(QStringLiteral("HW20.dbf")));
+}
+
 TEST_F(AuditMerge, ProgramsFoundBecomeItemsAndVanishedOnesAreRecorded) {
     add(QStringLiteral("PROGRAM.DBF"),
         {{{"FILE", "WORD.EXE"}, {"PROGRAM", "Word"}, {"COMPANY", "Wordsmiths"}, {"KEY", "WORD.EXE12345"}},
