@@ -16,7 +16,7 @@ namespace {
 constexpr int kEnded = 0;
 constexpr int kEndedWithMessage = 1;
 
-int userError(const AgentSetup& setup, const char* text) {
+int userError(const AgentSetup& setup, const std::string& text) {
     setup.messages->show({text, "User Error", MessageIcon::Stop});
     return kEndedWithMessage;
 }
@@ -32,6 +32,10 @@ std::optional<int> AgentRun::startUp() {
             return userError(setup_, "You must specify drive letter(s) after 'server='");
         case CommandLineError::WorkstationNumber:
             return userError(setup_, "You must specify workstation number after 'vka='");
+        case CommandLineError::NumberNotTaken:
+            return userError(setup_, "The workstation number '" + line_.workstation +
+                                         "' is not a number from 1 to " +
+                                         std::to_string(kLastWorkstationNumber));
         case CommandLineError::None:
             break;
     }

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <limits>
+#include <string>
 
 namespace agent {
 
@@ -30,6 +31,17 @@ std::string wordAt(const std::string& line, std::size_t at) {
     return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// The digits the first VKA= entry begins with, however many.
+std::string environmentDigits(const std::vector<std::string>& environment) {
+    for (const auto& entry : environment) {
+        if (entry.compare(0, 4, "VKA=") == 0) {
+            const std::size_t end = entry.find_first_not_of("0123456789", 4);
+            return entry.substr(4, end == std::string::npos ? std::string::npos : end - 4);
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::optional<std::uint64_t> environmentNumber(const std::vector<std::string>& environment) {
@@ -50,22 +62,31 @@ std::optional<std::uint64_t> environmentNumber(const std::vector<std::string>& e
     return 0;
 }
 
-bool isValidWorkstationText(std::string_view text) {
-    if (text.empty() || text.size() > 10) {
-        return false;
+std::optional<std::string> workstationNumberText(std::string_view text) {
+    if (text.empty()) {
+        return std::nullopt;
     }
     for (char c : text) {
-        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) {
-            return false;
+        if (c < '0' || c > '9') {
+            return std::nullopt;
         }
     }
-    return true;
+    const std::size_t first = text.find_first_not_of('0');
+    if (first == std::string_view::npos) {
+        return std::nullopt;  // zero
+    }
+    const std::string_view digits = text.substr(first);
+    if (digits.size() > std::to_string(kLastWorkstationNumber).size() ||
+        std::stoull(std::string(digits)) > kLastWorkstationNumber) {
+        return std::nullopt;
+    }
+    return std::string(digits);
 }
 
 CommandLineError parseCommandLine(std::string_view text, const std::vector<std::string>& environment,
                                   CommandLine& out) {
     out = CommandLine{};
-    // Digits too many to be a number still name a workstation: one that the check below refuses.
+    // Digits too many to be a number still give a number: one that the check below refuses.
     const auto envNumber = environmentNumber(environment);
     const bool envGivesNumber = !envNumber || *envNumber >= 1;
     const std::string envText = envNumber ? std::to_string(*envNumber) : std::string();
@@ -99,8 +120,19 @@ CommandLineError parseCommandLine(std::string_view text, const std::vector<std::
             out.workstation = wordAt(line, vka + 4);
         }
     }
-    if (out.hasNumber && !isValidWorkstationText(out.workstation)) {
-        return CommandLineError::WorkstationNumber;
+    if (out.hasNumber) {
+        // Anything else would leave results in data/ that no merge ever takes.
+        const auto number = workstationNumberText(out.workstation);
+        if (!number) {
+            if (!envGivesNumber && out.workstation.empty()) {
+                return CommandLineError::WorkstationNumber;
+            }
+            if (!envNumber) {
+                out.workstation = environmentDigits(environment);
+            }
+            return CommandLineError::NumberNotTaken;
+        }
+        out.workstation = *number;
     }
     return CommandLineError::None;
 }

@@ -14,8 +14,12 @@ namespace agent {
 // decimal digits, 0 when there are none or no such entry. nullopt when the digits overflow.
 std::optional<std::uint64_t> environmentNumber(const std::vector<std::string>& environment);
 
-// A workstation number text becomes part of result file names: 1 to 10 letters and digits.
-bool isValidWorkstationText(std::string_view text);
+// The numbers the merge can give a result to: 999999 holds the equipment of no workstation.
+inline constexpr std::uint64_t kLastWorkstationNumber = 999998;
+
+// A workstation number as it names the result files: digits only, leading zeros dropped, 1 to
+// kLastWorkstationNumber. nullopt for anything else ("12A", "0", "999999", "..").
+std::optional<std::string> workstationNumberText(std::string_view text);
 
 struct CommandLine {
     bool blank = true;
@@ -24,13 +28,14 @@ struct CommandLine {
     bool hasServerDrives = false;
     std::string serverDrives;
     bool hasNumber = false;
-    std::string workstation;  // upper case
+    std::string workstation;  // the number's digits without leading zeros; the text refused on an error
 };
 
-enum class CommandLineError { None, ServerDrives, WorkstationNumber };
+enum class CommandLineError { None, ServerDrives, WorkstationNumber, NumberNotTaken };
 
 // Reads the line and the environment's number as the start-up does. On an error the message's switch
-// is named by the result and the other members are not to be used.
+// is named by the result and the other members are not to be used, except that NumberNotTaken (a
+// number the merge could never take) leaves the text given in `workstation`.
 CommandLineError parseCommandLine(std::string_view line, const std::vector<std::string>& environment,
                                   CommandLine& out);
 

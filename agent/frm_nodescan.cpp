@@ -1,9 +1,17 @@
 #include "agent/frm_nodescan.h"
 
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPalette>
 #include <QTimer>
@@ -17,6 +25,8 @@ namespace {
 
 constexpr int kStopped = 1;
 constexpr qint64 kRedrawMilliseconds = 100;
+// A display on a host that does not answer can keep a connection attempt waiting for minutes.
+constexpr int kDisplayProbeMilliseconds = 10000;
 
 }  // namespace
 
@@ -135,8 +145,15 @@ bool TfrmNodescan::listingYields(const std::string& progressText) {
     }
     if (!sinceRedraw_.isValid() || sinceRedraw_.elapsed() >= kRedrawMilliseconds) {
         QString text = data::decodeText(progressText, data::CodePage::Windows1252);
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-        Label1->setText(text);
+        // A deep directory is wider than the box: its middle goes, so that the drive and the
+        // directory being searched both stay in sight.
+        QStringList lines = text.split(QStringLiteral("\r\n"));
+        const QFontMetrics metrics(Label1->font());
+        const int width = Label1->contentsRect().width() - 2 * Label1->margin() - 4;
+        for (QString& line : lines) {
+            line = metrics.elidedText(line, Qt::ElideMiddle, width);
+        }
+        Label1->setText(lines.join(QLatin1Char('\n')));
         sinceRedraw_.start();
     }
     return true;
@@ -166,6 +183,38 @@ void TfrmNodescan::closeEvent(QCloseEvent* event) {
     }
     // During the audit the listing sees closed_ at its next yield and the audit ends from there.
     event->accept();
+}
+
+bool displayCanBeOpened(int argc, char** argv) {
+    const pid_t child = ::fork();
+    if (child < 0) {
+        return false;
+    }
+    if (child == 0) {
+        // Qt's own complaint about the display is not the agent's message.
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        if (quiet >= 0) {
+            ::dup2(quiet, STDERR_FILENO);
+            ::dup2(quiet, STDOUT_FILENO);
+        }
+        { QApplication probe(argc, argv); }
+        ::_exit(0);
+    }
+    int status = 0;
+    for (int waited = 0; waited < kDisplayProbeMilliseconds; waited += 10) {
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) {
+            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        }
+        if (done < 0) {
+            return false;
+        }
+        const timespec pause{0, 10'000'000};
+        ::nanosleep(&pause, nullptr);
+    }
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return false;
 }
 
 int runWithWindow(const AgentSetup& setup) {

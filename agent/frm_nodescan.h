@@ -63,6 +63,12 @@ private:
     std::optional<int> exitStatus_;
 };
 
+// Whether Qt can open the display the environment names. A display that cannot be used (a DISPLAY
+// left over from a session that has gone, WAYLAND_DISPLAY where Qt has no plugin for it) makes Qt end
+// the process when the application object is made; a child process makes one first and tells.
+// Call before any QApplication exists; false when the child does not answer within a few seconds.
+bool displayCanBeOpened(int argc, char** argv);
+
 // Runs an agent with its window on the application's event loop and gives the exit status. Needs a
 // QApplication; the window is never shown when the load handler ends the run.
 int runWithWindow(const AgentSetup& setup);

@@ -35,7 +35,9 @@ bool RegistryReader::readString(std::string_view key, std::string_view value, st
     text.clear();
     const win::RegistryKey* k = registry_ != nullptr ? registry_->openKey(key) : nullptr;
     const win::RegistryValue* v = k != nullptr ? k->findValue(value) : nullptr;
-    if (v == nullptr || v->data.empty() || v->data.size() > kValueBuffer) {
+    // Binary data and numbers are no text: read as one they would carry raw bytes into the record.
+    if (v == nullptr || !(v->isString() || v->type == win::reg_type::MultiString) || v->data.empty() ||
+        v->data.size() > kValueBuffer) {
         return false;
     }
     text = upToZero(v->data);
@@ -47,7 +49,8 @@ bool RegistryReader::readMultiStringItem(std::string_view key, std::string_view 
     text.clear();
     const win::RegistryKey* k = registry_ != nullptr ? registry_->openKey(key) : nullptr;
     const win::RegistryValue* v = k != nullptr ? k->findValue(value) : nullptr;
-    if (v == nullptr || v->data.size() >= kValueBuffer) {
+    if (v == nullptr || !(v->isString() || v->type == win::reg_type::MultiString) ||
+        v->data.size() >= kValueBuffer) {
         return false;
     }
     return registry_->readMultiStringItem(key, value, item, text);

@@ -20,10 +20,12 @@ public:
     // A null registry reads as an empty one.
     explicit RegistryReader(const win::Registry* registry) : registry_(registry) {}
 
-    // ReadRegString: the value's text up to its first zero byte; false when the value is missing,
-    // empty, or larger than the 4096 bytes the agents read. The text is empty on failure.
+    // ReadRegString: the value's text up to its first zero byte (of a list value, its first item);
+    // false when the value is missing, empty, not of a string type, or larger than the 4096 bytes the
+    // agents read. The text is empty on failure.
     bool readString(std::string_view key, std::string_view value, std::string& text) const;
-    // ReadRegMultiStringItem: item k (0-based) of a list value of at most 4095 bytes.
+    // ReadRegMultiStringItem: item k (0-based) of a list value of at most 4095 bytes (a plain string
+    // is a list of one); false for a value of another type.
     bool readMultiStringItem(std::string_view key, std::string_view value, std::size_t item,
                              std::string& text) const;
     // EnumRegSubkey: the name of subkey number index; false past the last.

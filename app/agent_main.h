@@ -1,7 +1,8 @@
 #pragma once
 // The common main of the two agent programs: the agent directory is the one that holds the program
 // file, the command line is the arguments joined by blanks. On a desktop the run has its window;
-// without a display (a scheduled run) it runs as a plain program with its messages on standard error.
+// without a display (a scheduled run), or with one that cannot be opened, it runs as a plain program
+// with its messages on standard error.
 
 #include <unistd.h>
 
@@ -36,7 +37,8 @@ inline int agentMain(agent::Variant variant, int argc, char** argv) {
     }
     setup.clock = &clock;
     setup.messages = &stderrMessages;
-    if (!agent::hasDisplay()) {
+    // A display that cannot be opened counts as none: the audit runs all the same.
+    if (!agent::hasDisplay() || !agent::displayCanBeOpened(argc, argv)) {
         return agent::runAgent(setup);
     }
     QApplication app(argc, argv);

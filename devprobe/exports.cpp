@@ -1,6 +1,7 @@
 // The eight exports. Each checks its arguments, works through the installed providers and never lets
 // an exception reach its C caller.
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -163,6 +164,8 @@ DVP_EXPORT int32_t DvpNetcardGetInfo(char* errorText, const char* cardName, unsi
         const std::size_t length = strnlen(cardName, 16);
         const std::string name(cardName, length);
         if (!win::isPlainInterfaceName(name)) {
+            // The look-up of the name as a device is where such a name fails.
+            writeErrorText(errorText, "QueryDosDevice rc=%lu", static_cast<unsigned long>(EINVAL));
             return 1;
         }
         std::uint32_t error = 0;

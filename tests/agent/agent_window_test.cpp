@@ -4,17 +4,22 @@
 // with their window and without a display writing the same results.
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QTimer>
 #include <fstream>
 #include <map>
 
 #include "agent/frm_nodescan.h"
+#include "core/data_dictionary.h"
+#include "core/new_data_directory.h"
 #include "tests/agent/agent_fixture.h"
 #include "tests/support/scripted_messages.h"
 
@@ -135,6 +140,31 @@ TEST_F(AgentWindow, TheFormAsItIsLaidOut) {
     EXPECT_GT(form.Label1->y(), form.Label2->y() + form.Label2->height() - 1) << "below the title line";
 }
 
+// A directory wider than the box loses its middle: the drive and the directory's own name both show.
+TEST_F(AgentWindow, ALongDirectoryShowsItsStartAndItsEnd) {
+    driveFile(
+        'D',
+        "ProgramFilesOfAVendorWithARatherLongNameIndeedAndThenSomeMore/ThenTheProductsOwnFolder/tool.exe",
+        "1");
+    driveMap['D'] = driveDirectory('D');
+    WindowWatch watch;
+    std::vector<QString> shownLines;
+    watch.onProgress = [&](agent::TfrmNodescan& form) {
+        const QStringList lines = form.Label1->text().split(QLatin1Char('\n'));
+        ASSERT_EQ(lines.size(), 3);
+        const QFontMetrics metrics(form.Label1->font());
+        EXPECT_LE(metrics.horizontalAdvance(lines[1]), form.Label1->contentsRect().width())
+            << lines[1].toStdString();
+        shownLines.push_back(lines[1]);
+    };
+    ASSERT_EQ(runWithWindow("VKA=15 SERVER=D"), 0);
+    ASSERT_FALSE(shownLines.empty());
+    const QString first = shownLines.front();
+    EXPECT_TRUE(first.startsWith(QStringLiteral("D:\\Program"))) << first.toStdString();
+    EXPECT_TRUE(first.endsWith(QStringLiteral("SomeMore\\"))) << first.toStdString();
+    EXPECT_TRUE(first.contains(QChar(0x2026))) << first.toStdString();
+}
+
 TEST_F(AgentWindow, QuietAuditsInTheLoadHandlerBeforeTheWindowIsShown) {
     WindowWatch watch;
     ASSERT_EQ(runWithWindow("VKA=13 QUIET"), 0);
@@ -194,7 +224,16 @@ protected:
         std::string errors;
     };
 
+    enum class Display { None, Offscreen, Given };
+
     Ended start(const char* program, const std::string& number, bool display) {
+        return start(program, "VKA=" + number, display ? Display::Offscreen : Display::None);
+    }
+
+    // `display` Given: `environment` names it. A run that has not ended after a minute is killed and
+    // counts as ended with -1.
+    Ended start(const char* program, const std::string& commandLine, Display display,
+                const std::vector<std::string>& extra = {}) {
         const fs::path copy = agentDirectory() / fs::path(program).filename();
         if (!fs::exists(copy)) {
             fs::copy_file(program, copy);
@@ -202,14 +241,21 @@ protected:
         std::vector<std::string> environment{
             "PATH=/usr/bin:/bin",
             "VK_DRIVES=C=" + driveDirectory('C').string(),
-            "VK_REGISTRY=" + agent_test::fixturePath("windowsnt.reg").string(),
         };
+        bool registryGiven = false;
+        for (const auto& entry : extra) {
+            environment.push_back(entry);
+            registryGiven = registryGiven || entry.rfind("VK_REGISTRY=", 0) == 0;
+        }
+        if (!registryGiven) {
+            environment.push_back("VK_REGISTRY=" + agent_test::fixturePath("windowsnt.reg").string());
+        }
         for (const char* kept : {"HOME", "XDG_RUNTIME_DIR", "LD_LIBRARY_PATH"}) {
             if (const char* value = std::getenv(kept)) {
                 environment.push_back(std::string(kept) + "=" + value);
             }
         }
-        if (display) {
+        if (display == Display::Offscreen) {
             // A display named, drawn by the offscreen platform: the window runs, and no screen is needed.
             environment.push_back("DISPLAY=:97");
             environment.push_back("QT_QPA_PLATFORM=offscreen");
@@ -219,8 +265,20 @@ protected:
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string vka = "VKA=" + number;
-        std::vector<char*> argv{const_cast<char*>(copy.c_str()), const_cast<char*>(vka.c_str()), nullptr};
+        std::vector<std::string> words;
+        std::size_t at = 0;
+        while (at < commandLine.size()) {
+            const std::size_t end = std::min(commandLine.find(' ', at), commandLine.size());
+            if (end > at) {
+                words.push_back(commandLine.substr(at, end - at));
+            }
+            at = end + 1;
+        }
+        std::vector<char*> argv{const_cast<char*>(copy.c_str())};
+        for (auto& word : words) {
+            argv.push_back(word.data());
+        }
+        argv.push_back(nullptr);
         std::vector<char*> envp;
         for (auto& entry : environment) {
             envp.push_back(entry.data());
@@ -232,24 +290,44 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
         EXPECT_EQ(spawned, 0);
         int status = 0;
-        if (spawned == 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+        bool finished = false;
+        for (int tenths = 0; spawned == 0 && tenths < 600; ++tenths) {
+            const pid_t done = waitpid(child, &status, WNOHANG);
+            if (done == child) {
+                finished = true;
+                break;
+            }
+            usleep(100'000);
+        }
+        if (spawned == 0 && !finished) {
+            kill(child, SIGKILL);
+            waitpid(child, &status, 0);
+            ADD_FAILURE() << "the agent was still running after a minute";
+        }
+        if (finished && WIFEXITED(status)) {
             ended.status = WEXITSTATUS(status);
+        } else if (finished && WIFSIGNALED(status)) {
+            ended.status = 128 + WTERMSIG(status);
         }
         ended.errors = readFile(errors);
         fs::remove(errors);
         return ended;
     }
+
+    // Due on every day of the week: the programs read the machine's clock.
+    void dueEveryDay() {
+        schedule({{"SUNDAY", "T"},
+                  {"MONDAY", "T"},
+                  {"TUESDAY", "T"},
+                  {"WEDNESDAY", "T"},
+                  {"THURSDAY", "T"},
+                  {"FRIDAY", "T"},
+                  {"SATURDAY", "T"}});
+    }
 };
 
 TEST_F(AgentProgram, WithTheWindowAndWithoutADisplayTheProgramsWriteTheSameResults) {
-    // The programs read the machine's clock: due on every day of the week.
-    schedule({{"SUNDAY", "T"},
-              {"MONDAY", "T"},
-              {"TUESDAY", "T"},
-              {"WEDNESDAY", "T"},
-              {"THURSDAY", "T"},
-              {"FRIDAY", "T"},
-              {"SATURDAY", "T"}});
+    dueEveryDay();
     useShippedDevprobe();
     captureList({{"F1", "C:\\readme.txt"}});
     struct Case {
@@ -281,6 +359,80 @@ TEST_F(AgentProgram, WithTheWindowAndWithoutADisplayTheProgramsWriteTheSameResul
         }
         EXPECT_EQ(windowedRecord["FPU"], "Internal");
     }
+}
+
+// A display that cannot be opened (one left over from a session that has gone, or Wayland named where
+// Qt has no plugin for it) is no display: the audit runs without the window.
+TEST_F(AgentProgram, ADisplayThatCannotBeOpenedCountsAsNone) {
+    dueEveryDay();
+    useShippedDevprobe();
+    struct Case {
+        const char* why;
+        std::vector<std::string> environment;
+        std::string number;
+    };
+    const std::vector<Case> cases{
+        {"an X display that is not there", {"DISPLAY=:97"}, "31"},
+        {"Wayland alone", {"WAYLAND_DISPLAY=vk-test-wayland-97"}, "32"},
+        {"a platform Qt does not have", {"DISPLAY=:97", "QT_QPA_PLATFORM=vk-no-such-platform"}, "33"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        const Ended ended = start(NODESCAN_PROGRAM, "VKA=" + c.number, Display::Given, c.environment);
+        EXPECT_EQ(ended.status, 0) << ended.errors;
+        EXPECT_EQ(ended.errors, "") << "nothing of Qt's complaint is the agent's";
+        EXPECT_EQ(record("HW" + c.number + ".dbf")["FPU"], "Internal");
+        EXPECT_FALSE(readFile(dataDirectory() / ("FI" + c.number + ".txt")).empty());
+    }
+}
+
+// A registry file that is a FIFO would keep the open waiting for a writer for ever.
+TEST_F(AgentProgram, ARegistryThatIsNoPlainFileIsRefusedAtOnce) {
+    dueEveryDay();
+    useShippedDevprobe();
+    const fs::path fifo = agentDirectory() / "registry.reg";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const Ended ended = start(NODESCAN_PROGRAM, "VKA=41", Display::None, {"VK_REGISTRY=" + fifo.string()});
+    EXPECT_EQ(ended.status, 1);
+    EXPECT_EQ(ended.errors, "I/O Error: The registry file '" + fifo.string() +
+                                "' cannot be used: it is not a plain file\n");
+    EXPECT_TRUE(dataFiles().empty());
+}
+
+// A number no merge can take is refused before anything is written; leading zeros are dropped.
+TEST_F(AgentProgram, OnlyANumberTheMergeCanTakeNamesResults) {
+    dueEveryDay();
+    useShippedDevprobe();
+    for (const char* refused : {"12A", "0", "999999"}) {
+        SCOPED_TRACE(refused);
+        const Ended ended = start(NODESCAN_PROGRAM, std::string("VKA=") + refused, Display::None);
+        EXPECT_EQ(ended.status, 1);
+        EXPECT_EQ(ended.errors, std::string("User Error: The workstation number '") + refused +
+                                    "' is not a number from 1 to 999998\n");
+        EXPECT_TRUE(dataFiles().empty());
+    }
+    const Ended padded = start(NODESCAN_PROGRAM, "VKA=012", Display::None);
+    EXPECT_EQ(padded.status, 0) << padded.errors;
+    EXPECT_EQ(record("HW12.dbf")["FPU"], "Internal");
+    EXPECT_TRUE(fs::exists(dataDirectory() / "FI12.txt"));
+}
+
+// Standard error carries the agent's own messages only: what the engine makes of a missing capture list
+// or a schedule with no record is not written there (a scheduled run mails whatever appears).
+TEST_F(AgentProgram, TheEnginesOwnAccountStaysOffStandardError) {
+    useShippedDevprobe();
+    core::createTable(agentDirectory(), core::tableSpec("Nodescan.dbf"));  // no record: never due
+    const Ended notDue = start(NODESCAN_PROGRAM, "VKA=51", Display::None);
+    EXPECT_EQ(notDue.status, 0);
+    EXPECT_EQ(notDue.errors, "");
+    EXPECT_TRUE(dataFiles().empty());
+
+    dueEveryDay();
+    fs::remove(agentDirectory() / "AUDITCFG.DBF");
+    const Ended audited = start(NODESCAN_PROGRAM, "VKA=52", Display::None);
+    EXPECT_EQ(audited.status, 0);
+    EXPECT_EQ(audited.errors, "");
+    EXPECT_TRUE(fs::exists(dataDirectory() / "HW52.dbf"));
 }
 
 }  // namespace

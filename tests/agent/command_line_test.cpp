@@ -37,11 +37,11 @@ TEST(CommandLine, SwitchesAndNumbers) {
          true,
          "C"},
         {"switches in any order, any case",
-         "server=cdf quiet vka=12a",
+         "server=cdf quiet vka=12",
          {},
          CommandLineError::None,
          true,
-         "12A",
+         "12",
          true,
          "CDF",
          false,
@@ -71,15 +71,38 @@ TEST(CommandLine, SwitchesAndNumbers) {
         {"SERVER= and a blank", "SERVER= C", {}, CommandLineError::ServerDrives},
         {"VKA= at the end", "QUIET VKA=", {}, CommandLineError::WorkstationNumber},
         {"VKA= and a blank", "VKA= 5", {}, CommandLineError::WorkstationNumber},
-        {"a number that would climb out of data", "VKA=..\\..\\X", {}, CommandLineError::WorkstationNumber},
-        {"a number with a path separator", "VKA=1/2", {}, CommandLineError::WorkstationNumber},
-        {"eleven characters", "VKA=12345678901", {}, CommandLineError::WorkstationNumber},
-        {"ten characters", "VKA=ABCDE12345", {}, CommandLineError::None, true, "ABCDE12345"},
+        // Only a number the merge can take names results; anything else would lie in data/ for ever.
+        {"leading zeros dropped", "VKA=012", {}, CommandLineError::None, true, "12"},
+        {"the last number", "VKA=0999998", {}, CommandLineError::None, true, "999998"},
+        {"a letter in the number", "vka=12a", {}, CommandLineError::NumberNotTaken, false, "12A"},
+        {"zero", "VKA=000", {}, CommandLineError::NumberNotTaken, false, "000"},
+        {"unassigned equipment", "VKA=999999", {}, CommandLineError::NumberNotTaken, false, "999999"},
+        {"seven digits", "VKA=1000000", {}, CommandLineError::NumberNotTaken, false, "1000000"},
+        {"a number that would climb out of data",
+         "VKA=..\\..\\X",
+         {},
+         CommandLineError::NumberNotTaken,
+         false,
+         "..\\..\\X"},
+        {"a number with a path separator", "VKA=1/2", {}, CommandLineError::NumberNotTaken, false, "1/2"},
+        {"environment of unassigned equipment",
+         "",
+         {"VKA=999999"},
+         CommandLineError::NumberNotTaken,
+         false,
+         "999999"},
         {"environment digits that overflow",
          "",
          {"VKA=123456789012345678901234567890"},
-         CommandLineError::WorkstationNumber},
-        {"environment of eleven digits", "QUIET", {"VKA=12345678901"}, CommandLineError::WorkstationNumber},
+         CommandLineError::NumberNotTaken,
+         false,
+         "123456789012345678901234567890"},
+        {"environment of eleven digits",
+         "QUIET",
+         {"VKA=12345678901x"},
+         CommandLineError::NumberNotTaken,
+         false,
+         "12345678901"},
         {"environment number makes a bad line number harmless",
          "VKA=",
          {"VKA=8"},
@@ -101,6 +124,9 @@ TEST(CommandLine, SwitchesAndNumbers) {
         SCOPED_TRACE(c.why);
         agent::CommandLine line;
         ASSERT_EQ(agent::parseCommandLine(c.line, c.environment, line), c.error);
+        if (c.error == CommandLineError::NumberNotTaken) {
+            EXPECT_EQ(line.workstation, c.workstation) << "the text the message quotes";
+        }
         if (c.error != CommandLineError::None) {
             continue;
         }

@@ -33,7 +33,6 @@ public:
     std::map<std::string, std::string> fields;
     std::vector<std::string> order;
 
-    void putText(const char* field, const std::string& text) override { keep(field, text); }
     void putNumber(const char* field, double number) override {
         keep(field, std::to_string(static_cast<long long>(number)));
     }
@@ -41,6 +40,9 @@ public:
         const auto it = fields.find(upperName(field));
         return it == fields.end() ? std::nullopt : std::optional<std::string>(it->second);
     }
+
+protected:
+    void storeText(const char* field, const std::string& text) override { keep(field, text); }
 
 private:
     static std::string upperName(std::string name) {
@@ -449,6 +451,48 @@ TEST_F(Collection, Windows95Rules) {
 }
 
 const char* const kSystem = "HARDWARE\\Description\\System";
+
+// A value that is not text is not read as text (a list value gives its first item), and no control
+// byte reaches a field: the merge would copy it into the workstation's record.
+TEST_F(Collection, OnlyTextValuesAreReadAsTextAndNoControlByteIsWritten) {
+    using Bytes = std::vector<std::uint8_t>;
+    struct Case {
+        const char* why;
+        win::RegistryValue value;
+        std::optional<std::string> nt, w95;  // bus, Bus
+    };
+    const std::vector<Case> cases{
+        {"binary data", {"", win::reg_type::Binary, Bytes{'P', 'C', 'I', 1, 2}}, "", std::nullopt},
+        {"a number", {"", win::reg_type::Dword, Bytes{'P', 'C', 'I', 0}}, "", std::nullopt},
+        {"a string with control bytes",
+         {"", win::reg_type::String, Bytes{'P', 'C', 1, 'I', '\t', 0}},
+         "PC?I?",
+         "PC?I?"},
+        {"a list value",
+         {"", win::reg_type::MultiString, Bytes{'P', 'C', 'I', 0, 'I', 'S', 'A', 0, 0}},
+         "PCI",
+         "PCI"},
+        {"an expandable string",
+         {"", win::reg_type::ExpandString, Bytes{'E', 'I', 'S', 'A', 0}},
+         "EISA",
+         "EISA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        win::RegistryValue identifier = c.value;
+        identifier.name = "Identifier";
+        win::RegistryValue busType = c.value;
+        busType.name = "BusType";
+        expect(
+            collect(Variant::Nodescan,
+                    [&](win::Registry& r) {
+                        r.createKey(std::string(kSystem) + "\\MultifunctionAdapter\\0").setValue(identifier);
+                    }),
+            {{"bus", c.nt}});
+        expect(collect(Variant::Roamscan, [&](win::Registry& r) { r.createKey(kBoard).setValue(busType); }),
+               {{"Bus", c.w95}});
+    }
+}
 
 TEST_F(Collection, WindowsNtRules) {
     struct Case {

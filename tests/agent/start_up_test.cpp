@@ -39,7 +39,9 @@ TEST_F(AgentTest, CommandLineErrorsEndWithTheirMessage) {
         {"VKA=3 SERVER=", "You must specify drive letter(s) after 'server='"},
         {"SERVER= C VKA=3", "You must specify drive letter(s) after 'server='"},
         {"QUIET VKA=", "You must specify workstation number after 'vka='"},
-        {"VKA=../../etc", "You must specify workstation number after 'vka='"},
+        {"VKA=../../etc", "The workstation number '../../ETC' is not a number from 1 to 999998"},
+        {"VKA=12a", "The workstation number '12A' is not a number from 1 to 999998"},
+        {"VKA=0", "The workstation number '0' is not a number from 1 to 999998"},
     };
     for (const auto& c : cases) {
         messages.shown.clear();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 
@@ -423,7 +424,7 @@ TEST_F(NetcardFakes, NamesThatAreNotPlainInterfaceNamesAreRefusedUnopened) {
         ErrorText error;
         auto bytes = result();
         EXPECT_EQ(dvp.netcardGetInfo(error.data(), name, bytes.data()), 1) << name;
-        EXPECT_TRUE(error.isUntouched()) << name;
+        EXPECT_EQ(error.text(), errorTextOf("QueryDosDevice rc=" + std::to_string(EINVAL))) << name;
     }
     EXPECT_TRUE(cards.opened.empty());
 

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <string>
@@ -33,8 +34,18 @@ Engine& engine() {
     return e;
 }
 
+// Standard error belongs to the program that loaded the engine (an agent run by a scheduler mails
+// whatever appears there), so the engine's own account of a refused call is written only on request.
+bool traceWanted() {
+    static const bool wanted = [] {
+        const char* trace = std::getenv("VKSX_TRACE");
+        return trace != nullptr && *trace != '\0';
+    }();
+    return wanted;
+}
+
 void report(const std::string& message) {
-    if (engine().errorLevel >= 1) {
+    if (engine().errorLevel >= 1 && traceWanted()) {
         std::fprintf(stderr, "vksx: %s\n", message.c_str());
     }
 }

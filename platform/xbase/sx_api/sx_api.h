@@ -3,7 +3,8 @@
  *
  * One process-wide set of work areas; the calls act on the area opened last. Failures are reported
  * by the result (0 from sx_Use, 0 from the calls that return a success flag, an empty text or 0 from
- * the getters); at error level 1 or more the engine also writes its message to standard error.
+ * the getters); at error level 1 or more, and only when the environment variable VKSX_TRACE is set
+ * (not empty), the engine also writes its message to standard error.
  */
 #ifndef VELKOR_SX_API_H
 #define VELKOR_SX_API_H
@@ -43,7 +44,8 @@ typedef struct sx_Variant {
     const char* text;
 } sx_Variant;
 
-/* Sets the error level (0 silent, 1 or more: messages to standard error); gives the previous one. */
+/* Sets the error level (0 silent, 1 or more: messages to standard error under VKSX_TRACE); gives the
+ * previous one. */
 SX_EXPORT int32_t sx_ErrorLevel(int32_t level);
 
 /* Opens a table and makes it the current work area, positioned on its first record. Gives the work
