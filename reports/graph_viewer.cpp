@@ -125,8 +125,12 @@ TfrmGraphViewer::TfrmGraphViewer(TfrmGraphs* selector) : QWidget(nullptr), selec
     bottom->setContentsMargins(6, 0, 10, 0);  // the close button stays 10 pixels from the right edge
 
     GraphWindow1 = new chart::TGraphWindow(this);
-    connect(GraphWindow1, &chart::TGraphWindow::printFailed, this,
-            [this] { ui::showError(kPrintFailed, {}, this); });
+    connect(GraphWindow1, &chart::TGraphWindow::printFailed, this, [this] {
+        ui::showError(kPrintFailed + QStringLiteral(":\n") + GraphWindow1->lastPrintError(), {}, this);
+    });
+    // A title typed in Graph Setup is the graph's title from then on, as one typed with Title.
+    connect(GraphWindow1, &chart::TGraphWindow::settingsApplied, this,
+            [this] { GraphTitle = GraphWindow1->title(); });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(Panel1);
@@ -177,8 +181,14 @@ TfrmGraphViewer::~TfrmGraphViewer() {
 
 void TfrmGraphViewer::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (frameOf(this))
-        ui::placeFrame(this, QSize(590, 400));
+    // At the corner of the main window, at least as large as its controls need: the toolbar's buttons
+    // all shown, the dates whole, the legend's month names uncut.
+    if (QMdiSubWindow* frame = frameOf(this)) {
+        ui::placeFrame(this, QSize(720, 480));
+        const QSize missing = (sizeHint() - size()).expandedTo(QSize(0, 0));
+        if (!missing.isNull())
+            frame->resize(frame->size() + missing);
+    }
 }
 
 void TfrmGraphViewer::closeEvent(QCloseEvent* event) {
@@ -474,8 +484,8 @@ void TfrmGraphViewer::Button1Click() {
 
 QString TfrmGraphViewer::btnPrintClick() {
     const QString written = GraphWindow1->print();
-    if (written.isEmpty())
-        ui::showError(kPrintFailed, {}, this);
+    if (written.isEmpty() && !GraphWindow1->lastPrintError().isEmpty())
+        ui::showError(kPrintFailed + QStringLiteral(":\n") + GraphWindow1->lastPrintError(), {}, this);
     return written;
 }
 

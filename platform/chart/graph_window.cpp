@@ -9,7 +9,13 @@
 #include <QChart>
 #include <QChartView>
 #include <QClipboard>
+#include <QCursor>
 #include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QTemporaryFile>
 #include <QHorizontalBarSeries>
 #include <QLineSeries>
 #include <QPainter>
@@ -24,7 +30,10 @@
 #include <QValueAxis>
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
+#include "platform/chart/graph_dialogs.h"
+#include "platform/chart/graph_icons.h"
 #include "platform/data/data_source.h"
 
 namespace chart {
@@ -48,8 +57,20 @@ QString pdfPath(const QString& title) {
     name.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9 ._-]")), QStringLiteral("_"));
     if (name.trimmed().isEmpty() || name.startsWith(QLatin1Char('.')))
         name = QStringLiteral("Graph");
-    QDir().mkpath(dir);
     return QDir(dir).absoluteFilePath(name + QStringLiteral(".pdf"));
+}
+
+// Empty when a file may be written at `path`; else what keeps it from being written.
+QString folderProblem(const QString& path) {
+    const QFileInfo folder(QFileInfo(path).absolutePath());
+    const QString file = QDir::toNativeSeparators(path), name = QDir::toNativeSeparators(folder.filePath());
+    if (!folder.exists())
+        return QStringLiteral("File %1 could not be written: the folder %2 does not exist.").arg(file, name);
+    if (!folder.isDir())
+        return QStringLiteral("File %1 could not be written: %2 is not a folder.").arg(file, name);
+    if (!folder.isWritable())
+        return QStringLiteral("File %1 could not be written: the folder %2 cannot be written to.").arg(file, name);
+    return {};
 }
 
 bool allWhole(const QVector<QVector<double>>& values) {
@@ -72,10 +93,27 @@ void countAxis(QValueAxis& axis, double low, double high) {
     axis.setLabelFormat(QStringLiteral("%d"));
 }
 
-QChart* makeChart(const GraphPicture& p, bool filled) {
+Qt::Alignment legendAlignment(LegendPlace place) {
+    switch (place) {
+        case LegendPlace::Bottom:
+            return Qt::AlignBottom;
+        case LegendPlace::Left:
+            return Qt::AlignLeft;
+        case LegendPlace::Right:
+            return Qt::AlignRight;
+        case LegendPlace::Top:
+            break;
+    }
+    return Qt::AlignTop;
+}
+
+QChart* makeChart(const GraphPicture& p, bool filled, const GraphLook& look) {
     auto* chart = new QChart;
     chart->setTitle(p.title);
     chart->legend()->setVisible(p.legendVisible || p.type == ChartType::Pie || p.seriesNames.size() > 1);
+    chart->legend()->setAlignment(legendAlignment(look.legendPlace));
+    // Month names and people's names are short: the legend shows them whole rather than cut.
+    chart->legend()->setShowToolTips(true);
     if (p.type == ChartType::Pie) {
         auto* pie = new QPieSeries;
         for (int i = 0; i < p.categories.size(); ++i)
@@ -95,6 +133,14 @@ QChart* makeChart(const GraphPicture& p, bool filled) {
     values->setRange(low, high > low ? high * 1.05 : low + 1);
     if (allWhole(p.values))
         countAxis(*values, low, high);
+    if (!look.yAutomatic && look.yMaximum > look.yMinimum) {
+        values->setTickType(QValueAxis::TicksFixed);
+        values->setRange(look.yMinimum, look.yMaximum);
+    }
+    values->setTitleText(look.yTitle);
+    values->setGridLineVisible(look.yGrid);
+    categories->setTitleText(look.xTitle);
+    categories->setLabelsVisible(look.xLabels);
     const bool horizontal = p.type == ChartType::HorizontalBar;
     chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
@@ -104,6 +150,7 @@ QChart* makeChart(const GraphPicture& p, bool filled) {
         positions->setRange(-0.5, std::max<qsizetype>(p.categories.size(), 1) - 0.5);
         positions->setVisible(false);
         chart->addAxis(positions, Qt::AlignBottom);
+        positions->setGridLineVisible(false);
         for (int s = 0; s < p.seriesNames.size(); ++s) {
             auto* line = new QLineSeries;
             line->setName(p.seriesNames[s]);
@@ -129,6 +176,7 @@ QChart* makeChart(const GraphPicture& p, bool filled) {
             set->append(v);
         bars->append(set);
     }
+    bars->setLabelsVisible(look.valueLabels);
     chart->addSeries(bars);
     bars->attachAxis(categories);
     bars->attachAxis(values);
@@ -168,22 +216,37 @@ void applyEffects(QChart* chart, bool effect3D, bool filled) {
 }  // namespace
 
 TGraphWindow::TGraphWindow(QWidget* parent)
-    : QWidget(parent), view_(new QChartView(this)), toolBar_(new QToolBar(this)) {
+    : QWidget(parent), view_(new QChartView(this)), toolBar_(new QToolBar(this)), hint_(new QLabel(this)) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(toolBar_);
     layout->addWidget(view_);
     view_->setRenderHint(QPainter::Antialiasing);
+    view_->setMouseTracking(true);
+    view_->viewport()->installEventFilter(this);
+    view_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto* setup = new QAction(QStringLiteral("Graph &Setup..."), view_);
+    setup->setObjectName(QStringLiteral("Graph Setup"));
+    connect(setup, &QAction::triggered, this, [this] { showGraphSetup(); });
+    auto* printAction = new QAction(QStringLiteral("&Print Graph..."), view_);
+    connect(printAction, &QAction::triggered, this, [this] {
+        if (print().isEmpty() && !printError_.isEmpty())
+            emit printFailed();
+    });
+    view_->addActions({setup, printAction});
 
+    // Glyphs with the names as hints: sixteen captions never fit the window's width.
+    toolBar_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    toolBar_->setIconSize(QSize(16, 16));
     auto button = [this](const char* name, auto act) {
-        QAction* action = toolBar_->addAction(QString::fromLatin1(name));
+        QAction* action = toolBar_->addAction(toolbarGlyph(QString::fromLatin1(name)), QString::fromLatin1(name));
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, act);
     };
     button("Copy To Clipboard", [this] { copyToClipboard(); });
     button("Print Graph", [this] {
-        if (print().isEmpty())
+        if (print().isEmpty() && !printError_.isEmpty())
             emit printFailed();
     });
     toolBar_->addSeparator();
@@ -223,6 +286,127 @@ TGraphWindow::TGraphWindow(QWidget* parent)
         firstRow_ = firstColumn_ = 0;
         redraw(true);
     });
+
+    // The fly-over hint: light yellow, the dialog font, a second's rest before it shows, three seconds on.
+    hint_->setWindowFlags(Qt::ToolTip);
+    hint_->setObjectName(QStringLiteral("flyOverHint"));
+    hint_->setAutoFillBackground(true);
+    QPalette palette = hint_->palette();
+    palette.setColor(QPalette::Window, QColor(255, 255, 128));
+    palette.setColor(QPalette::WindowText, palette.color(QPalette::Active, QPalette::WindowText));
+    hint_->setPalette(palette);
+    hint_->setMargin(2);
+    hint_->setFrameStyle(QFrame::Box | QFrame::Plain);
+    hint_->hide();
+    hintDelay_.setSingleShot(true);
+    hintDelay_.setInterval(1000);
+    hintDuration_.setSingleShot(true);
+    hintDuration_.setInterval(3000);
+    connect(&hintDelay_, &QTimer::timeout, this, &TGraphWindow::showHint);
+    connect(&hintDuration_, &QTimer::timeout, hint_, &QWidget::hide);
+}
+
+bool TGraphWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == view_->viewport()) {
+        if (event->type() == QEvent::MouseButtonDblClick) {
+            showGraphSetup();
+            return true;
+        }
+        if (event->type() == QEvent::MouseMove)
+            pendingPlace_ = static_cast<QMouseEvent*>(event)->globalPosition().toPoint();
+        if (event->type() == QEvent::Leave) {
+            hintDelay_.stop();
+            hint_->hide();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TGraphWindow::hover(bool entered, const QString& text) {
+    if (!entered) {
+        hintDelay_.stop();
+        hint_->hide();
+        return;
+    }
+    pendingHint_ = text;
+    if (pendingPlace_.isNull())
+        pendingPlace_ = QCursor::pos();
+    hintDelay_.start();
+}
+
+void TGraphWindow::showHint() {
+    hint_->setText(pendingHint_);
+    hint_->adjustSize();
+    // Centred below the mouse.
+    hint_->move(pendingPlace_ + QPoint(-hint_->width() / 2, 20));
+    hint_->show();
+    hintDuration_.start();
+}
+
+void TGraphWindow::connectHints(QChart* chart) {
+    const auto number = [](double v) { return QLocale().toString(v, 'f', v == std::floor(v) ? 0 : 2); };
+    for (QAbstractSeries* series : chart->series()) {
+        if (auto* bars = qobject_cast<QAbstractBarSeries*>(series)) {
+            QStringList categories;
+            for (QAbstractAxis* axis : bars->attachedAxes())
+                if (auto* c = qobject_cast<QBarCategoryAxis*>(axis))
+                    categories = c->categories();
+            connect(bars, &QAbstractBarSeries::hovered, this,
+                    [this, categories, number](bool status, int index, QBarSet* set) {
+                        hover(status, QStringLiteral("%1, %2: %3")
+                                          .arg(set->label(), categories.value(index), number(set->at(index))));
+                    });
+        } else if (auto* pie = qobject_cast<QPieSeries*>(series)) {
+            connect(pie, &QPieSeries::hovered, this, [this, number](QPieSlice* slice, bool state) {
+                hover(state, QStringLiteral("%1: %2").arg(slice->label(), number(slice->value())));
+            });
+        } else if (auto* line = qobject_cast<QLineSeries*>(series)) {
+            const GraphPicture p = picture();
+            connect(line, &QLineSeries::hovered, this, [this, line, p, number](const QPointF& point, bool state) {
+                const int index = int(std::lround(point.x()));
+                hover(state, QStringLiteral("%1, %2: %3")
+                                 .arg(line->name(), p.categories.value(index),
+                                      number(line->at(std::clamp(index, 0, int(line->count()) - 1)).y())));
+            });
+        }
+    }
+}
+
+GraphSettings TGraphWindow::settings() const {
+    GraphSettings s;
+    s.title = title_;
+    s.visibleRows = std::max(visibleRows_, 0);
+    s.visibleColumns = std::max(visibleColumns_, 0);
+    s.inverted = inverted_;
+    s.effect3D = effect3D_;
+    s.filled = filled_;
+    s.legend = legend_;
+    s.look = look_;
+    return s;
+}
+
+void TGraphWindow::applySettings(const GraphSettings& s) {
+    if (s.inverted != inverted_)
+        firstRow_ = firstColumn_ = 0;
+    title_ = s.title;
+    visibleRows_ = s.visibleRows;
+    visibleColumns_ = s.visibleColumns;
+    inverted_ = s.inverted;
+    effect3D_ = s.effect3D;
+    filled_ = s.filled;
+    legend_ = s.legend;
+    look_ = s.look;
+    redraw(true);
+}
+
+bool TGraphWindow::showGraphSetup() {
+    GraphSettings s = settings();
+    GraphSetupDialog dialog(s, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    applySettings(s);
+    emit settingsApplied();
+    return true;
 }
 
 QAction* TGraphWindow::toolBarAction(const QString& name) const {
@@ -324,13 +508,14 @@ void TGraphWindow::nextRecord() {
         firstRow_ = std::min(firstRow_ + 1, std::max(records - 1, 0));
 }
 
-GraphPicture TGraphWindow::picture() const {
+GraphPicture TGraphWindow::picture(bool all) const {
     GraphPicture p;
     p.type = type_;
     p.title = title_;
     p.legendVisible = legend_;
-    const auto [r0, r1] = visibleSpan(firstRow_, visibleRows_, int(labels_.size()));
-    const auto [c0, c1] = visibleSpan(firstColumn_, visibleColumns_, int(columnNames_.size()));
+    const auto [r0, r1] = visibleSpan(all ? 0 : firstRow_, all ? 0 : visibleRows_, int(labels_.size()));
+    const auto [c0, c1] =
+        visibleSpan(all ? 0 : firstColumn_, all ? 0 : visibleColumns_, int(columnNames_.size()));
     if (type_ == ChartType::Pie) {
         if (c0 < c1) {
             p.seriesNames.append(columnNames_[c0]);
@@ -365,43 +550,84 @@ GraphPicture TGraphWindow::picture() const {
 
 void TGraphWindow::redraw(bool erase) {
     QChart* old = view_->chart();
-    QChart* chart = makeChart(picture(), filled_);
+    QChart* chart = makeChart(picture(), filled_, look_);
     applyEffects(chart, effect3D_, filled_);
     view_->setChart(chart);
     delete old;
+    hintDelay_.stop();
+    hint_->hide();
+    connectHints(chart);
     if (erase)
         view_->update();
 }
 
-bool TGraphWindow::printTo(QPrinter& printer) const {
+bool TGraphWindow::printTo(QPrinter& printer, const PrintGraphSettings& settings) const {
+    printer.setPageMargins(QMarginsF(settings.left, settings.top, settings.right, settings.bottom),
+                           QPageLayout::Inch);
     QChartView view;
     view.setRenderHint(QPainter::Antialiasing);
-    QChart* chart = makeChart(picture(), filled_);
+    QChart* chart = makeChart(picture(settings.all), filled_, look_);
     applyEffects(chart, effect3D_, filled_);
     view.setChart(chart);
-    view.resize(1000, 700);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    view.render(&painter);
+    // The graph fills the page inside the margins, drawn at a screen size of the same shape.
+    const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
+    const QRect target(QPoint(0, 0), page.size());
+    view.resize(QSize(1000, std::max(1, int(1000.0 * target.height() / std::max(target.width(), 1)))));
+    view.render(&painter, target);
     return painter.end();
 }
 
 QString TGraphWindow::print() {
+    printError_.clear();
     const QString name = QPrinterInfo::defaultPrinterName();
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Landscape);
-    QString written;
-    if (!name.isEmpty() && QPrinterInfo::availablePrinterNames().contains(name)) {
-        printer.setPrinterName(name);
-    } else {
-        written = pdfPath(title_);
+    if (name.isEmpty() || !QPrinterInfo::availablePrinterNames().contains(name)) {
         printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(written);
+        printer.setOutputFileName(pdfPath(title_));
+    } else {
+        printer.setPrinterName(name);
     }
-    if (!printTo(printer))
+    PrintGraphDialog dialog(printer, printSettings_, this);
+    if (dialog.exec() != QDialog::Accepted)
         return {};
-    return written.isEmpty() ? name : written;
+    const bool toFile = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    if (toFile) {
+        // Written beside and renamed into place: a failed print leaves no half file.
+        const QString target = printer.outputFileName();
+        printError_ = folderProblem(target);
+        if (!printError_.isEmpty())
+            return {};
+        QTemporaryFile scratch(target + QStringLiteral(".XXXXXX"));
+        if (!scratch.open()) {
+            printError_ = QStringLiteral("File %1 could not be written: %2")
+                              .arg(QDir::toNativeSeparators(target), scratch.errorString());
+            return {};
+        }
+        scratch.close();
+        printer.setOutputFileName(scratch.fileName());
+        if (!printTo(printer, printSettings_)) {
+            printError_ = QStringLiteral("The graph could not be printed");
+            return {};
+        }
+        std::error_code error;
+        std::filesystem::rename(scratch.fileName().toStdString(), target.toStdString(), error);
+        if (error) {
+            printError_ = QStringLiteral("File %1 could not be written: %2")
+                              .arg(QDir::toNativeSeparators(target), QString::fromStdString(error.message()));
+            return {};
+        }
+        scratch.setAutoRemove(false);
+        return target;
+    }
+    if (!printTo(printer, printSettings_)) {
+        printError_ = QStringLiteral("The graph could not be printed");
+        return {};
+    }
+    return printer.printerName();
 }
 
 }  // namespace chart

@@ -8,14 +8,23 @@
 // The window's toolbar gives the user the same operations, each button with its name as its hint:
 // "Copy To Clipboard", "Print Graph", the eight record and column moves, "Display Less Rows",
 // "Display More Rows", "Effect 3D For All Columns", "Effect Filled For All Columns" and
-// "Invert Row/Column Access Methods". A button acts and redraws at once.
+// "Invert Row/Column Access Methods". A button acts and redraws at once. The buttons show glyphs;
+// their names are their hints.
+//
+// Printing asks through the Print Graph dialog (margins, all or as seen, printer setup). The Graph
+// Setup dialog (the context menu, or a double click on the graph) changes the graph's settings. Resting
+// the mouse on a bar, a slice or a point shows its series, category and value in a fly-over hint.
 
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <QTimer>
 #include <QWidget>
 
+#include "platform/chart/graph_settings.h"
+
 class QAction;
+class QLabel;
 class QPrinter;
 class QToolBar;
 
@@ -23,6 +32,7 @@ namespace data {
 class TDataSource;
 }
 
+class QChart;
 class QChartView;
 
 namespace chart {
@@ -89,16 +99,38 @@ public:
 
     // Draws the graph again from what was read at the last column layout.
     void redraw(bool erase = true);
-    GraphPicture picture() const;
+    // The visible window of rows and columns, or (`all`) every row and column.
+    GraphPicture picture(bool all = false) const;
 
-    // Prints the graph; without a printer set up it is written as a PDF file (into VK_PDF_DIR when
-    // set, else the documents directory) whose path is returned; empty on failure.
+    // Every setting the Graph Setup dialog shows; applying them redraws.
+    GraphSettings settings() const;
+    void applySettings(const GraphSettings& settings);
+    const GraphLook& look() const { return look_; }
+    // Shows the Graph Setup dialog; true when it ended with OK (the graph then redrawn).
+    bool showGraphSetup();
+
+    // Asks through the Print Graph dialog, then prints; without a printer set up the graph is written
+    // as a PDF file (into VK_PDF_DIR when set, else the documents directory). Returns the PDF's path,
+    // or the printer's name; empty when cancelled or failed (lastPrintError() then says why, and is
+    // empty for a cancel).
     QString print();
-    bool printTo(QPrinter& printer) const;
+    const QString& lastPrintError() const { return printError_; }
+    PrintGraphSettings& printSettings() { return printSettings_; }
+    bool printTo(QPrinter& printer, const PrintGraphSettings& settings = {}) const;
+
+    // The fly-over hint: shown a second after the mouse comes to rest on a bar, a slice or a point,
+    // for three seconds, centred below it.
+    QLabel* hint() const { return hint_; }
+    QChartView* chartView() const { return view_; }
 
 signals:
     // The toolbar's "Print Graph" could not print: the window that shows the graph tells the user.
     void printFailed();
+    // The Graph Setup dialog ended with OK.
+    void settingsApplied();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     data::TDataSource* source_ = nullptr;
@@ -115,8 +147,19 @@ private:
     QStringList columnNames_;
     QStringList labels_;
     QVector<QVector<double>> cells_;  // cells_[record][column]
+    GraphLook look_;
+    PrintGraphSettings printSettings_;
+    QString printError_;
     QChartView* view_;
     QToolBar* toolBar_;
+    QLabel* hint_;
+    QTimer hintDelay_, hintDuration_;
+    QString pendingHint_;
+    QPoint pendingPlace_;
+
+    void connectHints(QChart* chart);
+    void hover(bool entered, const QString& text);
+    void showHint();
 };
 
 }  // namespace chart

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,6 +29,12 @@ TDateEdit::TDateEdit(QWidget* parent)
     row->addWidget(button_);
     button_->setText(QStringLiteral("..."));
     button_->setFocusPolicy(Qt::NoFocus);
+    // Never narrower than a whole date: a squeezed field showed only its last digits ("026").
+    QStyleOptionFrame frame;
+    frame.initFrom(edit_);
+    const int text = edit_->fontMetrics().horizontalAdvance(QStringLiteral("00/00/00000"));
+    edit_->setMinimumWidth(
+        edit_->style()->sizeFromContents(QStyle::CT_LineEdit, &frame, QSize(text, 0), edit_).width());
     setFocusProxy(edit_);
     setFocusPolicy(Qt::StrongFocus);
 

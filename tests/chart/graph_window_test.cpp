@@ -3,6 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <functional>
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
@@ -17,7 +32,9 @@
 
 #include "core/data_dictionary.h"
 #include "core/new_data_directory.h"
+#include "platform/chart/graph_dialogs.h"
 #include "platform/chart/graph_window.h"
+#include "tests/support/scripted_messages.h"
 #include "platform/data/data_source.h"
 #include "platform/xbase/table.h"
 #include "tests/support/qt_printers.h"
@@ -97,17 +114,185 @@ TEST_F(GraphWindowTest, PieShowsOneSlicePerRecordAndEveryTypeDraws) {
     }
 }
 
-TEST_F(GraphWindowTest, PrintsToAPdfFileWithoutAPrinter) {
+// Answers the next Print Graph or Graph Setup dialog once it is shown: `fill` sets its fields, then OK
+// (or Cancel when `fill` returns false).
+template <typename Dialog>
+void answerNext(std::function<bool(Dialog&)> fill) {
+    QTimer::singleShot(0, [fill] {
+        auto* dialog = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        if (fill(*dialog))
+            dialog->accept();
+        else
+            dialog->reject();
+    });
+}
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {path, QStringLiteral("-")});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class PdfFolder {
+public:
+    PdfFolder() : previous_(qgetenv("VK_PDF_DIR")) { qputenv("VK_PDF_DIR", dir_.path().toUtf8()); }
+    ~PdfFolder() {
+        if (previous_.isNull())
+            qunsetenv("VK_PDF_DIR");
+        else
+            qputenv("VK_PDF_DIR", previous_);
+    }
+    QString file(const QString& name) const { return QDir(dir_.path()).filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray previous_;
+};
+
+TEST_F(GraphWindowTest, PrintAsksMarginsAndAllOrAsSeenAndWritesThePdfFolder) {
+    PdfFolder folder;
     graph_.setDataSource(&monthlySource_);
     graph_.columnLayout();
     graph_.setTitle(QStringLiteral("Calls / month"));
-    const QString path = graph_.print();
-    ASSERT_FALSE(path.isEmpty());
-    QFile pdf(path);
-    ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
-    EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
-    EXPECT_FALSE(QFileInfo(path).fileName().contains(QLatin1Char('/')));
-    pdf.remove();
+    graph_.setVisibleColumns(2);
+    graph_.redraw();
+    const QString pdf = folder.file(QStringLiteral("Calls _ month.pdf"));
+    struct Case {
+        bool all;
+        double margin;
+        QStringList shown, hidden;
+    } cases[] = {{false, 1.0, {"JAN", "FEB"}, {"MAR", "DEC"}}, {true, 0.25, {"JAN", "MAR", "DEC"}, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.all);
+        QFile::remove(pdf);
+        answerNext<chart::PrintGraphDialog>([&](chart::PrintGraphDialog& d) {
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Print Graph"));
+            EXPECT_TRUE(d.printerSetupButton()->isEnabled());
+            for (QDoubleSpinBox* box : {d.leftMargin(), d.topMargin(), d.rightMargin(), d.bottomMargin()})
+                box->setValue(c.margin);
+            (c.all ? d.allButton() : d.asSeenButton())->setChecked(true);
+            return true;
+        });
+        ASSERT_EQ(graph_.print(), pdf) << graph_.lastPrintError().toStdString();
+        const QString text = pdfText(pdf);
+        for (const QString& s : c.shown)
+            EXPECT_TRUE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+        for (const QString& s : c.hidden)
+            EXPECT_FALSE(text.contains(s)) << s.toStdString() << "\n" << text.toStdString();
+        EXPECT_EQ(graph_.printSettings().left, c.margin);
+        EXPECT_EQ(graph_.printSettings().all, c.all);
+    }
+    // The next dialog starts from what was chosen last; Cancel prints nothing and is no failure.
+    QFile::remove(pdf);
+    answerNext<chart::PrintGraphDialog>([](chart::PrintGraphDialog& d) {
+        EXPECT_EQ(d.bottomMargin()->value(), 0.25);
+        EXPECT_TRUE(d.allButton()->isChecked());
+        return false;
+    });
+    QSignalSpy failed(&graph_, &chart::TGraphWindow::printFailed);
+    EXPECT_EQ(graph_.print(), QString());
+    EXPECT_EQ(graph_.lastPrintError(), QString());
+    EXPECT_FALSE(QFile::exists(pdf));
+    EXPECT_EQ(failed.count(), 0);
+}
+
+TEST_F(GraphWindowTest, APdfFolderThatIsMissingIsNamedAndNothingIsWritten) {
+    QTemporaryDir root;
+    const QString missing = QDir(root.path()).filePath(QStringLiteral("no such folder"));
+    const QByteArray previous = qgetenv("VK_PDF_DIR");
+    qputenv("VK_PDF_DIR", missing.toUtf8());
+    graph_.setDataSource(&singleSource_);
+    graph_.columnLayout();
+    answerNext<chart::PrintGraphDialog>([](chart::PrintGraphDialog&) { return true; });
+    EXPECT_EQ(graph_.print(), QString());
+    EXPECT_TRUE(graph_.lastPrintError().contains(missing + QStringLiteral(" does not exist")))
+        << graph_.lastPrintError().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(missing));
+    if (previous.isNull())
+        qunsetenv("VK_PDF_DIR");
+    else
+        qputenv("VK_PDF_DIR", previous);
+}
+
+TEST_F(GraphWindowTest, GraphSetupOpensOnADoubleClickAndChangesTheGraphOnlyOnOk) {
+    graph_.setDataSource(&monthlySource_);
+    graph_.columnLayout();
+    graph_.resize(500, 400);
+    graph_.show();
+    graph_.redraw();
+    // Cancel keeps everything.
+    answerNext<chart::GraphSetupDialog>([](chart::GraphSetupDialog& d) {
+        d.titleEdit()->setText(QStringLiteral("Dropped"));
+        return false;
+    });
+    QTest::mouseDClick(graph_.chartView()->viewport(), Qt::LeftButton);
+    EXPECT_EQ(graph_.title(), QString());
+
+    // A fixed scale whose maximum is not above its minimum is refused, and the dialog stays.
+    answerNext<chart::GraphSetupDialog>([](chart::GraphSetupDialog& d) {
+        EXPECT_EQ(d.pages()->count(), 6);
+        d.titleEdit()->setText(QStringLiteral("Calls"));
+        d.xTitleEdit()->setText(QStringLiteral("Month"));
+        d.yTitleEdit()->setText(QStringLiteral("Calls"));
+        d.yAutomaticBox()->setChecked(false);
+        d.yMinimumBox()->setValue(10);
+        d.yMaximumBox()->setValue(5);
+        {
+            ScriptedMessages messages;
+            messages.expect(QStringLiteral("must be above its minimum"));
+            d.accept();
+            EXPECT_TRUE(messages.allAnswered());
+        }
+        EXPECT_TRUE(d.isVisible());
+        d.yMinimumBox()->setValue(0);
+        d.yMaximumBox()->setValue(20);
+        d.visibleColumnsBox()->setValue(3);
+        d.legendPlaceBox()->setCurrentIndex(int(chart::LegendPlace::Bottom));
+        d.valueLabelsBox()->setChecked(true);
+        return true;
+    });
+    QSignalSpy applied(&graph_, &chart::TGraphWindow::settingsApplied);
+    EXPECT_TRUE(graph_.showGraphSetup());
+    EXPECT_EQ(applied.count(), 1);
+    EXPECT_EQ(graph_.title(), QStringLiteral("Calls"));
+    EXPECT_EQ(graph_.picture().categories, (QStringList{"JAN", "FEB", "MAR"}));
+    QChart* chart = graph_.chartView()->chart();
+    EXPECT_EQ(chart->legend()->alignment(), Qt::AlignBottom);
+    QStringList titles;
+    for (QAbstractAxis* axis : chart->axes())
+        titles << axis->titleText();
+    EXPECT_TRUE(titles.contains(QStringLiteral("Month")));
+    for (QAbstractAxis* axis : chart->axes(Qt::Vertical))
+        if (auto* values = qobject_cast<QValueAxis*>(axis)) {
+            EXPECT_EQ(values->min(), 0);
+            EXPECT_EQ(values->max(), 20);
+        }
+}
+
+TEST_F(GraphWindowTest, ABarTheMouseRestsOnShowsItsSeriesMonthAndValueBelowIt) {
+    graph_.setDataSource(&monthlySource_);
+    graph_.columnLayout();
+    graph_.setVisibleRows(1);  // SMITH only: one bar per month, centred on it
+    graph_.setVisibleColumns(3);
+    graph_.resize(600, 400);
+    graph_.show();
+    graph_.redraw();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&graph_));
+    QChart* chart = graph_.chartView()->chart();
+    QAbstractSeries* bars = chart->series().value(0);
+    ASSERT_NE(bars, nullptr);
+    const QPointF inChart = chart->mapToPosition(QPointF(1, 1.0), bars);  // FEB, half its height of 2
+    const QPoint at = graph_.chartView()->mapFromScene(chart->mapToScene(inChart));
+    QTest::mouseMove(graph_.chartView()->viewport(), at);
+    EXPECT_FALSE(graph_.hint()->isVisible());  // not at once
+    QTRY_VERIFY_WITH_TIMEOUT(graph_.hint()->isVisible(), 3000);
+    EXPECT_EQ(graph_.hint()->text(), QStringLiteral("SMITH, FEB: 2"));
+    EXPECT_EQ(graph_.hint()->palette().color(QPalette::Window), QColor(255, 255, 128));
+    const QPoint cursor = graph_.chartView()->viewport()->mapToGlobal(at);
+    EXPECT_GT(graph_.hint()->y(), cursor.y());
+    EXPECT_NEAR(graph_.hint()->geometry().center().x(), cursor.x(), 2);
 }
 
 TEST_F(GraphWindowTest, ToolbarOffersItsButtonsWithHintsAndEachActsOnTheGraph) {
@@ -136,8 +321,10 @@ TEST_F(GraphWindowTest, ToolbarOffersItsButtonsWithHintsAndEachActsOnTheGraph) {
         QAction* action = graph_.toolBarAction(QString::fromLatin1(name));
         ASSERT_NE(action, nullptr) << name;
         EXPECT_EQ(action->toolTip(), QString::fromLatin1(name));
+        EXPECT_FALSE(action->icon().isNull()) << name;
     }
     EXPECT_EQ(shown, expected);
+    EXPECT_EQ(graph_.toolBar()->toolButtonStyle(), Qt::ToolButtonIconOnly);
 
     graph_.setDataSource(&monthlySource_);
     graph_.columnLayout();

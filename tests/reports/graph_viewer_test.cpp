@@ -2,6 +2,18 @@
 // filter and its clearing, chart types, printing.
 #include <gtest/gtest.h>
 
+#include <QApplication>
+
+#include <QFileInfo>
+
+#include <QTemporaryDir>
+
+#include <QToolBar>
+
+#include <QTimer>
+
+#include <QDir>
+
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
@@ -15,6 +27,7 @@
 #include <QTemporaryFile>
 
 #include "platform/chart/graph_window.h"
+#include "platform/chart/graph_dialogs.h"
 #include "platform/data/table.h"
 #include "platform/ui/date_edit.h"
 #include "platform/xbase/table.h"
@@ -267,14 +280,67 @@ TEST_F(GraphViewer, SelectorIsHiddenWhileItsViewerExists) {
     EXPECT_FALSE(frame->isHidden());
 }
 
-TEST_F(GraphViewer, PrintWritesAPdfFile) {
+// Answers the graph's Print Graph dialog with OK once it shows.
+void acceptPrintGraph() {
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<chart::PrintGraphDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->accept();
+    });
+}
+
+TEST_F(GraphViewer, PrintAsksThroughThePrintGraphDialogAndWritesAPdfFile) {
     TfrmGraphViewer* v = choose(0, 13);
+    QTemporaryDir folder;
+    const QByteArray previous = qgetenv("VK_PDF_DIR");
+    qputenv("VK_PDF_DIR", folder.path().toUtf8());
+    acceptPrintGraph();
     const QString path = v->btnPrintClick();
     ASSERT_FALSE(path.isEmpty());
+    EXPECT_EQ(QFileInfo(path).absolutePath(), QDir(folder.path()).absolutePath());
     QFile pdf(path);
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5).startsWith("%PDF"));
-    pdf.remove();
+    // Cancelled, nothing is printed and nothing is said.
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<chart::PrintGraphDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->reject();
+    });
+    EXPECT_EQ(v->btnPrintClick(), QString());
+    if (previous.isNull())
+        qunsetenv("VK_PDF_DIR");
+    else
+        qputenv("VK_PDF_DIR", previous);
+}
+
+TEST_F(GraphViewer, AtItsOpeningSizeEveryControlShowsWhole) {
+    main_.resize(1024, 768);
+    main_.show();
+    TfrmGraphViewer* v = choose(2, 33);  // a monthly graph: twelve months in the legend
+    ASSERT_NE(v, nullptr);
+    QCoreApplication::processEvents();
+    QToolBar* bar = v->GraphWindow1->toolBar();
+    int buttons = 0;
+    for (QAction* action : bar->actions()) {
+        if (action->isSeparator())
+            continue;
+        ++buttons;
+        QWidget* button = bar->widgetForAction(action);
+        ASSERT_NE(button, nullptr) << action->objectName().toStdString();
+        EXPECT_TRUE(button->isVisible()) << action->objectName().toStdString() << " is behind the arrow";
+        EXPECT_FALSE(action->icon().isNull()) << action->objectName().toStdString();
+        EXPECT_EQ(action->toolTip(), action->objectName());
+    }
+    EXPECT_EQ(buttons, 15);
+    for (ui::TDateEdit* date : {v->deFrom, v->deTo}) {
+        QLineEdit* edit = date->lineEdit();
+        ASSERT_FALSE(edit->text().isEmpty());
+        const int room = edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right();
+        EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(edit->text()))
+            << edit->text().toStdString() << " in " << room << " pixels";
+    }
+    EXPECT_GE(v->width(), v->sizeHint().width());
 }
 
 // A cleared date is no range: the graph is not built from it.
@@ -386,7 +452,8 @@ TEST_F(GraphViewer, ThePrintButtonOfTheGraphsToolbarSaysWhenItCannotPrint) {
     const QByteArray previous = qgetenv("VK_PDF_DIR");
     qputenv("VK_PDF_DIR", notAFolder.fileName().toLocal8Bit());
     ScriptedMessages messages;
-    messages.expect(QStringLiteral("The graph could not be printed"));
+    messages.expect(notAFolder.fileName() + QStringLiteral(" is not a folder"));
+    acceptPrintGraph();
     v->GraphWindow1->toolBarAction(QStringLiteral("Print Graph"))->trigger();
     EXPECT_TRUE(messages.allAnswered());
     if (previous.isNull())
