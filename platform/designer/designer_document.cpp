@@ -141,7 +141,62 @@ void DesignerDocument::newReport() {
     definition_.details.push_back(section(16));
     definition_.pageFooter.push_back(section(20));
     path_.clear();
-    modified_ = false;
+    resetHistory();
+}
+
+// Far more steps than anyone takes back; keeps a long session's memory bounded.
+constexpr size_t kUndoSteps = 500;
+
+void DesignerDocument::resetHistory() {
+    undo_.clear();
+    redo_.clear();
+    recordedDefinition_ = definition_;
+    recorded_ = report::serializeReportDefinition(definition_);
+    saved_ = recorded_;
+}
+
+void DesignerDocument::markSaved() {
+    setModified();
+    saved_ = recorded_;
+}
+
+bool DesignerDocument::isModified() const {
+    return report::serializeReportDefinition(definition_) != saved_;
+}
+
+void DesignerDocument::setModified() {
+    QByteArray now = report::serializeReportDefinition(definition_);
+    if (now == recorded_)
+        return;
+    undo_.push_back(std::move(recordedDefinition_));
+    if (undo_.size() > kUndoSteps)
+        undo_.erase(undo_.begin());
+    redo_.clear();
+    recordedDefinition_ = definition_;
+    recorded_ = std::move(now);
+}
+
+bool DesignerDocument::undo() {
+    setModified();  // a change not recorded yet is the first to go
+    if (undo_.empty())
+        return false;
+    redo_.push_back(std::move(recordedDefinition_));
+    recordedDefinition_ = std::move(undo_.back());
+    undo_.pop_back();
+    definition_ = recordedDefinition_;
+    recorded_ = report::serializeReportDefinition(definition_);
+    return true;
+}
+
+bool DesignerDocument::redo() {
+    if (redo_.empty())
+        return false;
+    undo_.push_back(std::move(recordedDefinition_));
+    recordedDefinition_ = std::move(redo_.back());
+    redo_.pop_back();
+    definition_ = recordedDefinition_;
+    recorded_ = report::serializeReportDefinition(definition_);
+    return true;
 }
 
 QString DesignerDocument::absolute(const QString& path) const {
@@ -152,14 +207,14 @@ void DesignerDocument::open(const QString& path) {
     const QString file = absolute(path);
     definition_ = report::readReportDefinition(file);  // throws before anything changes
     path_ = file;
-    modified_ = false;
+    resetHistory();
 }
 
 void DesignerDocument::save() {
     if (const auto problem = saveProblem(definition_))
         throw report::Error(problem->message);
     report::writeReportDefinition(definition_, path_);
-    modified_ = false;
+    markSaved();
 }
 
 void DesignerDocument::saveAs(const QString& path) {
@@ -171,7 +226,7 @@ void DesignerDocument::saveAs(const QString& path) {
     const QString file = absolute(path);
     report::writeReportDefinition(definition_, file);
     path_ = file;
-    modified_ = false;
+    markSaved();
 }
 
 std::vector<report::FieldInfo> DesignerDocument::fieldsOf(const QString& file) const {
@@ -213,7 +268,7 @@ bool DesignerDocument::addTable(const QString& alias) {
         }
     }
     definition_.tables.push_back(ref);
-    modified_ = true;
+    setModified();
     return true;
 }
 

@@ -50,8 +50,17 @@ public:
     report::ReportDefinition& definition() { return definition_; }
     const report::ReportDefinition& definition() const { return definition_; }
     const QString& path() const { return path_; }  // empty for a new report never saved
-    bool isModified() const { return modified_; }
-    void setModified() { modified_ = true; }
+    // Whether the definition differs from the one last opened or saved.
+    bool isModified() const;
+    // Records a change made to the definition: it can be undone from now on. Every change calls it
+    // once made; a call that finds nothing changed records nothing.
+    void setModified();
+
+    // Undo and Redo over the changes recorded since the report was made or opened.
+    bool canUndo() const { return !undo_.empty(); }
+    bool canRedo() const { return !redo_.empty(); }
+    bool undo();
+    bool redo();
     const QString& dataDirectory() const { return dataDirectory_; }
     const report::ReportDictionary& dictionary() const { return dictionary_; }
 
@@ -82,8 +91,14 @@ private:
     QString dataDirectory_;
     report::ReportDictionary dictionary_;
     report::ReportDefinition definition_;
+    void resetHistory();
+    void markSaved();
+
     QString path_;
-    bool modified_ = false;
+    QByteArray saved_;      // the definition as last opened or saved
+    QByteArray recorded_;   // the definition as last recorded
+    report::ReportDefinition recordedDefinition_;
+    std::vector<report::ReportDefinition> undo_, redo_;
 };
 
 // The data directory's tables as the designer shows them to the engine: the staff table's password

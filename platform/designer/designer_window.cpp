@@ -12,6 +12,7 @@
 
 #include "platform/designer/formula_editor.h"
 #include "platform/designer/layout_canvas.h"
+#include "platform/designer/page_setup_dialog.h"
 #include "platform/designer/property_panel.h"
 #include "platform/designer/setup_panel.h"
 #include "platform/report/preview_window.h"
@@ -60,8 +61,12 @@ DesignerWindow::DesignerWindow(DesignerDocument document, QWidget* parent)
                                             kFilter);
     };
     askSaveFile = [this] {
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save Report As"), document_.dataDirectory(),
-                                            kFilter);
+        QFileDialog dialog(this, QStringLiteral("Save Report As"), document_.dataDirectory(), kFilter);
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setDefaultSuffix(QStringLiteral("rpt"));
+        return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
+                   ? dialog.selectedFiles().constFirst()
+                   : QString();
     };
     askTitle = [this](const QString& current) {
         bool ok = false;
@@ -98,6 +103,10 @@ DesignerWindow::DesignerWindow(DesignerDocument document, QWidget* parent)
     });
     connect(setup_, &SetupPanel::changed, this, &DesignerWindow::refresh);
     connect(setup_, &SetupPanel::fieldChosen, this, [this](const QString& formula, bool memo) {
+        insertObject(memo ? report::ObjectKind::Memo : report::ObjectKind::Field, formula);
+    });
+    // A field dragged from the list lands where it is dropped.
+    connect(canvas_, &LayoutCanvas::fieldDropped, this, [this](const QString& formula, bool memo) {
         insertObject(memo ? report::ObjectKind::Memo : report::ObjectKind::Field, formula);
     });
     buildMenus();
@@ -137,6 +146,7 @@ void DesignerWindow::buildMenus() {
         if (!path.isEmpty())
             saveAs(path);
     });
+    add(file, QStringLiteral("Page Set&up..."), QKeySequence(), [this] { pageSetup(); });
     file->addSeparator();
     add(file, QStringLiteral("Pre&view"), QKeySequence(Qt::Key_F5), [this] { preview(); });
     add(file, QStringLiteral("&Print"), QKeySequence::Print, [this] { print(); });
@@ -144,6 +154,14 @@ void DesignerWindow::buildMenus() {
     add(file, QStringLiteral("E&xit"), QKeySequence(), [this] { close(); });
 
     QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+    QAction* undoAction = add(edit, QStringLiteral("&Undo"), QKeySequence::Undo, [this] { undo(); });
+    QAction* redoAction = add(edit, QStringLiteral("&Redo"), QKeySequence(), [this] { redo(); });
+    redoAction->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)});
+    connect(edit, &QMenu::aboutToShow, this, [this, undoAction, redoAction] {
+        undoAction->setEnabled(document_.canUndo() || document_.isModified());
+        redoAction->setEnabled(document_.canRedo());
+    });
+    edit->addSeparator();
     add(edit, QStringLiteral("&Delete"), QKeySequence::Delete, [this] { deleteSelected(); });
     add(edit, QStringLiteral("&Formulas..."), QKeySequence(), [this] { editFormulas(); });
     add(edit, QStringLiteral("Report &Title..."), QKeySequence(),
@@ -157,6 +175,12 @@ void DesignerWindow::buildMenus() {
         {"&Box", K::Box}};
     for (const auto& [name, kind] : kinds)
         add(insert, QString::fromLatin1(name), QKeySequence(), [this, kind = kind] { insertObject(kind); });
+
+    QMenu* view = menuBar()->addMenu(QStringLiteral("&View"));
+    add(view, QStringLiteral("Zoom &In"), QKeySequence::ZoomIn, [this] { canvas_->setZoom(canvas_->zoom() * 1.25); });
+    add(view, QStringLiteral("Zoom &Out"), QKeySequence::ZoomOut,
+        [this] { canvas_->setZoom(canvas_->zoom() / 1.25); });
+    add(view, QStringLiteral("&Actual Size"), QKeySequence(Qt::CTRL | Qt::Key_0), [this] { canvas_->setZoom(1); });
 
     QMenu* section = menuBar()->addMenu(QStringLiteral("&Section"));
     add(section, QStringLiteral("&Add Section Below"), QKeySequence(), [this] { addSection(); });
@@ -244,9 +268,11 @@ bool DesignerWindow::save() {
     return true;
 }
 
-bool DesignerWindow::saveAs(const QString& path) {
+bool DesignerWindow::saveAs(const QString& given) {
     if (refusedToSave())
         return false;
+    // A name typed without an ending is a report's name.
+    const QString path = QFileInfo(given).suffix().isEmpty() ? given + QStringLiteral(".rpt") : given;
     try {
         document_.saveAs(path);
     } catch (const report::Error& e) {
@@ -292,10 +318,41 @@ bool DesignerWindow::print() {
     return false;
 }
 
+bool DesignerWindow::undo() {
+    if (!document_.undo())
+        return false;
+    canvas_->select(std::nullopt);
+    setup_->reload();
+    refresh();
+    return true;
+}
+
+bool DesignerWindow::redo() {
+    if (!document_.redo())
+        return false;
+    canvas_->select(std::nullopt);
+    setup_->reload();
+    refresh();
+    return true;
+}
+
+bool DesignerWindow::pageSetup() {
+    report::PageSetup page = document_.definition().page;
+    PageSetupDialog dialog(page, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    document_.definition().page = page;
+    document_.setModified();
+    refresh();
+    return true;
+}
+
 void DesignerWindow::editFormulas() {
     FormulaEditor editor(document_, this);
-    if (editor.exec() == QDialog::Accepted)
+    if (editor.exec() == QDialog::Accepted) {
+        document_.setModified();
         refresh();
+    }
 }
 
 bool DesignerWindow::setTitle(const QString& title) {
@@ -320,6 +377,10 @@ bool DesignerWindow::insertObject(report::ObjectKind kind, const QString& textOr
     const report::PageSetup& page = document_.definition().page;
     const double width = page.pointSize().width() - page.marginLeft - page.marginRight;
     report::ReportObject o = newObject(kind, textOrFormula, width);
+    // Where the user last clicked or dropped in this section, kept on the page.
+    if (const auto at = canvas_->placeFor(ObjectRef{target.area, target.section, -1}))
+        o.rect.moveTopLeft(QPointF(std::clamp(at->x(), 0.0, std::max(0.0, width - o.rect.width())),
+                                   std::max(0.0, at->y())));
     if (o.rect.bottom() > section.height)
         section.height = o.rect.bottom();  // a section grows to hold what is put in it
     section.objects.push_back(o);

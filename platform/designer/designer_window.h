@@ -43,10 +43,16 @@ public:
     bool saveAs(const QString& path);
     bool preview();
     bool print();
+    // Undo and Redo (Ctrl+Z, Ctrl+Y): false when there was nothing to take back or bring again.
+    bool undo();
+    bool redo();
+    // The Page Setup dialog: paper size, orientation and margins; true when it changed the page.
+    bool pageSetup();
     void editFormulas();
     bool setTitle(const QString& title);
-    // Places a new object in the section new objects go to (the selected one, else the details); with
-    // an empty formula a field asks nothing and starts blank.
+    // Places a new object in the section new objects go to (the selected one, else the details), at
+    // the point last clicked in that section (else its top left corner); with an empty formula a field
+    // asks nothing and starts blank.
     bool insertObject(report::ObjectKind kind, const QString& textOrFormula = {});
     void deleteSelected();
     void addSection();

@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QVBoxLayout>
+
+#include "platform/designer/formula_palette.h"
 
 namespace designer {
 
@@ -38,8 +41,17 @@ FormulaEditor::FormulaEditor(DesignerDocument& document, QWidget* parent)
     left->addWidget(list_, 1);
     left->addWidget(add_);
     left->addWidget(remove_);
+    palette_ = new FormulaPalette(document_, false);
+    connect(palette_, &FormulaPalette::picked, this, [this](const QString& text, int back) {
+        editor_->insertPlainText(text);
+        QTextCursor cursor = editor_->textCursor();
+        cursor.movePosition(QTextCursor::Left, QTextCursor::MoveAnchor, back);
+        editor_->setTextCursor(cursor);
+        editor_->setFocus();
+    });
     auto* right = new QVBoxLayout;
     right->addWidget(editor_, 1);
+    right->addWidget(palette_, 1);
     auto* checkRow = new QHBoxLayout;
     checkRow->addWidget(check_);
     checkRow->addWidget(result_, 1);
@@ -50,7 +62,7 @@ FormulaEditor::FormulaEditor(DesignerDocument& document, QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top, 1);
     layout->addWidget(buttons);
-    resize(720, 380);
+    resize(820, 520);
 
     list_->addItem(QStringLiteral("Record Selection"));
     list_->addItem(QStringLiteral("Group Selection"));
@@ -94,6 +106,10 @@ void FormulaEditor::choose(int entry) {
                                        : formulas_[size_t(entry - 2)].text);
     result_->clear();
     remove_->setEnabled(entry >= 2);
+    palette_->setSummaries(entry == 1);  // Sum and Count serve group selections only
+    report::ReportDefinition shown = document_.definition();
+    shown.formulas = formulas_;
+    palette_->showFieldsOf(shown);
 }
 
 bool FormulaEditor::check() {

@@ -14,6 +14,10 @@ class QPlainTextEdit;
 class QPushButton;
 
 namespace designer {
+class FormulaPalette;
+}
+
+namespace designer {
 
 class FormulaEditor : public QDialog {
     Q_OBJECT
@@ -26,6 +30,7 @@ public:
     QPlainTextEdit* editor() const { return editor_; }
     QLabel* result() const { return result_; }
     QPushButton* checkButton() const { return check_; }
+    FormulaPalette* palette() const { return palette_; }
     // Checks the entry shown; true when the engine accepts it.
     bool check();
     // Adds a named formula and shows it; false (with a message in the result line) when the name is
@@ -47,6 +52,7 @@ private:
     QPlainTextEdit* editor_;
     QLabel* result_;
     QPushButton *check_, *add_, *remove_;
+    FormulaPalette* palette_;
 };
 
 }  // namespace designer

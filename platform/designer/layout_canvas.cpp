@@ -4,7 +4,13 @@
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsSimpleTextItem>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <algorithm>
@@ -20,6 +26,29 @@ constexpr int kRefRole = 0;
 
 struct RefHolder {
     ObjectRef ref;
+};
+
+class BandItem : public QGraphicsRectItem {
+public:
+    BandItem(ObjectRef ref, QRectF r) : QGraphicsRectItem(r), ref_(ref) {
+        setFlags(ItemIsSelectable);
+        setBrush(QColor(250, 250, 250));
+        setPen(QPen(QColor(190, 190, 190), 0));
+    }
+    const ObjectRef& ref() const { return ref_; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override {
+        QStyleOptionGraphicsItem plain(*option);
+        plain.state &= ~QStyle::State_Selected;
+        QGraphicsRectItem::paint(painter, &plain, widget);
+        if (isSelected()) {
+            painter->setPen(QPen(Qt::blue, 0, Qt::DashLine));
+            painter->drawRect(rect());
+        }
+    }
+
+private:
+    ObjectRef ref_;
 };
 
 class ObjectItem : public QGraphicsRectItem {
@@ -73,10 +102,11 @@ public:
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override {
         if (change == ItemPositionChange) {
-            // Whole points, and never out of the section's band.
+            // Whole points, never beside the page; it may leave its band for another section, and
+            // goes back into it when let go anywhere else.
             QPointF p = value.toPointF();
             p.setX(std::clamp(std::round(p.x()), 0.0, std::max(0.0, bounds_.width() - rect().width())));
-            p.setY(std::clamp(std::round(p.y()), 0.0, std::max(0.0, bounds_.height() - rect().height())));
+            p.setY(std::round(p.y()));
             return p;
         }
         return QGraphicsRectItem::itemChange(change, value);
@@ -108,8 +138,22 @@ protected:
     }
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override {
         QGraphicsRectItem::mouseReleaseEvent(event);
+        const bool sizing = sizing_;
         sizing_ = false;
-        const QRectF now(pos(), rect().size());
+        QRectF now(pos(), rect().size());
+        now.moveTop(std::clamp(now.top(), 0.0, std::max(0.0, bounds_.height() - now.height())));
+        // Dropped over another section: the object moves there, its top left corner where it lies.
+        if (!sizing && parentItem()) {
+            const QPointF corner = mapToScene(rect().topLeft());
+            for (QGraphicsItem* item : scene()->items(event->scenePos())) {
+                auto* band = dynamic_cast<BandItem*>(item);
+                if (!band || band == parentItem())
+                    continue;
+                canvas_.objectMovedToSection(ref_, band->ref(), band->mapFromScene(corner));
+                return;
+            }
+        }
+        setPos(now.topLeft());  // let go outside any other section: back into its own
         if (now != object_.rect)
             canvas_.objectGeometryChanged(ref_, now);
     }
@@ -120,29 +164,6 @@ private:
     report::ReportObject object_;
     QSizeF bounds_;
     bool sizing_ = false;
-};
-
-class BandItem : public QGraphicsRectItem {
-public:
-    BandItem(ObjectRef ref, QRectF r) : QGraphicsRectItem(r), ref_(ref) {
-        setFlags(ItemIsSelectable);
-        setBrush(QColor(250, 250, 250));
-        setPen(QPen(QColor(190, 190, 190), 0));
-    }
-    const ObjectRef& ref() const { return ref_; }
-
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override {
-        QStyleOptionGraphicsItem plain(*option);
-        plain.state &= ~QStyle::State_Selected;
-        QGraphicsRectItem::paint(painter, &plain, widget);
-        if (isSelected()) {
-            painter->setPen(QPen(Qt::blue, 0, Qt::DashLine));
-            painter->drawRect(rect());
-        }
-    }
-
-private:
-    ObjectRef ref_;
 };
 
 std::optional<ObjectRef> refOf(const QGraphicsItem* item) {
@@ -182,7 +203,9 @@ LayoutCanvas::LayoutCanvas(DesignerDocument& document, QWidget* parent)
     setScene(new QGraphicsScene(this));
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
     setRenderHint(QPainter::Antialiasing);
-    scale(1.25, 1.25);
+    setAcceptDrops(true);
+    setDragMode(QGraphicsView::NoDrag);
+    setTransform(QTransform::fromScale(zoom_, zoom_));
     connect(scene(), &QGraphicsScene::selectionChanged, this, &LayoutCanvas::onSceneSelection);
     rebuild();
 }
@@ -264,6 +287,100 @@ void LayoutCanvas::objectGeometryChanged(const ObjectRef& ref, const QRectF& rec
     area.at(size_t(ref.section)).objects.at(size_t(ref.object)).rect = rect;
     document_.setModified();
     emit changed();
+}
+
+void LayoutCanvas::objectMovedToSection(const ObjectRef& ref, const ObjectRef& target, QPointF at) {
+    // The item that reports this is still handling its mouse event: the page is drawn anew after it.
+    QTimer::singleShot(0, this, [this, ref, target, at] {
+        report::ReportDefinition& d = document_.definition();
+        report::Area& from = areaOf(d, ref.area);
+        report::Area& to = areaOf(d, target.area);
+        if (ref.section < 0 || ref.section >= int(from.size()) || target.section < 0 ||
+            target.section >= int(to.size()))
+            return;
+        auto& objects = from[size_t(ref.section)].objects;
+        if (ref.object < 0 || ref.object >= int(objects.size()))
+            return;
+        report::ReportObject o = objects[size_t(ref.object)];
+        objects.erase(objects.begin() + ref.object);
+        const double width = std::max(50.0, d.page.pointSize().width() - d.page.marginLeft - d.page.marginRight);
+        o.rect.moveTopLeft(QPointF(std::clamp(std::round(at.x()), 0.0, std::max(0.0, width - o.rect.width())),
+                                   std::max(0.0, std::round(at.y()))));
+        report::Section& section = to[size_t(target.section)];
+        section.height = std::max(section.height, o.rect.bottom());  // the section grows to hold it
+        section.objects.push_back(o);
+        document_.setModified();
+        select(ObjectRef{target.area, target.section, int(section.objects.size()) - 1});
+        emit changed();
+    });
+}
+
+std::optional<std::pair<ObjectRef, QPointF>> LayoutCanvas::sectionAt(QPoint viewPoint) const {
+    const QPointF scenePoint = mapToScene(viewPoint);
+    for (QGraphicsItem* item : scene()->items(scenePoint))
+        if (auto* band = dynamic_cast<BandItem*>(item))
+            return std::make_pair(band->ref(), band->mapFromScene(scenePoint));
+    return std::nullopt;
+}
+
+std::optional<QPointF> LayoutCanvas::placeFor(const ObjectRef& section) const {
+    if (!lastClick_ || lastClick_->first.area != section.area ||
+        (lastClick_->first.section != section.section && lastClick_->first.section >= 0))
+        return std::nullopt;
+    return QPointF(std::round(lastClick_->second.x()), std::round(lastClick_->second.y()));
+}
+
+std::optional<QPointF> LayoutCanvas::sectionOrigin(const ObjectRef& section) const {
+    for (QGraphicsItem* item : scene()->items())
+        if (auto* band = dynamic_cast<BandItem*>(item); band && band->ref() == section)
+            return band->scenePos();
+    return std::nullopt;
+}
+
+void LayoutCanvas::setZoom(double zoom) {
+    zoom_ = std::clamp(zoom, 0.25, 4.0);
+    setTransform(QTransform::fromScale(zoom_, zoom_));
+}
+
+void LayoutCanvas::mousePressEvent(QMouseEvent* event) {
+    lastClick_ = sectionAt(event->position().toPoint());
+    QGraphicsView::mousePressEvent(event);
+}
+
+void LayoutCanvas::wheelEvent(QWheelEvent* event) {
+    if (event->modifiers() & Qt::ControlModifier) {
+        setZoom(event->angleDelta().y() > 0 ? zoom_ * 1.25 : zoom_ / 1.25);
+        event->accept();
+        return;
+    }
+    QGraphicsView::wheelEvent(event);
+}
+
+void LayoutCanvas::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasFormat(QLatin1String(kFieldMimeType)))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void LayoutCanvas::dragMoveEvent(QDragMoveEvent* event) {
+    if (event->mimeData()->hasFormat(QLatin1String(kFieldMimeType)) && sectionAt(event->position().toPoint()))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void LayoutCanvas::dropEvent(QDropEvent* event) {
+    const auto at = sectionAt(event->position().toPoint());
+    const QString data = QString::fromUtf8(event->mimeData()->data(QLatin1String(kFieldMimeType)));
+    if (!at || data.size() < 2) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    lastClick_ = at;
+    select(at->first);
+    emit fieldDropped(data.mid(1), data.startsWith(QLatin1Char('M')));
 }
 
 void LayoutCanvas::onSceneSelection() {

@@ -28,18 +28,45 @@ public:
 
     // Called by the items: an object was moved or sized to `rect` (points, in its section).
     void objectGeometryChanged(const ObjectRef& ref, const QRectF& rect);
+    // Called by the items: an object was dragged into another section, its top left corner at `at`.
+    void objectMovedToSection(const ObjectRef& ref, const ObjectRef& section, QPointF at);
+
+    // The point (in the section, points) last clicked or dropped on in `section`; nullopt when the last
+    // click was elsewhere.
+    std::optional<QPointF> placeFor(const ObjectRef& section) const;
+    // Where the band of `section` begins in the scene; nullopt when it is not drawn.
+    std::optional<QPointF> sectionOrigin(const ObjectRef& section) const;
+    // Scale of the page on screen, 1 being 72 points to the inch; kept from 0.25 to 4.
+    double zoom() const { return zoom_; }
+    void setZoom(double zoom);
 
 signals:
     void selectionChanged();
     void changed();
+    // A field of the field list was dropped on a section; placeFor gives where.
+    void fieldDropped(const QString& formula, bool memo);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void onSceneSelection();
+    // The section under a point of the view, and the point in it.
+    std::optional<std::pair<ObjectRef, QPointF>> sectionAt(QPoint viewPoint) const;
 
     DesignerDocument& document_;
     std::optional<ObjectRef> selected_;
     bool rebuilding_ = false;
+    std::optional<std::pair<ObjectRef, QPointF>> lastClick_;
+    double zoom_ = 1.25;
 };
+
+// The drag format of a field of the field list: "M" or "F", then the formula.
+inline constexpr char kFieldMimeType[] = "application/x-velkor-report-field";
 
 // What the designer writes on an object so that its role shows: the text, "{Tasks.WO_NUM}",
 // "Sum of {POItem.PRICE}", "Page N of M", ...

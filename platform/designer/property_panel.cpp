@@ -63,7 +63,9 @@ void PropertyPanel::buildObjectPage() {
     auto* formulaRow = new QHBoxLayout;
     formulaRow->addWidget(formula_, 1);
     formulaRow->addWidget(check_);
-    form->addRow(QStringLiteral("&Formula:"), formulaRow);
+    auto* formulaLabel = new QLabel(QStringLiteral("&Formula:"));
+    formulaLabel->setBuddy(formula_);  // a label without a buddy shows its "&"
+    form->addRow(formulaLabel, formulaRow);
     checkResult_ = new QLabel;
     checkResult_->setWordWrap(true);
     form->addRow(QString(), checkResult_);

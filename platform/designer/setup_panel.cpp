@@ -1,6 +1,13 @@
 #include "platform/designer/setup_panel.h"
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QScrollBar>
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -9,10 +16,28 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "platform/designer/formula_palette.h"
+#include "platform/designer/layout_canvas.h"
 #include "platform/designer/report_areas.h"
+#include "platform/ui/message_box.h"
 
 namespace designer {
 namespace {
+
+// The field list: a field is dragged onto the page as its formula.
+class FieldTree : public QTreeWidget {
+protected:
+    QMimeData* mimeData(const QList<QTreeWidgetItem*>& items) const override {
+        if (items.isEmpty() || !items.front()->parent())
+            return nullptr;
+        auto* data = new QMimeData;
+        const QTreeWidgetItem* item = items.front();
+        const QString kind = item->text(1) == QStringLiteral("M") ? QStringLiteral("M") : QStringLiteral("F");
+        data->setData(QLatin1String(kFieldMimeType), (kind + item->data(0, Qt::UserRole).toString()).toUtf8());
+        data->setText(item->data(0, Qt::UserRole).toString());
+        return data;
+    }
+};
 
 QTableWidget* grid(const QStringList& titles) {
     auto* g = new QTableWidget(0, int(titles.size()));
@@ -52,6 +77,30 @@ QString text(QTableWidget* g, int row, int column) {
 
 SetupPanel::SetupPanel(DesignerDocument& document, QWidget* parent)
     : QTabWidget(parent), document_(document) {
+    askFormula = [this](const QString& caption) {
+        QDialog dialog(this);
+        dialog.setWindowTitle(caption);
+        auto* edit = new QLineEdit;
+        auto* palette = new FormulaPalette(document_, false);
+        palette->showFieldsOf(document_.definition());
+        connect(palette, &FormulaPalette::picked, edit, [edit](const QString& text, int back) {
+            edit->insert(text);
+            edit->setCursorPosition(edit->cursorPosition() - back);
+            edit->setFocus();
+        });
+        auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+        connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+        auto* layout = new QVBoxLayout(&dialog);
+        auto* label = new QLabel(QStringLiteral("&Formula (pick a field below or type it):"));
+        label->setBuddy(edit);
+        layout->addWidget(label);
+        layout->addWidget(edit);
+        layout->addWidget(palette, 1);
+        layout->addWidget(buttons);
+        dialog.resize(640, 360);
+        return dialog.exec() == QDialog::Accepted ? edit->text().trimmed() : QString();
+    };
     chooseTable = [this](const QStringList& choices) {
         bool ok = false;
         const QString chosen = QInputDialog::getItem(this, QStringLiteral("Add Table"),
@@ -59,8 +108,13 @@ SetupPanel::SetupPanel(DesignerDocument& document, QWidget* parent)
         return ok ? chosen : QString();
     };
     addTab(tablesPage(), QStringLiteral("&Tables"));
-    fields_ = new QTreeWidget;
+    fields_ = new FieldTree;
     fields_->setHeaderLabels({QStringLiteral("Field"), QStringLiteral("Type")});
+    // Whole names: the columns are as wide as what they hold, and the list scrolls sideways.
+    fields_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    fields_->header()->setStretchLastSection(false);
+    fields_->setDragEnabled(true);
+    fields_->setDragDropMode(QAbstractItemView::DragOnly);
     fields_->setAccessibleName(QStringLiteral("Fields"));
     connect(fields_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (item && item->parent())
@@ -101,7 +155,11 @@ QWidget* SetupPanel::sortPage() {
     sort_->setAccessibleName(QStringLiteral("Sort keys"));
     auto* add = new QPushButton(QStringLiteral("A&dd Sort Key"));
     auto* remove = new QPushButton(QStringLiteral("Re&move Sort Key"));
-    connect(add, &QPushButton::clicked, this, [this] { addSortKey(QString(), false); });
+    connect(add, &QPushButton::clicked, this, [this] {
+        const QString formula = askFormula(QStringLiteral("Add Sort Key"));
+        if (!formula.isEmpty())
+            addSortKey(formula, false);
+    });
     connect(remove, &QPushButton::clicked, this, [this] {
         const int row = sort_->currentRow();
         auto& keys = document_.definition().sort;
@@ -121,7 +179,11 @@ QWidget* SetupPanel::groupsPage() {
     groups_->setAccessibleName(QStringLiteral("Group keys"));
     auto* add = new QPushButton(QStringLiteral("Add &Group"));
     auto* remove = new QPushButton(QStringLiteral("Remove G&roup"));
-    connect(add, &QPushButton::clicked, this, [this] { addGroup(QString()); });
+    connect(add, &QPushButton::clicked, this, [this] {
+        const QString formula = askFormula(QStringLiteral("Add Group"));
+        if (!formula.isEmpty())
+            addGroup(formula);
+    });
     connect(remove, &QPushButton::clicked, this, [this] { removeGroup(groups_->currentRow()); });
     connect(groups_, &QTableWidget::itemChanged, this, &SetupPanel::storeGroups);
     return page(groups_, {add, remove});
@@ -153,15 +215,29 @@ void SetupPanel::reload() {
     loading_ = false;
 }
 
+QSet<QString> SetupPanel::expandedTables() const {
+    QSet<QString> open;
+    for (int i = 0; i < fields_->topLevelItemCount(); ++i)
+        if (fields_->topLevelItem(i)->isExpanded())
+            open.insert(fields_->topLevelItem(i)->text(0).toUpper());
+    return open;
+}
+
 void SetupPanel::reloadFields() {
+    // The tables the user opened stay open, and the list where it was scrolled.
+    const QSet<QString> open = expandedTables();
+    const bool first = fields_->topLevelItemCount() == 0;
+    const int scrolled = fields_->verticalScrollBar()->value();
     fields_->clear();
     for (const report::TableRef& t : document_.definition().tables) {
         auto* table = new QTreeWidgetItem(fields_, {t.alias, t.file});
+        table->setExpanded(first || open.contains(t.alias.toUpper()));
         for (const report::FieldInfo& f : document_.fieldsOf(t.file)) {
             auto* item = new QTreeWidgetItem(table, {f.name, QString(QLatin1Char(f.type))});
             item->setData(0, Qt::UserRole, QStringLiteral("{%1.%2}").arg(t.alias, f.name));
         }
     }
+    fields_->verticalScrollBar()->setValue(scrolled);
 }
 
 bool SetupPanel::addTable(const QString& alias) {
@@ -206,6 +282,13 @@ void SetupPanel::addGroup(const QString& formula) {
 void SetupPanel::removeGroup(int index) {
     auto& groups = document_.definition().groups;
     if (index < 0 || index >= int(groups.size()))
+        return;
+    const auto holdsObjects = [](const report::Area& area) {
+        return std::any_of(area.begin(), area.end(), [](const report::Section& s) { return !s.objects.empty(); });
+    };
+    if ((holdsObjects(groups[size_t(index)].header) || holdsObjects(groups[size_t(index)].footer)) &&
+        ui::askConfirmation(QStringLiteral("Remove Group #%1 and the objects in its header and footer?").arg(index + 1),
+                            ui::mbYes | ui::mbNo, QStringLiteral("Remove Group"), this) != ui::mbYes)
         return;
     groups.erase(groups.begin() + index);
     document_.setModified();

@@ -3,6 +3,7 @@
 // fields of each table (double-click places one in the chosen section), the sort keys and the group
 // keys. Edits go into the definition at once.
 
+#include <QSet>
 #include <QTabWidget>
 #include <functional>
 
@@ -27,10 +28,13 @@ public:
     void removeTable(int row);
     void addSortKey(const QString& formula, bool descending);
     void addGroup(const QString& formula);
+    // Asks first when the group's header or footer hold objects, which go with it.
     void removeGroup(int index);
 
     // Asks which dictionary table to add; empty when cancelled. Replaceable for tests.
     std::function<QString(const QStringList& choices)> chooseTable;
+    // Asks a sort or group key, built from the report's fields; empty when cancelled. Replaceable.
+    std::function<QString(const QString& caption)> askFormula;
 
     QTableWidget* tablesGrid() const { return tables_; }
     QTreeWidget* fieldTree() const { return fields_; }
@@ -50,6 +54,7 @@ private:
     void storeSort();
     void storeGroups();
     void reloadFields();
+    QSet<QString> expandedTables() const;
 
     DesignerDocument& document_;
     bool loading_ = false;
