@@ -268,9 +268,23 @@ void zap(Table& table, const BulkControl& control) {
         control.progress(100);
 }
 
+uint32_t uncountedRecords(Table& table) {
+    return TableInternals::uncountedRecords(table);
+}
+
+uint32_t countUncountedRecords(Table& table) {
+    return TableInternals::countUncountedRecords(table);
+}
+
 BulkResult pack(Table& table, const BulkControl& control) {
     if (!table.readOnly() && !table.exclusive())
         throw LockError(table.path().string() + ": pack needs the table opened exclusively");
+    if (const uint32_t lost = uncountedRecords(table))
+        throw FormatError(table.path().string(),
+                          std::to_string(lost) + " whole records follow the header's count of " +
+                              std::to_string(table.physicalCount()) +
+                              "; a pack would drop them, so nothing was packed (a reindex with vkdb counts "
+                              "them again)");
     Rewrite rewrite(table);
     const std::string name = table.path().string();
     const DbfHeader h = table.header();

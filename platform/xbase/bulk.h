@@ -13,9 +13,17 @@ namespace xbase {
 // Removes every record (and every memo). Needs an exclusive open or the file lock. Not cancellable.
 void zap(Table& table, const BulkControl& control = {});
 
-// Removes the deleted records for good. Needs an exclusive open. New files are written beside the old ones
-// and replace them only when complete: a cancel, a full disk or a crash while writing leaves the table as
-// it was; a crash while they are put in place is finished by the next open (see pack_files.h), so the
+// Whole records after the header's count, each led by a deleted mark: what an append whose count never
+// reached the header, or a count cut back, leaves behind. Navigation and counts do not see them.
+uint32_t uncountedRecords(Table& table);
+// Raises the header's count over them (exclusive open). The index holds no keys for them: rebuild it
+// next. Returns how many records are counted again.
+uint32_t countUncountedRecords(Table& table);
+
+// Removes the deleted records for good. Needs an exclusive open. A table with uncounted records is
+// refused (FormatError naming them): the pack would drop them for good. New files are written beside the old
+// ones and replace them only when complete: a cancel, a full disk or a crash while writing leaves the table
+// as it was; a crash while they are put in place is finished by the next open (see pack_files.h), so the
 // table and its memo file are always read as a pair. The index set is told to rebuild. Returns the
 // records kept.
 BulkResult pack(Table& table, const BulkControl& control = {});

@@ -387,6 +387,25 @@ void CdxFile::trimCache() {
     }
 }
 
+void CdxFile::trimWalk() {
+    // A walk passes each leaf once: a few hundred decoded leaves are plenty.
+    constexpr size_t kWalkNodes = 256;
+    if (writing_ || nodes_.size() <= walkTrimAt_)
+        return;
+    for (auto it = nodes_.begin(); it != nodes_.end();) {
+        if (it->second->isLeaf() && it->second.use_count() == 1) {
+            retire(std::move(it->second));
+            it = nodes_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    walkTrimAt_ = nodes_.size() + kWalkNodes;
+    // The pages walked stay in the system's cache; this process need not keep them mapped in.
+    if (map_ && !dirty_.size())
+        ::madvise(map_, mapLen_, MADV_DONTNEED);
+}
+
 void CdxFile::checkOffset(uint32_t offset, const std::string& tag) const {
     if (offset % kPageSize != 0 || offset > size_ - kPageSize || size_ < kPageSize)
         throw IndexError(path_, tag, "page pointer " + std::to_string(offset) + " lies outside the file");

@@ -89,6 +89,10 @@ public:
     // and lets the copies go, so that what is held stays small; the session goes on.
     void writeBack();
 
+    // Inside a read session that walks whole tags (a check): lets go of the decoded leaves nobody holds
+    // once many have gathered, so that what is held stays small; the session goes on.
+    void trimWalk();
+
     uint32_t fileSize() const { return size_; }
     uint32_t version() const { return version_; }
     bool mapped() const { return map_ != nullptr; }
@@ -148,6 +152,7 @@ private:
     std::vector<iovec> iov_;
     std::unordered_map<uint32_t, std::shared_ptr<const Node>> nodes_;
     size_t nodeTrimAt_ = 2048;   // node count that makes the next trim
+    size_t walkTrimAt_ = 256;    // node count that makes the next trim during a walk
     size_t pageTrimAt_ = 16384;  // page count that makes the next trim
     // Nodes dropped from the cache, kept to decode into again: their keys keep their memory.
     std::vector<std::shared_ptr<Node>> spare_;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <deque>
 
+#include <unistd.h>
+
 #include "platform/xbase/cdx_error.h"
 #include "platform/xbase/cdx_key_sorter.h"
 #include "platform/xbase/number_text.h"
@@ -126,7 +128,8 @@ struct TagKeys {
 // returning false; then so does this.
 bool gatherKeys(Table& table, const std::vector<TagKeys>& tags, uint32_t count, const fs::path& tempDir,
                 std::vector<std::unique_ptr<cdx::KeySorter>>& sorters,
-                const std::function<bool(uint32_t)>& tick) {
+                const std::function<bool(uint32_t)>& tick,
+                const CdxIndexSet::RecordVisitor& eachRecord = {}) {
     const size_t share = tags.empty() ? buildMemoryBudget : buildMemoryBudget / tags.size();
     sorters.clear();
     for (const auto& t : tags)
@@ -134,6 +137,8 @@ bool gatherKeys(Table& table, const std::vector<TagKeys>& tags, uint32_t count, 
     return TableInternals::scan(table, 1, count, [&](uint32_t recno, std::span<const char> record) {
         if ((recno & 1023) == 0 && !tick(recno))
             return false;
+        if (eachRecord)
+            eachRecord(recno, record);
         RecordView view{record, recno};
         for (size_t i = 0; i < tags.size(); ++i) {
             const TagKeys& t = tags[i];
@@ -163,18 +168,117 @@ std::string textOf(const Value& v) {
     return v.asString();
 }
 
-bool entryLess(const Entry& a, const Entry& b) {
-    return cdx::compareEntry(a.key, a.rec, b.key, b.rec) < 0;
-}
-
 fs::path temporaryIndexPath(const fs::path& indexPath) {
     return indexPath.parent_path() / (indexPath.filename().string() + ".new");
 }
 
+// Where keys are sorted when they do not fit in memory: beside the index, or in the system's temporary
+// directory when that one cannot be written (a check on a read-only copy).
+fs::path sortDirBeside(const fs::path& indexPath) {
+    fs::path dir = indexPath.parent_path();
+    if (dir.empty())
+        dir = ".";
+    return ::access(dir.c_str(), W_OK) == 0 ? dir : fs::temp_directory_path();
+}
+
+// Walks a tag beside the keys its records make, both ascending by (key, record), and names the first
+// place where they part. The caller holds a session on the tag's file.
+class TagComparison {
+public:
+    TagComparison(CdxTag& tag, uint32_t count) : tag_(tag), count_(count) {}
+
+    void expect(std::string_view key, uint32_t rec) {
+        if (problem_ || !step())
+            return;
+        if (!have_)
+            problem_ = "no key for record " + std::to_string(rec);
+        else if (p_.key != key || p_.rec != rec)
+            problem_ =
+                p_.rec > count_ ? beyond()
+                : p_.rec != rec
+                    ? "keys out of step with the records at record " + std::to_string(std::min(p_.rec, rec))
+                    : "record " + std::to_string(rec) + " has a key that differs from its expression";
+        else
+            matched_ = true;
+    }
+    // After the last expected key: the tag must end too.
+    void finish() {
+        if (problem_ || !step() || !have_)
+            return;
+        problem_ = p_.rec > count_
+                       ? beyond()
+                       : "a key for record " + std::to_string(p_.rec) + " that should not be there";
+    }
+    const std::optional<std::string>& problem() const { return problem_; }
+
+private:
+    std::string beyond() const {
+        return "a key for record " + std::to_string(p_.rec) + ", beyond the last record";
+    }
+    // Moves past the key last matched; false (with the problem said) when the tag cannot be read on.
+    bool step() {
+        try {
+            if (!started_) {
+                have_ = tag_.first(p_);
+            } else if (matched_) {
+                if ((++steps_ & 1023) == 0)
+                    tag_.file().trimWalk();
+                have_ = tag_.next(p_);
+            }
+            started_ = true;
+            matched_ = false;
+            return true;
+        } catch (const IndexError& e) {
+            problem_ = e.problem();
+        } catch (const Error& e) {
+            problem_ = e.what();
+        }
+        return false;
+    }
+
+    CdxTag& tag_;
+    const uint32_t count_;
+    Position p_;
+    bool started_ = false, have_ = false, matched_ = false;
+    uint32_t steps_ = 0;
+    std::optional<std::string> problem_;
+};
+
+// Sorted keys on their way into a new tag, compared on the way with the tag they replace.
+class ComparedKeys : public cdx::SortedKeys {
+public:
+    ComparedKeys(cdx::SortedKeys& keys, TagComparison* compare) : keys_(keys), compare_(compare) {}
+    bool next(std::string_view& key, uint32_t& rec) override {
+        if (done_)
+            return false;
+        const bool ok = keys_.next(key, rec);
+        if (compare_) {
+            if (ok)
+                compare_->expect(key, rec);
+            else
+                compare_->finish();
+        }
+        done_ = !ok;
+        return ok;
+    }
+
+private:
+    cdx::SortedKeys& keys_;
+    TagComparison* compare_;
+    bool done_ = false;
+};
+
+// The index a build replaces, read beside it so that a rebuild can say what it repaired.
+struct ReplacedIndex {
+    CdxFile* file = nullptr;
+    std::vector<CdxTag*> tags;  // for each new tag the old one of the same definition, or null
+    std::vector<std::string>* differences = nullptr;
+};
+
 // Writes a complete index file for `table` at `target`: keys of every record (deleted ones too),
 // sorted, then each tag built bottom-up. False when cancelled.
 bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::path& target,
-                    const BulkControl& control) {
+                    const BulkControl& control, const ReplacedIndex* replaced = nullptr) {
     std::vector<BuildTag> tags;
     std::vector<TagKeys> wanted;
     tags.reserve(specs.size());
@@ -208,12 +312,21 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
                           t.spec.descending, t.spec.unique};
         CdxTag& tag = index->addTag(info);
         const uint64_t share = count / tags.size();
-        bool ok = tag.build(*sorters[i], sorters[i]->count(), [&](uint64_t done, uint64_t total) {
+        std::optional<CdxFile::Session> oldSession;
+        std::optional<TagComparison> comparison;
+        if (replaced && replaced->tags[i]) {
+            oldSession.emplace(*replaced->file, false);
+            comparison.emplace(*replaced->tags[i], count);
+        }
+        ComparedKeys keys(*sorters[i], comparison ? &*comparison : nullptr);
+        bool ok = tag.build(keys, sorters[i]->count(), [&](uint64_t done, uint64_t total) {
             progress.step(count + built + (total ? done * share / total : 0));
             return !control.cancelled();
         });
         if (!ok)
             return false;
+        if (comparison && comparison->problem())
+            replaced->differences->push_back("tag " + t.spec.name + ": " + *comparison->problem());
         built += share;
         sorters[i].reset();
     }
@@ -810,10 +923,10 @@ namespace {
 
 // Writes the whole index into `temp`; on failure or cancel nothing is left there.
 bool writeIndexBeside(Table& table, const std::vector<TagSpec>& tags, const fs::path& temp,
-                      const BulkControl& control) {
+                      const BulkControl& control, const ReplacedIndex* replaced = nullptr) {
     bool done = false;
     try {
-        done = writeIndexFile(table, tags, temp, control);
+        done = writeIndexFile(table, tags, temp, control, replaced);
     } catch (...) {
         fs::remove(temp);
         throw;
@@ -839,7 +952,8 @@ bool CdxIndexSet::addTag(const TagSpec& spec, const BulkControl& control) {
     return true;
 }
 
-bool CdxIndexSet::createIndex(Table& table, const std::vector<TagSpec>& tags, const BulkControl& control) {
+bool CdxIndexSet::createIndex(Table& table, const std::vector<TagSpec>& tags, const BulkControl& control,
+                              std::vector<std::string>* repaired) {
     const fs::path target = table.indexPath();
     if (tags.empty()) {
         table.detachIndexSet();
@@ -848,8 +962,24 @@ bool CdxIndexSet::createIndex(Table& table, const std::vector<TagSpec>& tags, co
         table.setStructuralIndexFlag(false);
         return true;
     }
+    std::optional<ReplacedIndex> replaced;
+    if (auto* old = dynamic_cast<CdxIndexSet*>(table.indexSet()); old && repaired) {
+        old->applyPending();
+        replaced.emplace(ReplacedIndex{&old->index_->file(), {}, repaired});
+        for (const auto& spec : tags) {
+            CdxTag* same = nullptr;
+            for (const auto& t : old->tags_) {
+                const cdx::TagInfo& info = t->tag->info();
+                if (cdx::upperAscii(info.name) == cdx::upperAscii(spec.name) && info.keyExpr == spec.key &&
+                    info.forExpr == spec.forExpr && info.unique == spec.unique &&
+                    info.descending == spec.descending && info.keyLen == keyLenFor(t->key))
+                    same = t->tag;
+            }
+            replaced->tags.push_back(same);
+        }
+    }
     const fs::path temp = temporaryIndexPath(target);
-    if (!writeIndexBeside(table, tags, temp, control))
+    if (!writeIndexBeside(table, tags, temp, control, replaced ? &*replaced : nullptr))
         return false;
     table.detachIndexSet();
     fs::rename(temp, target);
@@ -881,65 +1011,37 @@ bool CdxIndexSet::reindex(Table& table, const BulkControl& control) {
     return createIndex(table, specs, control);
 }
 
-std::vector<std::string> CdxIndexSet::check() {
+std::vector<std::string> CdxIndexSet::check(const RecordVisitor& eachRecord) {
     applyPending();
     std::vector<std::string> problems;
     const uint32_t count = table_.physicalCount();
-    std::vector<char> record(table_.header().recordLength);
-    for (auto& t : tags_) {
-        const std::string name = t->tag->name();
-        auto report = [&](const std::string& what) { problems.push_back("tag " + name + ": " + what); };
-        try {
-            std::vector<Entry> expected;
-            for (uint32_t recno = 1; recno <= count; ++recno) {
-                table_.readRecord(recno, record);
-                if (!inFor(*t, record, recno))
-                    continue;
-                expected.push_back(Entry{encodeKey(t->key.evaluate({record, recno}), t->keyLen()), recno, 0});
-            }
-            std::sort(expected.begin(), expected.end(), entryLess);
-            if (t->tag->info().unique) {
-                auto last = std::unique(expected.begin(), expected.end(),
-                                        [](const Entry& a, const Entry& b) { return a.key == b.key; });
-                expected.erase(last, expected.end());
-            }
-            CdxFile::Session s(index_->file(), false);
-            auto structure = t->tag->checkStructure();
-            for (const auto& p : structure)
-                report(p);
-            if (!structure.empty())
-                continue;  // the keys cannot be read in order
-            size_t i = 0;
-            bool mismatch = false;
-            t->tag->forEach([&](const std::string& key, uint32_t rec) {
-                if (i >= expected.size()) {
-                    report("a key for record " + std::to_string(rec) + " that should not be there");
-                    mismatch = true;
-                    return false;
-                }
-                const Entry& e = expected[i];
-                if (e.key != key || e.rec != rec) {
-                    if (rec > count)
-                        report("a key for record " + std::to_string(rec) + ", beyond the last record");
-                    else if (e.rec != rec)
-                        report("keys out of step with the records at record " +
-                               std::to_string(std::min(e.rec, rec)));
-                    else
-                        report("record " + std::to_string(rec) +
-                               " has a key that differs from its expression");
-                    mismatch = true;
-                    return false;
-                }
-                ++i;
-                return true;
-            });
-            if (!mismatch && i < expected.size())
-                report("no key for record " + std::to_string(expected[i].rec));
-        } catch (const IndexError& e) {
-            report(e.problem());
-        } catch (const Error& e) {
-            report(e.what());
-        }
+    std::vector<TagKeys> wanted;
+    for (auto& t : tags_)
+        wanted.push_back(
+            TagKeys{&t->key, t->forExpr ? &*t->forExpr : nullptr, t->keyLen(), t->tag->info().unique});
+    std::vector<std::unique_ptr<cdx::KeySorter>> sorters;
+    gatherKeys(
+        table_, wanted, count, sortDirBeside(fs::path(path())), sorters, [](uint32_t) { return true; },
+        eachRecord);
+    CdxFile::Session s(index_->file(), false);
+    for (size_t i = 0; i < tags_.size(); ++i) {
+        CdxTag& tag = *tags_[i]->tag;
+        auto report = [&](const std::string& what) { problems.push_back("tag " + tag.name() + ": " + what); };
+        auto structure = tag.checkStructure();
+        for (const auto& p : structure)
+            report(p);
+        if (!structure.empty())
+            continue;  // the keys cannot be read in order
+        TagComparison compare(tag, count);
+        sorters[i]->finish();
+        std::string_view key;
+        uint32_t rec = 0;
+        while (!compare.problem() && sorters[i]->next(key, rec))
+            compare.expect(key, rec);
+        compare.finish();
+        if (compare.problem())
+            report(*compare.problem());
+        sorters[i].reset();
     }
     return problems;
 }

@@ -10,6 +10,7 @@
 // navigation skips them too.
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -39,8 +40,12 @@ public:
     // Writes a new index file for `table` with these tags built from its records, replacing the old
     // file only when the new one is complete, sets the table's structural-index flag and attaches the
     // new set to the table. No tags: the index file is removed and the flag cleared. Returns false when
-    // cancelled (the old file is left as it was).
-    static bool createIndex(Table& table, const std::vector<TagSpec>& tags, const BulkControl& control = {});
+    // cancelled (the old file is left as it was). With `repaired`, each new tag is compared on its way
+    // in with the tag of the same definition in the index being replaced, and what differed is said
+    // there, one sentence per tag ("tag CODE: no key for record 12"): a rebuild that costs no more than
+    // a build tells what it mended.
+    static bool createIndex(Table& table, const std::vector<TagSpec>& tags, const BulkControl& control = {},
+                            std::vector<std::string>* repaired = nullptr);
     // A new table of this shape whose structural index holds the shape's tags (none: no index file).
     static std::unique_ptr<Table> createTable(std::string_view path, const TableSpec& spec,
                                               OpenOptions options = {}, CreateOptions create = {});
@@ -90,8 +95,11 @@ public:
     std::string seekKey(std::string_view tag, const Value& value);
 
     // Verifies every tag against the records: one key per record (where its FOR holds), in order, each
-    // equal to its expression's value. The problems found, each naming the tag; empty when sound.
-    std::vector<std::string> check();
+    // equal to its expression's value. The problems found, each naming the tag; empty when sound. The
+    // table is read once, in large pieces, and the keys sorted as a build sorts them, within the build's
+    // memory budget; `eachRecord` is shown every record of that reading, for checks of the table's own.
+    using RecordVisitor = std::function<void(uint32_t recno, std::span<const char> record)>;
+    std::vector<std::string> check(const RecordVisitor& eachRecord = {});
 
     // Record numbers in a tag's order (descending tags backwards), all keys included.
     std::vector<uint32_t> recordsInOrder(std::string_view tag);

@@ -831,6 +831,7 @@ std::vector<std::string> CdxTag::checkStructure() {
             std::vector<uint32_t> below;
             uint32_t prev = kNone;
             for (uint32_t page : levelPages) {
+                file_.trimWalk();
                 auto n = fetch(page);
                 if (n->left != prev && !(prev == kNone && n->left == 0))
                     problems.push_back("broken left link at offset " + std::to_string(page));
@@ -858,6 +859,8 @@ std::vector<std::string> CdxTag::checkStructure() {
         uint32_t prevRec = 0;
         bool have = false;
         for (bool ok = first(p); ok; ok = next(p)) {
+            if ((p.index & 63) == 0)
+                file_.trimWalk();
             if (have && compareEntry(prevKey, prevRec, p.key, p.rec) >= 0) {
                 problems.push_back("keys out of order at record " + std::to_string(p.rec));
                 break;

@@ -59,6 +59,7 @@ public:
     static uint32_t createHeader(CdxFile& file, const TagInfo& info);
 
     const TagInfo& info() const { return info_; }
+    CdxFile& file() { return file_; }
     const std::string& name() const { return info_.name; }
     uint32_t headerOffset() const { return header_; }
     uint8_t pad() const { return pad_; }

@@ -1437,6 +1437,50 @@ uint64_t TableInternals::recordsRead() {
     return recordReads.load(std::memory_order_relaxed);
 }
 
+uint32_t TableInternals::uncountedRecords(Table& t) {
+    auto& d = *t.d_;
+    d.writePending();
+    d.refreshCount();
+    const uint32_t len = d.header.recordLength;
+    const uint64_t from = d.header.recordOffset(d.header.recordCount + 1);
+    const uint64_t size = io::fileSize(d.fd, d.name);
+    if (size < from + len)
+        return 0;
+    const uint64_t room = io::kLockRecords - 1 - d.header.recordCount;
+    const uint64_t whole = std::min<uint64_t>((size - from) / len, room);
+    const uint64_t per = std::max<uint32_t>(1, uint32_t(kScanChunkBytes / len));
+    std::vector<char> chunk;
+    uint64_t found = 0;
+    while (found < whole) {
+        const uint64_t n = std::min(per, whole - found);
+        chunk.resize(size_t(n) * len);
+        if (io::readAt(d.fd, from + found * len, chunk, d.name) < chunk.size())
+            break;  // cut short meanwhile
+        for (uint64_t i = 0; i < n; ++i, ++found) {
+            const char mark = chunk[size_t(i) * len];
+            if (mark != ' ' && mark != '*')
+                return uint32_t(found);
+        }
+    }
+    return uint32_t(found);
+}
+
+uint32_t TableInternals::countUncountedRecords(Table& t) {
+    auto& d = *t.d_;
+    d.requireWritable();
+    if (!d.options.exclusive)
+        throw LockError(d.name + ": counting records again needs the table opened exclusively");
+    t.flush();
+    const uint32_t n = uncountedRecords(t);
+    if (n == 0)
+        return 0;
+    d.writeHeaderCount(d.header.recordCount + n);
+    if (d.queryBits.size() * 64 < size_t(d.header.recordCount) + 1)
+        d.queryBits.resize(size_t(d.header.recordCount) / 64 + 1, 0);
+    d.dropWindow();
+    return n;
+}
+
 void TableInternals::zap(Table& t) {
     auto& d = *t.d_;
     d.requireWritable();

@@ -32,6 +32,11 @@ struct TableInternals {
     // read-ahead window of navigation, a fixed size, is not counted): lets a test see that a query read
     // only the records it selected rather than the table.
     static uint64_t recordsRead();
+    // Whole records after the header's count, each led by a deleted mark (the first that is not ends
+    // them): what an append whose count never reached the header, or a count cut back, leaves behind.
+    static uint32_t uncountedRecords(Table& t);
+    // Raises the count over them (exclusive opens only); returns how many.
+    static uint32_t countUncountedRecords(Table& t);
     static void notifyPacked(Table& t, const struct BulkControl& control);
 };
 

@@ -13,6 +13,7 @@
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/tools/cdx_commands.h"
+#include "tests/xbase/foreign_fixture.h"
 
 using namespace xbase;
 namespace fs = std::filesystem;
@@ -125,6 +126,11 @@ TEST_F(CdxVkdbTest, CheckFindsStaleKeysAndReindexRecovers) {
     EXPECT_EQ(run({"check", table()}, &out), 1);
     EXPECT_NE(out.find("tag CODE"), std::string::npos) << out;
     EXPECT_EQ(run({"reindex", table()}, &out), 0);
+    EXPECT_NE(out.find("Repaired: " + (dir_ / "ITEMS.CDX").string() +
+                       ": tag CODE: keys out of step with the records at record 5\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("tag QTY"), std::string::npos) << out;
     EXPECT_EQ(run({"check", table()}, &out), 0) << out;
 
     // Garbage over the tag directory: the table does not open, check says why, reindex falls back to the
@@ -235,9 +241,11 @@ TEST_F(CdxVkdbTest, CheckSaysWhatIsWrongInTheFilesAndReindexUsesTheDictionary) {
     EXPECT_EQ(run({"check", table()}, &out), 0) << out;
     EXPECT_EQ(run({"seek", table(), "code", "c00010"}, &out), 0);
 
-    // Two whole records past the header's count.
+    // Two whole records past the header's count, written over the end-of-file mark as an append writes.
     {
-        std::ofstream f(table(), std::ios::binary | std::ios::app);
+        std::fstream f(table(), std::ios::binary | std::ios::in | std::ios::out);
+        f.seekp(0, std::ios::end);
+        f.seekp(-1, std::ios::cur);
         f << std::string(2 * (1 + 8 + 7), ' ');
     }
     EXPECT_EQ(run({"check", table()}, &out), 1);
@@ -268,4 +276,163 @@ TEST_F(CdxVkdbTest, CheckSaysWhatIsWrongInTheFilesAndReindexUsesTheDictionary) {
     EXPECT_EQ(run({"check", notesPath}, &out), 1);
     EXPECT_NE(out.find("record 2, field TEXT"), std::string::npos) << out;
     EXPECT_NE(out.find("inside the header"), std::string::npos) << out;
+}
+
+namespace {
+
+// The block a memo field of the current record points at.
+uint32_t memoBlockOf(Table& t, int field) {
+    std::string digits(t.raw(field));
+    return uint32_t(std::stoul(digits.find_first_not_of(' ') == std::string::npos ? "0" : digits));
+}
+
+void putMemoBlock(Table& t, int field, uint32_t block) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%10u", block);
+    t.putRaw(field, buf);
+}
+
+}  // namespace
+
+// Two records pointing at one memo block, or one into the middle of another's memo: an edit of one
+// overwrites the other. check names each block and both records, and pointers past the end of the memo
+// file, whether the index reads the records (a tag) or nobody does.
+TEST_F(CdxVkdbTest, CheckNamesMemoBlocksClaimedTwice) {
+    const std::string notes = (dir_ / "NOTES.DBF").string();
+    for (bool tagged : {true, false}) {
+        SCOPED_TRACE(tagged ? "with a tag" : "without tags");
+        fs::remove(dir_ / "NOTES.DBF");
+        fs::remove(dir_ / "NOTES.FPT");
+        fs::remove(dir_ / "NOTES.CDX");
+        {
+            TableSpec spec{"NOTES.DBF", {{"NAME", 'C', 8, 0}, {"TEXT", 'M', 10, 0}}, {}};
+            auto t = Table::create(notes, spec);
+            if (tagged)
+                CdxIndexSet::createIndex(*t, {{"NAME", "UPPER(NAME)", "", false, false}});
+            const std::string texts[] = {"first", std::string(300, 'x'), "third", "fourth", "fifth", "sixth"};
+            for (int i = 0; i < 6; ++i) {
+                t->appendBlank();
+                t->putString(0, "n" + std::to_string(i + 1));
+                t->putMemo(1, texts[i]);
+                t->flush();
+            }
+        }
+        std::string out;
+        ASSERT_EQ(run({"check", notes}, &out), 0) << out;
+        uint32_t first = 0, longOne = 0;
+        {
+            auto t = Table::open(notes);
+            t->goTo(1);
+            first = memoBlockOf(*t, 1);
+            t->goTo(2);
+            longOne = memoBlockOf(*t, 1);
+            t->goTo(3);
+            putMemoBlock(*t, 1, first);  // record 3 shares record 1's block
+            t->goTo(4);
+            putMemoBlock(*t, 1, longOne + 2);  // inside record 2's 300 bytes
+            t->goTo(5);
+            putMemoBlock(*t, 1, 999999);
+            t->flush();
+        }
+        EXPECT_EQ(run({"check", notes}, &out), 1);
+        const std::string b1 = std::to_string(first), b4 = std::to_string(longOne + 2);
+        EXPECT_NE(out.find("memo block " + b1 +
+                           " of NOTES.FPT is claimed by record 1, field TEXT and record 3, "
+                           "field TEXT"),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("memo block " + b4 +
+                           " of NOTES.FPT is claimed by record 4, field TEXT and by the "
+                           "memo of record 2, field TEXT, which starts at block " +
+                           std::to_string(longOne)),
+                  std::string::npos)
+            << out;
+        EXPECT_NE(out.find("record 5, field TEXT: memo block 999999 lies past the end of NOTES.FPT"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find("record 6"), std::string::npos) << out;
+        EXPECT_EQ(out.find("OK"), std::string::npos) << out;
+
+        // A memo whose length reaches past the end of the file.
+        {
+            auto t = Table::open(notes);
+            t->goTo(6);
+            const uint32_t sixth = memoBlockOf(*t, 1);
+            t->close();
+            std::fstream fpt(dir_ / "NOTES.FPT", std::ios::in | std::ios::out | std::ios::binary);
+            fpt.seekp(std::streamoff(sixth) * 64 + 4);
+            fpt.write("\x00\x10\x00\x00", 4);
+        }
+        EXPECT_EQ(run({"check", notes}, &out), 1);
+        EXPECT_NE(out.find("record 6, field TEXT: the memo at block"), std::string::npos) << out;
+        EXPECT_NE(out.find("runs past the end of NOTES.FPT"), std::string::npos) << out;
+    }
+}
+
+// A header count cut back leaves whole records after it. check names them, pack refuses to drop them and
+// changes nothing, and reindex counts them again, with their keys.
+TEST_F(CdxVkdbTest, ReindexCountsAgainTheRecordsALoweredCountLeftAndPackRefusesThem) {
+    makeItems(20);
+    auto setCount = [&](uint32_t count) {
+        std::fstream f(table(), std::ios::in | std::ios::out | std::ios::binary);
+        f.seekp(4);
+        const char bytes[4] = {char(count), char(count >> 8), char(count >> 16), char(count >> 24)};
+        f.write(bytes, 4);
+    };
+    setCount(17);
+    // Past the last whole record, a stretch that is no record: it is not counted.
+    {
+        std::ofstream f(table(), std::ios::binary | std::ios::app);
+        f << std::string(1 + 8 + 7, 'Z');
+    }
+    const auto sizeBefore = fs::file_size(table());
+    std::string out, err;
+    EXPECT_EQ(run({"check", table()}, &out), 1);
+    EXPECT_NE(out.find("the file holds 3 records past the count of 17"), std::string::npos) << out;
+
+    EXPECT_EQ(run({"pack", table()}, &out, &err), 1);
+    EXPECT_NE(err.find("3 whole records follow the header's count of 17"), std::string::npos) << err;
+    EXPECT_EQ(fs::file_size(table()), sizeBefore);
+
+    EXPECT_EQ(run({"reindex", table()}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("Repaired: ITEMS.DBF: 3 records past the count of 17 counted again"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(out.find("tag "), std::string::npos) << out;  // their keys were there all along
+    EXPECT_EQ(run({"check", table()}, &out), 0) << out;
+    {
+        auto t = Table::open(table(), OpenOptions{.readOnly = true});
+        EXPECT_EQ(t->physicalCount(), 20u);
+        t->goTo(20);
+        EXPECT_EQ(run({"seek", table(), "CODE", t->getString(0)}, &out), 0);
+        EXPECT_EQ(out, "20\n");
+    }
+    EXPECT_EQ(run({"pack", table()}, &out, &err), 0) << err;
+    EXPECT_NE(out.find("20 records kept"), std::string::npos) << out;
+}
+
+// Other programs write a header longer than its fields need (a pad byte after the terminator): such a
+// table is sound.
+TEST_F(CdxVkdbTest, CheckAcceptsAHeaderPaddedAfterItsTerminator) {
+    makeItems(30);
+    {
+        std::ifstream in(table(), std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        const uint16_t length = uint16_t(uint8_t(bytes[8]) | uint8_t(bytes[9]) << 8);
+        ASSERT_EQ(bytes[length - 1], '\x0D');
+        bytes.insert(size_t(length), 1, '\0');
+        bytes[8] = char(uint8_t(length + 1));
+        bytes[9] = char((length + 1) >> 8);
+        std::ofstream o(table(), std::ios::binary | std::ios::trunc);
+        o << bytes;
+    }
+    std::string out;
+    EXPECT_EQ(run({"check", table()}, &out), 0) << out;
+    EXPECT_NE(out.find("OK: 2 tags"), std::string::npos) << out;
+
+    // The tables another engine wrote (read from their read-only folder).
+    const fs::path fixture = foreignFixtureDir();
+    if (fixture.empty())
+        GTEST_SKIP() << "no foreign fixtures";
+    EXPECT_EQ(run({"check", (fixture / "pub1.dbf").string()}, &out), 0) << out;
 }

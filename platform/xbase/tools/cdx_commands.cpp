@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/xbase/bulk.h"
 #include "platform/xbase/cdx_error.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/error.h"
@@ -45,12 +46,17 @@ int reindexCommand(const TagSource& source, const std::vector<std::string>& args
         openProblem = e.what();
         t = openWithoutIndex(args[0]);
     }
+    const std::string tableName = t->path().filename().string();
+    // Whole records after the count are records an append never counted, or a count cut back: counted
+    // again before the rebuild, they get their keys with the others.
+    if (const uint32_t recounted = countUncountedRecords(*t))
+        out << "Repaired: " << tableName << ": " << recounted << " records past the count of "
+            << t->physicalCount() - recounted << " counted again\n";
     std::vector<TagSpec> specs;
+    std::string indexName;
     if (auto* set = dynamic_cast<CdxIndexSet*>(t->indexSet())) {
         specs = set->tagSpecs();
-        // Say what the rebuild repairs (keys missing for records a crash left, keys of other records).
-        for (const auto& p : set->check())
-            err << "Rebuilding after: " << set->path() << ": " << p << "\n";
+        indexName = set->path();
     } else {
         std::error_code ec;
         if (fs::exists(t->indexPath(), ec)) {
@@ -77,7 +83,12 @@ int reindexCommand(const TagSource& source, const std::vector<std::string>& args
     }
     if (!openProblem.empty())
         err << "Rebuilding after: " << openProblem << "\n";
-    CdxIndexSet::createIndex(*t, specs);
+    // What the rebuild mends (keys missing for records a crash left, keys of other records) is found on
+    // its way, comparing each new tag with the old one as it is written.
+    std::vector<std::string> repaired;
+    CdxIndexSet::createIndex(*t, specs, {}, &repaired);
+    for (const auto& r : repaired)
+        out << "Repaired: " << indexName << ": " << r << "\n";
     out << "Reindexed " << args[0] << ": " << specs.size() << " tags\n";
     return 0;
 }
@@ -102,8 +113,17 @@ int checkCommand(const std::vector<std::string>& args, std::ostream& out) {
         }
         registerStructuralIndexFactory(saved);
     }
+    // One reading of the records serves the index's check and the table's own.
+    TableFileCheck files(*t);
+    auto* set = dynamic_cast<CdxIndexSet*>(t->indexSet());
+    std::vector<std::string> problems;
+    if (set)
+        problems =
+            set->check([&](uint32_t recno, std::span<const char> record) { files.record(recno, record); });
+    else
+        files.readRecords();
     bool sound = true;
-    for (const auto& p : checkTableFiles(*t)) {
+    for (const auto& p : files.finish()) {
         out << t->path().filename().string() << ": " << p << "\n";
         sound = false;
     }
@@ -111,7 +131,6 @@ int checkCommand(const std::vector<std::string>& args, std::ostream& out) {
         out << indexProblem << "\n";
         return 1;
     }
-    auto* set = dynamic_cast<CdxIndexSet*>(t->indexSet());
     if (!set) {
         if (!t->header().hasStructuralIndex()) {
             if (sound)
@@ -121,7 +140,6 @@ int checkCommand(const std::vector<std::string>& args, std::ostream& out) {
         out << t->indexPath().filename().string() << ": the index file is missing\n";
         return 1;
     }
-    auto problems = set->check();
     for (const auto& p : problems)
         out << set->path() << ": " << p << "\n";
     if (problems.empty() && sound)
