@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,7 @@
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 #include "platform/xbase/table_internals.h"
+#include "platform/xbase/tools/cdx_commands.h"
 
 using namespace xbase;
 namespace fs = std::filesystem;
@@ -214,6 +216,22 @@ uint64_t seeks(const fs::path& path, const std::vector<std::string>& args, doubl
     return k;
 }
 
+// check, reindex: the administrators' repair tools as `vkdb` runs them (their report goes to stderr).
+uint64_t vkdbCommand(const fs::path& path, const std::string& command) {
+    vkdb::CommandSet commands;
+    vkdb::addTableCommands(commands);
+    vkdb::addIndexCommands(commands);
+    std::string name = "vkdb", cmd = command, table = path.string();
+    char* argv[] = {name.data(), cmd.data(), table.data()};
+    std::ostringstream report;
+    const int status = commands.run(3, argv, report, report);
+    std::fputs(report.str().c_str(), stderr);
+    if (status > 1)
+        throw std::runtime_error(command + " failed");
+    auto t = Table::open(path.string(), OpenOptions{.readOnly = true});
+    return t->physicalCount();
+}
+
 void usage() {
     std::fprintf(
         stderr,
@@ -224,7 +242,9 @@ void usage() {
         "  baseline [1]               compute the three (1: the one) tags' keys and sort them in memory\n"
         "  filtered-scan              every record through the filter %s\n"
         "  seeks K                    K random seeks on the CUSTOMER tag, shared open\n"
-        "  shared-appends N [rising]  N appends one by one, shared open (random keys unless rising)\n",
+        "  shared-appends N [rising]  N appends one by one, shared open (random keys unless rising)\n"
+        "  check                      vkdb check: the table's files and every tag against the records\n"
+        "  reindex                    vkdb reindex: every tag rebuilt, saying what it repaired\n",
         kFilter);
 }
 
@@ -260,6 +280,8 @@ int main(int argc, char** argv) {
             items = seeks(path, args, seconds);
         else if (workload == "shared-appends")
             items = sharedAppends(path, args);
+        else if (workload == "check" || workload == "reindex")
+            items = vkdbCommand(path, workload);
         else {
             usage();
             return 2;
