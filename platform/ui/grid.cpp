@@ -9,6 +9,7 @@
 #include "platform/data/errors.h"
 #include "platform/data/record_membership.h"
 #include "platform/data/short_date.h"
+#include "platform/ui/db_controls.h"
 #include "platform/ui/field_display.h"
 #include "platform/ui/grid_accessibility.h"
 #include "platform/ui/message_box.h"
@@ -360,6 +361,8 @@ TDBGrid::TDBGrid(QWidget* parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // A grid that only browses is one stop on the way through its window: Tab goes on to the next control.
+    setTabKeyNavigation(false);
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { followSelection(current); });
@@ -379,11 +382,15 @@ void TDBGrid::setDataSource(data::TDataSource* source) {
         disconnect(model_->dataSource(), nullptr, this, nullptr);
     model_->setDataSource(source);
     search_->setDataSource(source);
-    if (source)
+    if (source) {
         connect(source, &data::TDataSource::dataChange, this, [this](data::TField* f) {
             if (!f)
                 followDataSet();
         });
+        // The record is about to be posted (by a move, Post or the window): the editor's value is
+        // part of it. Committed later, it would land once the data set stands on another record.
+        connect(source, &data::TDataSource::updateData, this, [this] { commitEditor(); });
+    }
     followDataSet();
 }
 
@@ -391,7 +398,69 @@ void TDBGrid::setEditable(bool on) {
     model_->setEditable(on);
     searching_ = !on;
     setEditTriggers(on ? QAbstractItemView::AllEditTriggers : QAbstractItemView::NoEditTriggers);
+    // Editing, Tab moves from cell to cell and Ctrl+Tab leaves the grid.
+    setTabKeyNavigation(on);
     setSelectionBehavior(on ? QAbstractItemView::SelectItems : QAbstractItemView::SelectRows);
+}
+
+bool TDBGrid::edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) {
+    if (!QTableView::edit(index, trigger, event))
+        return false;
+    if (QWidget* editor = indexWidget(index)) {
+        editing_ = index;
+        editor->installEventFilter(this);  // after the delegate's, so it sees Ctrl+Tab first
+    }
+    return true;
+}
+
+bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && watched->isWidgetType() &&
+        isAncestorOf(static_cast<QWidget*>(watched))) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (leaves(key))
+            return true;
+        // The first change typed puts the record into edit (its lock), as in a data-aware edit: from
+        // then on a move posts the record, and the editor's value with it.
+        if (changesText(key) && !beginChange())
+            return true;
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+bool TDBGrid::beginChange() {
+    data::TTable* t = dataSource() ? dataSource()->dataSet() : nullptr;
+    if (!t || !t->active() || t->state() != data::TDataSetState::dsBrowse ||
+        model_->recnoAt(editing_.row()) != t->recNo())
+        return true;
+    try {
+        if (t->tryEdit())
+            return true;
+        showWarning(QString::fromLatin1(data::kRecordInUse), {}, this);
+    } catch (const data::Abort&) {
+    } catch (const xbase::Error& e) {
+        showError(QString::fromStdString(e.what()), {}, this);
+    }
+    return false;
+}
+
+bool TDBGrid::leaves(QKeyEvent* event) {
+    if ((event->key() != Qt::Key_Tab && event->key() != Qt::Key_Backtab) ||
+        !(event->modifiers() & Qt::ControlModifier))
+        return false;
+    commitEditor();
+    QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !(event->modifiers() & Qt::ShiftModifier));
+    return true;
+}
+
+void TDBGrid::commitEditor() {
+    if (state() != QAbstractItemView::EditingState || !editing_.isValid())
+        return;
+    QWidget* editor = indexWidget(editing_);
+    editing_ = QPersistentModelIndex();
+    if (!editor)
+        return;
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
 }
 
 void TDBGrid::sizeColumns() {
@@ -465,6 +534,13 @@ void TDBGrid::resizeEvent(QResizeEvent* event) {
 // among every row the model holds; the table tools see is the screen (grid_accessibility.h), so its
 // events are sent instead and the item view's own work is called directly.
 void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    // The data set moved on by itself (not by the grid, which moves it after this): an editor still
+    // open on the old row was committed before the record was posted, or was opened again on it since
+    // and shows it as stored. Committed now, it would take the data set back to the old record.
+    data::TTable* t = dataSource() ? dataSource()->dataSet() : nullptr;
+    if (QWidget* editor = previous.isValid() ? indexWidget(previous) : nullptr;
+        editor && t && t->active() && model_->recnoAt(previous.row()) != t->recNo())
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
     // The item view brings the current cell into view first, so the screen told of is the new one.
     QAbstractItemView::currentChanged(current, previous);
     gridCurrentChanged(this, current);
@@ -476,6 +552,8 @@ void TDBGrid::selectionChanged(const QItemSelection& selected, const QItemSelect
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event) {
+    if (leaves(event))
+        return;
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         emit recordActivated();
         return;

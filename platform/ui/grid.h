@@ -129,6 +129,11 @@ public:
     // Off: letters typed on the grid do not search.
     void setIncrementalSearch(bool on) { searching_ = on; }
     // Read-only (the default) or editing cells in place; editing switches incremental search off.
+    // Read-only, Tab and Shift+Tab go on to the window's next or previous control; editing, they move
+    // from cell to cell and Ctrl+Tab (Ctrl+Shift+Tab) leaves the grid.
+    // The first change typed into a cell's editor puts the record into edit (its lock; a refused lock
+    // is reported and the key dropped), and the record takes the editor's value before it is posted,
+    // so the value lands in the record the editor stood on whatever moves the data set on.
     void setEditable(bool on);
     bool editable() const { return model_->editable(); }
 
@@ -137,6 +142,8 @@ signals:
     void recordActivated();
 
 protected:
+    bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     // These tell assistive tools that the rows on screen or the current cell changed.
     void scrollContentsBy(int dx, int dy) override;
@@ -150,8 +157,15 @@ private:
     void followSelection(const QModelIndex& current);
     // Reads the rows above the window when the screen comes near its top, keeping the screen still.
     void readAbove();
+    // The open cell editor writes its value into the record and closes.
+    void commitEditor();
+    // Ctrl+Tab (Ctrl+Shift+Tab): true when the key leaves the grid for the next (previous) control.
+    bool leaves(QKeyEvent* event);
+    // The user starts changing a cell: puts its record into edit; false (reported) when it is locked.
+    bool beginChange();
 
     TableModel* model_;
+    QPersistentModelIndex editing_;  // the cell whose editor is open
     IncrementalSearch* search_;
     bool syncing_ = false;
     bool searching_ = true;

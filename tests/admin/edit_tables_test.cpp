@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QMdiSubWindow>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <filesystem>
+#include <functional>
 
 #include "admin/filter_build.h"
 #include "admin/frm_edit_tables.h"
@@ -248,6 +250,56 @@ TEST_F(EditTables, WorkOrderChangesKeepTheFullTextIndexCurrent) {
     window_->Table1->gotoRecord(2);
     window_->DBNavigator1->btnClick(TNavigateBtn::nbDelete);
     EXPECT_EQ(search("monitor"), std::vector<int>());
+}
+
+// A value typed into a cell lands in the record the cell shows, whatever moves the table on while the
+// cell's editor is still open: the table goes where it was sent and stays there.
+TEST_F(EditTables, ATypedCellIsStoredInItsOwnRecordWhenTheTableMovesOn) {
+    window_->chooseTable("STAF.DBF");
+    window_->btnEditClick();  // the record is in edit: the move posts it
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    auto* grid = window_->DBGrid1;
+    auto* model = grid->tableModel();
+    const int title = model->columns().indexOf("TITLE");
+    ASSERT_GE(title, 0);
+    const auto titleOf = [](quint32 recno) {
+        data::TTable t;
+        t.setTableName("STAF.DBF");
+        t.open();
+        t.gotoRecord(recno);
+        return t.fieldByName("TITLE")->asString().trimmed();
+    };
+    struct Move {
+        const char* how;
+        std::function<void(quint32 to)> move;
+    };
+    const Move moves[] = {
+        {"gotoRecord on a record in edit", [&](quint32 to) { EXPECT_TRUE(window_->Table1->gotoRecord(to)); }},
+        // The table is in browse now, after the move posted it.
+        {"the navigator's Next", [&](quint32) { window_->DBNavigator1->btnClick(TNavigateBtn::nbNext); }},
+    };
+    for (const Move& m : moves) {
+        SCOPED_TRACE(m.how);
+        const quint32 typedIn = window_->Table1->recNo();
+        const int row = model->rowOf(typedIn);
+        ASSERT_GE(row, 0);
+        const quint32 next = model->recnoAt(row + 1);
+        ASSERT_NE(next, 0u);
+        const QModelIndex cell = model->index(row, title);
+        grid->setCurrentIndex(cell);
+        static_cast<QAbstractItemView*>(grid)->edit(
+            cell);  // as a double-click does, if moving there has not opened it yet
+        QWidget* editor = grid->indexWidget(cell);
+        ASSERT_NE(editor, nullptr) << "no cell editor opened";
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "ZED");
+        m.move(next);
+        QApplication::processEvents();
+        EXPECT_EQ(window_->Table1->recNo(), next);
+        EXPECT_EQ(model->recnoAt(grid->currentIndex().row()), next);
+        EXPECT_EQ(titleOf(typedIn), QStringLiteral("ZED"));
+    }
 }
 
 // The staff passwords (one-way forms) are shown masked, and the column takes nothing typed.
