@@ -5,10 +5,12 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpressionValidator>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -317,6 +319,10 @@ void TfrmHDBrowse::btnFindClick() {
     box.setWindowTitle(QStringLiteral("Work Order Find"));
     box.setLabelText(QStringLiteral("Work Order to find:"));
     box.setTextValue(QString());
+    // Work orders are found by their number only: the box takes digits and nothing else.
+    if (auto* edit = box.findChild<QLineEdit*>())
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,9}")), edit));
     if (box.exec() != QDialog::Accepted)
         return;
     findWorkOrder(box.textValue());

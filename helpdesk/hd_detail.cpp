@@ -163,6 +163,7 @@ void TfrmHDDetail::buildControls() {
     for (QWidget* watched : std::initializer_list<QWidget*>{cboRequestor, cboType, editWSNUM, pnlMemos})
         watched->installEventFilter(this);
     ui::EnterAsTab::install(this);
+    ui::pressOnEscape(this, btnCancel);
     ui::AltOnlyLetters::install(this);
 }
 

@@ -175,6 +175,7 @@ TfrmInvDetail::TfrmInvDetail(const TAccessControl* access, QWidget* owner)
     memoNote->installEventFilter(this);
 
     ui::EnterAsTab* enter = ui::EnterAsTab::install(this);
+    ui::pressOnEscape(this, btnCancel);
     enter->except(memoNote);
     enter->except(gridWSITEMS);
     ui::AltOnlyLetters::install(this);

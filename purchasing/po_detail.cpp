@@ -185,6 +185,7 @@ void TfrmPODetail::buildControls() {
 
     // Enter moves on (the grid keeps it to open a line); button letters act only with Alt.
     ui::EnterAsTab::install(this)->except(dbgPOITEMS);
+    ui::pressOnEscape(this, btnCancel);
     ui::AltOnlyLetters::install(this);
 }
 

@@ -15,6 +15,7 @@
 #include "platform/data/data_source.h"
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/option_buttons.h"
 #include "platform/xbase/settings.h"
@@ -128,6 +129,7 @@ TfrmGraphs::TfrmGraphs(QWidget* parent) : QWidget(parent) {
     ui::onChecked(moduleButtons, this, [this](int) { grpModulesClick(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
+    ui::pressOnEscape(this, btnCancel);
     connect(DBGrid1, &ui::TDBGrid::doubleClicked, this, [this] { btnOKClick(); });
 }
 

@@ -20,6 +20,7 @@
 #include "platform/data/data_source.h"
 #include "platform/data/table.h"
 #include "platform/ui/date_edit.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/option_buttons.h"
@@ -166,6 +167,7 @@ TfrmGraphViewer::TfrmGraphViewer(TfrmGraphs* selector) : QWidget(nullptr), selec
         else
             close();
     });
+    ui::pressOnEscape(this, btnClose);
     ui::onChecked(optVertical, this, [this] { optVerticalClick(); });
     ui::onChecked(optHorizontal, this, [this] { optHorizontalClick(); });
     ui::onChecked(optPie, this, [this] { optPieClick(); });

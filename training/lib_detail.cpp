@@ -207,9 +207,9 @@ void TfrmLibDetail::cboUserExit(const QString& value) {
         return;
     } catch (const std::exception& e) {
         ui::showError(QString::fromLocal8Bit(e.what()), {}, this);
-        return;
     }
-    dateOut->setFocus();
+    // The focus goes on where the user sent it (Tab leads to "Date Due"): pulling it back to "Date
+    // Out" would make the due date typed next land after the date out.
 }
 
 void TfrmLibDetail::deptChosen(data::TTable& table, const QString& keyField, const QString& value,

@@ -10,12 +10,14 @@
 #include "core/splash.h"
 #include "core/startup.h"
 #include "platform/data/table.h"
+#include "platform/ui/keyboard.h"
 #include "platform/ui/message_box.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vkwin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velkor for Windows"));
+    ui::CommitBeforeActing::install();
 
     const QString workDir = core::withTrailingSeparator(QDir::currentPath());
     try {

@@ -3,11 +3,15 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QShortcutEvent>
 #include <QTextEdit>
 #include <QToolButton>
+
+#include "platform/ui/messages_asked.h"
 
 namespace ui {
 namespace {
@@ -16,7 +20,78 @@ bool belongsTo(QWidget* target, QWidget* window) {
     return target && window && (target == window || window->isAncestorOf(target));
 }
 
+// The button a dialog presses for Enter: its default push button, as QDialog finds it.
+QAbstractButton* defaultButton(QDialog* dialog) {
+    for (QPushButton* b : dialog->findChildren<QPushButton*>())
+        if (b->isDefault() && b->isVisible())
+            return b;
+    return nullptr;
+}
+
+bool isEnter(const QKeyEvent* key) {
+    const auto mods = key->modifiers() & ~Qt::KeypadModifier;
+    return (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && mods == Qt::NoModifier;
+}
+
+class EscapePress : public QObject {
+public:
+    EscapePress(QWidget* window, QAbstractButton* button) : QObject(window), button_(button) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() != Qt::Key_Escape || key->modifiers() != Qt::NoModifier || !button_ ||
+            !button_->isEnabled() || !button_->isVisible())
+            return false;
+        button_->click();
+        return true;
+    }
+
+private:
+    QPointer<QAbstractButton> button_;
+};
+
 }  // namespace
+
+void pressOnEscape(QWidget* window, QAbstractButton* button) {
+    new EscapePress(window, button);
+}
+
+void CommitBeforeActing::install() {
+    static CommitBeforeActing* installed = nullptr;
+    if (installed)
+        return;
+    installed = new CommitBeforeActing(qApp);
+    qApp->installEventFilter(installed);
+}
+
+bool CommitBeforeActing::eventFilter(QObject* watched, QEvent* event) {
+    QAbstractButton* button = nullptr;
+    if (event->type() == QEvent::Shortcut) {
+        // An ambiguous key only moves the focus, which stores the field by itself.
+        if (static_cast<QShortcutEvent*>(event)->isAmbiguous())
+            return false;
+        button = qobject_cast<QAbstractButton*>(watched);
+    } else if (event->type() == QEvent::KeyPress) {
+        // Enter reaches the dialog after the focused control passed it on.
+        auto* dialog = qobject_cast<QDialog*>(watched);
+        if (dialog && isEnter(static_cast<QKeyEvent*>(event)))
+            button = defaultButton(dialog);
+    }
+    // A button a click does not focus leaves the focus where it is, whichever way it is pressed.
+    if (!button || !button->isEnabled() || !button->isVisible() || !(button->focusPolicy() & Qt::ClickFocus))
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || focus == button || focus->window() != button->window())
+        return false;
+    const unsigned asked = messagesAsked();
+    button->setFocus(Qt::ShortcutFocusReason);
+    return QApplication::focusWidget() != button || messagesAsked() != asked;
+}
 
 EnterAsTab* EnterAsTab::install(QWidget* window) {
     return new EnterAsTab(window);

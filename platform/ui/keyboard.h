@@ -8,11 +8,18 @@
 // Alt-only letters: in windows with a grid, a button's underlined letter acts only with Alt held;
 // plain letters typed on buttons, check boxes and radio buttons do nothing, and on the grid they feed
 // its incremental search.
+//
+// Commit before acting: a button pressed by its underlined letter, or a dialog's default button pressed
+// by Enter, first takes the focus as a click on it would. The field the user was typing in so stores its
+// value (each control stores on leaving) before the button's work reads the record. When the field
+// keeps the focus (it refused the value) or a message came up while it stored (a wrong date, a value
+// not in a list), the button does not act: the user has that to settle first.
 
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 
+class QAbstractButton;
 class QWidget;
 
 namespace ui {
@@ -35,6 +42,24 @@ private:
 
     QPointer<QWidget> window_;
     QList<QPointer<QWidget>> exceptions_;
+};
+
+// Escape in a window that is not a dialog: when no control of `window` takes the key for itself (an edit
+// putting back its typed text, an open list closing), it presses `button`, as Escape presses a dialog's
+// Cancel. The watcher is owned by `window`.
+void pressOnEscape(QWidget* window, QAbstractButton* button);
+
+class CommitBeforeActing : public QObject {
+    Q_OBJECT
+public:
+    // Watches every window of the application; installed once, at start, and owned by the application.
+    static void install();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using QObject::QObject;
 };
 
 class AltOnlyLetters : public QObject {

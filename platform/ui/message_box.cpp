@@ -5,8 +5,15 @@
 #include <QPushButton>
 #include <utility>
 
+#include "platform/ui/messages_asked.h"
+
 namespace ui {
 namespace {
+
+unsigned& askedCount() {
+    static unsigned count = 0;
+    return count;
+}
 
 MessageResponder& responder() {
     static MessageResponder installed;
@@ -49,6 +56,7 @@ QString defaultCaption() {
 }
 
 MsgButton messageBox(const MessageRequest& request, QWidget* parent) {
+    ++askedCount();
     MessageRequest shown = request;
     if (shown.caption.isEmpty()) shown.caption = defaultCaption();
     if (shown.buttons == mbNone) shown.buttons = mbOK;
@@ -89,6 +97,10 @@ void showError(const QString& text, const QString& caption, QWidget* parent) {
 MsgButton askConfirmation(const QString& text, MsgButtons buttons, const QString& caption, QWidget* parent,
                           MsgButton defaultButton) {
     return messageBox({MsgType::Confirmation, text, caption, buttons, defaultButton}, parent);
+}
+
+unsigned messagesAsked() {
+    return askedCount();
 }
 
 MessageResponder setMessageResponder(MessageResponder next) {

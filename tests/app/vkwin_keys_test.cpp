@@ -1,0 +1,682 @@
+// The program driven from the keyboard only, through its real main window on the demonstration data:
+// what is typed is stored however OK or Save is pressed, Tab goes where the user expects, Escape
+// cancels, and a list's Find takes what it can find.
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAccessible>
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDialog>
+#include <QFocusEvent>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPointer>
+#include <QSet>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+
+#include "helpdesk/dm_hd.h"
+#include "platform/data/field.h"
+#include "platform/data/short_date.h"
+#include "platform/ui/db_controls.h"
+#include "platform/ui/grid.h"
+#include "platform/ui/lookup_combo.h"
+#include "platform/ui/message_box.h"
+#include "platform/ui/messages_asked.h"
+#include "purchasing/po_detail.h"
+#include "reports/report_date_filter.h"
+#include "tests/app/form_checks.h"
+#include "tests/app/vkwin_fixture.h"
+#include "tests/support/modal_driver.h"
+#include "training/lib_detail.h"
+
+namespace {
+
+QString className(const QMetaObject* meta) {
+    return QString::fromLatin1(meta->className()).section(QStringLiteral("::"), -1);
+}
+
+bool isA(const QObject& object, const char* name) {
+    for (const QMetaObject* meta = object.metaObject(); meta; meta = meta->superClass())
+        if (className(meta) == QLatin1String(name))
+            return true;
+    return false;
+}
+
+// The visible button of `form` with that caption ("&" left out) or object name.
+QAbstractButton* button(QWidget* form, const char* caption) {
+    if (!form)
+        return nullptr;
+    for (QAbstractButton* b : form->findChildren<QAbstractButton*>())
+        if (b->isVisible() && (b->objectName() == QLatin1String(caption) ||
+                               b->text().remove(QLatin1Char('&')) == QLatin1String(caption)))
+            return b;
+    return nullptr;
+}
+
+void click(QWidget* form, const char* caption) {
+    QAbstractButton* b = button(form, caption);
+    ASSERT_NE(b, nullptr) << (form ? formName(form).toStdString() : "no window") << " has no " << caption;
+    b->click();
+}
+
+// The edit of `form` an assistive tool calls `name`.
+QLineEdit* fieldNamed(QWidget* form, const char* name) {
+    for (QLineEdit* edit : form->findChildren<QLineEdit*>()) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(edit);
+        if (accessible && accessible->text(QAccessible::Name) == QLatin1String(name))
+            return edit;
+    }
+    return nullptr;
+}
+
+QString describe(const QWidget* w) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(const_cast<QWidget*>(w));
+    return QStringLiteral("%1 %2 \"%3\"")
+        .arg(className(w->metaObject()), w->objectName(),
+             accessible ? accessible->text(QAccessible::Name) : QString());
+}
+
+// The controls of `window` holding typed text that their field, or their own date, has not taken.
+QStringList uncommitted(QWidget* window) {
+    QStringList held;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        ui::FieldDataLink* link = nullptr;
+        if (auto* aware = dynamic_cast<ui::DataAware*>(w))
+            link = aware->dataLink();
+        else if (auto* lookup = qobject_cast<ui::TDBLookupComboPlus*>(w))
+            link = lookup->dataLink();
+        if (link && link->isModified())
+            held << describe(w);
+        else if (auto* date = qobject_cast<ui::TDateEdit*>(w);
+                 date && date->lineEdit()->text().trimmed() != date->text())
+            held << describe(w);
+    }
+    return held;
+}
+
+bool typable(const QWidget* w) {
+    return w->isVisible() && w->isEnabled();
+}
+
+// One control of each kind the user types into, the first of its kind in `window`, with a value for it.
+std::vector<std::pair<QWidget*, QString>> typingTargets(QWidget* window) {
+    std::vector<std::pair<QWidget*, QString>> targets;
+    const QString date = data::formatShortDate(QDate::currentDate().addDays(3));
+    for (auto* d : window->findChildren<ui::TDateEdit*>())
+        if (typable(d) && !d->isReadOnly()) {
+            targets.emplace_back(d->lineEdit(), date);
+            break;
+        }
+    for (auto* e : window->findChildren<ui::TDBEdit*>())
+        if (typable(e) && !e->isReadOnly() && e->field() &&
+            e->field()->dataType() == data::TFieldType::ftString) {
+            targets.emplace_back(e, QStringLiteral("Q7"));
+            break;
+        }
+    for (auto* c : window->findChildren<ui::TDBComboBox*>())
+        if (typable(c) && c->field()) {
+            targets.emplace_back(c, QStringLiteral("Q7"));
+            break;
+        }
+    for (auto* m : window->findChildren<ui::TDBMemo*>())
+        if (typable(m) && !m->isReadOnly() && m->field()) {
+            targets.emplace_back(m, QStringLiteral("Q7"));
+            break;
+        }
+    return targets;
+}
+
+// Waits until `done` holds, for at most `ms`.
+bool waitFor(const std::function<bool()>& done, int ms = 1000) {
+    for (int waited = 0; !done() && waited < ms; waited += 10)
+        QTest::qWait(10);
+    return done();
+}
+
+// Makes `window` (a dialog, or the main window over a child) the active window, as a user's click does.
+bool activate(QWidget* window) {
+    QWidget* top = window->window();
+    top->activateWindow();
+    return QTest::qWaitForWindowActive(top, 1000) &&
+           waitFor([top] { return QApplication::activeWindow() == top; });
+}
+
+void typeInto(QWidget* control, const QString& text) {
+    control->setFocus(Qt::TabFocusReason);
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus && (focus == control || control->isAncestorOf(focus)))
+        << describe(control).toStdString() << " takes no focus";
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, text);
+}
+
+// The way to one window with OK or Save: `open` presses what a user presses; `window` is its class;
+// `answer` may handle a modal dialog on the way (true when it did).
+struct Road {
+    const char* name;
+    std::function<void()> open;
+    const char* window;
+    std::function<bool(QWidget&)> answer = {};
+};
+
+class VkwinKeys : public VkwinFixture {
+protected:
+    std::vector<Road> okRoads();
+
+    QWidget* form(const char* name) {
+        for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList())
+            if (sub->widget() && isA(*sub->widget(), name))
+                return sub->widget();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && isA(*w, name))
+                return w;
+        return nullptr;
+    }
+
+    // Types into each kind of field of `window` in turn and presses OK or Save by its key (Enter when it
+    // has none) right after: when the button acts, the field's value must have been taken. The button's
+    // own work is held back, so the window stays as it is for the next field.
+    void pressOkAfterTyping(QWidget* window) {
+        if (!activate(window)) {
+            problems_ << formName(window) + QStringLiteral(": never became the active window");
+            return;
+        }
+        QAbstractButton* ok = button(window, "OK");
+        if (!ok)
+            ok = button(window, "Save");
+        if (!ok || !ok->isEnabled()) {
+            problems_ << formName(window) + QStringLiteral(": no OK or Save to press");
+            return;
+        }
+        const QKeySequence key = QKeySequence::mnemonic(ok->text());
+        for (const auto& [control, text] : typingTargets(window)) {
+            typeInto(control, text);
+            if (::testing::Test::HasFatalFailure())
+                return;
+            bool acted = false;
+            QStringList held;
+            QMetaObject::Connection seen = QObject::connect(ok, &QAbstractButton::pressed, [&] {
+                acted = true;
+                held = uncommitted(window);
+                ok->blockSignals(true);  // the button's work would close the window
+            });
+            const unsigned asked = ui::messagesAsked();
+            QWidget* focus = QApplication::focusWidget();
+            if (key.isEmpty())
+                QTest::keyClick(focus, Qt::Key_Return);
+            else
+                QTest::keySequence(focus, key);
+            waitFor([&] { return acted; }, key.isEmpty() ? 50 : 1000);
+            QTest::qWait(150);  // a key presses the button for a moment; its click comes after
+            QObject::disconnect(seen);
+            ok->blockSignals(false);
+            const QString where = QStringLiteral("%1: %2 typed into %3, then %4")
+                                      .arg(formName(window), text, describe(control),
+                                           key.isEmpty() ? QStringLiteral("Enter") : key.toString());
+            // A question first (a required field left empty) holds the button back; so does Enter,
+            // which moves on to the next field where it is Tab.
+            if (!acted && !key.isEmpty() && ui::messagesAsked() == asked)
+                problems_ << where + QStringLiteral(": the button did not act");
+            if (!acted)
+                held = uncommitted(window);
+            if (!held.isEmpty())
+                problems_ << where + QStringLiteral(": not taken by ") + held.join(QStringLiteral(", "));
+        }
+    }
+
+    // Takes each road and hands the window it leads to to `probe`, which adds to problems_; modal
+    // dialogs on the way are cancelled unless the road answers them, and what the road opened is closed.
+    void walk(const std::vector<Road>& roads, const std::function<void(QWidget*)>& check) {
+        auto probe = [&](QWidget* window) {
+            probed_ << className(window->metaObject());
+            check(window);
+        };
+        for (const Road& road : roads) {
+            SCOPED_TRACE(road.name);
+            problems_.clear();
+            probed_.clear();
+            const QSet<QWidget*> before = windows();
+            QList<QPointer<QWidget>> handled;  // a dialog may come up where a closed one lay
+            {
+                QObject guard;
+                std::function<void()> poll = [&] {
+                    QTimer::singleShot(5, &guard, poll);
+                    QWidget* modal = QApplication::activeModalWidget();
+                    if (!modal || !modal->isVisible() || handled.contains(modal))
+                        return;
+                    handled << modal;
+                    if (isA(*modal, road.window))
+                        probe(modal);
+                    else if (road.answer && road.answer(*modal))
+                        return;
+                    if (auto* dialog = qobject_cast<QDialog*>(modal))
+                        dialog->reject();
+                    else
+                        modal->close();
+                };
+                QTimer::singleShot(0, &guard, poll);
+                // A window may ask (a required field left empty): the question is answered as Escape
+                // answers it, and the check goes on.
+                const ui::MessageResponder previous =
+                    ui::setMessageResponder([](const ui::MessageRequest& request) {
+                        for (ui::MsgButton b : {ui::mbCancel, ui::mbNo, ui::mbOK})
+                            if (request.buttons & b)
+                                return b;
+                        return ui::mbOK;
+                    });
+                road.open();
+                settle();
+                ui::setMessageResponder(previous);
+            }
+            for (QWidget* w : windows() - before)
+                if (isA(*w, road.window) && !handled.contains(w))
+                    probe(w);
+            EXPECT_TRUE(probed_.contains(QLatin1String(road.window))) << road.window << " never opened";
+            EXPECT_TRUE(problems_.isEmpty()) << problems_.join(QLatin1Char('\n')).toStdString();
+            closeAllBut(before);
+        }
+    }
+
+protected:
+    QStringList problems_;
+
+private:
+    QSet<QWidget*> windows() {
+        QSet<QWidget*> found;
+        for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList())
+            if (sub->widget())
+                found << sub->widget();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w != main_.get() && !w->inherits("QMenu"))
+                found << w;
+        return found;
+    }
+
+    void closeAllBut(const QSet<QWidget*>& before) {
+        const QSet<QWidget*> left = windows() - before;
+        QList<QPointer<QWidget>> opened;
+        for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList(QMdiArea::CreationOrder))
+            if (left.contains(sub->widget()))
+                opened.prepend(sub->widget());
+        for (QWidget* w : left)
+            if (!qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+                opened << w;
+        for (const QPointer<QWidget>& window : opened) {
+            if (!window)
+                continue;
+            if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+                sub->close();
+            else
+                window->close();
+            settle();
+        }
+    }
+
+    QStringList probed_;
+};
+
+// Presses OK in each dialog of the classes named, and cancels the others.
+std::function<bool(QWidget&)> okOn(const QStringList& classes) {
+    return [classes](QWidget& modal) {
+        for (const QString& name : classes)
+            if (isA(modal, name.toLatin1().constData())) {
+                click(&modal, "OK");
+                return true;
+            }
+        return false;
+    };
+}
+
+// The roads to every window with OK or Save.
+std::vector<Road> VkwinKeys::okRoads() {
+    auto hdBrowse = [this] {
+        command("HelpDesk1");
+        return form("TfrmHDBrowse");
+    };
+    auto order = [this, hdBrowse] {
+        click(hdBrowse(), "Edit");
+        settle();
+        return form("TfrmHDDetail");
+    };
+    auto invBrowse = [this] {
+        command("Inventory1");
+        return form("TfrmInvBrowse");
+    };
+    auto station = [this, invBrowse] {
+        click(invBrowse(), "Edit");
+        settle();
+        return form("TfrmInvDetail");
+    };
+    auto poBrowse = [this] {
+        command("Purchasing1");
+        return form("TfrmPOBrowse");
+    };
+    auto purchaseOrder = [this, poBrowse] {
+        click(poBrowse(), "Add");
+        settle();
+        auto* po = static_cast<TfrmPODetail*>(form("TfrmPODetail"));
+        po->editPONUM->setText(QStringLiteral("K1"));  // lines need the order's number
+        QFocusEvent leave(QEvent::FocusOut, Qt::TabFocusReason);
+        QCoreApplication::sendEvent(po->editPONUM, &leave);
+        return po;
+    };
+    auto person = [this] {
+        command("Training1");
+        click(form("TfrmTRBrowse"), "Edit");
+        settle();
+        return form("TfrmTrainingDetail");
+    };
+    auto define = [this](const char* command, const char* dialog) {
+        return Road{command,
+                    [this, command] {
+                        this->command(command);
+                        click(form("TfrmDefTable"), "Add");
+                    },
+                    dialog};
+    };
+    auto staffButton = [](const char* caption) {
+        return [caption](QWidget& w) {
+            if (!isA(w, "TfrmDefStaf"))
+                return false;
+            click(&w, caption);
+            return false;
+        };
+    };
+    auto staff = [this] {
+        command("DefineStaff1");
+        click(form("TfrmDefTable"), "Edit");
+    };
+    auto softwareList = [this] {
+        command("AuditedSoftwareList1");
+        return form("TfrmSoftList");
+    };
+    return {
+        {"work order", [order] { order(); }, "TfrmHDDetail"},
+        {"work-order filter", [this, hdBrowse] { click(hdBrowse(), "Filter"); }, "TfrmHDFilterDlg"},
+        {"new solution", [order] { click(order(), "btnSolutions"); }, "TfrmNewSolution",
+         [](QWidget& w) {
+             if (isA(w, "TfrmSolutions"))
+                 click(&w, "BitBtn2");
+             return false;
+         }},
+        {"work station", [station] { station(); }, "TfrmInvDetail"},
+        {"work-station filter", [invBrowse] { click(invBrowse(), "Filter"); }, "TfrmInvFilterDlg"},
+        {"work-station find", [invBrowse] { click(invBrowse(), "Find"); }, "TfrmInvFind"},
+        {"item editor", [station] { click(station(), "btnAdd"); }, "TfrmInvItemEditor",
+         okOn({"TfrmPickProduct"})},
+        {"copy a work station", [station] { click(station(), "btnCopy"); }, "TfrmCopyWS"},
+        {"program editor", [softwareList] { click(softwareList(), "Add"); }, "TfrmEditProgram"},
+        {"audit disk options", [this] { command("ForaRangeofWorkStations1"); }, "TfrmAuditOptions"},
+        {"audit history options", [this] { command("ExamineAuditHistory1"); }, "TfrmAuditHistOpt"},
+        {"new component",
+         [this] {
+             command("DefineComponents1");
+             click(form("TfrmDefTable"), "Add");
+         },
+         "TfrmAddProduct"},
+        {"purchase order", [purchaseOrder] { purchaseOrder(); }, "TfrmPODetail"},
+        {"purchase-order filter", [poBrowse] { click(poBrowse(), "Filter"); }, "TfrmFilterDlg"},
+        {"purchase-order line", [purchaseOrder] { click(purchaseOrder(), "Add Item"); }, "TfrmPOItemEditor",
+         okOn({"TfrmPickProduct"})},
+        {"new vendor",
+         [this] {
+             command("DefineVendors1");
+             click(form("TfrmDefTable"), "Add");
+         },
+         "TfrmDefVendor"},
+        {"training filter",
+         [this] {
+             command("Training1");
+             click(form("TfrmTRBrowse"), "Filter");
+         },
+         "TfrmTRFilterDlg"},
+        {"new course and its history record", [person] { click(person(), "Add"); }, "TfrmTRCourseEdit",
+         [](QWidget& w) {
+             if (isA(w, "TfrmPickCourse")) {
+                 click(&w, "Insert");
+                 return true;
+             }
+             if (!isA(w, "TfrmTRCourseAdd"))
+                 return false;
+             if (QLineEdit* name = fieldNamed(&w, "Course"))
+                 QTest::keyClicks(name, QStringLiteral("First aid"));
+             click(&w, "OK");
+             return !w.isVisible();
+         }},
+        {"new course in the listing", [person] { click(person(), "Add"); }, "TfrmTRCourseAdd",
+         [](QWidget& w) {
+             if (!isA(w, "TfrmPickCourse"))
+                 return false;
+             click(&w, "Insert");
+             return true;
+         }},
+        {"library item",
+         [this] {
+             command("Library1");
+             click(form("TfrmLibBrowse"), "Add");
+         },
+         "TfrmLibDetail"},
+        {"report date range",
+         [this] {
+             QString formula;
+             reports::AskReportDateRange(main_.get(), QStringLiteral("Opened"), formula, QDate(2024, 1, 1),
+                                         QDate(2024, 12, 31));
+         },
+         "TfrmRPFilter"},
+        {"configuration", [this] { command("ConfigureVelkor1"); }, "TfrmConfig"},
+        define("DefineDepartments1", "TfrmDefDept"),
+        define("DefineStaff1", "TfrmDefStaf"),
+        define("DefineWorkOrderSolutions1", "TfrmNewSolution"),
+        define("DefineWorkOrderTypes1", "TfrmdefTaskType"),
+        define("DefineCouRses1", "TfrmdefCourse"),
+        {"staff notify options", staff, "TfrmNotifyOpts", staffButton("Configure Notify")},
+        {"staff escalation", staff, "TfrmEscalation", staffButton("Configure Escalation")},
+        {"purge work orders", [this] { command("PurgeWorkOrder1"); }, "TfrmPurge"},
+        {"replace values", [this] { command("ReplaceValues1"); }, "TfrmReplace"},
+    };
+}
+
+}  // namespace
+
+TEST_F(VkwinKeys, EveryOkAndSaveTakesTheFieldBeingTyped) {
+    walk(okRoads(), [this](QWidget* w) { pressOkAfterTyping(w); });
+}
+
+TEST_F(VkwinKeys, CourseInformationStoresTheTypeOrDateTypedLastWhenOkIsPressedByAltO) {
+    command("Training1");
+    click(form("TfrmTRBrowse"), "Edit");
+    settle();
+    QWidget* person = form("TfrmTrainingDetail");
+    ASSERT_NE(person, nullptr);
+    const QDate taken = QDate::currentDate().addDays(-2);
+    auto typeAndOk = [](QWidget& dialog, const char* field, const QString& text) {
+        ASSERT_TRUE(activate(&dialog));
+        QLineEdit* edit = fieldNamed(&dialog, field);
+        ASSERT_NE(edit, nullptr) << field;
+        typeInto(edit, text);
+        QTest::keyClick(edit, Qt::Key_O, Qt::AltModifier);
+        EXPECT_TRUE(waitFor([&] { return !dialog.isVisible(); })) << "OK did not close the dialog";
+    };
+    {
+        ModalDriver driver;
+        driver.nextAny([](QWidget& pick) { click(&pick, "Insert"); })
+            .nextAny([](QWidget& course) {
+                QTest::keyClicks(fieldNamed(&course, "Course"), QStringLiteral("First aid"));
+                click(&course, "OK");
+            })
+            .nextAny([&](QWidget& info) { typeAndOk(info, "Type", QStringLiteral("Classroom")); });
+        click(person, "Add");
+        settle();
+        EXPECT_TRUE(driver.done());
+    }
+    EXPECT_EQ(stored("TRAIHIST.DBF", "NAME", QStringLiteral("First aid"), "TYPE").toString().trimmed(),
+              QStringLiteral("Classroom"));
+    {
+        ModalDriver driver;
+        driver.nextAny([&](QWidget& info) { typeAndOk(info, "Date", data::formatShortDate(taken)); });
+        click(person, "Edit");
+        settle();
+        EXPECT_TRUE(driver.done());
+    }
+    EXPECT_EQ(stored("TRAIHIST.DBF", "NAME", QStringLiteral("First aid"), "DATE").toDate(), taken);
+}
+
+TEST_F(VkwinKeys, ALoanTypedFromTheKeyboardKeepsItsDueDate) {
+    // The item's name, the borrower chosen by name, Tab on to "Date Due", its date, Alt+O.
+    command("Library1");
+    const QDate due = QDate::currentDate().addDays(14);
+    ModalDriver driver;
+    driver.next<TfrmLibDetail>([&](TfrmLibDetail& item) {
+        ASSERT_TRUE(activate(&item));
+        ASSERT_EQ(QApplication::focusWidget(), item.editItem);
+        QTest::keyClicks(item.editItem, QStringLiteral("Network manual"));
+        item.cboUser->setFocus(Qt::TabFocusReason);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("Robin Baker"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && item.dateDue->isAncestorOf(focus))
+            << (focus ? describe(focus).toStdString() : "");
+        QTest::keyClicks(focus, data::formatShortDate(due));
+        QTest::keyClick(focus, Qt::Key_O, Qt::AltModifier);
+        EXPECT_TRUE(waitFor([&] { return !item.isVisible(); })) << "OK did not close the dialog";
+    });
+    click(form("TfrmLibBrowse"), "Add");
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(stored("LIBRARY.DBF", "ITEM", QStringLiteral("Network manual"), "USER").toString().trimmed(),
+              QStringLiteral("Robin Baker"));
+    EXPECT_EQ(stored("LIBRARY.DBF", "ITEM", QStringLiteral("Network manual"), "OUTDATE").toDate(),
+              QDate::currentDate());
+    EXPECT_EQ(stored("LIBRARY.DBF", "ITEM", QStringLiteral("Network manual"), "DUEDATE").toDate(), due);
+}
+
+TEST_F(VkwinKeys, WorkOrderFindTakesOnlyANumber) {
+    command("HelpDesk1");
+    QWidget* list = form("TfrmHDBrowse");
+    ASSERT_NE(list, nullptr);
+    ModalDriver driver;
+    driver.nextAny([](QWidget& find) {
+        auto* edit = find.findChild<QLineEdit*>();
+        ASSERT_NE(edit, nullptr);
+        QTest::keyClicks(edit, QStringLiteral("monitor"));
+        EXPECT_EQ(edit->text(), QString());
+        QTest::keyClicks(edit, QStringLiteral("2x"));
+        EXPECT_EQ(edit->text(), QStringLiteral("2"));
+        QTest::keyClick(edit, Qt::Key_Return);
+    });
+    click(list, "Find");
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_EQ(helpdesk::dmHD->tblTasks->fieldByName(QStringLiteral("WO_NUM"))->asInteger(), 2);
+}
+
+// Escape in a record's window or a graph window does what its Cancel or Close button does.
+TEST_F(VkwinKeys, EscapeCancelsARecordWindowAndClosesAGraphWindow) {
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        const char* window;
+    };
+    const Case cases[] = {
+        {"new work order",
+         [this] {
+             command("HelpDesk1");
+             click(form("TfrmHDBrowse"), "Add");
+         },
+         "TfrmHDDetail"},
+        {"work station",
+         [this] {
+             command("Inventory1");
+             click(form("TfrmInvBrowse"), "Edit");
+         },
+         "TfrmInvDetail"},
+        {"new purchase order",
+         [this] {
+             command("Purchasing1");
+             click(form("TfrmPOBrowse"), "Add");
+         },
+         "TfrmPODetail"},
+        {"graph",
+         [this] {
+             command("VelkorGraphs1");
+             click(form("TfrmGraphs"), "OK");
+         },
+         "TfrmGraphViewer"},
+        {"graph selector", [this] { command("VelkorGraphs1"); }, "TfrmGraphs"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        settle();
+        QPointer<QWidget> window = form(c.window);
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(activate(window));
+        QWidget* focus = QApplication::focusWidget();
+        QTest::keyClick(focus && window->isAncestorOf(focus) ? focus : window.data(), Qt::Key_Escape);
+        settle();
+        EXPECT_TRUE(!window || !window->isVisible());
+        command("CloseAll1");
+    }
+    // The new work order was dropped, not saved.
+    EXPECT_EQ(stored("TASKS.DBF", "WO_NUM", QStringLiteral("4"), "WO_NUM").toString(),
+              QStringLiteral("<no record 4>"));
+}
+
+// Tab leaves a list's grid for the window's next control and Shift+Tab comes back; a grid that edits
+// keeps Tab for its cells and leaves with Ctrl+Tab.
+TEST_F(VkwinKeys, TabLeavesAListsGrid) {
+    struct Case {
+        const char* command;
+        const char* window;
+    };
+    const Case lists[] = {
+        {"HelpDesk1", "TfrmHDBrowse"},    {"Inventory1", "TfrmInvBrowse"},
+        {"Purchasing1", "TfrmPOBrowse"},  {"Training1", "TfrmTRBrowse"},
+        {"Library1", "TfrmLibBrowse"},    {"VelkorReports1", "TfrmReportNotebook"},
+        {"DefineStaff1", "TfrmDefTable"}, {"EditaDataFile1", "TfrmEditTables"},
+    };
+    for (const Case& c : lists) {
+        SCOPED_TRACE(c.window);
+        command(c.command);
+        QWidget* window = form(c.window);
+        ASSERT_NE(window, nullptr);
+        auto* grid = window->findChild<ui::TDBGrid*>();
+        ASSERT_NE(grid, nullptr);
+        ASSERT_TRUE(activate(window));
+        grid->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), grid);
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QWidget* next = QApplication::focusWidget();
+        EXPECT_NE(next, grid);
+        EXPECT_TRUE(next && window->isAncestorOf(next));
+        if (next)
+            QTest::keyClick(next, Qt::Key_Backtab, Qt::ShiftModifier);
+        EXPECT_EQ(QApplication::focusWidget(), grid);
+        command("CloseAll1");
+    }
+
+    command("EditaDataFile1");
+    auto* files = form("TfrmEditTables");
+    ASSERT_NE(files, nullptr);
+    auto* chooser = files->findChild<QComboBox*>();
+    chooser->setCurrentIndex(chooser->findText(QStringLiteral("STAF.DBF"), Qt::MatchFixedString));
+    emit chooser->activated(chooser->currentIndex());
+    click(files, "Edit");
+    settle();
+    auto* grid = files->findChild<ui::TDBGrid*>();
+    ASSERT_TRUE(grid->editable());
+    grid->setFocus(Qt::TabFocusReason);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    QTest::keyClick(grid, Qt::Key_Tab);
+    QWidget* cell = QApplication::focusWidget();
+    EXPECT_TRUE(cell == grid || grid->isAncestorOf(cell));
+    EXPECT_EQ(grid->currentIndex().column(), 1);
+    QTest::keyClick(cell, Qt::Key_Tab, Qt::ControlModifier);
+    EXPECT_NE(QApplication::focusWidget(), grid);
+    EXPECT_TRUE(files->isAncestorOf(QApplication::focusWidget()));
+}
