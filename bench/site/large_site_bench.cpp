@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/site/report_roads.h"
 #include "core/new_data_directory.h"
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/hd_module.h"
@@ -280,6 +281,8 @@ std::map<std::string, double> measure(const fs::path& dir) {
         items.setIndexName({});
         openWorkstation(ws);
     });
+
+    measureReportRoads(dir, times);
 
     grid.setDataSource(nullptr);
     dmHD = nullptr;

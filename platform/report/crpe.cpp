@@ -7,6 +7,7 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QScreen>
+#include <functional>
 
 #include "platform/report/dbf_row_source.h"
 #include "platform/report/preview_window.h"
@@ -34,6 +35,18 @@ TCrpe::RowSourceFactory& defaultFactory() {
         return std::make_unique<DbfRowSource>(directory);
     };
     return factory;
+}
+
+// Pages are laid out while they are printed: a table that fails to read meanwhile ends the run.
+bool printOrFail(const std::function<bool()>& print, QString& error) {
+    try {
+        return print();
+    } catch (const Error& e) {
+        error = e.message();
+    } catch (const std::exception& e) {
+        error = QStringLiteral("The report could not be run: %1").arg(QString::fromLocal8Bit(e.what()));
+    }
+    return false;
 }
 
 }  // namespace
@@ -113,38 +126,39 @@ bool TCrpe::Execute() {
     if (!QFileInfo(path).isFile())
         return fail(QStringLiteral("File %1 is missing").arg(path));
 
-    PageModel pages;
+    // Pages are laid out as they are shown or printed; the report holds its tables open meanwhile.
+    std::unique_ptr<ReportPages> pages;
     try {
         const ReportDefinition definition = readReportDefinition(path);
         const RowSourceFactory& factory = factory_ ? factory_ : defaultFactory();
         if (!factory)
             return fail(QStringLiteral("No table engine is available to run reports."));
-        const std::unique_ptr<RowSource> source = factory(QFileInfo(path).absolutePath());
+        std::unique_ptr<RowSource> source = factory(QFileInfo(path).absolutePath());
         RunOptions options;
         options.title = ReportTitle;
         options.selection = SelectionFormula.join(QLatin1Char('\n'));
         options.groupSelection = GroupSelectionFormula.join(QLatin1Char('\n'));
-        pages = runReport(definition, *source, options);
-        if (pages.title.isEmpty())
-            pages.title = QFileInfo(path).completeBaseName();
+        pages = openReport(definition, std::move(source), options);
+        if (pages->title().isEmpty())
+            pages->setTitle(QFileInfo(path).completeBaseName());
+        if (Destination == ReportDestination::ToWindow) {
+            pages->page(0);  // a fault of the first page shows here, not in an empty window
+            if (preview_)
+                preview_->close();
+            preview_ = new PreviewWindow(std::move(pages), owner_);
+            placePreview(*preview_);
+            preview_->show();
+            return true;
+        }
     } catch (const Error& e) {
         return fail(e.message());
     } catch (const std::exception& e) {
         return fail(QStringLiteral("The report could not be run: %1").arg(QString::fromLocal8Bit(e.what())));
     }
 
-    if (Destination == ReportDestination::ToWindow) {
-        if (preview_)
-            preview_->close();
-        preview_ = new PreviewWindow(std::move(pages), owner_);
-        placePreview(*preview_);
-        preview_->show();
-        return true;
-    }
-
     if (UserPrinterSetup) {
         QPrinter asked(QPrinter::HighResolution);
-        fallBackToPdf(asked, pages.title);
+        fallBackToPdf(asked, pages->title());
         QPrintDialog dialog(&asked, owner_);
         if (dialog.exec() != QDialog::Accepted)
             return false;
@@ -167,15 +181,15 @@ bool TCrpe::Execute() {
             printer.setDuplex(printer_->duplex);
             printer.setColorMode(printer_->color);
         }
-        if (!printPages(pages, printer, &error))
+        if (!printOrFail([&] { return printPages(*pages, printer, &error); }, error))
             return fail(error);
         if (toFile)
             lastOutputFile_ = printer_->outputFile;
         return true;
     }
     // No printer set up: the pages go to a PDF file.
-    const QString pdf = defaultPdfPath(pages.title);
-    if (!writePdf(pages, pdf, &error))
+    const QString pdf = defaultPdfPath(pages->title());
+    if (!printOrFail([&] { return writePdf(*pages, pdf, &error); }, error))
         return fail(error);
     lastOutputFile_ = pdf;
     return true;

@@ -49,10 +49,27 @@ public:
                 case 'L':
                     return Value::ofBoolean(table_->getLogical(index));
                 case 'M':
-                    return Value::ofString(data::decodeText(table_->getMemo(index), data::CodePage::Windows1252));
+                    return Value::ofString(
+                        data::decodeText(table_->getMemo(index), data::CodePage::Windows1252));
                 default:
-                    return Value::ofString(data::decodeText(table_->getString(index), data::CodePage::Windows1252));
+                    return Value::ofString(
+                        data::decodeText(table_->getString(index), data::CodePage::Windows1252));
             }
+        } catch (const xbase::Error& e) {
+            throw Error(QStringLiteral("Table %1 could not be read: %2")
+                            .arg(QString::fromStdString(table_->path().filename().string()),
+                                 QString::fromStdString(e.what())));
+        }
+    }
+
+    std::int64_t position() const override {
+        return started_ && !table_->eof() ? std::int64_t(table_->recno()) : -1;
+    }
+
+    void seek(std::int64_t place) override {
+        try {
+            table_->goTo(std::uint32_t(place));
+            started_ = true;
         } catch (const xbase::Error& e) {
             throw Error(QStringLiteral("Table %1 could not be read: %2")
                             .arg(QString::fromStdString(table_->path().filename().string()),

@@ -44,6 +44,8 @@ public:
         return false;
     }
     Value value(int fieldIndex) override { return table_.records.at(pos_).second.at(size_t(fieldIndex)); }
+    std::int64_t position() const override { return pos_ < table_.records.size() ? std::int64_t(pos_) : -1; }
+    void seek(std::int64_t place) override { pos_ = size_t(place); }
 
 private:
     const MemoryRowSource::Table& table_;

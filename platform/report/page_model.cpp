@@ -19,6 +19,14 @@ const QPaintDevice* pointDevice() {
 
 }  // namespace
 
+bool PageSource::eachPage(const std::function<bool(const Page& page, int index)>& sink) {
+    const int count = pageCount();
+    for (int i = 0; i < count; ++i)
+        if (!sink(page(i), i))
+            return false;
+    return true;
+}
+
 QString itemText(const DrawItem& item, int pageIndex, int pageCount) {
     switch (item.pageField) {
         case DrawItem::PageField::PageNumber:

@@ -7,6 +7,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
 #include "platform/report/report_definition.h"
@@ -33,6 +34,33 @@ struct PageModel {
     QString title;
     QSizeF size{612, 792};
     std::vector<Page> pages;
+};
+
+// Pages to draw, one at a time: a report laid out as its pages are asked for, or pages laid out whole.
+// A page handed out stays valid until the next call of page().
+class PageSource {
+public:
+    virtual ~PageSource() = default;
+    virtual QString title() const = 0;
+    virtual QSizeF size() const = 0;
+    virtual int pageCount() = 0;
+    virtual const Page& page(int index) = 0;
+    // Hands every page in order to `sink` (which may stop the walk by answering false), holding
+    // no more than the page being handed; false when the sink stopped it.
+    virtual bool eachPage(const std::function<bool(const Page& page, int index)>& sink);
+};
+
+// Pages laid out whole.
+class ModelPages : public PageSource {
+public:
+    explicit ModelPages(const PageModel& model) : model_(model) {}
+    QString title() const override { return model_.title; }
+    QSizeF size() const override { return model_.size; }
+    int pageCount() override { return int(model_.pages.size()); }
+    const Page& page(int index) override { return model_.pages.at(size_t(index)); }
+
+private:
+    const PageModel& model_;
 };
 
 // The text a page shows for an item: a page number follows the item's own text.

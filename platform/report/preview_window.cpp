@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QScrollArea>
@@ -12,14 +13,27 @@
 
 #include "platform/report/print_destination.h"
 #include "platform/report/renderer.h"
+#include "platform/report/value.h"
 #include "platform/ui/message_box.h"
 
 namespace report {
 
 PreviewWindow::PreviewWindow(PageModel model, QWidget* owner)
     : QWidget(owner, Qt::Window), model_(std::move(model)) {
+    pages_ = std::make_unique<ModelPages>(model_);
+    setUp();
+}
+
+PreviewWindow::PreviewWindow(std::unique_ptr<PageSource> pages, QWidget* owner)
+    : QWidget(owner, Qt::Window), pages_(std::move(pages)) {
+    setUp();
+}
+
+PreviewWindow::~PreviewWindow() = default;
+
+void PreviewWindow::setUp() {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(model_.title);
+    setWindowTitle(pages_->title());
     const auto button = [this](const QString& text, const QString& tip) {
         auto* b = new QToolButton(this);
         b->setText(text);
@@ -89,7 +103,13 @@ bool PreviewWindow::print() {
     if (dialog.exec() != QDialog::Accepted)
         return false;
     QString error;
-    if (!printPages(model_, printer, &error)) {
+    bool printed = false;
+    try {
+        printed = printPages(*pages_, printer, &error);
+    } catch (const Error& e) {
+        error = e.message();
+    }
+    if (!printed) {
         ui::showError(error, {}, this);
         return false;
     }
@@ -119,7 +139,12 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void PreviewWindow::refresh() {
-    const int count = pageCount();
+    int count = 0;
+    try {
+        count = pageCount();
+    } catch (const Error& e) {
+        ui::showError(e.message(), {}, this);
+    }
     pageLabel_->setText(count ? QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(count)
                               : QStringLiteral("No pages"));
     first_->setEnabled(page_ > 0);
@@ -132,9 +157,16 @@ void PreviewWindow::refresh() {
         return;
     }
     const double ratio = devicePixelRatioF();
-    QImage page = renderPageImage(model_, page_, zoom_ * logicalDpiX() / 72.0 * ratio);
-    page.setDevicePixelRatio(ratio);
-    image_->setPixmap(QPixmap::fromImage(page));
+    try {
+        QImage page = renderPageImage(pages_->page(page_), pages_->size(), page_, count,
+                                      zoom_ * logicalDpiX() / 72.0 * ratio);
+        page.setDevicePixelRatio(ratio);
+        image_->setPixmap(QPixmap::fromImage(page));
+    } catch (const Error& e) {
+        // The page is laid out now, from tables that may have become unreadable since the report opened.
+        image_->clear();
+        ui::showError(e.message(), {}, this);
+    }
 }
 
 }  // namespace report

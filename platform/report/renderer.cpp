@@ -27,8 +27,7 @@ QRectF scaled(const QRectF& r, double k) {
     return QRectF(r.x() * k, r.y() * k, r.width() * k, r.height() * k);
 }
 
-bool paintAll(QPaintDevice& device, const PageModel& model, const std::function<bool()>& newPage,
-              QString* error) {
+bool paintAll(QPaintDevice& device, PageSource& pages, const std::function<bool()>& newPage, QString* error) {
     QPainter painter;
     if (!painter.begin(&device)) {
         if (error)
@@ -36,23 +35,26 @@ bool paintAll(QPaintDevice& device, const PageModel& model, const std::function<
         return false;
     }
     const double k = device.logicalDpiX() / 72.0;
-    for (size_t i = 0; i < model.pages.size(); ++i) {
+    const int count = pages.pageCount();
+    const bool whole = pages.eachPage([&](const Page& page, int i) {
         if (i > 0 && !newPage()) {
             if (error)
                 *error = QStringLiteral("A new page could not be started.");
-            painter.end();
             return false;
         }
-        paintPage(painter, model, int(i), k);
+        paintPage(painter, page, i, count, k);
+        return true;
+    });
+    if (!whole) {
+        painter.end();
+        return false;
     }
     return painter.end();
 }
 
 }  // namespace
 
-void paintPage(QPainter& painter, const PageModel& model, int index, double k) {
-    const Page& page = model.pages.at(size_t(index));
-    const int count = int(model.pages.size());
+void paintPage(QPainter& painter, const Page& page, int index, int count, double k) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
@@ -79,16 +81,24 @@ void paintPage(QPainter& painter, const PageModel& model, int index, double k) {
     painter.restore();
 }
 
-QImage renderPageImage(const PageModel& model, int index, double zoom) {
-    const QSize size(int(std::ceil(model.size.width() * zoom)), int(std::ceil(model.size.height() * zoom)));
+void paintPage(QPainter& painter, const PageModel& model, int index, double k) {
+    paintPage(painter, model.pages.at(size_t(index)), index, int(model.pages.size()), k);
+}
+
+QImage renderPageImage(const Page& page, QSizeF paper, int index, int count, double zoom) {
+    const QSize size(int(std::ceil(paper.width() * zoom)), int(std::ceil(paper.height() * zoom)));
     QImage image(size, QImage::Format_RGB32);
     const int dotsPerMeter = int(std::lround(72 * zoom / 0.0254));
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
     image.fill(Qt::white);
     QPainter painter(&image);
-    paintPage(painter, model, index, zoom);
+    paintPage(painter, page, index, count, zoom);
     return image;
+}
+
+QImage renderPageImage(const PageModel& model, int index, double zoom) {
+    return renderPageImage(model.pages.at(size_t(index)), model.size, index, int(model.pages.size()), zoom);
 }
 
 QString folderProblem(const QString& path) {
@@ -105,7 +115,7 @@ QString folderProblem(const QString& path) {
     return {};
 }
 
-bool writePdf(const PageModel& model, const QString& path, QString* error) {
+bool writePdf(PageSource& pages, const QString& path, QString* error) {
     if (const QString problem = folderProblem(path); !problem.isEmpty()) {
         if (error)
             *error = problem;
@@ -119,13 +129,13 @@ bool writePdf(const PageModel& model, const QString& path, QString* error) {
     }
     {
         QPdfWriter writer(&file);
-        writer.setTitle(model.title);
+        writer.setTitle(pages.title());
         writer.setCreator(QStringLiteral("Velkor"));
         writer.setResolution(600);
         writer.setPageLayout(
-            QPageLayout(QPageSize(model.size, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+            QPageLayout(QPageSize(pages.size(), QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
         if (!paintAll(
-                writer, model, [&] { return writer.newPage(); }, error)) {
+                writer, pages, [&] { return writer.newPage(); }, error)) {
             file.cancelWriting();
             return false;
         }
@@ -138,16 +148,26 @@ bool writePdf(const PageModel& model, const QString& path, QString* error) {
     return true;
 }
 
-bool printPages(const PageModel& model, QPrinter& printer, QString* error) {
+bool writePdf(const PageModel& model, const QString& path, QString* error) {
+    ModelPages pages(model);
+    return writePdf(pages, path, error);
+}
+
+bool printPages(PageSource& pages, QPrinter& printer, QString* error) {
     // A printer that prints to a file writes it whole or not at all, and says which folder failed.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty())
-        return writePdf(model, printer.outputFileName(), error);
+        return writePdf(pages, printer.outputFileName(), error);
     printer.setFullPage(true);
     printer.setPageLayout(
-        QPageLayout(QPageSize(model.size, QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
-    printer.setDocName(model.title);
+        QPageLayout(QPageSize(pages.size(), QPageSize::Point), QPageLayout::Portrait, QMarginsF()));
+    printer.setDocName(pages.title());
     return paintAll(
-        printer, model, [&] { return printer.newPage(); }, error);
+        printer, pages, [&] { return printer.newPage(); }, error);
+}
+
+bool printPages(const PageModel& model, QPrinter& printer, QString* error) {
+    ModelPages pages(model);
+    return printPages(pages, printer, error);
 }
 
 }  // namespace report

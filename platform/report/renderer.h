@@ -11,19 +11,26 @@ class QPrinter;
 
 namespace report {
 
-// Draws page `index` with `dotsPerPoint` device pixels per point, the paper's corner at (0, 0).
+// Draws `page`, number `index` of `count`, with `dotsPerPoint` device pixels per point, the paper's
+// corner at (0, 0).
+void paintPage(QPainter& painter, const Page& page, int index, int count, double dotsPerPoint);
 void paintPage(QPainter& painter, const PageModel& model, int index, double dotsPerPoint);
 
 // The page as a white image, `zoom` 1.0 being 72 pixels per inch.
+QImage renderPageImage(const Page& page, QSizeF paper, int index, int count, double zoom);
 QImage renderPageImage(const PageModel& model, int index, double zoom);
 
-// Writes every page to a PDF file; the file is complete or not written at all. False with `error`
-// set on failure, naming the folder when it is missing or cannot be written to.
+// Writes every page to a PDF file, a page at a time as it is laid out; the file is complete or not
+// written at all. False with `error` set on failure, naming the folder when it is missing or cannot be
+// written to.
+bool writePdf(PageSource& pages, const QString& path, QString* error);
 bool writePdf(const PageModel& model, const QString& path, QString* error);
 
-// Prints every page on `printer` with the report's paper size; a printer set to print to a PDF file
-// writes it as writePdf does. False with `error` set on failure.
+// Prints every page on `printer` with the report's paper size, a page at a time as it is laid out; a
+// printer set to print to a PDF file writes it as writePdf does. False with `error` set on failure.
+bool printPages(PageSource& pages, QPrinter& printer, QString* error);
 bool printPages(const PageModel& model, QPrinter& printer, QString* error);
+
 // Empty when a file may be written at `path`; else the message naming the missing or read-only folder.
 QString folderProblem(const QString& path);
 

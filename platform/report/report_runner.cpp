@@ -2,17 +2,23 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <numeric>
 #include <set>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/report/formula.h"
 #include "platform/report/value_format.h"
 
 namespace report {
-namespace {
+// Named, not anonymous: the report pages hold these parts.
+namespace paged {
 
 struct Slot {
     int table = 0;
@@ -180,8 +186,173 @@ std::optional<QString> linkKey(const Value& v) {
     return std::nullopt;
 }
 
-std::vector<Row> loadRows(Compiled& c, const std::vector<const Formula*>& selections) {
+// Sort keys as bytes that order as compareForSort orders their values (texts without trailing
+// blanks and case), and group keys as bytes equal when sameValue holds: a million rows keep a few
+// bytes each instead of their values.
+void appendKey(std::string& out, const Value& v, bool forSort, bool descending) {
+    const size_t start = out.size();
+    out.push_back(char(1 + int(v.type)));
+    switch (v.type) {
+        case ValueType::Null:
+            break;
+        case ValueType::Number: {
+            double n = v.number == 0 ? 0.0 : v.number;  // -0 is 0
+            std::uint64_t bits;
+            std::memcpy(&bits, &n, sizeof bits);
+            bits = (bits >> 63) ? ~bits : bits | (std::uint64_t(1) << 63);
+            for (int i = 7; i >= 0; --i)
+                out.push_back(char((bits >> (8 * i)) & 0xFF));
+            break;
+        }
+        case ValueType::String: {
+            qsizetype end = v.text.size();
+            while (end > 0 && v.text.at(end - 1) == QLatin1Char(' '))
+                --end;
+            for (qsizetype i = 0; i < end; ++i) {
+                char16_t u = v.text.at(i).unicode();
+                if (forSort)
+                    u = QChar(u).toCaseFolded().unicode();
+                u = u == 0 ? 1 : u;  // the two zero bytes below end the text
+                out.push_back(char(u >> 8));
+                out.push_back(char(u & 0xFF));
+            }
+            out.push_back(0);
+            out.push_back(0);
+            break;
+        }
+        case ValueType::Date: {
+            if (!v.date.isValid()) {
+                out.push_back(0);
+                break;
+            }
+            out.push_back(1);
+            const std::uint64_t day = std::uint64_t(v.date.toJulianDay() + (std::int64_t(1) << 40));
+            for (int i = 7; i >= 0; --i)
+                out.push_back(char((day >> (8 * i)) & 0xFF));
+            break;
+        }
+        case ValueType::Boolean:
+            out.push_back(char(v.boolean ? 1 : 0));
+            break;
+    }
+    // Every key is prefix-free, so turning its bytes over turns its order over.
+    if (descending)
+        for (size_t i = start; i < out.size(); ++i)
+            out[i] = char(~out[i]);
+}
+
+// The report's rows between their reading and their layout. Where every table can go back to a
+// record, a row is the place of its record in each table (a joined table without a match: none) and
+// its values are read again when the row is laid out; otherwise the values themselves are kept.
+class RowStore {
+public:
+    explicit RowStore(Compiled& c) : c_(c), tableCount_(c.tables.size()) {}
+
+    bool seekable() const { return seekable_; }
+    void setSeekable(bool seekable) { seekable_ = seekable; }
+    size_t size() const { return seekable_ ? places_.size() / tableCount_ : rows_.size(); }
+
+    void add(const std::vector<std::int64_t>& places, Row&& values) {
+        if (seekable_)
+            places_.insert(places_.end(), places.begin(), places.end());
+        else
+            rows_.push_back(std::move(values));
+    }
+
+    // The row's values, read again from the tables.
+    void read(size_t i, Row& out) {
+        if (!seekable_) {
+            out = rows_[i];
+            return;
+        }
+        out.values.assign(c_.slotList.size(), Value{});
+        for (size_t t = 0; t < tableCount_; ++t) {
+            const std::int64_t place = places_[i * tableCount_ + t];
+            if (place < 0)
+                continue;
+            TableReader& reader = *c_.tables[t].reader;
+            reader.seek(place);
+            for (size_t s = 0; s < c_.slotList.size(); ++s)
+                if (c_.slotList[s].table == int(t))
+                    out.values[s] = reader.value(c_.slotList[s].field);
+        }
+    }
+
+    void reorder(const std::vector<std::uint32_t>& order) {
+        if (seekable_) {
+            std::vector<std::int64_t> sorted;
+            sorted.reserve(places_.size());
+            for (std::uint32_t i : order)
+                sorted.insert(sorted.end(), places_.begin() + std::ptrdiff_t(i * tableCount_),
+                              places_.begin() + std::ptrdiff_t((i + 1) * tableCount_));
+            places_ = std::move(sorted);
+        } else {
+            std::vector<Row> sorted;
+            sorted.reserve(rows_.size());
+            for (std::uint32_t i : order)
+                sorted.push_back(std::move(rows_[i]));
+            rows_ = std::move(sorted);
+        }
+    }
+
+private:
+    Compiled& c_;
+    size_t tableCount_;
+    bool seekable_ = true;
+    std::vector<std::int64_t> places_;  // tableCount_ per row
+    std::vector<Row> rows_;
+};
+
+// What the layout needs of the rows besides their values: the keys, the order and the groups.
+struct SortedRows {
+    std::vector<std::vector<int>> groupStart, groupEnd;  // per group level, per row
+};
+
+// A row of the sorted and grouped report, for group selections: Sum and Count run over its group.
+class GroupedRow : public FormulaRow {
+public:
+    GroupedRow(Compiled& c, RowStore& store, const SortedRows& groups, int row, const Row& values,
+               std::map<std::pair<const void*, int>, Value>& known)
+        : c_(c), store_(store), groups_(groups), row_(row), context_(c, &values), known_(known) {}
+    Value field(int index) const override { return context_.field(index); }
+    Value formulaField(int index) const override { return context_.formulaField(index); }
+    Value summarize(const void* id, bool count, int level,
+                    const std::function<Value(const FormulaRow&)>& value) const override {
+        int begin = 0, end = int(store_.size());
+        if (level >= 0) {
+            begin = groups_.groupStart[size_t(level)][size_t(row_)];
+            end = groups_.groupEnd[size_t(level)][size_t(row_)];
+        }
+        const auto key = std::make_pair(id, begin);
+        if (const auto it = known_.find(key); it != known_.end())
+            return it->second;
+        double total = 0;
+        Row other;
+        for (int i = begin; i < end; ++i) {
+            store_.read(size_t(i), other);
+            const Value v = value(RowContext(c_, &other));
+            if (v.isNull() || v.isEmptyDate())
+                continue;
+            total += count ? 1 : v.number;
+        }
+        return known_[key] = Value::ofNumber(total);
+    }
+
+private:
+    Compiled& c_;
+    RowStore& store_;
+    const SortedRows& groups_;
+    int row_;
+    RowContext context_;
+    std::map<std::pair<const void*, int>, Value>& known_;
+};
+
+// Reads, joins, selects and sorts the rows; keeps their places (or values) in `store` in report order.
+// `groupConditions`: selections that use Sum or Count; a row stays when they hold for its group.
+SortedRows loadRows(Compiled& c, const std::vector<const Formula*>& selections,
+                    const std::vector<const Formula*>& groupConditions, RowStore& store) {
     const size_t slotCount = c.slotList.size();
+    const size_t tableCount = c.tables.size();
     // Selections over the first table alone are tested before the rest of a record is read.
     std::vector<const Formula*> early, late;
     std::set<int> earlySlots;
@@ -196,9 +367,82 @@ std::vector<Row> loadRows(Compiled& c, const std::vector<const Formula*>& select
             earlySlots.insert(used.begin(), used.end());
     }
 
-    std::vector<Row> rows;
+    std::vector<Formula> groupKeys, sortKeys;
+    for (size_t g = 0; g < c.def.groups.size(); ++g)
+        groupKeys.push_back(c.compile(c.def.groups[g].formula, QStringLiteral("Group %1").arg(g + 1)));
+    for (const SortKey& k : c.def.sort)
+        sortKeys.push_back(c.compile(k.formula, QStringLiteral("Sort key")));
+
+    // The records of each joined table by their link key: where they lie, or their values.
+    struct Match {
+        std::int64_t place = -1;
+        std::vector<std::pair<size_t, Value>> values;
+    };
+    bool seekable = true;
+    std::vector<std::unordered_map<QString, std::vector<Match>>> byKey(tableCount);
+    for (size_t t = 1; t < tableCount; ++t) {
+        Compiled::Table& table = c.tables[t];
+        while (table.reader->next()) {
+            const auto key = linkKey(table.reader->value(table.linkFieldIndex));
+            if (!key)
+                continue;
+            Match m;
+            m.place = table.reader->position();
+            seekable = seekable && m.place >= 0;
+            for (size_t s = 0; s < slotCount; ++s)
+                if (c.slotList[s].table == int(t))
+                    m.values.emplace_back(s, table.reader->value(c.slotList[s].field));
+            byKey[t][*key].push_back(std::move(m));
+        }
+    }
+
+    std::string sortArena, groupArena;
+    std::vector<size_t> sortAt{0}, groupAt{0};
+    std::vector<std::vector<std::uint32_t>> levelEnds(groupKeys.size());  // group bytes up to each level
+    std::vector<std::int64_t> places(tableCount, -1);
+    bool decided = false;
+
+    // Each row of the join, in turn: the later selections, then its keys, then into the store.
+    std::function<void(Row&, size_t)> join = [&](Row& row, size_t t) {
+        if (t < tableCount) {
+            const auto key = linkKey(row.values[size_t(c.tables[t].linkFromSlot)]);
+            const auto it = key ? byKey[t].find(*key) : byKey[t].end();
+            if (it == byKey[t].end()) {
+                places[t] = -1;
+                join(row, t + 1);
+                return;
+            }
+            for (const Match& m : it->second) {
+                Row copy = row;
+                for (const auto& [s, v] : m.values)
+                    copy.values[s] = v;
+                places[t] = m.place;
+                join(copy, t + 1);
+            }
+            return;
+        }
+        const RowContext ctx(c, &row);
+        if (!std::all_of(late.begin(), late.end(), [&](const Formula* f) { return f->holds(ctx); }))
+            return;
+        for (size_t k = 0; k < groupKeys.size(); ++k) {
+            const Value v = groupKeys[k].evaluate(ctx);
+            appendKey(sortArena, v, true, false);
+            appendKey(groupArena, v, false, false);
+            levelEnds[k].push_back(std::uint32_t(groupArena.size() - groupAt.back()));
+        }
+        for (size_t k = 0; k < sortKeys.size(); ++k)
+            appendKey(sortArena, sortKeys[k].evaluate(ctx), true, c.def.sort[k].descending);
+        sortAt.push_back(sortArena.size());
+        groupAt.push_back(groupArena.size());
+        store.add(places, std::move(row));
+    };
+
     TableReader& primary = *c.tables[0].reader;
     while (primary.next()) {
+        if (!decided) {
+            decided = true;
+            store.setSeekable(seekable && primary.position() >= 0);
+        }
         Row row{std::vector<Value>(slotCount)};
         for (int s : earlySlots)
             row.values[size_t(s)] = primary.value(c.slotList[size_t(s)].field);
@@ -208,50 +452,69 @@ std::vector<Row> loadRows(Compiled& c, const std::vector<const Formula*>& select
         for (size_t s = 0; s < slotCount; ++s)
             if (c.slotList[s].table == 0 && !earlySlots.count(int(s)))
                 row.values[s] = primary.value(c.slotList[s].field);
-        rows.push_back(std::move(row));
+        places[0] = primary.position();
+        join(row, 1);
     }
+    byKey.clear();
 
-    for (size_t t = 1; t < c.tables.size(); ++t) {
-        Compiled::Table& table = c.tables[t];
-        std::unordered_map<QString, std::vector<std::vector<std::pair<size_t, Value>>>> byKey;
-        while (table.reader->next()) {
-            const auto key = linkKey(table.reader->value(table.linkFieldIndex));
-            if (!key)
-                continue;
-            std::vector<std::pair<size_t, Value>> values;
-            for (size_t s = 0; s < slotCount; ++s)
-                if (c.slotList[s].table == int(t))
-                    values.emplace_back(s, table.reader->value(c.slotList[s].field));
-            byKey[*key].push_back(std::move(values));
-        }
-        std::vector<Row> joined;
-        for (Row& row : rows) {
-            const auto key = linkKey(row.values[size_t(table.linkFromSlot)]);
-            const auto it = key ? byKey.find(*key) : byKey.end();
-            if (it == byKey.end()) {
-                joined.push_back(std::move(row));
-                continue;
-            }
-            for (const auto& match : it->second) {
-                Row copy = row;
-                for (const auto& [s, v] : match)
-                    copy.values[s] = v;
-                joined.push_back(std::move(copy));
-            }
-        }
-        rows = std::move(joined);
-    }
+    const size_t n = store.size();
+    if (n > std::numeric_limits<std::uint32_t>::max())
+        throw Error(QStringLiteral("The report has more rows than it can sort."));
+    std::vector<std::uint32_t> order(n);
+    std::iota(order.begin(), order.end(), 0u);
+    const auto sortKey = [&](std::uint32_t i) {
+        return std::string_view(sortArena).substr(sortAt[i], sortAt[i + 1] - sortAt[i]);
+    };
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return sortKey(a) < sortKey(b); });
+    std::string().swap(sortArena);
+    store.reorder(order);
 
-    if (!late.empty()) {
-        std::vector<Row> kept;
-        for (Row& row : rows) {
-            const RowContext ctx(c, &row);
-            if (std::all_of(late.begin(), late.end(), [&](const Formula* f) { return f->holds(ctx); }))
-                kept.push_back(std::move(row));
+    // For each level, the range of rows of the group each row belongs to; `order` gives each row's
+    // place in the key arenas.
+    const size_t groupCount = groupKeys.size();
+    const auto groupPrefix = [&](std::uint32_t i, size_t g) {
+        return std::string_view(groupArena).substr(groupAt[i], levelEnds[g][i]);
+    };
+    const auto findGroups = [&](const std::vector<std::uint32_t>& keyOf) {
+        SortedRows found;
+        const size_t rows = keyOf.size();
+        found.groupStart.assign(groupCount, std::vector<int>(rows));
+        found.groupEnd.assign(groupCount, std::vector<int>(rows));
+        for (size_t g = 0; g < groupCount; ++g) {
+            int start = 0;
+            for (size_t i = 0; i < rows; ++i) {
+                if (i == 0 || groupPrefix(keyOf[i], g) != groupPrefix(keyOf[i - 1], g))
+                    start = int(i);
+                found.groupStart[g][i] = start;
+            }
+            int end = int(rows);
+            for (size_t i = rows; i-- > 0;) {
+                found.groupEnd[g][i] = end;
+                if (found.groupStart[g][i] == int(i))
+                    end = int(i);
+            }
         }
-        rows = std::move(kept);
+        return found;
+    };
+    SortedRows sorted = findGroups(order);
+    if (!groupConditions.empty()) {
+        std::map<std::pair<const void*, int>, Value> known;
+        std::vector<std::uint32_t> kept, keptKeys;
+        Row row;
+        for (size_t i = 0; i < n; ++i) {
+            store.read(i, row);
+            const GroupedRow grouped(c, store, sorted, int(i), row, known);
+            if (std::all_of(groupConditions.begin(), groupConditions.end(),
+                            [&](const Formula* f) { return f->holds(grouped); })) {
+                kept.push_back(std::uint32_t(i));
+                keptKeys.push_back(order[i]);
+            }
+        }
+        store.reorder(kept);
+        sorted = findGroups(keptKeys);  // the groups left, and their totals, are those of the rows kept
     }
-    return rows;
+    return sorted;
 }
 
 struct CompiledObject {
@@ -262,11 +525,21 @@ struct CompiledObject {
 // Far beyond any real report; stops a definition whose sections can never fit from printing forever.
 constexpr size_t kMaxPages = 100000;
 
+// Lays the rows out on pages. A pass goes through the whole report working out where each section
+// falls; only the pages asked for are built (their items made, the values of their rows read again),
+// and a pass stops after the last of them. So the first page costs one page's work, the page count
+// a pass that builds nothing, and a printed report one page held at a time.
 class Layout {
 public:
-    Layout(Compiled& c, const RunOptions& options) : c_(c), def_(c.def), options_(options) {
-        model_.title = options.title.isEmpty() ? def_.title : options.title;
-        model_.size = def_.page.pointSize();
+    Layout(Compiled& c, const RunOptions& options, RowStore& store, SortedRows sorted)
+        : c_(c),
+          def_(c.def),
+          options_(options),
+          store_(store),
+          groupStart_(std::move(sorted.groupStart)),
+          groupEnd_(std::move(sorted.groupEnd)) {
+        title_ = options.title.isEmpty() ? def_.title : options.title;
+        size_ = def_.page.pointSize();
         const auto compileArea = [&](const Area& area, const QString& where) {
             for (const Section& s : area)
                 for (const ReportObject& o : s.objects)
@@ -283,33 +556,54 @@ public:
         }
     }
 
-    // `groupConditions`: selections that use Sum or Count; a record stays when they hold for its group.
-    PageModel run(std::vector<Row> rows, const std::vector<const Formula*>& groupConditions = {}) {
-        rows_ = std::move(rows);
-        sortAndGroup();
-        if (!groupConditions.empty())
-            keepGroups(groupConditions);
-        const int last = int(rows_.size()) - 1;
-        const int groups = int(def_.groups.size());
-        const int innermost = groups - 1;
-        newPage(rows_.empty() ? -1 : 0, true);
-        placeArea(def_.reportHeader, rows_.empty() ? -1 : 0, -1, false, true);
-        for (int i = 0; i <= last; ++i) {
-            for (int g = 0; g < groups; ++g)
-                if (groupStart_[size_t(g)][size_t(i)] == i)
-                    placeArea(def_.groups[size_t(g)].header, i, g, false);
-            placeArea(def_.details, i, innermost, i == last);
-            for (int g = groups - 1; g >= 0; --g)
-                if (groupEnd_[size_t(g)][size_t(i)] == i + 1)
-                    placeArea(def_.groups[size_t(g)].footer, i, g, i == last);
+    const QString& title() const { return title_; }
+    void setTitle(const QString& title) { title_ = title; }
+    QSizeF size() const { return size_; }
+    int pagesBuilt() const { return pagesBuilt_; }
+
+    // One pass: pages `first` to `last` are built and handed to `sink` as each is finished (false from
+    // it stops the pass); the pass stops after `last` when `stopAfterLast`. Gives the number of pages
+    // the pass went through: all of them when it ran to the report's end.
+    int run(int first, int last, bool stopAfterLast, const std::function<bool(Page&&, int)>& sink) {
+        first_ = first;
+        last_ = last;
+        stopAfterLast_ = stopAfterLast;
+        sink_ = &sink;
+        pageIndex_ = -1;
+        cursor_ = pageTop_ = 0;
+        lastRow_ = -1;
+        breakPending_ = firstPageHeaderDue_ = false;
+        rowCache_.clear();
+        try {
+            const int rowCount = int(store_.size());
+            const int lastRow = rowCount - 1;
+            const int groups = int(def_.groups.size());
+            const int innermost = groups - 1;
+            newPage(rowCount == 0 ? -1 : 0, true);
+            placeArea(def_.reportHeader, rowCount == 0 ? -1 : 0, -1, false, true);
+            for (int i = 0; i <= lastRow; ++i) {
+                for (int g = 0; g < groups; ++g)
+                    if (groupStart_[size_t(g)][size_t(i)] == i)
+                        placeArea(def_.groups[size_t(g)].header, i, g, false);
+                placeArea(def_.details, i, innermost, i == lastRow);
+                for (int g = groups - 1; g >= 0; --g)
+                    if (groupEnd_[size_t(g)][size_t(i)] == i + 1)
+                        placeArea(def_.groups[size_t(g)].footer, i, g, i == lastRow);
+            }
+            breakPending_ = false;
+            placeArea(def_.reportFooter, lastRow, -1, true);
+            finishPage();
+        } catch (const Stop&) {
         }
-        breakPending_ = false;
-        placeArea(def_.reportFooter, last, -1, true);
-        finishPage();
-        return std::move(model_);
+        sink_ = nullptr;
+        return pageIndex_ + 1;
     }
 
 private:
+    struct Stop {};
+
+    bool building() const { return pageIndex_ >= first_ && pageIndex_ <= last_; }
+
     void compileObject(const ReportObject& o, const QString& where) {
         if (o.kind != ObjectKind::Field && o.kind != ObjectKind::Memo && o.kind != ObjectKind::Summary)
             return;
@@ -331,134 +625,42 @@ private:
         objects_[&o] = std::move(co);
     }
 
-    void sortAndGroup() {
-        std::vector<Formula> keys;
-        for (size_t g = 0; g < def_.groups.size(); ++g)
-            keys.push_back(c_.compile(def_.groups[g].formula, QStringLiteral("Group %1").arg(g + 1)));
-        for (const SortKey& s : def_.sort)
-            keys.push_back(c_.compile(s.formula, QStringLiteral("Sort key")));
-        std::vector<std::vector<Value>> keyValues(rows_.size());
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            const RowContext ctx(c_, &rows_[i]);
-            for (const Formula& k : keys)
-                keyValues[i].push_back(k.evaluate(ctx));
+    // The row's values, read again; a page's rows stay at hand while it is built.
+    const Row* rowAt(int i) {
+        if (i < 0 || i >= int(store_.size()))
+            return nullptr;
+        auto it = rowCache_.find(i);
+        if (it == rowCache_.end()) {
+            Row row;
+            store_.read(size_t(i), row);
+            it = rowCache_.emplace(i, std::move(row)).first;
         }
-        std::vector<size_t> order(rows_.size());
-        std::iota(order.begin(), order.end(), 0);
-        const size_t groupCount = def_.groups.size();
-        std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-            for (size_t k = 0; k < keys.size(); ++k) {
-                int cmp = compareForSort(keyValues[a][k], keyValues[b][k]);
-                if (k >= groupCount && def_.sort[k - groupCount].descending)
-                    cmp = -cmp;
-                if (cmp != 0)
-                    return cmp < 0;
-            }
-            return false;
-        });
-        std::vector<Row> sorted;
-        keys_.clear();
-        for (size_t i : order) {
-            sorted.push_back(std::move(rows_[i]));
-            keys_.push_back(std::move(keyValues[i]));
-        }
-        rows_ = std::move(sorted);
-        findGroups();
+        return &it->second;
     }
 
-    // For each level, the range of rows of the group each row belongs to.
-    void findGroups() {
-        const size_t groupCount = def_.groups.size();
-        const std::vector<std::vector<Value>>& sortedKeys = keys_;
-        const int n = int(rows_.size());
-        groupStart_.assign(groupCount, std::vector<int>(size_t(n)));
-        groupEnd_.assign(groupCount, std::vector<int>(size_t(n)));
-        for (size_t g = 0; g < groupCount; ++g) {
-            int start = 0;
-            for (int i = 0; i < n; ++i) {
-                bool changed = i == 0;
-                for (size_t k = 0; k <= g && !changed; ++k)
-                    changed = !sameValue(sortedKeys[size_t(i)][k], sortedKeys[size_t(i - 1)][k]);
-                if (changed)
-                    start = i;
-                groupStart_[g][size_t(i)] = start;
-            }
-            int end = n;
-            for (int i = n - 1; i >= 0; --i) {
-                groupEnd_[g][size_t(i)] = end;
-                if (groupStart_[g][size_t(i)] == i)
-                    end = i;
-            }
-        }
-    }
-
-    // A record of the sorted and grouped report, for group selections: Sum and Count run over its group.
-    class GroupedRow : public FormulaRow {
-    public:
-        GroupedRow(const Layout& layout, int row, std::map<std::pair<const void*, int>, Value>& known)
-            : layout_(layout), row_(row), context_(layout.c_, &layout.rows_[size_t(row)]), known_(known) {}
-        Value field(int index) const override { return context_.field(index); }
-        Value formulaField(int index) const override { return context_.formulaField(index); }
-        Value summarize(const void* id, bool count, int level,
-                        const std::function<Value(const FormulaRow&)>& value) const override {
-            int begin = 0, end = int(layout_.rows_.size());
-            if (level >= 0) {
-                begin = layout_.groupStart_[size_t(level)][size_t(row_)];
-                end = layout_.groupEnd_[size_t(level)][size_t(row_)];
-            }
-            const auto key = std::make_pair(id, begin);
-            if (const auto it = known_.find(key); it != known_.end())
-                return it->second;
-            double total = 0;
-            for (int i = begin; i < end; ++i) {
-                const Value v = value(RowContext(layout_.c_, &layout_.rows_[size_t(i)]));
-                if (v.isNull() || v.isEmptyDate())
-                    continue;
-                total += count ? 1 : v.number;
-            }
-            return known_[key] = Value::ofNumber(total);
-        }
-
-    private:
-        const Layout& layout_;
-        int row_;
-        RowContext context_;
-        std::map<std::pair<const void*, int>, Value>& known_;
-    };
-
-    void keepGroups(const std::vector<const Formula*>& conditions) {
-        std::map<std::pair<const void*, int>, Value> known;
-        std::vector<char> keep(rows_.size());
-        for (size_t i = 0; i < rows_.size(); ++i) {
-            const GroupedRow row(*this, int(i), known);
-            keep[i] = std::all_of(conditions.begin(), conditions.end(),
-                                  [&](const Formula* f) { return f->holds(row); });
-        }
-        std::vector<Row> rows;
-        std::vector<std::vector<Value>> keys;
-        for (size_t i = 0; i < rows_.size(); ++i)
-            if (keep[i]) {
-                rows.push_back(std::move(rows_[i]));
-                keys.push_back(std::move(keys_[i]));
-            }
-        rows_ = std::move(rows);
-        keys_ = std::move(keys);
-        findGroups();  // the groups left, and their totals, are those of the records kept
-    }
-
-    const Row* rowAt(int i) const { return i >= 0 && i < int(rows_.size()) ? &rows_[size_t(i)] : nullptr; }
-
-    Value summary(const ReportObject& o, const Formula& f, int row, int level) const {
-        int begin = 0, end = int(rows_.size());
+    // Worked out once per group (or report) and kept: the pages holding it may be built again.
+    Value summary(const ReportObject& o, const Formula& f, int row, int level) {
+        int begin = 0, end = int(store_.size());
         if (!o.overReport && level >= 0 && row >= 0) {
             begin = groupStart_[size_t(level)][size_t(row)];
             end = groupEnd_[size_t(level)][size_t(row)];
         }
+        const auto known = summaries_.find({&o, begin});
+        if (known != summaries_.end())
+            return known->second;
+        const Value v = summarise(o, f, begin, end);
+        summaries_.emplace(std::make_pair(&o, begin), v);
+        return v;
+    }
+
+    Value summarise(const ReportObject& o, const Formula& f, int begin, int end) {
         double sum = 0;
         int count = 0;
         Value best;
+        Row row;
         for (int i = begin; i < end; ++i) {
-            const Value v = f.evaluate(RowContext(c_, &rows_[size_t(i)]));
+            store_.read(size_t(i), row);
+            const Value v = f.evaluate(RowContext(c_, &row));
             if (v.isNull() || v.isEmptyDate())
                 continue;
             ++count;
@@ -500,7 +702,9 @@ private:
 
     // Every object of the section but the growing memos, at `top`.
     void emitFixed(const Section& s, double top, int row, int level, bool memosToo) {
-        Page& page = model_.pages.back();
+        if (!building())
+            return;
+        Page& page = page_;
         const RowContext ctx(c_, rowAt(row));
         for (const ReportObject& o : s.objects) {
             switch (o.kind) {
@@ -538,7 +742,7 @@ private:
                     DrawItem item = textItem(o, top, QString());
                     switch (o.special) {
                         case SpecialField::Title:
-                            item.text = model_.title;
+                            item.text = title_;
                             break;
                         case SpecialField::PrintDate:
                             item.text = formatValue(Value::ofDate(options_.printDate), o.format);
@@ -566,20 +770,26 @@ private:
         }
     }
 
-    QStringList memoLines(const ReportObject& o, int row) const {
+    QStringList memoLines(const ReportObject& o, int row) {
         const Value v = objects_.at(&o).formula.evaluate(RowContext(c_, rowAt(row)));
         return wrapText(o.font, formatValue(v, o.format), std::max(o.rect.width(), 1.0));
     }
 
     double bodyTop() const { return def_.page.marginTop + areaHeight(def_.pageHeader); }
     double bodyBottom() const {
-        return model_.size.height() - def_.page.marginBottom - areaHeight(def_.pageFooter);
+        return size_.height() - def_.page.marginBottom - areaHeight(def_.pageFooter);
     }
 
     void newPage(int row, bool first = false) {
         if (!first)
             finishPage();
-        model_.pages.emplace_back();
+        ++pageIndex_;
+        if (size_t(pageIndex_) >= kMaxPages)
+            throw Error(QStringLiteral("The report runs to more than %1 pages.").arg(kMaxPages));
+        if (stopAfterLast_ && pageIndex_ > last_)
+            throw Stop{};
+        page_ = Page{};
+        rowCache_.clear();
         cursor_ = def_.page.marginTop;
         pageTop_ = cursor_;
         // The report header opens the first page, above the page header.
@@ -610,6 +820,11 @@ private:
                 continue;
             emitFixed(s, top, lastRow_, -1, true);
             top += s.height;
+        }
+        if (building()) {
+            ++pagesBuilt_;
+            if (!(*sink_)(std::move(page_), pageIndex_))
+                throw Stop{};
         }
     }
 
@@ -690,21 +905,31 @@ private:
 
     void emitLines(const ReportObject* o, const QStringList& lines, qsizetype from, qsizetype count,
                    double top, double lh) {
+        if (!building())
+            return;
         for (qsizetype k = 0; k < count; ++k) {
             DrawItem item = textItem(*o, 0, lines[from + k]);
             item.rect = QRectF(o->rect.x() + def_.page.marginLeft, top + double(k) * lh, o->rect.width(), lh);
-            model_.pages.back().items.push_back(item);
+            page_.items.push_back(item);
         }
     }
 
     Compiled& c_;
     const ReportDefinition& def_;
     RunOptions options_;
-    PageModel model_;
+    RowStore& store_;
+    QString title_;
+    QSizeF size_;
     std::map<const ReportObject*, CompiledObject> objects_;
-    std::vector<Row> rows_;
-    std::vector<std::vector<Value>> keys_;  // each row's group and sort keys
     std::vector<std::vector<int>> groupStart_, groupEnd_;
+    std::map<std::pair<const ReportObject*, int>, Value> summaries_;
+    std::unordered_map<int, Row> rowCache_;
+    int first_ = 0, last_ = -1;
+    bool stopAfterLast_ = false;
+    const std::function<bool(Page&&, int)>* sink_ = nullptr;
+    int pageIndex_ = -1;
+    int pagesBuilt_ = 0;
+    Page page_;
     double cursor_ = 0;
     double pageTop_ = 0;
     int lastRow_ = -1;
@@ -712,31 +937,126 @@ private:
     bool firstPageHeaderDue_ = false;
 };
 
-}  // namespace
+}  // namespace paged
 
-PageModel runReport(const ReportDefinition& definition, RowSource& source, const RunOptions& options) {
+using namespace paged;
+
+struct ReportPages::Parts {
+    Parts(const ReportDefinition& d, RowSource& source, std::unique_ptr<RowSource> owned)
+        : definition(d), ownedSource(std::move(owned)), compiled(definition, source), store(compiled) {}
+
+    ReportDefinition definition;
+    std::unique_ptr<RowSource> ownedSource;
+    Compiled compiled;
+    RowStore store;
+    std::unique_ptr<Layout> layout;
+};
+
+ReportPages::ReportPages(const ReportDefinition& definition, RowSource& source, const RunOptions& options,
+                         std::unique_ptr<RowSource> owned) {
     if (definition.tables.empty())
         throw Error(QStringLiteral("The report names no table."));
-    Compiled compiled(definition, source);
+    parts_ = std::make_unique<Parts>(definition, source, std::move(owned));
+    Compiled& compiled = parts_->compiled;
+    const ReportDefinition& def = parts_->definition;
     // Group selections hold for the records of the groups they keep; a group selection over record
     // fields (such as a date range) is therefore tested on each record as it is read, and one that
     // uses Sum or Count on the records' groups once they are grouped.
     const Formula selections[] = {
-        compiled.compileSelection(definition.recordSelection,
-                                  QStringLiteral("The report's record selection")),
+        compiled.compileSelection(def.recordSelection, QStringLiteral("The report's record selection")),
         compiled.compileSelection(options.selection, QStringLiteral("Selection formula")),
-        compiled.compileSelection(definition.groupSelection, QStringLiteral("The report's group selection"),
-                                  true),
+        compiled.compileSelection(def.groupSelection, QStringLiteral("The report's group selection"), true),
         compiled.compileSelection(options.groupSelection, QStringLiteral("Group selection formula"), true),
     };
-    Layout layout(compiled, options);  // compiles the objects' formulas: every error before any record
+    // The objects' formulas are compiled before any record is read: every error before a page.
+    const auto check = std::make_unique<Layout>(compiled, options, parts_->store, SortedRows{});
     std::vector<const Formula*> list, groupConditions;
     for (const Formula& f : selections)
         (f.usesSummaries() ? groupConditions : list).push_back(&f);
-    return layout.run(loadRows(compiled, list), groupConditions);
+    SortedRows sorted = loadRows(compiled, list, groupConditions, parts_->store);
+    parts_->layout = std::make_unique<Layout>(compiled, options, parts_->store, std::move(sorted));
 }
 
-void checkFormula(const ReportDefinition& definition, RowSource& source, const QString& text, FormulaUse use) {
+ReportPages::~ReportPages() = default;
+
+QString ReportPages::title() const {
+    return parts_->layout->title();
+}
+
+QSizeF ReportPages::size() const {
+    return parts_->layout->size();
+}
+
+void ReportPages::setTitle(const QString& title) {
+    parts_->layout->setTitle(title);
+}
+
+int ReportPages::pageCount() {
+    if (count_ < 0)
+        count_ = parts_->layout->run(0, -1, false, [](Page&&, int) { return true; });
+    return count_;
+}
+
+const Page& ReportPages::page(int index) {
+    const auto held = held_.find(index);
+    if (held != held_.end())
+        return held->second;
+    // The pages held are the few nearest the one asked for.
+    while (held_.size() >= kHeldPages) {
+        auto farthest = held_.begin();
+        for (auto it = held_.begin(); it != held_.end(); ++it)
+            if (std::abs(it->first - index) > std::abs(farthest->first - index))
+                farthest = it;
+        held_.erase(farthest);
+    }
+    Page built;
+    parts_->layout->run(index, index, true, [&](Page&& page, int) {
+        built = std::move(page);
+        return true;
+    });
+    return held_.emplace(index, std::move(built)).first->second;
+}
+
+bool ReportPages::eachPage(const std::function<bool(const Page& page, int index)>& sink) {
+    bool whole = true;
+    const int passed =
+        parts_->layout->run(0, std::numeric_limits<int>::max(), false, [&](Page&& page, int index) {
+            whole = sink(page, index);
+            return whole;
+        });
+    if (whole)
+        count_ = passed;
+    return whole;
+}
+
+int ReportPages::pagesBuilt() const {
+    return parts_->layout->pagesBuilt();
+}
+
+PageModel ReportPages::allPages() {
+    PageModel model;
+    model.title = title();
+    model.size = size();
+    eachPage([&](const Page& page, int) {
+        model.pages.push_back(page);
+        return true;
+    });
+    return model;
+}
+
+std::unique_ptr<ReportPages> openReport(const ReportDefinition& definition, std::unique_ptr<RowSource> source,
+                                        const RunOptions& options) {
+    RowSource& tables = *source;
+    return std::unique_ptr<ReportPages>(new ReportPages(definition, tables, options, std::move(source)));
+}
+
+PageModel runReport(const ReportDefinition& definition, RowSource& source, const RunOptions& options) {
+    ReportPages pages(definition, source, options, nullptr);
+    return pages.allPages();
+}
+
+void checkFormula(const ReportDefinition& definition, RowSource& source, const QString& text,
+                  FormulaUse use) {
     std::unique_ptr<Compiled> compiled;
     try {
         compiled = std::make_unique<Compiled>(definition, source);

@@ -1,9 +1,11 @@
 #pragma once
 // Runs a report definition over its tables: opens them read-only, joins the linked tables, selects,
-// sorts, groups, summarises and lays the sections out on pages.
+// sorts, groups, summarises and lays the sections out on pages, a page at a time as they are asked for.
 
 #include <QDate>
 #include <QString>
+#include <map>
+#include <memory>
 
 #include "platform/report/page_model.h"
 #include "platform/report/report_definition.h"
@@ -18,8 +20,56 @@ struct RunOptions {
     QDate printDate = QDate::currentDate();
 };
 
-// Checks every formula before reading a record; throws Error on any fault, having printed nothing.
+class ReportPages;
+
+// Opens the report's tables from `source`, which the pages keep. Checks every formula before reading a
+// record; throws Error on any fault, having laid out nothing.
+std::unique_ptr<ReportPages> openReport(const ReportDefinition& definition, std::unique_ptr<RowSource> source,
+                                        const RunOptions& options = {});
+
+// Every page at once, for short reports. Checks every formula before reading a record; throws Error
+// on any fault, having printed nothing.
 PageModel runReport(const ReportDefinition& definition, RowSource& source, const RunOptions& options = {});
+
+// A report ready to be laid out: its formulas checked, its rows read, joined, selected and sorted.
+// Only where each row lies in its table and its sort and group keys are kept, not its values, so a
+// report of a million records holds some tens of bytes for each (a table that cannot seek back keeps
+// its values). Pages are laid out as they are asked for and only a few are held; every pass reads
+// the rows of the pages it builds again from their tables, which the report keeps open.
+class ReportPages : public PageSource {
+public:
+    ~ReportPages() override;
+
+    QString title() const override;
+    QSizeF size() const override;
+    void setTitle(const QString& title);
+    // A pass through the report that builds no page, the first time it is asked.
+    int pageCount() override;
+    // Built when it is not held: a pass that builds that page alone.
+    const Page& page(int index) override;
+    // One pass that builds each page and hands it over, holding one page at a time.
+    bool eachPage(const std::function<bool(const Page& page, int index)>& sink) override;
+    // Every page, laid out whole (short reports, tests).
+    PageModel allPages();
+
+    // Pages whose items were made so far, and pages held now: what the report has cost.
+    int pagesBuilt() const;
+    int pagesHeld() const { return int(held_.size()); }
+
+    static constexpr size_t kHeldPages = 8;
+
+private:
+    friend std::unique_ptr<ReportPages> openReport(const ReportDefinition&, std::unique_ptr<RowSource>,
+                                                   const RunOptions&);
+    friend PageModel runReport(const ReportDefinition&, RowSource&, const RunOptions&);
+    ReportPages(const ReportDefinition& definition, RowSource& source, const RunOptions& options,
+                std::unique_ptr<RowSource> owned);
+
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    std::map<int, Page> held_;
+    int count_ = -1;
+};
 
 enum class FormulaUse { Value, Selection, GroupSelection };
 

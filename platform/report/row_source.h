@@ -3,6 +3,7 @@
 // walk its records (deleted ones are skipped), read typed field values and memo texts.
 
 #include <QString>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -28,6 +29,12 @@ public:
     // The current record's value of a field: text without trailing blanks, the empty date for an
     // empty date field, a memo's whole text.
     virtual Value value(int fieldIndex) = 0;
+
+    // The current record's place, to come back to it with seek(); -1 from a reader that cannot go
+    // back, whose records the report engine then keeps in memory as it reads them.
+    virtual std::int64_t position() const { return -1; }
+    // Makes the record at `place` (as position() gave it) the current one.
+    virtual void seek(std::int64_t place) { (void)place; }
 
     // -1 when the table has no such field; names compare without regard to case.
     int fieldIndex(const QString& name) const;

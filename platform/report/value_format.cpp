@@ -1,6 +1,5 @@
 #include "platform/report/value_format.h"
 
-#include <QRegularExpression>
 #include <cmath>
 
 namespace report {
@@ -14,8 +13,15 @@ QString formatNumber(double n, const QString& format, int defaultDecimals) {
         QString s = QString::number(n, 'f', decimals);
         return s.startsWith(QLatin1Char('-')) && s.toDouble() == 0 ? s.mid(1) : s;
     }
-    const qsizetype first = format.indexOf(QRegularExpression(QStringLiteral("[#0]")));
-    const qsizetype last = format.lastIndexOf(QRegularExpression(QStringLiteral("[#0]")));
+    // The digit places: from the first '#' or '0' to the last.
+    qsizetype first = -1, last = -1;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format.at(i) == QLatin1Char('#') || format.at(i) == QLatin1Char('0')) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    }
     if (first < 0)
         return format;
     const QString prefix = format.left(first), suffix = format.mid(last + 1);

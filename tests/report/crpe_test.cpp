@@ -4,6 +4,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -11,6 +14,7 @@
 #include "platform/report/crpe.h"
 #include "platform/report/formula.h"
 #include "platform/report/preview_window.h"
+#include "platform/report/report_runner.h"
 #include "platform/report/shipped_reports.h"
 #include "tests/report/report_fixtures.h"
 #include "tests/support/scripted_messages.h"
@@ -212,4 +216,43 @@ TEST_F(CrpeTest, PreviewWindowPagesZoomsAndCloses) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(preview.isNull());
     EXPECT_EQ(engine.ReportWindowHandle(), nullptr);
+}
+
+// However long the report, the preview opens having laid out its first page only, and holds no more
+// than a few pages while the reader goes through it; printed, the pages go out one at a time.
+TEST_F(CrpeTest, ALongReportIsLaidOutAsItsPagesAreShown) {
+    for (int i = 0; i < 3000; ++i)
+        tables.addRecord("TASKS.DBF",
+                         {{"WO_NUM", 1000 + i}, {"REQUEST", QStringLiteral("Requestor %1").arg(i % 97)}});
+    {
+        // The status report, on the fields these work orders have.
+        QFile file(dir.filePath("WOSTATUS.RPT"));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray text = file.readAll();
+        text.replace("OPENDATE", "REQDATE").replace("CLSDDATE", "COMPLETED");
+        file.resize(0);
+        file.write(text);
+    }
+    engine.Destination = ReportDestination::ToWindow;
+    engine.ReportName = dir.filePath("WOSTATUS.RPT");
+    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+    QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+    ASSERT_TRUE(preview);
+    auto* pages = dynamic_cast<ReportPages*>(&preview->pages());
+    ASSERT_NE(pages, nullptr);
+    EXPECT_EQ(pages->pagesBuilt(), 1) << "page 1 shown, nothing else laid out";
+    const int count = preview->pageCount();
+    ASSERT_GT(count, 40);
+    EXPECT_EQ(preview->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(count));
+    for (int i = 1; i < count; ++i) {
+        preview->nextButton()->click();
+        EXPECT_LE(pages->pagesHeld(), int(ReportPages::kHeldPages));
+    }
+    EXPECT_EQ(preview->pageIndex(), count - 1);
+    preview->close();
+
+    engine.Destination = ReportDestination::ToPrinter;
+    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+    EXPECT_EQ(fixtures::pdfPageCount(pdf()), count);
+    EXPECT_TRUE(fixtures::pdfText(pdf(), count).contains(QStringLiteral("Page %1 of %1").arg(count)));
 }

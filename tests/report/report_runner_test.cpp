@@ -150,8 +150,10 @@ TEST_F(RunnerTest, AGroupSelectionKeepsTheGroupsWhoseSumOrCountHolds) {
         {"Sum ({Tasks.CHARGE}, {Tasks.TYPE}) >= 70", "", {"Printer"}, "70.00"},
         {"Count ({Tasks.WO_NUM}, { tasks.type }) = 1", "", {"Software"}, "5.00"},
         // With a date range as the catalogue gives it: only the records in it are summed.
-        {"Sum ({Tasks.CHARGE}) > 1", "{Tasks.COMPLETED} in Date (1997, 01, 01) to Date (1997, 12, 31)",
-         {"Software"}, "5.00"},
+        {"Sum ({Tasks.CHARGE}) > 1",
+         "{Tasks.COMPLETED} in Date (1997, 01, 01) to Date (1997, 12, 31)",
+         {"Software"},
+         "5.00"},
         {"Sum ({Tasks.CHARGE}) > 1000", "", {}, "0.00"},
     };
     for (const Case& c : cases) {
@@ -178,7 +180,9 @@ TEST_F(RunnerTest, SumAndCountServeOnlyGroupSelectionsOfKnownGroups) {
          "only in a group selection"},
         {[](ReportDefinition& d, RunOptions&) { d.details[0].objects[0].formula = "Sum ({Tasks.CHARGE})"; },
          "only in a group selection"},
-        {[](ReportDefinition& d, RunOptions&) { d.groupSelection = "Sum ({Tasks.CHARGE}, {Tasks.WO_NUM}) > 1"; },
+        {[](ReportDefinition& d, RunOptions&) {
+             d.groupSelection = "Sum ({Tasks.CHARGE}, {Tasks.WO_NUM}) > 1";
+         },
          "no group on {Tasks.WO_NUM}"},
         {[](ReportDefinition& d, RunOptions&) { d.groupSelection = "Sum ({Tasks.TYPE}) > 1"; }, "needs"},
         {[](ReportDefinition& d, RunOptions&) { d.groupSelection = "Sum (Count ({Tasks.WO_NUM})) > 1"; },
@@ -264,4 +268,122 @@ TEST_F(RunnerTest, RunTimeFaultStopsTheRun) {
     RunOptions options;
     options.selection = "100 / ({Tasks.WO_NUM} - 3) > 0";
     EXPECT_THROW(runReport(byType, tables, options), Error);
+}
+
+namespace {
+
+class Forwarding : public RowSource {
+public:
+    explicit Forwarding(RowSource& target) : target_(target) {}
+    std::unique_ptr<TableReader> openTable(const QString& name) override { return target_.openTable(name); }
+
+private:
+    RowSource& target_;
+};
+
+// Counts the values read from its tables.
+class CountingSource : public RowSource {
+public:
+    explicit CountingSource(RowSource& target) : target_(target) {}
+    std::unique_ptr<TableReader> openTable(const QString& name) override {
+        return std::make_unique<Reader>(target_.openTable(name), valuesRead);
+    }
+    int valuesRead = 0;
+
+private:
+    class Reader : public TableReader {
+    public:
+        Reader(std::unique_ptr<TableReader> inner, int& count) : inner_(std::move(inner)), count_(count) {}
+        const std::vector<FieldInfo>& fields() const override { return inner_->fields(); }
+        bool next() override { return inner_->next(); }
+        Value value(int index) override {
+            ++count_;
+            return inner_->value(index);
+        }
+        std::int64_t position() const override { return inner_->position(); }
+        void seek(std::int64_t place) override { inner_->seek(place); }
+
+    private:
+        std::unique_ptr<TableReader> inner_;
+        int& count_;
+    };
+    RowSource& target_;
+};
+
+class LongReport : public RunnerTest {
+protected:
+    void SetUp() override {
+        RunnerTest::SetUp();
+        for (int i = 0; i < 2000; ++i)
+            tables.addRecord(
+                "TASKS.DBF",
+                {{"WO_NUM", 100 + i}, {"TYPE", i % 3 ? "Printer" : "Network"}, {"CHARGE", i % 7}});
+        ReportObject pageNofM;
+        pageNofM.kind = ObjectKind::Special;
+        pageNofM.special = SpecialField::PageNofM;
+        pageNofM.rect = QRectF(300, 0, 100, 12);
+        byType.pageFooter.push_back(section({pageNofM}));
+    }
+};
+
+}  // namespace
+
+// A page is laid out when it is asked for: the first costs one page, the count a pass that builds
+// none, and only a few pages are held however far the reader pages; every page is the one the whole
+// report has in that place.
+TEST_F(LongReport, PagesAreLaidOutAsTheyAreAskedFor) {
+    const PageModel whole = runReport(byType, tables);
+    ASSERT_GT(whole.pages.size(), 2 * ReportPages::kHeldPages);
+    const auto pageText = [](const Page& page, int index, int count) {
+        QStringList out;
+        for (const DrawItem& item : page.items)
+            out << itemText(item, index, count);
+        return out;
+    };
+    const int count = int(whole.pages.size());
+
+    auto pages = openReport(byType, std::make_unique<Forwarding>(tables));
+    EXPECT_EQ(pages->pagesBuilt(), 0) << "opening reads and sorts the rows, and lays out nothing";
+    EXPECT_EQ(pageText(pages->page(0), 0, count), pageText(whole.pages[0], 0, count));
+    EXPECT_EQ(pages->pagesBuilt(), 1);
+    EXPECT_EQ(pages->pageCount(), count);
+    EXPECT_EQ(pages->pagesBuilt(), 1) << "counting the pages builds none";
+    EXPECT_EQ(pageText(pages->page(count - 1), count - 1, count),
+              pageText(whole.pages[size_t(count - 1)], count - 1, count));
+    for (int i = 0; i < count; ++i) {
+        EXPECT_EQ(pageText(pages->page(i), i, count), pageText(whole.pages[size_t(i)], i, count)) << i;
+        EXPECT_LE(pages->pagesHeld(), int(ReportPages::kHeldPages));
+    }
+
+    int handed = 0;
+    const int built = pages->pagesBuilt();
+    EXPECT_TRUE(pages->eachPage([&](const Page& page, int index) {
+        EXPECT_EQ(index, handed);
+        EXPECT_EQ(pageText(page, index, count), pageText(whole.pages[size_t(index)], index, count));
+        ++handed;
+        return true;
+    }));
+    EXPECT_EQ(handed, count);
+    EXPECT_EQ(pages->pagesBuilt(), built + count) << "one pass for a printed report";
+}
+
+// Between reading and layout the rows are kept as places in their tables: the values of a page are
+// read again when it is built, and no more than its rows' (and the summaries it shows).
+TEST_F(LongReport, APageReadsTheValuesOfItsOwnRows) {
+    byType.reportFooter.clear();
+    for (auto& group : byType.groups)
+        group.footer.clear();
+    auto counting = std::make_unique<CountingSource>(tables);
+    CountingSource& source = *counting;
+    auto pages = openReport(byType, std::move(counting));
+    const int afterReading = source.valuesRead;
+    pages->page(0);
+    const int firstPage = source.valuesRead - afterReading;
+    const Page& page = pages->page(0);
+    int detailLines = 0;
+    for (const DrawItem& item : page.items)
+        detailLines += item.rect.x() < 50 && item.text.toInt() >= 100 ? 1 : 0;
+    ASSERT_GT(detailLines, 10);
+    EXPECT_GT(firstPage, 0);
+    EXPECT_LE(firstPage, (detailLines + 2) * 3) << "three fields of each row shown";
 }
