@@ -2,29 +2,28 @@
 // filter and its clearing, chart types, printing.
 #include <gtest/gtest.h>
 
-#include <QApplication>
-
-#include <QFileInfo>
-
-#include <QTemporaryDir>
-
-#include <QToolBar>
-
-#include <QTimer>
-
-#include <QDir>
-
 #include <QAction>
+#include <QApplication>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QGraphicsTextItem>
+#include <QLegend>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
+#include <QToolBar>
+#include <functional>
 
 #include "platform/chart/graph_window.h"
 #include "platform/chart/graph_dialogs.h"
@@ -317,7 +316,7 @@ TEST_F(GraphViewer, PrintAsksThroughThePrintGraphDialogAndWritesAPdfFile) {
 TEST_F(GraphViewer, AtItsOpeningSizeEveryControlShowsWhole) {
     main_.resize(1024, 768);
     main_.show();
-    TfrmGraphViewer* v = choose(2, 33);  // a monthly graph: twelve months in the legend
+    TfrmGraphViewer* v = choose(2, 7);  // calls by assignee, stacked: twelve months in the legend
     ASSERT_NE(v, nullptr);
     QCoreApplication::processEvents();
     QToolBar* bar = v->GraphWindow1->toolBar();
@@ -341,6 +340,21 @@ TEST_F(GraphViewer, AtItsOpeningSizeEveryControlShowsWhole) {
             << edit->text().toStdString() << " in " << room << " pixels";
     }
     EXPECT_GE(v->width(), v->sizeHint().width());
+
+    // Stacked, the months are the series: the legend names each of them in full.
+    v->optStacked->click();
+    QCoreApplication::processEvents();
+    QStringList legend;
+    std::function<void(QGraphicsItem*)> collect = [&](QGraphicsItem* item) {
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item))
+            legend << text->toPlainText();
+        for (QGraphicsItem* child : item->childItems())
+            collect(child);
+    };
+    collect(v->GraphWindow1->chartView()->chart()->legend());
+    EXPECT_GE(legend.size(), 12) << legend.join(",").toStdString();
+    for (const QString& name : legend)
+        EXPECT_FALSE(name.contains(QStringLiteral("...")) || name.contains(QChar(0x2026))) << name.toStdString();
 }
 
 // A cleared date is no range: the graph is not built from it.
