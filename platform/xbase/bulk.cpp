@@ -123,8 +123,8 @@ void removeQuietly(const fs::path& p) {
 // files when destroyed, so a failure or a cancel at any point leaves the table as it was.
 class Rewrite {
 public:
-    explicit Rewrite(Table& table)
-        : table_(table), header_(table.header()), tmpDbf_(packingName(table.path())) {
+    Rewrite(Table& table, MarkedOperation op)
+        : table_(table), op_(op), header_(table.header()), tmpDbf_(packingName(table.path())) {
         if (table.readOnly())
             throw IoError(table.path().string(), "rewrite (opened read-only)", EBADF);
         if (!table.exclusive())
@@ -182,9 +182,13 @@ public:
         if (memo_)
             memo_->sync();
         memo_.reset();
-        markPacked(tmpDbf_, table_.path(), table_.indexSet() != nullptr);
+        commitRewrite(tmpDbf_, table_.path(), op_);
         committed_ = true;
         try {
+            // Until the index is rebuilt it describes the old records. Should this fail, the next open
+            // finds the commit and writes the mark itself.
+            if (table_.indexSet())
+                writeMark(table_.path(), op_);
             TableInternals::replaceFiles(table_, fd_);
             fd_ = -1;
         } catch (...) {
@@ -225,6 +229,7 @@ private:
     }
 
     Table& table_;
+    MarkedOperation op_;
     DbfHeader header_;
     fs::path tmpDbf_;
     fs::path tmpMemo_;
@@ -285,7 +290,7 @@ BulkResult pack(Table& table, const BulkControl& control) {
                               std::to_string(table.physicalCount()) +
                               "; a pack would drop them, so nothing was packed (a reindex with vkdb counts "
                               "them again)");
-    Rewrite rewrite(table);
+    Rewrite rewrite(table, MarkedOperation::Pack);
     const std::string name = table.path().string();
     const DbfHeader h = table.header();
     const uint32_t total = table.physicalCount();
@@ -322,7 +327,7 @@ BulkResult importFrom(Table& target, std::string_view sourcePath, std::string_vi
     if (map.pairs.empty())
         throw ValueError(source->path().string() + ": no field has a name of a field of " +
                          target.path().string());
-    Rewrite rewrite(target);
+    Rewrite rewrite(target, MarkedOperation::Import);
     const std::string srcName = source->path().string();
     const std::string dstName = target.path().string();
     const uint32_t kept = target.physicalCount();
@@ -384,6 +389,9 @@ BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_vi
     auto source = Table::open(sourcePath, OpenOptions{.readOnly = true});
     const std::unique_ptr<Expression> cond = compileCondition(*source, condition);
     target.flush();
+    // From here until the records, memos and keys are all on disk, a crash leaves the mark: the next
+    // open counts the records written and rebuilds the keys from them.
+    TableInternals::OperationMark mark(target, MarkedOperation::Append);
     const DbfHeader& sh = source->header();
     const DbfHeader& th = target.header();
     FieldMap map = mapByName(sh, th);
@@ -399,8 +407,14 @@ BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_vi
     auto flushBatch = [&] {
         if (batchCount == 0)
             return;
+        IndexSet* set = target.indexSet();
+        // Other users find the records together with their keys (as Table::appendRecord does).
+        std::unique_ptr<IndexSet::WriteLock> lock;
+        if (set && !target.exclusive())
+            lock = set->lockForWrite();
         uint32_t first = TableInternals::appendRecords(target, batch, batchCount);
-        if (IndexSet* set = target.indexSet())
+        reachMarkStep(MarkStep::Appended);
+        if (set)
             for (uint32_t i = 0; i < batchCount; ++i)
                 set->onAppend(first + i, std::span<const char>(batch.data() + size_t(i) * th.recordLength,
                                                                th.recordLength));
@@ -408,29 +422,41 @@ BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_vi
         batch.clear();
         batchCount = 0;
     };
-    bool completed = TableInternals::scan(*source, 1, total, [&](uint32_t r, std::span<const char> bytes) {
-        if ((r & 255) == 1) {
-            if (control.cancelled())
-                return false;
-            progress.step(r);
-        }
-        if (deletedOn && bytes[0] == '*')
+    bool completed = false;
+    try {
+        completed = TableInternals::scan(*source, 1, total, [&](uint32_t r, std::span<const char> bytes) {
+            if ((r & 255) == 1) {
+                if (control.cancelled())
+                    return false;
+                progress.step(r);
+            }
+            if (deletedOn && bytes[0] == '*')
+                return true;
+            if (cond && !cond->isTrue(RecordView{bytes, r}))
+                return true;
+            size_t at = batch.size();
+            batch.resize(at + th.recordLength, ' ');
+            char* out = batch.data() + at;
+            out[0] = bytes[0];
+            for (auto [s, t] : map.pairs)
+                copyField(sh.fields[size_t(s)], bytes.data(), source->memoFile(), srcName, r,
+                          th.fields[size_t(t)], out, target.memoFile(), dstName, transfer);
+            if (++batchCount * size_t(th.recordLength) >= kBatchBytes)
+                flushBatch();
             return true;
-        if (cond && !cond->isTrue(RecordView{bytes, r}))
-            return true;
-        size_t at = batch.size();
-        batch.resize(at + th.recordLength, ' ');
-        char* out = batch.data() + at;
-        out[0] = bytes[0];
-        for (auto [s, t] : map.pairs)
-            copyField(sh.fields[size_t(s)], bytes.data(), source->memoFile(), srcName, r,
-                      th.fields[size_t(t)], out, target.memoFile(), dstName, transfer);
-        if (++batchCount * size_t(th.recordLength) >= kBatchBytes)
+        });
+        if (completed)
             flushBatch();
-        return true;
-    });
-    if (completed)
-        flushBatch();
+    } catch (...) {
+        // The records appended so far stay, with their keys; should writing them out fail too, the mark
+        // stays for the next open.
+        try {
+            mark.done();
+        } catch (const Error&) {
+        }
+        throw;
+    }
+    mark.done();
     result.cancelled = !completed;
     result.unconvertible = transfer.unconvertible;
     if (completed)

@@ -11,6 +11,7 @@
 namespace xbase {
 
 // Removes every record (and every memo). Needs an exclusive open or the file lock. Not cancellable.
+// Stopped by a crash, it leaves its mark: the next open finishes it.
 void zap(Table& table, const BulkControl& control = {});
 
 // Whole records after the header's count, each led by a deleted mark: what an append whose count never
@@ -32,8 +33,11 @@ BulkResult pack(Table& table, const BulkControl& control = {});
 // (code_page.h). A text or number too wide for its new field throws ValueError: nothing is cut.
 
 // Appends the records of the table at `sourcePath` for which `condition` holds (empty: all, always
-// respecting Deleted). On cancel or failure the records appended so far stay: use importFrom where
-// that matters. Throws ExpressionError when the condition does not compile against the source.
+// respecting Deleted). On cancel or failure the records appended so far stay, with their keys: use
+// importFrom where that matters. Stopped by a crash, it leaves its mark (pack_files.h): the next open
+// counts the records it wrote and rebuilds the index from them, and no record that was there before
+// changes. One at a time per table (LockError while another user's append or zap runs). Throws
+// ExpressionError when the condition does not compile against the source.
 BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_view condition = {},
                       const BulkControl& control = {});
 

@@ -140,6 +140,54 @@ void CdxFile::sync() {
     flush();
 }
 
+void CdxFile::syncToDisk() {
+    sync();
+    if (!readOnly_ && ::fsync(fd_) != 0)
+        ioFail(path_, "cannot sync the index");
+}
+
+void CdxFile::replaceContents(const std::string& from) {
+    if (depth_ == 0 || !writing_)
+        throw IndexError(path_, "", "the index is replaced only under its write lock");
+    const int src = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (src < 0)
+        ioFail(from, "cannot read the new index");
+    dropPages();
+    nodes_.clear();
+    const uint32_t version = version_ + 1;
+    std::vector<uint8_t> chunk(1 << 20);
+    uint64_t at = 0;
+    try {
+        for (;;) {
+            const ssize_t got = ::pread(src, chunk.data(), chunk.size(), off_t(at));
+            if (got < 0)
+                ioFail(from, "cannot read the new index");
+            if (got == 0)
+                break;
+            if (at == 0 && size_t(got) >= kHdrVersion + 4)
+                putLe32(chunk.data() + kHdrVersion, version);
+            if (::pwrite(fd_, chunk.data(), size_t(got), off_t(at)) != got)
+                ioFail(path_, "cannot write the index");
+            at += uint64_t(got);
+        }
+        if (at < kHeaderSize + kPageSize)
+            throw IndexError(from, "", "not a compound index file");
+        if (::ftruncate(fd_, off_t(at)) != 0 || ::fsync(fd_) != 0)
+            ioFail(path_, "cannot write the index");
+    } catch (...) {
+        ::close(src);
+        sized_ = false;  // whatever the file holds now is read afresh
+        throw;
+    }
+    ::close(src);
+    unmap();
+    mapFile();
+    version_ = version;
+    fileBytes_ = at;
+    size_ = uint32_t(std::min<uint64_t>(at, kMaxFileBytes));
+    sized_ = true;
+}
+
 void CdxFile::writeBack() {
     if (depth_ == 0 || !writing_)
         return;

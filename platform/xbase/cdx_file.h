@@ -85,6 +85,13 @@ public:
     // changed pages stay in memory until sync() (or until many have gathered).
     void setExclusive(bool on);
     void sync();
+    // As sync, and the file is on disk before this returns.
+    void syncToDisk();
+    // Inside a write session: the file's whole content becomes that of the index file at `from` (same
+    // page size and layout, written by this code), in place, and is synced; other processes see a new
+    // change counter and drop what they cached. Everything this object held is dropped: reopen the
+    // file to use it (the tags' pages have moved).
+    void replaceContents(const std::string& from);
     // Inside a write session that changes many pages (a bulk build): writes the changed pages so far
     // and lets the copies go, so that what is held stays small; the session goes on.
     void writeBack();

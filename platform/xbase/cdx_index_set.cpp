@@ -538,6 +538,11 @@ void CdxIndexSet::flush() {
     index_->file().sync();
 }
 
+void CdxIndexSet::syncToDisk() {
+    flush();
+    index_->file().syncToDisk();
+}
+
 std::unique_ptr<CdxIndexSet> CdxIndexSet::open(Table& table, const fs::path& indexPath) {
     const auto& fields = table.fields();
     auto resolver = [&](const cdx::TagInfo& info) {
@@ -599,39 +604,8 @@ void CdxIndexSet::registerFactory() {
         std::error_code ec;
         if (!fs::exists(indexPath, ec))
             return nullptr;
-        auto set = CdxIndexSet::open(table, indexPath);
-        if (indexNeedsRebuild(table.path()))
-            set->rebuildAfterPack();
-        return set;
+        return CdxIndexSet::open(table, indexPath);
     });
-}
-
-// A pack stopped by a crash after its commit: the records are renumbered, the index is not. Rebuilt in
-// place under the index lock, so that other users who open the table meanwhile keep one file and wait
-// for it; the first to get the lock rebuilds and removes the mark, the others find it gone.
-void CdxIndexSet::rebuildAfterPack() {
-    if (table_.readOnly())
-        throw IndexError(path(), "",
-                         "a pack was stopped before the index was rebuilt; the table needs reindexing");
-    {
-        CdxFile::Session s(index_->file(), true);
-        if (!indexNeedsRebuild(table_.path()))
-            return;
-        std::vector<TagKeys> wanted;
-        for (const auto& t : tags_)
-            wanted.push_back(
-                TagKeys{&t->key, t->forExpr ? &*t->forExpr : nullptr, t->keyLen(), t->tag->info().unique});
-        std::vector<std::unique_ptr<cdx::KeySorter>> sorters;
-        gatherKeys(table_, wanted, table_.physicalCount(), fs::path(path()).parent_path(), sorters,
-                   [](uint32_t) { return true; });
-        for (size_t i = 0; i < tags_.size(); ++i) {
-            tags_[i]->tag->clear();
-            tags_[i]->tag->build(*sorters[i], sorters[i]->count(), {});
-            sorters[i].reset();
-        }
-    }
-    index_->file().sync();
-    clearReindexMark(table_.path());
 }
 
 std::vector<std::string> CdxIndexSet::tagNames() const {
@@ -901,6 +875,31 @@ void CdxIndexSet::onPack(const BulkControl& control) {
     }
     fs::rename(temp, target);
     reopenFile();
+}
+
+// The new index is built beside the old one, from the records alone (the old tree may be torn: a crash
+// can stop a change between its pages), and copied over it under the write lock: users who have the file
+// open keep it, and their next look at it finds the new pages.
+bool CdxIndexSet::rebuildInPlace(const std::function<bool()>& first) {
+    dropAhead();
+    pendingRec_ = 0;
+    const fs::path temp = temporaryIndexPath(path());
+    {
+        CdxFile::Session s(index_->file(), true);
+        if (!first())
+            return false;
+        try {
+            writeIndexFile(table_, tagSpecs(), temp, {});
+            index_->file().replaceContents(temp.string());
+        } catch (...) {
+            std::error_code ec;
+            fs::remove(temp, ec);
+            throw;
+        }
+        fs::remove(temp);
+    }
+    reopenFile();
+    return true;
 }
 
 void CdxIndexSet::reopenFile() {

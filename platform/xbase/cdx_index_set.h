@@ -119,6 +119,8 @@ public:
     void onZap() override;
     void onPack(const BulkControl& control) override;
     void flush() override;
+    void syncToDisk() override;
+    bool rebuildInPlace(const std::function<bool()>& first) override;
     void refresh() override;
     RecordOrder* order() override;
     std::optional<Candidates> candidateRecords(std::string_view condition) override;
@@ -140,7 +142,6 @@ private:
     // the steps it read ahead.
     void dropAhead();
     void reopenFile();
-    void rebuildAfterPack();
 
     Table& table_;
     std::unique_ptr<cdx::CdxIndex> index_;

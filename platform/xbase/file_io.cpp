@@ -123,6 +123,18 @@ bool tryLock(int fd, uint64_t start, uint64_t length, LockKind kind, const std::
     throw IoError(path, "lock", errno);
 }
 
+bool lockedByOthers(int fd, uint64_t start, uint64_t length, const std::string& path) {
+    struct flock fl {};
+    fl.l_type = F_WRLCK;
+    fl.l_whence = SEEK_SET;
+    fl.l_start = off_t(start);
+    fl.l_len = off_t(length);
+    fl.l_pid = 0;
+    if (::fcntl(fd, F_OFD_GETLK, &fl) != 0)
+        throw IoError(path, "test a lock", errno);
+    return fl.l_type != F_UNLCK;
+}
+
 void unlock(int fd, uint64_t start, uint64_t length) {
     struct flock fl {};
     fl.l_type = F_UNLCK;

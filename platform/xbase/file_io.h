@@ -29,6 +29,9 @@ inline constexpr uint64_t kLockRecords = 0x3FFFFFFFULL;     // record byte span
 inline constexpr uint64_t kHeaderLockByte = kLockBase - 1;  // appends and header writes
 inline constexpr uint64_t kOpenLockByte =
     kLockBase - 2;  // shared by every open, exclusive by exclusive opens
+// Shared by every running operation that marked the table (pack_files.h); taken exclusively to mend the
+// table after one that a crash stopped.
+inline constexpr uint64_t kOperationLockByte = kLockBase - 3;
 
 enum class LockKind { Shared, Exclusive };
 
@@ -36,6 +39,9 @@ enum class LockKind { Shared, Exclusive };
 // conflict.
 bool tryLock(int fd, uint64_t start, uint64_t length, LockKind kind, const std::string& path);
 void unlock(int fd, uint64_t start, uint64_t length);
+// Whether another open file description holds a lock on [start, start+length) that an exclusive lock
+// would conflict with. Works on descriptors opened read-only too.
+bool lockedByOthers(int fd, uint64_t start, uint64_t length, const std::string& path);
 // Bounded retry around tryLock.
 bool lockWithRetry(int fd, uint64_t start, uint64_t length, LockKind kind, const std::string& path);
 void setRetry(int attempts, int pauseMs);

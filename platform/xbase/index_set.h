@@ -64,6 +64,17 @@ public:
     virtual void onPack(const BulkControl& control) = 0;
     // The table is about to be closed or its files replaced.
     virtual void flush() {}
+    // As flush, and what is written is on disk before this returns.
+    virtual void syncToDisk() { flush(); }
+    // Mending after a crash: under the index's write lock, calls `first` (which may change the records)
+    // and, when it returns true, rebuilds every key from the records in place, so that other users who
+    // have the index open go on with the same file. Returns what `first` returned.
+    virtual bool rebuildInPlace(const std::function<bool()>& first) {
+        if (!first())
+            return false;
+        onPack({});
+        return true;
+    }
     // Another process may have changed the index file: drop what is cached.
     virtual void refresh() {}
 

@@ -78,8 +78,9 @@ void MemoFile::clear() {
     putBe32(head.data(), uint32_t(blocksFor(kHeaderSize, blockSize_)));
     head[6] = char(blockSize_ >> 8);
     head[7] = char(blockSize_);
-    io::truncateFile(fd_, 0, path_.string());
+    // The header first: stopped before the cut, the file still reads as a memo file.
     io::writeAt(fd_, 0, head, path_.string());
+    io::truncateFile(fd_, kHeaderSize, path_.string());
 }
 
 std::string MemoFile::read(uint32_t block) const {

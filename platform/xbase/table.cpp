@@ -10,6 +10,7 @@
 #include <set>
 
 #include "platform/xbase/candidate_records.h"
+#include "platform/xbase/cdx_error.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/file_io.h"
 #include "platform/xbase/file_names.h"
@@ -459,6 +460,103 @@ struct Table::Impl {
         return first;
     }
 
+    // Empties the table file and its memo file (a zap). The count goes first: stopped after it, the table
+    // reads as empty, and the zap's mark has the next open finish the rest.
+    void emptyFiles() {
+        pending.clear();
+        pendingCount = 0;
+        writeHeaderCount(0);
+        io::truncateFile(fd, header.headerLength, name);
+        const char eofMark = kEofMark;
+        io::writeAt(fd, header.headerLength, std::span<const char>(&eofMark, 1), name);
+        reachMarkStep(MarkStep::Emptied);
+        if (memo)
+            memo->clear();
+        dropWindow();
+        queryBits.assign(1, 0);
+    }
+
+    // Whole records that a stopped append wrote past the header's count are counted, as the ones it
+    // counted were; a record cut short after them is dropped. Under the header lock.
+    void countRecordsOfStoppedAppend(Table& t) {
+        const uint32_t whole = TableInternals::uncountedRecords(t);
+        const uint64_t end =
+            header.recordOffset(header.recordCount + 1) + uint64_t(whole) * header.recordLength;
+        if (io::fileSize(fd, name) > end + 1) {
+            const char eofMark = kEofMark;
+            io::writeAt(fd, end, std::span<const char>(&eofMark, 1), name);
+            io::truncateFile(fd, end + 1, name);
+        }
+        if (whole == 0)
+            return;
+        writeHeaderCount(header.recordCount + whole);
+        if (queryBits.size() * 64 < size_t(header.recordCount) + 1)
+            queryBits.resize(size_t(header.recordCount) / 64 + 1, 0);
+    }
+
+    // What this cursor wrote, on disk: records, memos and keys.
+    void syncToDisk() {
+        writePending();
+        io::syncFile(fd, name);
+        if (memo)
+            memo->sync();
+        if (indexSet)
+            indexSet->syncToDisk();
+    }
+
+    // A mark that an operation stopped by a crash left (pack_files.h) is mended before anything is read:
+    // a zap is finished, the records an append wrote are counted, and the index is rebuilt from the
+    // records. Opened read-only, a table whose index may hold keys of other records is refused instead.
+    void settleStoppedOperation(Table& t) {
+        const std::optional<MarkedOperation> op = readMark(path);
+        if (!op)
+            return;
+        if (io::lockedByOthers(fd, io::kOperationLockByte, 1, name))
+            return;  // still running, its keys kept current as it goes, or being mended by another user
+        const bool ownFiles = *op == MarkedOperation::Append || *op == MarkedOperation::Zap;
+        if (options.readOnly) {
+            if (indexSet)
+                throw IndexError(
+                    t.indexPath().string(), "",
+                    describe(*op) + " was stopped before it finished; the table needs reindexing");
+            return;  // the records as counted are whole; the next read-write open tidies the rest
+        }
+        if (!indexSet && !ownFiles) {
+            clearReindexMark(path);  // the index it was about is gone
+            return;
+        }
+        bool locked = false;
+        // Under the index's write lock, so that nobody reads a key before the index is whole again.
+        auto mend = [&]() -> bool {
+            if (!io::tryLock(fd, io::kOperationLockByte, 1, io::LockKind::Exclusive, name))
+                return false;
+            locked = true;
+            const std::optional<MarkedOperation> again = readMark(path);
+            if (!again)
+                return false;  // another user mended it meanwhile
+            HeaderLock lock(*this);
+            if (*again == MarkedOperation::Zap)
+                emptyFiles();
+            else if (*again == MarkedOperation::Append)
+                countRecordsOfStoppedAppend(t);
+            return true;
+        };
+        try {
+            if (indexSet ? indexSet->rebuildInPlace(mend) : mend()) {
+                if (memo)
+                    memo->sync();
+                io::syncFile(fd, name);
+                clearReindexMark(path);
+            }
+        } catch (...) {
+            if (locked)
+                io::unlock(fd, io::kOperationLockByte, 1);
+            throw;
+        }
+        if (locked)
+            io::unlock(fd, io::kOperationLockByte, 1);
+    }
+
     void openFiles() {
         // A pack may replace the file between our open and our lock: then open the new one.
         constexpr int kReplacedRetries = 3;
@@ -478,6 +576,8 @@ struct Table::Impl {
                     fd = -1;
                     continue;
                 }
+                if (options.exclusive)
+                    removeStrayRewrite(path);  // nobody else runs a rewrite of it now
                 loadHeader();
                 openMemo();
                 return;
@@ -565,6 +665,7 @@ std::unique_ptr<Table> Table::open(std::string_view path, OpenOptions options) {
         if (const auto& factory = structuralIndexFactory())
             t->d_->indexSet = factory(*t, t->indexPath());
     }
+    t->d_->settleStoppedOperation(*t);
     t->top();
     return t;
 }
@@ -583,7 +684,9 @@ std::unique_ptr<Table> Table::create(std::string_view path, const TableSpec& spe
         // a pack of a table that was here, stopped by a crash, must not be finished over the new one
         std::error_code ec;
         fs::remove(packedName(dbf), ec);
+        fs::remove(committedName(dbf, MarkedOperation::Import), ec);
         fs::remove(packingName(companionFile(dbf, "FPT")), ec);
+        fs::remove(reindexMarkName(dbf), ec);
     }
     try {
         io::writeAt(fd, 0, std::span<const char>(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
@@ -1486,21 +1589,49 @@ void TableInternals::zap(Table& t) {
     d.requireWritable();
     if (!d.options.exclusive && !d.fileLocked)
         throw LockError(d.name + ": zap needs the table opened exclusively or locked");
-    Table::Impl::HeaderLock lock(d);
-    d.pending.clear();
-    d.pendingCount = 0;
-    char eofMark = kEofMark;
-    io::truncateFile(d.fd, d.header.headerLength, d.name);
-    io::writeAt(d.fd, d.header.headerLength, std::span<const char>(&eofMark, 1), d.name);
-    d.writeHeaderCount(0);
-    if (d.memo)
-        d.memo->clear();
-    d.dropWindow();
-    d.queryBits.assign(1, 0);
-    if (d.indexSet)
-        d.indexSet->onZap();
+    OperationMark mark(t, MarkedOperation::Zap);
+    {
+        Table::Impl::HeaderLock lock(d);
+        d.emptyFiles();
+        if (d.indexSet)
+            d.indexSet->onZap();
+    }
     d.landEof();
     d.bof = true;
+    mark.done();
+}
+
+TableInternals::OperationMark::OperationMark(Table& t, MarkedOperation op) : t_(t) {
+    auto& d = *t.d_;
+    d.requireWritable();
+    // Another user's operation that a crash stopped is mended first: this one's mark would hide it.
+    d.settleStoppedOperation(t);
+    if (!io::lockWithRetry(d.fd, io::kOperationLockByte, 1, io::LockKind::Exclusive, d.name))
+        throw LockError(d.name + ": another user is adding to or emptying the table");
+    held_ = true;
+    try {
+        writeMark(d.path, op);
+    } catch (...) {
+        io::unlock(d.fd, io::kOperationLockByte, 1);
+        held_ = false;
+        throw;
+    }
+    reachMarkStep(MarkStep::Marked);
+}
+
+TableInternals::OperationMark::~OperationMark() {
+    if (held_ && t_.d_->fd >= 0)
+        io::unlock(t_.d_->fd, io::kOperationLockByte, 1);
+}
+
+void TableInternals::OperationMark::done() {
+    auto& d = *t_.d_;
+    t_.flush();
+    d.syncToDisk();
+    reachMarkStep(MarkStep::Written);
+    clearReindexMark(d.path);
+    io::unlock(d.fd, io::kOperationLockByte, 1);
+    held_ = false;
 }
 
 void TableInternals::replaceFiles(Table& t, int dbfFd) {

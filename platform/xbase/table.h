@@ -51,8 +51,10 @@ struct CreateOptions {
 class Table {
 public:
     // Opens `path` (resolved without regard to case, `\` read as `/`; ".DBF" added when there is no
-    // extension). A pack that a crash stopped while putting its files in place is finished first. Throws
-    // IoError, FormatError, or LockError when an exclusive open conflicts.
+    // extension). A pack that a crash stopped while putting its files in place is finished first, and
+    // what a pack, import, append or zap stopped by a crash left out of step is mended (pack_files.h).
+    // Throws IoError, FormatError, LockError when an exclusive open conflicts, or IndexError when, opened
+    // read-only, the table's index is still to be mended (naming the operation that was stopped).
     static std::unique_ptr<Table> open(std::string_view path, OpenOptions options = {});
     // Creates the .DBF (and the .FPT when the shape has memo fields) at `path`, empty, then opens it.
     // Its tags are not created here (that is the index code's work).

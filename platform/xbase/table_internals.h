@@ -6,6 +6,8 @@
 #include <functional>
 #include <span>
 
+#include "platform/xbase/pack_files.h"
+
 namespace xbase {
 
 class Table;
@@ -20,8 +22,29 @@ struct TableInternals {
     // false to stop. Returns false when stopped. Never reads more than a scan of the same stretch.
     static bool scanRecords(Table& t, std::span<const uint32_t> recnos,
                             const std::function<bool(uint32_t, std::span<const char>)>& fn);
-    // Truncates the files to an empty table.
+    // Empties the table, its memo file and its index under the zap mark (pack_files.h). Needs an
+    // exclusive open or the file lock (LockError).
     static void zap(Table& t);
+
+    // An operation that marks the table while it runs (pack_files.h): an append from another table or a
+    // zap. Taking it first mends what a stopped operation left (as an open would), then takes the
+    // operation lock byte (one such operation at a time: LockError while another user runs or mends one)
+    // and writes the mark. Throws IoError.
+    class OperationMark {
+    public:
+        OperationMark(Table& t, MarkedOperation op);
+        // Releases the lock byte; the mark stays unless done() removed it, for the next open to mend.
+        ~OperationMark();
+        OperationMark(const OperationMark&) = delete;
+        OperationMark& operator=(const OperationMark&) = delete;
+        // Everything is written: pending records, memos and keys go to disk, then the mark is removed and
+        // the lock byte released. Throws IoError; the mark then stays.
+        void done();
+
+    private:
+        Table& t_;
+        bool held_ = false;
+    };
     // After a pack's commit (markPacked): puts the new files in place (finishPack) and reopens them;
     // `dbfFd` is an open descriptor of the new .DBF that already holds the exclusive open lock, so no
     // other process slips in between.

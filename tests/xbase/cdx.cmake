@@ -15,3 +15,4 @@ vk_test(xbase_cdx_vkdb_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cdx_vkdb_test.cpp
         DEPS vk_xbase_cdx_vkdb vk_xbase_foreign_fixture)
 vk_test(xbase_cdx_key_query_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cdx_key_query_test.cpp DEPS vk_xbase_cdx)
 vk_test(xbase_number_locale_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/number_locale_test.cpp DEPS vk_xbase_cdx)
+vk_test(xbase_cdx_crash_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/cdx_crash_test.cpp DEPS vk_xbase_cdx_vkdb)
