@@ -1131,7 +1131,16 @@ void Table::putMemo(int field, std::string_view text) {
     if (!d_->memo)
         throw FormatError(d_->name, "the table has no memo file");
     uint32_t old = d_->memoBlock(field, d_->record.data());
-    uint32_t block = d_->memo->write(text, old);
+    uint32_t block = 0;
+    try {
+        block = d_->memo->write(text, old);
+    } catch (...) {
+        // The record cannot be stored as the caller filled it (the memo file locked by another user, a
+        // full disk): the values put so far are dropped, so that no later flush, append or move writes
+        // the record without its memo.
+        cancelChanges();
+        throw;
+    }
     d_->setMemoBlock(field, block);
 }
 

@@ -120,6 +120,8 @@ public:
     void putNumber(int field, double n);
     void putDate(int field, Date d);
     void putLogical(int field, bool b);
+    // Stores the text in the memo file at once. When that fails, the record's unwritten changes are
+    // dropped (as cancelChanges does) before the error is thrown: nothing half-filled is written later.
     void putMemo(int field, std::string_view text);
     void putBlank(int field);
     void putRaw(int field, std::string_view bytes);  // exactly the field's width

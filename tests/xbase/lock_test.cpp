@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/xbase/error.h"
+#include "platform/xbase/file_io.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 #include "tests/xbase/test_dir.h"
@@ -108,6 +109,55 @@ TEST_F(Locks, LocksHoldBetweenProcesses) {
     EXPECT_TRUE(t->lockRecord(2));
     for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
         close(fd);
+}
+
+// A record whose memo cannot be stored (another user holds the memo file's lock) is not written half
+// filled by whatever the cursor does next: the next append writes only its own record.
+TEST_F(Locks, ARecordWhoseMemoFailsIsNotWrittenByTheNextAppend) {
+    int toParent[2], toChild[2];
+    ASSERT_EQ(pipe(toParent), 0);
+    ASSERT_EQ(pipe(toChild), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {  // another user in the middle of storing a memo
+        char c = 'n';
+        try {
+            int fd = io::openFile(dir_.file("LOCKS.FPT"), false);
+            c = io::tryLock(fd, io::kHeaderLockByte, 1, io::LockKind::Exclusive, "LOCKS.FPT") ? 'y' : 'n';
+        } catch (...) {
+        }
+        (void)!write(toParent[1], &c, 1);
+        (void)!read(toChild[0], &c, 1);
+        _exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(read(toParent[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+    {
+        auto t = open();
+        t->appendBlank();
+        const uint32_t first = t->recno();
+        t->putString(0, "FIRST");
+        EXPECT_THROW(t->putMemo(5, "the first record's notes"), LockError);
+        EXPECT_FALSE(t->changed());
+        t->appendBlank();
+        t->putString(0, "SECOND");
+        t->flush();
+        t->goTo(first);
+        EXPECT_EQ(t->getString(0), "");
+    }
+    (void)!write(toChild[1], &c, 1);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    for (int fd : {toParent[0], toParent[1], toChild[0], toChild[1]})
+        close(fd);
+    auto t = open({.readOnly = true});
+    std::vector<std::string> names;
+    for (uint32_t r = 1; r <= t->physicalCount(); ++r) {
+        t->goTo(r);
+        names.push_back(t->getString(0));
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"", "", "", "", "", "", "SECOND"}));
 }
 
 // Appends `count` records named tag0, tag1, ... through a cursor of its own, as one technician does.
