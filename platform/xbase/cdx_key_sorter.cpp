@@ -87,14 +87,30 @@ void KeySorter::add(std::string_view key, uint32_t rec) {
     ++added_;
 }
 
+// Sorts by eight bytes at a time: items whose bytes so far are equal are sorted again by their next
+// eight. Keys of one table often share long beginnings (names of one firm, dates of one year), and
+// comparing whole keys would then reach into the records for nearly every comparison; this way each
+// item's record is read once per eight bytes its run shares with others.
+template <typename Item>
+void sortByDigits(Item* first, Item* last, const char* base, size_t stride, size_t depth) {
+    std::sort(first, last, [](const Item& a, const Item& b) { return a.prefix < b.prefix; });
+    if (depth + 8 >= stride)
+        return;
+    for (Item* run = first; run != last;) {
+        Item* end = run + 1;
+        while (end != last && end->prefix == run->prefix)
+            ++end;
+        if (end - run > 1) {
+            for (Item* i = run; i != end; ++i)
+                i->prefix = prefixOf(base + i->at + depth + 8, stride - depth - 8);
+            sortByDigits(run, end, base, stride, depth + 8);
+        }
+        run = end;
+    }
+}
+
 void KeySorter::sortBuffer() {
-    const char* base = buf_.data();
-    const size_t stride = stride_;
-    std::sort(items_.begin(), items_.end(), [base, stride](const Item& a, const Item& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix < b.prefix;
-        return stride > 8 && std::memcmp(base + a.at + 8, base + b.at + 8, stride - 8) < 0;
-    });
+    sortByDigits(items_.data(), items_.data() + items_.size(), buf_.data(), stride_, 0);
 }
 
 void KeySorter::writeOut(const char* data, size_t n) {

@@ -630,8 +630,9 @@ TEST(CdxTree, SeeksLandWhereABinarySearchDoes) {
 }
 
 // Keys come back sorted by (key, record), a unique tag's only with their first record, whether they fit
-// the memory given or go to disk in runs (even a budget smaller than one run's least); nothing is left
-// in the directory.
+// the memory given or go to disk in runs (even a budget smaller than one run's least), and whether they
+// differ early or only after a long beginning they share (names of one firm); nothing is left in the
+// directory.
 TEST(CdxSort, KeySorterOrdersWithinAnyBudget) {
     struct Case {
         int keyLen;
@@ -639,10 +640,17 @@ TEST(CdxSort, KeySorterOrdersWithinAnyBudget) {
         size_t budget;
         uint32_t keys;
         bool spills;
+        std::string lead = {};  // the beginning every key shares
     };
     const std::vector<Case> cases = {
-        {10, false, 1 << 20, 5000, false}, {10, false, 4096, 5000, true},  {10, true, 4096, 5000, true},
-        {240, false, 1000, 300, true},     {3, false, 64 << 10, 0, false}, {8, true, 1 << 20, 2000, false},
+        {10, false, 1 << 20, 5000, false},
+        {10, false, 4096, 5000, true},
+        {10, true, 4096, 5000, true},
+        {240, false, 1000, 300, true},
+        {3, false, 64 << 10, 0, false},
+        {8, true, 1 << 20, 2000, false},
+        {30, false, 1 << 20, 5000, false, "ACME LOGISTICS "},
+        {30, true, 8192, 5000, true, "NORTHWIND HOLDINGS INC "},
     };
     fs::path dir = tempDir();
     std::mt19937 rng(11);
@@ -651,7 +659,7 @@ TEST(CdxSort, KeySorterOrdersWithinAnyBudget) {
         KeySorter sorter(c.keyLen, c.unique, c.budget, dir);
         for (uint32_t rec = 1; rec <= c.keys; ++rec) {
             std::string key(size_t(c.keyLen), ' ');
-            const std::string text = std::to_string(rng() % 700);
+            const std::string text = c.lead + std::to_string(rng() % 700);
             key.replace(0, std::min(text.size(), key.size()), text.substr(0, key.size()));
             if (rng() % 5 == 0)
                 key[0] = char(0xE4);                              // bytes above 127 sort after the digits
