@@ -191,22 +191,20 @@ uint64_t filteredScan(const fs::path& path, const std::vector<std::string>&) {
     return t->physicalCount();
 }
 
-// seeks K: K seeks on the CUSTOMER tag, shared open, for names of records picked at random (picked
-// before the clock starts).
+// seeks K: K seeks on the CUSTOMER tag, shared open, for names drawn as the records' names were drawn
+// (most of them are there; drawn before the clock starts). Another engine timed beside this one draws
+// its names the same way, without reading records first, so the whole run compares too.
 uint64_t seeks(const fs::path& path, const std::vector<std::string>& args, double& seconds) {
     const uint32_t k = arg(args, 0, "K");
     auto t = Table::open(path.string());
     auto* set = dynamic_cast<CdxIndexSet*>(t->indexSet());
     if (!set || !set->hasTag("CUSTOMER"))
         throw std::runtime_error("the table has no CUSTOMER tag: run build-tags first");
-    const uint32_t count = t->physicalCount();
     std::mt19937 rng(37);
     std::vector<Value> wanted;
     wanted.reserve(k);
-    for (uint32_t i = 0; i < k; ++i) {
-        t->goTo(1 + rng() % count);
-        wanted.push_back(Value::string(t->getString(kCustomer)));
-    }
+    for (uint32_t i = 0; i < k; ++i)
+        wanted.push_back(Value::string(customerName(rng)));
     uint64_t found = 0;
     const auto start = std::chrono::steady_clock::now();
     for (const Value& v : wanted)
@@ -241,7 +239,7 @@ void usage() {
         "  build-tag                  build the one 30-character tag CUSTOMER\n"
         "  baseline [1]               compute the three (1: the one) tags' keys and sort them in memory\n"
         "  filtered-scan              every record through the filter %s\n"
-        "  seeks K                    K random seeks on the CUSTOMER tag, shared open\n"
+        "  seeks K                    K seeks of drawn names on the CUSTOMER tag, shared open\n"
         "  shared-appends N [rising]  N appends one by one, shared open (random keys unless rising)\n"
         "  check                      vkdb check: the table's files and every tag against the records\n"
         "  reindex                    vkdb reindex: every tag rebuilt, saying what it repaired\n",
