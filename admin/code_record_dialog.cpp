@@ -11,6 +11,7 @@
 #include "platform/ui/button_row.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/tab_order.h"
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/message_box.h"
 
@@ -93,6 +94,7 @@ ui::TDBLookupComboPlus* TCodeRecordDialog::addLookup(const QString& caption, con
 
 void TCodeRecordDialog::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    ui::tabInLayoutOrder(this);  // the fields come from each kind of record, after the buttons
     int best = 255;
     for (int m : modules_)
         best = std::min(best, bestLevel({m}));

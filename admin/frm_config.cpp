@@ -21,6 +21,7 @@
 #include "platform/data/errors.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/tab_order.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_dialog.h"
 #include "platform/xbase/file_names.h"
@@ -153,6 +154,7 @@ TfrmConfig::TfrmConfig(QWidget* owner)
     buildNotify();
     connect(PageControl1, &QTabWidget::currentChanged, this, &TfrmConfig::PageControl1Change);
     ui::EnterAsTab::install(this);
+    ui::tabInLayoutOrder(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     opened_ = openAndLock();

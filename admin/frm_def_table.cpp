@@ -18,6 +18,7 @@
 #include "platform/data/errors.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/tab_order.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/option_buttons.h"
 
@@ -226,7 +227,7 @@ TfrmDefTable::TfrmDefTable(QWidget* parent) : QWidget(parent) {
     connect(dbgList, &ui::TDBGrid::recordActivated, this, &TfrmDefTable::btnEditClick);
 
     btnAdd = new QPushButton(QStringLiteral("&Add"), this);
-    btnEdit = new QPushButton(QStringLiteral("&Edit"), this);
+    btnEdit = new QPushButton(QStringLiteral("Ed&it"), this);
     btnDelete = new QPushButton(QStringLiteral("&Delete"), this);
     btnClose = new QPushButton(QStringLiteral("&Close"), this);
     connect(btnAdd, &QPushButton::clicked, this, &TfrmDefTable::btnAddClick);
@@ -246,6 +247,7 @@ TfrmDefTable::TfrmDefTable(QWidget* parent) : QWidget(parent) {
     layout->addWidget(group);
     layout->addLayout(right, 1);
     ui::AltOnlyLetters::install(this);
+    ui::tabInLayoutOrder(this);
     setGeometry(0, 0, 425, 330);
 }
 

@@ -61,7 +61,7 @@ TfrmEditTables::TfrmEditTables(QWidget* parent) : QWidget(parent) {
     cbTables->addItems(dataFiles());
     cbTables->setCurrentIndex(-1);
     lblCount = new QLabel(this);
-    btnEdit = new QPushButton(QStringLiteral("&Edit"), this);
+    btnEdit = new QPushButton(QStringLiteral("Ed&it"), this);
     btnEdit->setToolTip(QStringLiteral("Edit Table"));
     btnFilter = new QPushButton(QStringLiteral("Fi&lter"), this);
     btnFilter->setToolTip(QStringLiteral("Set Filter"));

@@ -31,6 +31,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/tab_order.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
@@ -79,7 +80,7 @@ TfrmHDBrowse::TfrmHDBrowse(TAccessControl* access, Host host, QWidget* parent)
     optClosed->setObjectName(QStringLiteral("optClosed"));
     optAll = new QRadioButton(QStringLiteral("All"), this);
     optAll->setObjectName(QStringLiteral("optAll"));
-    btnFind = button(QStringLiteral("&Find"), "btnFind", this);
+    btnFind = button(QStringLiteral("Fi&nd"), "btnFind", this);
     btnFilter = button(QStringLiteral("Fi&lter"), "btnFilter", this);
     btnPrint = button(QStringLiteral("&Print"), "btnPrint", this);
     btnQuickStat = button(QStringLiteral("Stats"), "btnQuickStat", this);
@@ -87,7 +88,7 @@ TfrmHDBrowse::TfrmHDBrowse(TAccessControl* access, Host host, QWidget* parent)
 
     pnlLower = new QWidget(this);
     pnlLower->setObjectName(QStringLiteral("pnlLower"));
-    btnEdit = button(QStringLiteral("&Edit"), "btnEdit", pnlLower);
+    btnEdit = button(QStringLiteral("Ed&it"), "btnEdit", pnlLower);
     btnAdd = button(QStringLiteral("&Add"), "btnAdd", pnlLower);
     btnDelete = button(QStringLiteral("&Delete"), "btnDelete", pnlLower);
     btnClose = button(QStringLiteral("&Close"), "btnClose", pnlLower);
@@ -114,6 +115,7 @@ TfrmHDBrowse::TfrmHDBrowse(TAccessControl* access, Host host, QWidget* parent)
     layout->addWidget(pnlLower);
 
     ui::AltOnlyLetters::install(this);
+    ui::tabInLayoutOrder(this);
     connect(DBGrid1, &ui::TDBGrid::recordActivated, this, &TfrmHDBrowse::btnEditClick);
     for (QRadioButton* r : {optOpen, optClosed, optAll})
         ui::onChecked(r, this, [this] {

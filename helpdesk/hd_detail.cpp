@@ -181,7 +181,7 @@ QWidget* TfrmHDDetail::buildDetailPage() {
     cboLocation = named(new ui::TDBLookupComboPlus(pnlGenUpper), "cboLocation");
     dbePhone = named(new ui::TDBEdit(pnlGenUpper), "dbePhone");
     dbePhoneExt = named(new ui::TDBEdit(pnlGenUpper), "dbePhoneExt");
-    btnDialer = named(new QPushButton(QStringLiteral("P&hone"), pnlGenUpper), "btnDialer");
+    btnDialer = named(new QPushButton(QStringLiteral("Ph&one"), pnlGenUpper), "btnDialer");
     cboRespons = named(new ui::TDBLookupComboPlus(pnlGenUpper), "cboRespons");
     cboPriority = named(new ui::TDBLookupComboPlus(pnlGenUpper), "cboPriority");
     RequestedDate = named(new ui::TDBDateEdit(pnlGenUpper), "RequestedDate");
@@ -236,7 +236,7 @@ QWidget* TfrmHDDetail::buildDetailPage() {
     dbmDesc = named(new ui::TDBMemo(pnlMemos), "dbmDesc");
     lblRes = named(new QLabel(QStringLiteral("Resolution"), pnlMemos), "lblRes");
     dbmRes = named(new ui::TDBMemo(pnlMemos), "dbmRes");
-    btnSolutions = named(new QPushButton(QStringLiteral("S&olutions"), pnlMemos), "btnSolutions");
+    btnSolutions = named(new QPushButton(QStringLiteral("So&lutions"), pnlMemos), "btnSolutions");
     btnKbase1 = named(new QPushButton(pnlMemos), "btnKbase1");
     btnKbase2 = named(new QPushButton(pnlMemos), "btnKbase2");
     btnKbase3 = named(new QPushButton(pnlMemos), "btnKbase3");

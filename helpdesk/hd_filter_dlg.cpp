@@ -16,6 +16,7 @@
 #include "platform/ui/button_row.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/tab_order.h"
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/message_box.h"
 
@@ -80,6 +81,7 @@ TfrmHDFilterDlg::TfrmHDFilterDlg(QWidget* owner, bool assigneeFixed) : QDialog(o
     // FormCreate: a user who sees only his own orders cannot choose another assignee.
     cboRespons->setEnabled(!assigneeFixed);
     ui::EnterAsTab::install(this);
+    ui::tabInLayoutOrder(this);
     connect(SpeedButton1, &QPushButton::clicked, this, &TfrmHDFilterDlg::SpeedButton1Click);
     connect(BtnOK, &QPushButton::clicked, this, &TfrmHDFilterDlg::BtnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmHDFilterDlg::btnCancelClick);

@@ -21,6 +21,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/tab_order.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
@@ -93,8 +94,8 @@ TfrmInvBrowse::TfrmInvBrowse(const TAccessControl* access, QWidget* parent)
     };
     btnPrint = makeButton("&Print", "btnPrint");
     btnFilter = makeButton("Fi&lter", "btnFilter");
-    btnFind = makeButton("&Find", "btnFind");
-    btnEdit = makeButton("&Edit", "btnEdit");
+    btnFind = makeButton("Fi&nd", "btnFind");
+    btnEdit = makeButton("Ed&it", "btnEdit");
     btnAdd = makeButton("&Add", "btnAdd");
     btnClose = makeButton("&Close", "btnClose");
     btnDelete = makeButton("&Delete", "btnDelete");
@@ -137,6 +138,7 @@ TfrmInvBrowse::TfrmInvBrowse(const TAccessControl* access, QWidget* parent)
     connect(btnFilter, &QPushButton::clicked, this, &TfrmInvBrowse::btnFilterClick);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
     ui::AltOnlyLetters::install(this);
+    ui::tabInLayoutOrder(this);
 
     try {
         workStat()->first();

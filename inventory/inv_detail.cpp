@@ -35,6 +35,7 @@
 #include "platform/ui/db_controls.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/tab_order.h"
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
@@ -179,6 +180,7 @@ TfrmInvDetail::TfrmInvDetail(const TAccessControl* access, QWidget* owner)
     enter->except(memoNote);
     enter->except(gridWSITEMS);
     ui::AltOnlyLetters::install(this);
+    ui::tabInLayoutOrder(this);
 
     addItem = inventory::AddItem;
     editItem = inventory::EditItem;
@@ -234,7 +236,7 @@ QWidget* TfrmInvDetail::buildHeader() {
     grid->addWidget(new QLabel(QStringLiteral("Dept. #"), panel), 1, 2);
     grid->addWidget(cboDeptNum, 1, 3);
     grid->addWidget(new QLabel(QStringLiteral("Phone"), panel), 2, 0);
-    btnPhone = new QPushButton(QStringLiteral("P&hone"), panel);
+    btnPhone = new QPushButton(QStringLiteral("Pho&ne"), panel);
     btnPhone->setObjectName(QStringLiteral("btnPhone"));
     btnPhone->setAutoDefault(false);
     connect(btnPhone, &QPushButton::clicked, this, &TfrmInvDetail::btnPhoneClick);
@@ -276,7 +278,7 @@ QWidget* TfrmInvDetail::buildUserInfo() {
     }
     refreshUserFields();
     editEMail = boundEdit(page, "EMAILADDR");
-    btnEMail = new QPushButton(QStringLiteral("&E-Mail"), page);
+    btnEMail = new QPushButton(QStringLiteral("E-Mai&l"), page);
     btnEMail->setObjectName(QStringLiteral("btnEMail"));
     btnEMail->setAutoDefault(false);
     connect(btnEMail, &QPushButton::clicked, this, &TfrmInvDetail::btnEMailClick);

@@ -116,7 +116,7 @@ QWidget* TfrmInvDetail::buildItemsPage() {
     };
     buttons->addStretch();
     btnAdd = makeButton("&Add", "btnAdd");
-    btnEdit = makeButton("&Edit", "btnEdit");
+    btnEdit = makeButton("Ed&it", "btnEdit");
     btnMark = makeButton("&Mark", "btnMark");
     btnTransfer = makeButton("&Transfer", "btnTransfer");
     btnDelete = makeButton("&Delete", "btnDelete");

@@ -20,6 +20,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/tab_order.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
@@ -117,7 +118,7 @@ void TfrmPOBrowse::buildControls() {
     btnQuickStat->setToolTip(QStringLiteral("Quick Stats"));
     btnPrint = new QPushButton(QStringLiteral("&Print"), this);
     btnFilter = new QPushButton(QStringLiteral("Fi&lter"), this);
-    btnFind = new QPushButton(QStringLiteral("&Find"), this);
+    btnFind = new QPushButton(QStringLiteral("Fi&nd"), this);
     connect(btnQuickStat, &QToolButton::clicked, this, &TfrmPOBrowse::btnQuickStatClick);
     connect(btnPrint, &QPushButton::clicked, this, &TfrmPOBrowse::btnPrintClick);
     connect(btnFilter, &QPushButton::clicked, this, &TfrmPOBrowse::btnFilterClick);
@@ -127,7 +128,7 @@ void TfrmPOBrowse::buildControls() {
     pnlLower->setFixedHeight(40);
     pnlButtons = new QWidget(pnlLower);
     btnAdd = new QPushButton(QStringLiteral("&Add"), pnlButtons);
-    btnEdit = new QPushButton(QStringLiteral("&Edit"), pnlButtons);
+    btnEdit = new QPushButton(QStringLiteral("Ed&it"), pnlButtons);
     btnDelete = new QPushButton(QStringLiteral("&Delete"), pnlButtons);
     btnClose = new QPushButton(QStringLiteral("&Close"), pnlButtons);
     connect(btnAdd, &QPushButton::clicked, this, [this] { btnEditClick(true); });
@@ -164,6 +165,7 @@ void TfrmPOBrowse::buildControls() {
     // Enter in the grid opens the order; elsewhere it moves on. Letters act only with Alt.
     ui::EnterAsTab::install(this)->except(DBGrid1);
     ui::AltOnlyLetters::install(this);
+    ui::tabInLayoutOrder(this);
 }
 
 void TfrmPOBrowse::FormCreate() {

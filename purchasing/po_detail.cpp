@@ -23,6 +23,7 @@
 #include "platform/ui/db_controls.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/tab_order.h"
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
@@ -109,7 +110,7 @@ void TfrmPODetail::buildControls() {
             dbgPOITEMS->setFocus();
     });
     btnAddItem = new QPushButton(QStringLiteral("&Add Item"), details);
-    btnEditItem = new QPushButton(QStringLiteral("&Edit Item"), details);
+    btnEditItem = new QPushButton(QStringLiteral("Ed&it Item"), details);
     btnDelete = new QPushButton(QStringLiteral("&Delete Item"), details);
     connect(btnAddItem, &QPushButton::clicked, this, &TfrmPODetail::btnAddItemClick);
     connect(btnEditItem, &QPushButton::clicked, this, &TfrmPODetail::btnEditItemClick);
@@ -187,6 +188,7 @@ void TfrmPODetail::buildControls() {
     ui::EnterAsTab::install(this)->except(dbgPOITEMS);
     ui::pressOnEscape(this, btnCancel);
     ui::AltOnlyLetters::install(this);
+    ui::tabInLayoutOrder(this);
 }
 
 QWidget* TfrmPODetail::buildHeader() {
@@ -232,7 +234,7 @@ QWidget* TfrmPODetail::buildHeader() {
     EditCOMMENT = edit("COMMENT");
     btnReceived = new QPushButton(QStringLiteral("&Received"), panel);
     btnTax = new QPushButton(QStringLiteral("Sales &Tax"), panel);
-    btnDialer = new QPushButton(QStringLiteral("P&hone"), panel);
+    btnDialer = new QPushButton(QStringLiteral("Pho&ne"), panel);
     connect(btnReceived, &QPushButton::clicked, this, &TfrmPODetail::btnReceivedClick);
     connect(btnTax, &QPushButton::clicked, this, &TfrmPODetail::btnTaxClick);
     connect(btnDialer, &QPushButton::clicked, this, &TfrmPODetail::btnDialerClick);

@@ -21,6 +21,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/keyboard.h"
+#include "platform/ui/tab_order.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/option_buttons.h"
@@ -87,7 +88,7 @@ TfrmGraphViewer::TfrmGraphViewer(TfrmGraphs* selector) : QWidget(nullptr), selec
     Label3 = new QLabel(QStringLiteral("To"), Panel1);
     deTo = new ui::TDateEdit(Panel1);
     btnApply = new QPushButton(QStringLiteral("&Refresh"), Panel1);
-    btnFilter = new QPushButton(QStringLiteral("&Filter"), Panel1);
+    btnFilter = new QPushButton(QStringLiteral("F&ilter"), Panel1);
     btnClrFilter = new QPushButton(QStringLiteral("C&lear Filter"), Panel1);
     Button1 = new QPushButton(QStringLiteral("&Title"), Panel1);
     btnPrint = new QPushButton(QStringLiteral("&Print"), Panel1);
@@ -168,6 +169,7 @@ TfrmGraphViewer::TfrmGraphViewer(TfrmGraphs* selector) : QWidget(nullptr), selec
             close();
     });
     ui::pressOnEscape(this, btnClose);
+    ui::tabInLayoutOrder(this);
     ui::onChecked(optVertical, this, [this] { optVerticalClick(); });
     ui::onChecked(optHorizontal, this, [this] { optHorizontalClick(); });
     ui::onChecked(optPie, this, [this] { optPieClick(); });

@@ -87,7 +87,7 @@ TfrmReportNotebook::TfrmReportNotebook(const TAccessControl* access, QWidget* pa
     };
     btnNew = makeButton("&New Report", "btnNew");
     btnPreview = makeButton("Pre&view", "btnPreview");
-    btnDesign = makeButton("D&esign", "btnDesign");
+    btnDesign = makeButton("De&sign", "btnDesign");
     btnPrint = makeButton("&Print", "btnPrint");
     btnDelete = makeButton("&Delete", "btnDelete");
     btnCopy = makeButton("C&opy", "btnCopy");

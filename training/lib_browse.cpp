@@ -60,7 +60,7 @@ TfrmLibBrowse::TfrmLibBrowse(const TAccessControl* access, QWidget* parent, cons
 
     pnlBottom = new QWidget(this);
     pnlButtons = new QWidget(pnlBottom);
-    btnEdit = new QPushButton(QStringLiteral("&Edit"), pnlButtons);
+    btnEdit = new QPushButton(QStringLiteral("Ed&it"), pnlButtons);
     btnAdd = new QPushButton(QStringLiteral("&Add"), pnlButtons);
     btnDelete = new QPushButton(QStringLiteral("&Delete"), pnlButtons);
     btnClose = new QPushButton(QStringLiteral("&Close"), pnlButtons);

@@ -37,10 +37,10 @@ TfrmTRBrowse::TfrmTRBrowse(const TAccessControl* access, QWidget* parent) : QWid
                          QStringLiteral("PHONE_EXT")});
     DBGrid1->setDataSource(dmTraining->dsWorkStat);
     DBGrid1->search()->setInterval(700);
-    btnEdit = new QPushButton(QStringLiteral("&Edit"), this);
+    btnEdit = new QPushButton(QStringLiteral("Ed&it"), this);
     btnClose = new QPushButton(QStringLiteral("&Close"), this);
     btnPrint = new QPushButton(QStringLiteral("&Print"), this);
-    btnFilter = new QPushButton(QStringLiteral("&Filter"), this);
+    btnFilter = new QPushButton(QStringLiteral("Fi&lter"), this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(DBNavigator1);

@@ -80,7 +80,7 @@ TfrmTrainingDetail::TfrmTrainingDetail(QWidget* list, const TAccessControl* acce
 
     btnPrint = new QPushButton(QStringLiteral("&Print"), this);
     btnClose = new QPushButton(QStringLiteral("&Close"), this);
-    btnPhone = new QPushButton(QStringLiteral("P&hone"), this);
+    btnPhone = new QPushButton(QStringLiteral("Pho&ne"), this);
     auto* top = new QHBoxLayout;
     top->addLayout(header, 1);
     auto* topButtons = new QVBoxLayout;
@@ -100,7 +100,7 @@ TfrmTrainingDetail::TfrmTrainingDetail(QWidget* list, const TAccessControl* acce
     // The history's only order is the workstation number, which every record here shares: typed
     // letters would have nothing to find.
     DBGrid1->setIncrementalSearch(false);
-    btnEdit = new QPushButton(QStringLiteral("&Edit"), this);
+    btnEdit = new QPushButton(QStringLiteral("Ed&it"), this);
     btnAdd = new QPushButton(QStringLiteral("&Add"), this);
     btnDelete = new QPushButton(QStringLiteral("&Delete"), this);
     auto* bottom = new QHBoxLayout;

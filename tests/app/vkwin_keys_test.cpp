@@ -6,15 +6,22 @@
 
 #include <QAbstractButton>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
 #include <QDialog>
 #include <QFocusEvent>
+#include <QGroupBox>
 #include <QKeySequence>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <QMultiMap>
 #include <QPointer>
 #include <QSet>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QTimer>
 #include <functional>
@@ -155,6 +162,108 @@ void typeInto(QWidget* control, const QString& text) {
     QTest::keyClicks(focus, text);
 }
 
+// The access keys of what `window` shows now (its buttons, the labels that lead to a control, its group
+// boxes, tabs and menu bar, and `menus`: the main window's menu bar over a child window), each with the
+// control it belongs to.
+QMultiMap<QString, QString> accessKeys(QWidget* window, QMenuBar* menus) {
+    QMultiMap<QString, QString> keys;
+    auto add = [&](const QString& text, const char* what) {
+        const QKeySequence key = QKeySequence::mnemonic(text);
+        if (!key.isEmpty())
+            keys.insert(key.toString(), QStringLiteral("%1 \"%2\"").arg(QLatin1String(what), text));
+    };
+    auto addMenus = [&](const QMenuBar* bar) {
+        for (const QAction* a : bar->actions())
+            if (a->isVisible())
+                add(a->text(), "menu");
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            if (!qobject_cast<QTabBar*>(w->parentWidget()))
+                add(b->text(), "button");
+        } else if (auto* label = qobject_cast<QLabel*>(w)) {
+            if (label->buddy())
+                add(label->text(), "label");
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            add(group->title(), "group");
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i)
+                if (tabs->isTabEnabled(i))
+                    add(tabs->tabText(i), "tab");
+        } else if (auto* bar = qobject_cast<QMenuBar*>(w)) {
+            addMenus(bar);
+        }
+    }
+    if (menus)
+        addMenus(menus);
+    return keys;
+}
+
+// The access keys that two controls of `window` share, on each page of its tab widgets in turn.
+QStringList keyClashes(QWidget* window, QMenuBar* menus) {
+    QStringList clashes;
+    auto check = [&](const QString& page) {
+        const QMultiMap<QString, QString> keys = accessKeys(window, menus);
+        for (const QString& key : keys.uniqueKeys())
+            if (keys.count(key) > 1) {
+                const QString line = QStringLiteral("%1%2: %3 for %4")
+                                         .arg(formName(window), page, key,
+                                              QStringList(keys.values(key)).join(QStringLiteral(", ")));
+                if (!clashes.contains(line))
+                    clashes << line;
+            }
+    };
+    check(QString());
+    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+        if (!tabs->isVisible())
+            continue;
+        const int shown = tabs->currentIndex();
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (i == shown || !tabs->isTabEnabled(i))
+                continue;
+            tabs->setCurrentIndex(i);
+            QCoreApplication::sendPostedEvents();
+            check(QStringLiteral(" page \"%1\"").arg(tabs->tabText(i)));
+        }
+        tabs->setCurrentIndex(shown);
+    }
+    return clashes;
+}
+
+// The controls Tab stops at in `window`, in the order Tab takes them.
+QList<QWidget*> tabStops(QWidget* window) {
+    QList<QWidget*> stops;
+    QWidget* w = window;
+    do {
+        w = w->nextInFocusChain();
+        if (w != window && window->isAncestorOf(w) && w->isVisible() && w->isEnabled() && !w->focusProxy() &&
+            (w->focusPolicy() & Qt::TabFocus))
+            stops << w;
+    } while (w != window);
+    return stops;
+}
+
+// Where Tab goes against the layout: up to a control that is not in a column further right (a form is
+// read down each column, the columns left to right). The chain is a ring, so one such step, from the
+// last control back to the first, belongs to it.
+QStringList tabOrderProblems(QWidget* window) {
+    QStringList problems;
+    const QList<QWidget*> stops = tabStops(window);
+    auto place = [window](QWidget* w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+    for (int i = 0; i < stops.size() && stops.size() > 1; ++i) {
+        QWidget* next = stops[(i + 1) % stops.size()];
+        const QRect from = place(stops[i]), to = place(next);
+        if (to.bottom() < from.top() && to.left() < from.right())
+            problems << QStringLiteral("%1: Tab goes up from %2 to %3")
+                            .arg(formName(window), describe(stops[i]), describe(next));
+    }
+    if (problems.size() == 1)
+        problems.clear();
+    return problems;
+}
+
 // The way to one window with OK or Save: `open` presses what a user presses; `window` is its class;
 // `answer` may handle a modal dialog on the way (true when it did).
 struct Road {
@@ -167,6 +276,7 @@ struct Road {
 class VkwinKeys : public VkwinFixture {
 protected:
     std::vector<Road> okRoads();
+    std::vector<Road> listRoads();
 
     QWidget* form(const char* name) {
         for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList())
@@ -481,6 +591,44 @@ std::vector<Road> VkwinKeys::okRoads() {
     };
 }
 
+// The roads to the windows without OK or Save.
+std::vector<Road> VkwinKeys::listRoads() {
+    auto open = [this](const char* command) { return [this, command] { this->command(command); }; };
+    return {
+        {"work orders", open("HelpDesk1"), "TfrmHDBrowse"},
+        {"work stations", open("Inventory1"), "TfrmInvBrowse"},
+        {"purchase orders", open("Purchasing1"), "TfrmPOBrowse"},
+        {"training", open("Training1"), "TfrmTRBrowse"},
+        {"training history",
+         [this] {
+             command("Training1");
+             click(form("TfrmTRBrowse"), "Edit");
+         },
+         "TfrmTrainingDetail"},
+        {"course listing",
+         [this] {
+             command("Training1");
+             click(form("TfrmTRBrowse"), "Edit");
+             settle();
+             click(form("TfrmTrainingDetail"), "Add");
+         },
+         "TfrmPickCourse"},
+        {"library", open("Library1"), "TfrmLibBrowse"},
+        {"reports", open("VelkorReports1"), "TfrmReportNotebook"},
+        {"graphs", open("VelkorGraphs1"), "TfrmGraphs"},
+        {"graph",
+         [this] {
+             command("VelkorGraphs1");
+             click(form("TfrmGraphs"), "OK");
+         },
+         "TfrmGraphViewer"},
+        {"code table", open("DefineStaff1"), "TfrmDefTable"},
+        {"edit a data file", open("EditaDataFile1"), "TfrmEditTables"},
+        {"audited software", open("AuditedSoftwareList1"), "TfrmSoftList"},
+        {"import and export", open("ImportExport1"), "TfrmExport"},
+    };
+}
+
 }  // namespace
 
 TEST_F(VkwinKeys, EveryOkAndSaveTakesTheFieldBeingTyped) {
@@ -679,4 +827,39 @@ TEST_F(VkwinKeys, TabLeavesAListsGrid) {
     QTest::keyClick(cell, Qt::Key_Tab, Qt::ControlModifier);
     EXPECT_NE(QApplication::focusWidget(), grid);
     EXPECT_TRUE(files->isAncestorOf(QApplication::focusWidget()));
+}
+
+// Within one window no two controls share an access key, and none takes a key of the main window's
+// menus away from a child window.
+TEST_F(VkwinKeys, NoTwoControlsOfAWindowShareAnAccessKey) {
+    std::vector<Road> roads = listRoads();
+    for (Road& road : okRoads())
+        roads.push_back(std::move(road));
+    walk(roads, [this](QWidget* window) {
+        const bool child = qobject_cast<QMdiSubWindow*>(window->parentWidget()) != nullptr;
+        problems_ << keyClashes(window, child ? main_->menuBar() : nullptr);
+    });
+}
+
+// Tab takes the controls of every window in the order they are laid out.
+TEST_F(VkwinKeys, TabFollowsTheLayoutOfEveryWindow) {
+    std::vector<Road> roads = listRoads();
+    for (Road& road : okRoads())
+        roads.push_back(std::move(road));
+    walk(roads, [this](QWidget* window) {
+        problems_ << tabOrderProblems(window);
+        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
+            if (!tabs->isVisible())
+                continue;
+            const int shown = tabs->currentIndex();
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (i == shown || !tabs->isTabEnabled(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                QCoreApplication::sendPostedEvents();
+                problems_ << tabOrderProblems(window);
+            }
+            tabs->setCurrentIndex(shown);
+        }
+    });
 }
