@@ -437,6 +437,22 @@ SortedRows loadRows(Compiled& c, const std::vector<const Formula*>& selections,
         store.add(places, std::move(row));
     };
 
+    // Where the rows can be read again, only what the keys, the joins and the later selections use
+    // is read now.
+    std::set<int> keySlots;
+    const auto use = [&](const Formula& f) {
+        const std::set<int> used = c.slotsOf(f);
+        keySlots.insert(used.begin(), used.end());
+    };
+    for (const Formula& f : groupKeys)
+        use(f);
+    for (const Formula& f : sortKeys)
+        use(f);
+    for (const Formula* f : late)
+        use(*f);
+    for (size_t t = 1; t < tableCount; ++t)
+        keySlots.insert(c.tables[t].linkFromSlot);
+
     TableReader& primary = *c.tables[0].reader;
     while (primary.next()) {
         if (!decided) {
@@ -450,7 +466,8 @@ SortedRows loadRows(Compiled& c, const std::vector<const Formula*>& selections,
         if (!std::all_of(early.begin(), early.end(), [&](const Formula* f) { return f->holds(ctx); }))
             continue;
         for (size_t s = 0; s < slotCount; ++s)
-            if (c.slotList[s].table == 0 && !earlySlots.count(int(s)))
+            if (c.slotList[s].table == 0 && !earlySlots.count(int(s)) &&
+                (!store.seekable() || keySlots.count(int(s))))
                 row.values[s] = primary.value(c.slotList[s].field);
         places[0] = primary.position();
         join(row, 1);
