@@ -113,12 +113,7 @@ TfrmWSSelectorDlg::~TfrmWSSelectorDlg() {
 void TfrmWSSelectorDlg::chosen(ui::TDBLookupComboPlus* from, data::TTable& source, const QString& value,
                                ui::TDBLookupComboPlus* to, const QString& otherField) {
     // The row chosen from the list, else the first row holding the typed value.
-    int row = from->currentIndex();
-    if (row < 0 || from->itemText(row).compare(value, Qt::CaseInsensitive) != 0)
-        row = from->findText(value.trimmed(), Qt::MatchFixedString);
-    if (row < 0 || value.trimmed().isEmpty())
-        return;
-    const quint32 recno = from->itemData(row, Qt::UserRole).toUInt();
+    const quint32 recno = from->recordOfValue(value);
     const data::TField* field = source.findField(otherField);
     if (!recno || !field)
         return;

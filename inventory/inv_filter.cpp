@@ -134,12 +134,7 @@ void TfrmInvFilterDlg::follow(ui::TDBLookupComboPlus* from, data::TTable& source
                               ui::TDBLookupComboPlus* to, const QString& otherField) {
     if (following_ || !source.active())
         return;
-    int row = from->currentIndex();
-    if (row < 0 || from->itemText(row).compare(value, Qt::CaseInsensitive) != 0)
-        row = from->findText(value.trimmed(), Qt::MatchFixedString);
-    if (row < 0 || value.trimmed().isEmpty())
-        return;
-    const quint32 recno = from->itemData(row, Qt::UserRole).toUInt();
+    const quint32 recno = from->recordOfValue(value);
     const data::TField* field = source.findField(otherField);
     if (!recno || !field)
         return;

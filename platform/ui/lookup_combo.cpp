@@ -4,22 +4,38 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
-#include <QStandardItemModel>
 #include <QTableView>
 
 #include "platform/data/errors.h"
-#include "platform/data/short_date.h"
+#include "platform/data/record_membership.h"
+#include "platform/data/table.h"
 #include "platform/ui/db_controls.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/message_box.h"
 
 namespace ui {
 
 TDBLookupComboPlus::TDBLookupComboPlus(QWidget* parent)
-    : QComboBox(parent), link_(new FieldDataLink(this)), model_(new QStandardItemModel(this)) {
+    : QComboBox(parent), link_(new FieldDataLink(this)), model_(new TableModel(this)) {
     setEditable(true);
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);  // positioning is ours
     setModel(model_);
+    // The list is reset whenever its window is laid anew (a seek far down the list) or the lookup table
+    // changes, and a reset empties the box: what the user typed, and where, must survive it.
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        kept_.text = currentText();
+        kept_.cursor = lineEdit()->cursorPosition();
+        kept_.current = model_->recnoAt(currentIndex());
+        kept_.loading = loading_;
+        loading_ = true;
+    });
+    connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        setCurrentIndex(kept_.current ? model_->rowOf(kept_.current) : -1);
+        setEditText(kept_.text);
+        lineEdit()->setCursorPosition(kept_.cursor);
+        loading_ = kept_.loading;
+    });
     link_->showValue = [this] {
         const auto* f = link_->field();
         const QString shown = f ? f->asString() : QString();
@@ -47,24 +63,20 @@ TDBLookupComboPlus::TDBLookupComboPlus(QWidget* parent)
             }
             link_->markModified();
         }
-        takeValue(model_->item(row, std::max(0, int(display_.indexOf(lookupField_))))->text());
+        takeValue(textAt(row));
     });
 }
 
 void TDBLookupComboPlus::setLookupSource(data::TDataSource* source) {
-    if (lookup_)
-        disconnect(lookup_, nullptr, this, nullptr);
     lookup_ = source;
-    if (lookup_)
-        connect(lookup_, &data::TDataSource::layoutChange, this, &TDBLookupComboPlus::reloadList);
-    reloadList();
+    relist();
 }
 
 void TDBLookupComboPlus::setLookupField(const QString& name) {
     lookupField_ = name.toUpper();
     if (display_.isEmpty() || !display_.contains(lookupField_))
         display_ = QStringList{lookupField_};
-    reloadList();
+    relist();
 }
 
 void TDBLookupComboPlus::setLookupDisplay(const QString& fieldList) {
@@ -81,79 +93,150 @@ void TDBLookupComboPlus::setLookupDisplay(const QString& fieldList) {
         view->setShowGrid(false);
         setView(view);
     }
-    reloadList();
+    relist();
+}
+
+void TDBLookupComboPlus::relist() {
+    // The model follows the lookup table's changes itself; it is given the table only once it knows
+    // the columns, so that setting the box up reads the first page once.
+    model_->setDataSource(nullptr);
+    model_->setColumns(display_);
+    if (lookup_ && !lookupField_.isEmpty())
+        model_->setDataSource(lookup_);
+    // A new column makes the box show the current row's text in it: the text shown stays.
+    const QString shown = currentText();
+    const bool was = loading_;
+    loading_ = true;
+    setModelColumn(lookupColumn());
+    setEditText(shown);
+    loading_ = was;
 }
 
 void TDBLookupComboPlus::reloadList() {
-    const QString kept = currentText();
-    loading_ = true;
-    model_->clear();
-    data::TTable* table = lookup_ ? lookup_->dataSet() : nullptr;
-    if (table && table->active() && !lookupField_.isEmpty()) {
-        QList<int> columns;
-        for (const QString& name : display_) {
-            const data::TField* f = table->findField(name);
-            columns << (f ? f->index() : -1);
-        }
-        for (const quint32 recno : table->recordNumbers()) {
-            const QVector<QVariant> values = table->recordValues(recno);
-            QList<QStandardItem*> row;
-            for (int c : columns) {
-                QString text;
-                if (c >= 0) {
-                    const data::TField* f = table->field(c);
-                    text = f->dataType() == data::TFieldType::ftDate
-                               ? data::formatShortDate(values[c].toDate())
-                               : values[c].toString();
-                }
-                auto* item = new QStandardItem(text);
-                item->setData(recno, Qt::UserRole);
-                row << item;
-            }
-            model_->appendRow(row);
-        }
-    }
-    setModelColumn(std::max(0, int(display_.indexOf(lookupField_))));
-    setCurrentIndex(-1);
-    setEditText(kept);
-    loading_ = false;
+    model_->reload();
 }
 
-int TDBLookupComboPlus::rowOf(const QString& value, bool prefix) const {
-    const int column = std::max(0, int(display_.indexOf(lookupField_)));
-    for (int row = 0; row < model_->rowCount(); ++row) {
-        const QString item = model_->item(row, column)->text();
-        if (prefix ? item.startsWith(value, Qt::CaseInsensitive)
-                   : item.compare(value, Qt::CaseInsensitive) == 0)
-            return row;
+int TDBLookupComboPlus::lookupColumn() const {
+    return std::max(0, int(model_->columns().indexOf(lookupField_)));
+}
+
+QString TDBLookupComboPlus::textAt(int row) const {
+    return model_->index(row, lookupColumn()).data().toString();
+}
+
+QString TDBLookupComboPlus::listedText(quint32 recno) const {
+    data::TTable* table = lookup_ ? lookup_->dataSet() : nullptr;
+    const data::TField* f = table ? table->findField(lookupField_) : nullptr;
+    if (!f)
+        return {};
+    try {
+        return displayText(*f, table->recordValues(recno).value(f->index()));
+    } catch (const xbase::Error&) {
+        return {};  // removed by another user meanwhile
     }
-    return -1;
+}
+
+quint32 TDBLookupComboPlus::recordOf(const QString& value, bool prefix) const {
+    data::TTable* table = lookup_ ? lookup_->dataSet() : nullptr;
+    const data::TField* f = table && table->active() ? table->findField(lookupField_) : nullptr;
+    if (!f || value.isEmpty())
+        return 0;
+    const auto matches = [&](quint32 recno) {
+        const QString item = listedText(recno);
+        return prefix ? item.startsWith(value, Qt::CaseInsensitive)
+                      : item.compare(value, Qt::CaseInsensitive) == 0;
+    };
+    try {
+        const bool number =
+            f->dataType() == data::TFieldType::ftFloat || f->dataType() == data::TFieldType::ftSmallint;
+        const QString tag = f->dataType() == data::TFieldType::ftString || number
+                                ? data::tagOver(*table, lookupField_)
+                                : QString();
+        if (!tag.isEmpty()) {
+            QVariant key = value;
+            if (number) {
+                bool ok = false;
+                key = value.trimmed().toDouble(&ok);
+                if (!ok)
+                    return 0;
+            }
+            // The nearest key at or after the typed text is the first that can start with it.
+            const quint32 recno = data::keyRecord(*table, tag, key, prefix);
+            return recno && matches(recno) ? recno : 0;
+        }
+        // No tag on the field: the list is walked in its order (code tables of a few rows).
+        quint32 after = 0;
+        for (;;) {
+            const QVector<quint32> page = data::listedAfter(*table, after, TableModel::kPageRows);
+            for (const quint32 recno : page)
+                if (matches(recno))
+                    return recno;
+            if (page.size() < TableModel::kPageRows)
+                return 0;
+            after = page.last();
+        }
+    } catch (const xbase::Error&) {
+        return 0;
+    }
 }
 
 bool TDBLookupComboPlus::inList(const QString& value) const {
-    return rowOf(value, false) >= 0;
+    return recordOf(value, false) != 0;
+}
+
+quint32 TDBLookupComboPlus::recordOfValue(const QString& value) const {
+    const int row = currentIndex();
+    if (row >= 0 && textAt(row).compare(value, Qt::CaseInsensitive) == 0)
+        return model_->recnoAt(row);
+    return value.trimmed().isEmpty() ? 0 : recordOf(value.trimmed(), false);
 }
 
 void TDBLookupComboPlus::setText(const QString& text) {
     loading_ = true;
-    const int row = rowOf(text, false);
-    setCurrentIndex(row);
+    // Only a row already read is made current: showing a value must not read the list. The popup lays
+    // the list around the value when it opens.
+    const quint32 recno = recordOf(text, false);
+    setCurrentIndex(recno ? model_->rowOf(recno) : -1);
     setEditText(text);
     accepted_ = text;
     loading_ = false;
 }
 
+void TDBLookupComboPlus::showPopup() {
+    const QString shown = currentText();
+    quint32 recno = recordOf(shown, false);
+    if (!recno)
+        recno = recordOf(shown, true);
+    if (recno) {
+        const int row = model_->rowFor(recno);
+        loading_ = true;
+        setCurrentIndex(row);
+        setEditText(shown);
+        loading_ = false;
+    }
+    QComboBox::showPopup();
+    // Opening the list does not take its spelling over what was typed.
+    if (currentText() != shown) {
+        loading_ = true;
+        setEditText(shown);
+        loading_ = false;
+    }
+}
+
 void TDBLookupComboPlus::positionOn(const QString& typed) {
     if (typed.isEmpty())
         return;
-    const int row = rowOf(typed, true);
-    if (row < 0)
+    const quint32 recno = recordOf(typed, true);
+    if (!recno)
         return;
-    // Show where the typed text leads without replacing what was typed.
-    if (view())
-        view()->setCurrentIndex(model_->index(row, modelColumn()));
+    // Show where the typed text leads without replacing what was typed; a closed list is laid around
+    // the value when it opens.
+    if (view() && view()->isVisible()) {
+        const int row = model_->rowFor(recno);
+        if (row >= 0)
+            view()->setCurrentIndex(model_->index(row, modelColumn()));
+    }
     data::TTable* table = lookup_ ? lookup_->dataSet() : nullptr;
-    const quint32 recno = model_->item(row, 0)->data(Qt::UserRole).toUInt();
     if (table && table->active() && table->state() == data::TDataSetState::dsBrowse &&
         table->recNo() != recno)
         table->gotoRecord(recno);
@@ -207,10 +290,9 @@ bool TDBLookupComboPlus::validate() {
     }
     if (keepRefusedText_ && typed == refused_)
         return false;  // already answered: leaving the box again does not ask twice
-    const int row = rowOf(typed, false);
-    if (row >= 0) {
+    if (const quint32 recno = recordOf(typed, false)) {
         // Take the list's spelling of the value.
-        takeValue(model_->item(row, modelColumn())->text());
+        takeValue(listedText(recno));
         return true;
     }
     validating_ = true;
@@ -269,7 +351,7 @@ void TDBLookupComboPlus::keyPressEvent(QKeyEvent* event) {
         const QModelIndex current = view()->currentIndex();
         hidePopup();
         if (current.isValid())
-            takeValue(model_->item(current.row(), modelColumn())->text());
+            takeValue(textAt(current.row()));
         return;
     }
     QComboBox::keyPressEvent(event);

@@ -6,6 +6,12 @@
 // window keeps refused text, leaves the typed text in the box (the field keeps its value).
 //
 // It may be bound to a field (DataSource/DataField) or used on its own, as filter dialogs do.
+//
+// The list is read as the grids read theirs (a TableModel): a page of the lookup table at a time as the
+// list is scrolled, so a box over a table of twenty thousand workstations costs what it shows. A value
+// typed or shown is found by a seek in the lookup table's tag on the lookup field (UPPER(field) for
+// text), and the list is laid around the record found when it is shown; only a lookup field without
+// such a tag (short code tables) is looked for by walking the list in its order.
 
 #include <QComboBox>
 #include <QPointer>
@@ -14,9 +20,9 @@
 #include "platform/data/data_source.h"
 #include "platform/ui/field_link.h"
 
-class QStandardItemModel;
-
 namespace ui {
+
+class TableModel;
 
 class TDBLookupComboPlus : public QComboBox {
     Q_OBJECT
@@ -55,8 +61,13 @@ public:
     void reloadList();
     // True when `value` is in the list (compared without regard to case).
     bool inList(const QString& value) const;
+    // The lookup record of a value settled on: the row chosen when it shows the value, else the first
+    // record whose lookup field shows it (compared without regard to case); 0 when there is none.
+    quint32 recordOfValue(const QString& value) const;
     // Settles the typed value: asks for values not in the list. False when the value was refused.
     bool validate();
+    // Lays the list around the value shown before it opens.
+    void showPopup() override;
 
 signals:
     // The user settled on a value (chosen from the list, typed and accepted, or added).
@@ -72,13 +83,20 @@ private:
     void positionOn(const QString& typed);
     void takeValue(const QString& value);
     bool addToList(const QString& value);
-    int rowOf(const QString& value, bool prefix) const;
+    // The lookup record whose lookup field shows `value` (prefix: starts with it), compared without
+    // regard to case; the first in key order, or in list order where the field has no tag. 0 when none.
+    quint32 recordOf(const QString& value, bool prefix) const;
+    // The lookup field of a record as the list shows it.
+    QString listedText(quint32 recno) const;
+    QString textAt(int row) const;
+    int lookupColumn() const;
+    void relist();
 
     FieldDataLink* link_;
     QPointer<data::TDataSource> lookup_;
     QString lookupField_;
     QStringList display_;
-    QStandardItemModel* model_;
+    TableModel* model_;
     QString prompt_ = QStringLiteral("This Item is not part of your file\nDo you wish to add it?");
     QString accepted_;  // the last value settled on
     QString refused_;   // typed text the user declined to add, kept in the box
@@ -86,6 +104,13 @@ private:
     bool keepRefusedText_ = false;
     bool validating_ = false;
     bool loading_ = false;
+    // What a reset of the list (a new page window, a reload) must not take from the box.
+    struct Kept {
+        QString text;
+        int cursor = 0;
+        quint32 current = 0;
+        bool loading = false;
+    } kept_;
 };
 
 }  // namespace ui

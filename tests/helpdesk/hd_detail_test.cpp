@@ -47,8 +47,10 @@
 #include "platform/report/crpe.h"
 #include "platform/report/shipped_reports.h"
 #include "platform/ui/db_controls.h"
+#include "platform/ui/grid.h"
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/mdi.h"
+#include "platform/xbase/table_internals.h"
 #include "tests/helpdesk/hd_fixture.h"
 #include "tests/support/lock_holder_process.h"
 #include "tests/support/scripted_messages.h"
@@ -263,6 +265,34 @@ TEST_F(HDDetail, AddNumbersAndStampsTheOrderAndCancelKeepsTheNumberUsed) {
     form = add();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Edit Work Order #1043"));
     form->btnCancelClick();
+}
+
+TEST_F(HDDetail, OpeningAnOrderReadsAsManyRecordsWithThousandsOfWorkstationsAsWithTwo) {
+    const auto opening = [this] {
+        const uint64_t before = xbase::TableInternals::recordsRead();
+        QPointer<TfrmHDDetail> form = edit(500);
+        form->show();
+        QApplication::processEvents();
+        EXPECT_EQ(form->cboRequestor->text(), QStringLiteral("Sam Cole"));
+        EXPECT_TRUE(form->tabConfigEnabled());
+        const uint64_t reads = xbase::TableInternals::recordsRead() - before;
+        form->btnCancelClick();
+        flushDeletes();
+        return reads;
+    };
+    const uint64_t withTwo = opening();
+    dm_.reset();
+    {
+        TableWriter ws(dir_.path(), QStringLiteral("WORKSTAT.DBF"));
+        for (int i = 0; i < 3000; ++i)
+            ws.add({{"WS_NUM", 1000 + i}, {"NAME", QStringLiteral("Requestor %1").arg(i)}});
+    }
+    dm_ = std::make_unique<helpdesk::TdmHD>(nullptr, dir_.path());
+    dmHD = dm_.get();
+    const uint64_t withMany = opening();
+    // The requestor box reads a page of the list (its record numbers, then its rows for the box's
+    // width), whatever the list's length.
+    EXPECT_LT(withMany, withTwo + 5 * ui::TableModel::kPageRows) << withTwo << " then " << withMany;
 }
 
 TEST_F(HDDetail, ShowingTakesTheSettingsAndTheMemoPanelSplitsInHalves) {
@@ -627,7 +657,8 @@ TEST_F(HDDetail, TheListHidesWhileTheOrderIsOpenAndComesBackWhenItCloses) {
     ASSERT_NE(detailFrame, nullptr);
     EXPECT_FALSE(listFrame->isVisible());
     // At the top left, 590 by 400 or what its controls need when that is more.
-    EXPECT_EQ(detailFrame->geometry(), QRect(QPoint(0, 0), QSize(590, 400).expandedTo(detailFrame->minimumSizeHint())));
+    EXPECT_EQ(detailFrame->geometry(),
+              QRect(QPoint(0, 0), QSize(590, 400).expandedTo(detailFrame->minimumSizeHint())));
     EXPECT_TRUE(form->MainMenu1->isVisible());  // no main window merges its menus here
     EXPECT_EQ(form->notifier->Notify1->objectName(), QStringLiteral("Notify1"));
 

@@ -21,6 +21,7 @@
 #include "platform/ui/modal_dialog.h"
 #include "platform/ui/navigator.h"
 #include "platform/ui/record_editor.h"
+#include "platform/xbase/table_internals.h"
 #include "tests/support/lock_holder_process.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/scripted_messages.h"
@@ -423,4 +424,60 @@ TEST_F(FormTest, LookupListShowsTheDisplayFieldsAndOffersTheLookupField) {
     box->setEditText(QStringLiteral("ANY"));
     EXPECT_TRUE(box->validate());
     EXPECT_EQ(chosen, QStringLiteral("ANY"));
+}
+
+TEST_F(FormTest, ALookupOverALongListReadsAPageAndSeeksWhatIsTyped) {
+    const auto addDepartments = [this](int from, int to) {
+        data::TTable writer;
+        openOn(writer, dir.path(), QStringLiteral("DEPT"));
+        for (int i = from; i < to; ++i) {
+            writer.append();
+            writer.fieldByName("DEPT")->setAsString(QStringLiteral("D%1").arg(i, 4, 10, QLatin1Char('0')));
+            writer.post();
+        }
+    };
+    // Shows a box over the departments, types a value far down the list and opens the list on it,
+    // then opens it on a value shown; returns the records read.
+    const auto road = [this] {
+        data::TTable depts;
+        openOn(depts, dir.path(), QStringLiteral("DEPT"));
+        depts.setIndexName(QStringLiteral("DEPT"));
+        data::TDataSource dsDepts(&depts, nullptr);
+        const uint64_t start = xbase::TableInternals::recordsRead();
+        auto box = std::make_unique<TDBLookupComboPlus>(form.get());
+        box->setLookupSource(&dsDepts);
+        box->setLookupField(QStringLiteral("DEPT"));
+        form->layout()->addWidget(box.get());
+        box->show();
+        QApplication::processEvents();
+        EXPECT_LE(box->count(), TableModel::kPageRows);
+
+        // The table stands on the value typed, and the typing stays as typed; the list opens on it.
+        typeInto(box->lineEdit(), QStringLiteral("d1234"));
+        EXPECT_EQ(depts.fieldByName("DEPT")->asString(), QStringLiteral("D1234"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("d1234"));
+        EXPECT_EQ(box->lineEdit()->cursorPosition(), 5);
+        box->showPopup();
+        EXPECT_EQ(box->view()->currentIndex().data().toString(), QStringLiteral("D1234"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("d1234"));
+        box->hidePopup();
+        EXPECT_TRUE(box->inList(QStringLiteral("d2999")));
+        EXPECT_TRUE(box->inList(QStringLiteral("HELP")));
+        EXPECT_FALSE(box->inList(QStringLiteral("D12")));  // a prefix is not a value of the list
+
+        box->setText(QStringLiteral("D0400"));
+        box->showPopup();
+        EXPECT_EQ(box->view()->currentIndex().data().toString(), QStringLiteral("D0400"));
+        EXPECT_EQ(box->currentText(), QStringLiteral("D0400"));
+        box->hidePopup();
+        EXPECT_LE(box->count(), 3 * TableModel::kPageRows);
+        box->clearFocus();
+        return xbase::TableInternals::recordsRead() - start;
+    };
+    addDepartments(0, 3000);
+    const uint64_t shortList = road();
+    addDepartments(3000, 9000);
+    const uint64_t longList = road();
+    // The pages around the values cost the same, however long the list.
+    EXPECT_LE(longList, shortList + 16) << shortList << " then " << longList;
 }

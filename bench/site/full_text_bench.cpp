@@ -1,0 +1,317 @@
+// The work-order window and the full-text index at a large site: makes a data directory as vkinit does
+// (the demonstration data), then a large one (200,000 work orders with their notes and descriptions,
+// 20,000 workstations), and times on both: opening a work order from the list, a search for a common
+// word, rebuilding the full-text index, and the first save when the index lacks entries. The two
+// full-text rows are set beside plain FTS5 on the same texts, measured in the same run: the same query
+// on the same index file, and the same texts inserted by one kept statement in one transaction.
+//
+// Run: build/bin/bench_site_full_text [directory to keep the large data in]
+// VK_BENCH_ORDERS sets the work orders of the large directory; the workstations stay 20,000.
+
+#include <sqlite3.h>
+
+#include <QApplication>
+#include <QDate>
+#include <QDir>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "admin/pack_reindex.h"
+#include "core/access_control.h"
+#include "core/fts_wrapper.h"
+#include "core/new_data_directory.h"
+#include "helpdesk/dm_hd.h"
+#include "helpdesk/hd_detail.h"
+#include "helpdesk/task_key_text.h"
+#include "helpdesk/work_order_search.h"
+#include "platform/data/apollo.h"
+#include "platform/data/code_page.h"
+#include "platform/data/field.h"
+#include "platform/data/table.h"
+#include "platform/xbase/cdx_index_set.h"
+#include "platform/xbase/table.h"
+
+namespace fs = std::filesystem;
+using helpdesk::dmHD;
+
+namespace {
+
+uint32_t fromEnv(const char* name, uint32_t fallback) {
+    const char* env = std::getenv(name);
+    return env ? uint32_t(std::strtoul(env, nullptr, 10)) : fallback;
+}
+
+const uint32_t kOrders = fromEnv("VK_BENCH_ORDERS", 200000);
+const uint32_t kWorkstations = 20000;
+const QDate kToday(2026, 12, 14);
+const char* const kCommonWord = "printer";
+
+std::string num(uint32_t n) {
+    return std::to_string(n);
+}
+
+// Words of the notes and descriptions: a few hundred, each in a few hundredths of the orders.
+std::string word(uint32_t n) {
+    static const char* const syllables[] = {"ka", "lo", "mi", "ne", "ru", "ta", "vo", "zi", "pe", "su"};
+    std::string w;
+    for (uint32_t k = n % 700 + 100; k > 0; k /= 10)
+        w += syllables[k % 10];
+    return w;
+}
+
+std::string words(uint32_t seed, int count) {
+    std::string out;
+    uint32_t x = seed * 2654435761u + 12345u;
+    for (int i = 0; i < count; ++i) {
+        x = x * 1103515245u + 12345u;
+        if (!out.empty())
+            out += ' ';
+        out += word(x >> 8);
+    }
+    return out;
+}
+
+std::string taskOf(uint32_t i) {
+    switch (i % 4) {
+        case 0:
+            return "Printer on floor " + num(i % 40) + " does not answer";
+        case 1:
+            return "Monitor flickers at desk " + num(i % kWorkstations);
+        case 2:
+            return "Cannot log in to mail since " + num(i % 28 + 1) + " December";
+        default:
+            return "Scanner jams on page " + num(i % 9 + 1);
+    }
+}
+
+void fill(const fs::path& dir, const char* table, uint32_t count,
+          const std::function<std::vector<std::pair<std::string, std::string>>(uint32_t)>& make) {
+    auto t = xbase::Table::open((dir / table).string(), xbase::OpenOptions{.exclusive = true});
+    auto set = t->detachIndexSet();
+    for (uint32_t i = 1; i <= count; ++i)
+        core::appendRecord(*t, make(i));
+    set.reset();
+    xbase::CdxIndexSet::reindex(*t);
+}
+
+void makeDirectory(const fs::path& dir, bool large) {
+    core::NewDataDirectoryOptions options;
+    options.administrator = {QStringLiteral("ADMIN"), QStringLiteral("bench-only")};
+    options.demo = true;
+    core::createDataDirectory(dir, options);
+    if (!large)
+        return;
+    fill(dir, "TASKS.DBF", kOrders, [](uint32_t i) {
+        const QDate requested = kToday.addDays(-int(kOrders - i) / 50);
+        return std::vector<std::pair<std::string, std::string>>{
+            {"WO_NUM", num(1000 + i)},
+            {"REQDATE", requested.toString(QStringLiteral("yyyyMMdd")).toStdString()},
+            {"TASK", taskOf(i)},
+            {"REQUEST", "Desk " + num(1 + i % kWorkstations)},
+            {"WS_NUM", num(1 + i % kWorkstations)},
+            {"NOTE", words(i, 12 + int(i % 20))},
+            {"DESCRIPT", i % 3 ? words(i + 7, 20 + int(i % 30)) : std::string()},
+        };
+    });
+    fill(dir, "WORKSTAT.DBF", kWorkstations, [](uint32_t i) {
+        return std::vector<std::pair<std::string, std::string>>{
+            {"WS_NUM", num(i)}, {"NAME", "Desk " + num(i)}, {"LOCATION", "Floor " + num(i % 40)}};
+    });
+    core::TFts fts;
+    if (admin::rebuildTaskIndex(dir, fts, {}) != admin::FullTextResult::Done)
+        std::abort();
+}
+
+double secondsOf(const std::function<void()>& fn, int runs = 3) {
+    double best = 1e9;
+    for (int run = 0; run < runs; ++run) {
+        const auto start = std::chrono::steady_clock::now();
+        fn();
+        best =
+            std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+}
+
+fs::path indexOf(const fs::path& dir) {
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (QString::fromStdString(entry.path().filename().string())
+                .compare(QStringLiteral("tasks.ia"), Qt::CaseInsensitive) == 0)
+            return entry.path();
+    return dir / "Tasks.IA";
+}
+
+// Plain FTS5: the same query on the same index file, every hit read.
+size_t plainSearch(const fs::path& index) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(index.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT rowid FROM entries WHERE entries MATCH ? ORDER BY rowid", -1, &st, nullptr);
+    const std::string expr = std::string("\"") + kCommonWord + "\"";
+    sqlite3_bind_text(st, 1, expr.c_str(), -1, SQLITE_TRANSIENT);
+    size_t hits = 0;
+    while (sqlite3_step(st) == SQLITE_ROW)
+        ++hits;
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return hits;
+}
+
+// The key texts of every work order, as the rebuild makes them (read beforehand, not timed).
+std::vector<std::string> keyTexts(const fs::path& dir) {
+    auto t = xbase::Table::open((dir / "TASKS.DBF").string(), xbase::OpenOptions{.readOnly = true});
+    const int task = t->requireField("TASK"), note = t->requireField("NOTE"),
+              descript = t->requireField("DESCRIPT");
+    std::vector<std::string> texts;
+    for (uint32_t r = 1; r <= t->physicalCount(); ++r) {
+        t->goTo(r);
+        texts.push_back(helpdesk::taskKeyText(data::decodeText(t->getString(task), data::CodePage::Windows1252),
+                                              data::decodeText(t->getMemo(note), data::CodePage::Windows1252),
+                                              data::decodeText(t->getMemo(descript), data::CodePage::Windows1252))
+                            .toStdString());
+    }
+    return texts;
+}
+
+// Plain FTS5: the texts inserted into a new index by one kept statement in one transaction.
+void plainBuild(const fs::path& file, const std::vector<std::string>& texts) {
+    fs::remove(file);
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    sqlite3_exec(db,
+                 "CREATE VIRTUAL TABLE entries USING fts5(body, tokenize = 'unicode61 remove_diacritics 0');"
+                 " BEGIN",
+                 nullptr, nullptr, nullptr);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO entries(rowid, body) VALUES(?, ?)", -1, &st, nullptr);
+    int rowid = 0;
+    for (const std::string& text : texts) {
+        sqlite3_bind_int(st, 1, ++rowid);
+        sqlite3_bind_text(st, 2, text.data(), int(text.size()), SQLITE_STATIC);
+        sqlite3_step(st);
+        sqlite3_reset(st);
+    }
+    sqlite3_finalize(st);
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    fs::remove(file);
+}
+
+struct Row {
+    double seconds = 0;
+    double plain = -1;  // the plain FTS5 reference, where there is one
+};
+
+std::map<std::string, Row> measure(const fs::path& dir) {
+    std::map<std::string, Row> rows;
+    const QString path = QString::fromStdString(dir.string());
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(path);
+    data::TApolloEnv env(data::TApolloEnv::Settings{true, true, false});
+    auto* module = new helpdesk::TdmHD(nullptr, path);
+    dmHD = module;
+    TAccessControl::Rights rights{};
+    rights.fill(1);
+    TAccessControl access(QStringLiteral("ADMIN"), QStringLiteral("Administrator"), rights);
+
+    data::TTable* tasks = dmHD->tblTasks;
+    tasks->first();
+    const int newest = tasks->fieldByName(QStringLiteral("WO_NUM"))->asInteger();
+    rows["open a work order (Edit from the list)"].seconds = secondsOf([&] {
+        if (!tasks->findKey({newest}))
+            std::abort();
+        tasks->edit();
+        TfrmHDDetail* form = OpenHDDetail(nullptr, &access);
+        form->show();
+        QApplication::processEvents();
+        form->btnCancelClick();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+
+    const fs::path index = indexOf(dir);
+    helpdesk::WorkOrderSearchRequest request;
+    request.words1 = QString::fromLatin1(kCommonWord);
+    size_t hits = 0;
+    Row& search = rows["search for a common word"];
+    search.seconds = secondsOf([&] {
+        hits = size_t(helpdesk::searchWorkOrders(QString::fromStdString(index.string()), request, {})
+                          .records.size());
+    });
+    search.plain = secondsOf([&] {
+        if (plainSearch(index) != hits)
+            std::printf("plain FTS5 found another number of hits than the search (%zu)\n", hits);
+    });
+
+    // The first save when the index holds one entry only (made afresh beside the orders).
+    const fs::path kept = dir / "tasks.ia.kept";
+    fs::copy_file(index, kept, fs::copy_options::overwrite_existing);
+    {
+        core::TFts fts;
+        fts.CreateIndex(QString::fromStdString(index.string()), 128, 3, 1, 1);
+        fts.Add(QStringLiteral("one"));
+        fts.Close();
+    }
+    tasks->first();
+    rows["first save with index entries missing"].seconds = secondsOf(
+        [&] {
+            tasks->edit();
+            tasks->fieldByName(QStringLiteral("TASK"))->setAsString(QStringLiteral("Printer saved again"));
+            tasks->post();
+        },
+        1);
+    fs::copy_file(kept, index, fs::copy_options::overwrite_existing);
+    fs::remove(kept);
+
+    dmHD = nullptr;
+    delete module;
+
+    const std::vector<std::string> texts = keyTexts(dir);
+    Row& build = rows["full-text index build"];
+    build.seconds = secondsOf([&] {
+        core::TFts fts;
+        if (admin::rebuildTaskIndex(dir, fts, {}) != admin::FullTextResult::Done)
+            std::abort();
+    });
+    build.plain = secondsOf([&] { plainBuild(dir / "plain.fts", texts); });
+    QDir::setCurrent(previous);
+    return rows;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    xbase::CdxIndexSet::registerFactory();
+    QTemporaryDir scratch;
+    const fs::path demoDir = fs::path(scratch.path().toStdString()) / "demo";
+    const fs::path largeDir = argc > 1 ? fs::path(argv[1]) : fs::path(scratch.path().toStdString()) / "large";
+    makeDirectory(demoDir, false);
+    const auto madeAt = std::chrono::steady_clock::now();
+    if (!fs::exists(largeDir / "TASKS.DBF"))
+        makeDirectory(largeDir, true);
+    std::printf("large directory %s ready in %.1f s (%u work orders, %u workstations)\n",
+                largeDir.string().c_str(),
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - madeAt).count(), kOrders,
+                kWorkstations);
+    const auto demo = measure(demoDir);
+    const auto large = measure(largeDir);
+    std::printf("| operation | demo | large | plain FTS5, large | large / plain |\n|---|---|---|---|---|\n");
+    for (const auto& [name, row] : large) {
+        const Row& base = demo.at(name);
+        if (row.plain < 0)
+            std::printf("| %s | %.1f ms | %.1f ms | | |\n", name.c_str(), base.seconds * 1000, row.seconds * 1000);
+        else
+            std::printf("| %s | %.1f ms | %.1f ms | %.1f ms | %.2f |\n", name.c_str(), base.seconds * 1000,
+                        row.seconds * 1000, row.plain * 1000, row.seconds / row.plain);
+    }
+    return 0;
+}
