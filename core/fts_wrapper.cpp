@@ -42,6 +42,10 @@ int TFts::Delete(int recNo) {
     return fts::FtsDelete(handle_, recNo);
 }
 
+int TFts::Pad(int count) {
+    return fts::FtsPad(handle_, count);
+}
+
 int TFts::NumRecs() {
     return fts::FtsNumRecs(handle_);
 }

@@ -34,6 +34,8 @@ public:
     int Add(const QString& text);
     int Replace(const QString& text, int recNo);
     int Delete(int recNo);
+    // Adds empty entries until the index holds `count` (see FtsPad).
+    int Pad(int count);
     int NumRecs();
     int SetSearch(const QString& words);
     int NextRec();

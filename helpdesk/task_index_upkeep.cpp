@@ -1,6 +1,11 @@
 #include "helpdesk/task_index_upkeep.h"
 
+#include <QApplication>
+#include <QEventLoop>
+#include <memory>
+
 #include "core/fts_wrapper.h"
+#include "core/progress_dlg.h"
 #include "platform/ui/message_box.h"
 
 namespace helpdesk {
@@ -10,18 +15,47 @@ const QString kOpenFailed = QStringLiteral("Fast text index could not be opened 
 const QString kAddFailed = QStringLiteral("Error Adding Key!");
 const QString kReplaceFailed = QStringLiteral("Error Replacing Key!");
 
+// Empty entries up to `upTo`, in slices, with a progress window while there are many: the whole
+// padding is one transaction of the index (it commits at the close), and the window is repainted
+// between slices instead of freezing. The user's input waits until the entry is written.
+bool padTo(core::TFts& fts, int count, int upTo) {
+    if (upTo - count <= kTaskIndexPadSlice)
+        return fts.Pad(upTo) == upTo;
+    std::unique_ptr<core::TProgressDlg> progress;
+    if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        progress = std::make_unique<core::TProgressDlg>(QApplication::activeWindow());
+        progress->SetTitle(QStringLiteral("Fast Text Index"));
+        progress->ShowLine1(QStringLiteral("Adding missing index entries..."));
+        progress->SetCancelVisible(false);
+        progress->SetProgressMin(0);
+        progress->SetProgressMax(100);
+        progress->show();
+    }
+    const int from = count;
+    while (count < upTo) {
+        const int next = std::min(upTo, count + kTaskIndexPadSlice);
+        if (fts.Pad(next) != next)
+            return false;
+        count = next;
+        if (progress) {
+            while (progress->progressPosition() < int(100.0 * (count - from) / (upTo - from)))
+                progress->StepProgress();
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
+    }
+    return true;
+}
+
 // Writes the entry into the open index and closes it; the message to show when that failed, else an
 // empty text.
 QString writeAndClose(core::TFts& fts, int recNo, const QString& keyText) {
-    int count = fts.NumRecs();
+    const int count = fts.NumRecs();
     const bool replacing = count >= recNo;
     bool written = count >= 0;
     if (written && replacing) {
         written = fts.Replace(keyText, recNo) >= 0;
     } else if (written) {
-        for (; written && count < recNo - 1; ++count)
-            written = fts.Add(QString()) >= 0;
-        written = written && fts.Add(keyText) >= 0;
+        written = padTo(fts, count, recNo - 1) && fts.Add(keyText) >= 0;
     }
     // The library keeps the changes only if it can write them at close: a close that fails lost them.
     if (fts.Close() < 0)

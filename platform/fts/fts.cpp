@@ -14,9 +14,11 @@ namespace {
 std::atomic<int> g_busyTimeoutMs{2000};
 
 // The open indexes by handle. Handles are never reused, so a stale handle cannot reach another index.
+// The lock covers the map only: a long search on one handle (a thread of its own) does not hold up a
+// post that opens another.
 struct Registry {
     std::mutex mutex;
-    std::map<int, std::unique_ptr<FtsIndex>> open;
+    std::map<int, std::shared_ptr<FtsIndex>> open;
     int nextHandle = 1;
 };
 
@@ -33,15 +35,19 @@ int addIndex(std::unique_ptr<FtsIndex> index) {
     return handle;
 }
 
-// Runs `call` on the index of `handle` under the registry's lock.
+// Runs `call` on the index of `handle`. One handle is used by one thread at a time.
 template <typename Call>
 int withIndex(int handle, Call call) {
-    Registry& r = registry();
-    std::lock_guard lock(r.mutex);
-    const auto it = r.open.find(handle);
-    if (it == r.open.end())
-        return FtsErrBadHandle;
-    return call(*it->second);
+    std::shared_ptr<FtsIndex> index;
+    {
+        Registry& r = registry();
+        std::lock_guard lock(r.mutex);
+        const auto it = r.open.find(handle);
+        if (it == r.open.end())
+            return FtsErrBadHandle;
+        index = it->second;
+    }
+    return call(*index);
 }
 
 }  // namespace
@@ -82,6 +88,10 @@ int FtsDelete(int handle, int recno) {
     return withIndex(handle, [&](FtsIndex& index) { return index.remove(recno); });
 }
 
+int FtsPad(int handle, int count) {
+    return withIndex(handle, [&](FtsIndex& index) { return index.pad(count); });
+}
+
 int FtsNumRecs(int handle) {
     return withIndex(handle, [](FtsIndex& index) { return index.numRecs(); });
 }
@@ -99,7 +109,7 @@ int FtsVerify(int handle, const char* text, const char* words, int mode) {
 }
 
 int FtsClose(int handle) {
-    std::unique_ptr<FtsIndex> index;
+    std::shared_ptr<FtsIndex> index;
     {
         Registry& r = registry();
         std::lock_guard lock(r.mutex);

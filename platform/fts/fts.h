@@ -56,6 +56,10 @@ int FtsReplace(int handle, const char* text, int recno);
 // Empties entry `recno` so that it matches no search; the numbering of later entries is kept.
 int FtsDelete(int handle, int recno);
 
+// Adds empty entries (as FtsAdd of an empty text) until the index holds `count`; the result is the
+// number of entries. A caller with many to add calls it with a growing count, showing progress between.
+int FtsPad(int handle, int count);
+
 // The number of entries, deleted ones included.
 int FtsNumRecs(int handle);
 

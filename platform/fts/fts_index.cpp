@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <optional>
@@ -42,10 +43,17 @@ int errorFor(int sqliteResult) {
     }
 }
 
+std::atomic<uint64_t> g_prepared{0};
+
+int prepare(sqlite3* db, const char* sql, sqlite3_stmt** stmt) {
+    ++g_prepared;
+    return sqlite3_prepare_v2(db, sql, -1, stmt, nullptr);
+}
+
 // A prepared statement that finalises itself.
 class Statement {
 public:
-    Statement(sqlite3* db, const char* sql) { result_ = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr); }
+    Statement(sqlite3* db, const char* sql) { result_ = prepare(db, sql, &stmt_); }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
     Statement& operator=(const Statement&) = delete;
@@ -66,6 +74,33 @@ public:
 private:
     sqlite3_stmt* stmt_ = nullptr;
     int result_ = SQLITE_OK;
+};
+
+// One use of a kept statement: bound, stepped, and reset at the end of the use, so that no read stays
+// open on the file between calls (another user's update would wait for it).
+class Use {
+public:
+    explicit Use(sqlite3_stmt* stmt) : stmt_(stmt) {}
+    ~Use() {
+        if (stmt_) {
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+    }
+    Use(const Use&) = delete;
+    Use& operator=(const Use&) = delete;
+
+    void bindText(int index, const char* text) { sqlite3_bind_text(stmt_, index, text, -1, SQLITE_STATIC); }
+    void bindText(int index, const std::string& text) {
+        sqlite3_bind_text(stmt_, index, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
+    }
+    void bindInt(int index, int value) { sqlite3_bind_int(stmt_, index, value); }
+    int step() { return sqlite3_step(stmt_); }
+    int columnInt(int column) { return sqlite3_column_int(stmt_, column); }
+    sqlite3_int64 columnInt64(int column) { return sqlite3_column_int64(stmt_, column); }
+
+private:
+    sqlite3_stmt* stmt_;
 };
 
 // Runs a statement that returns no rows; SQLITE_OK or the failing code.
@@ -108,7 +143,27 @@ bool validName(const std::string& name) {
 
 }  // namespace
 
+uint64_t FtsIndex::statementsPrepared() {
+    return g_prepared.load();
+}
+
+sqlite3_stmt* FtsIndex::kept(sqlite3* db, const char* sql, int& rc) {
+    const auto key = std::make_pair(db, sql);
+    if (const auto it = statements_.find(key); it != statements_.end())
+        return it->second;
+    sqlite3_stmt* stmt = nullptr;
+    rc = prepare(db, sql, &stmt);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    statements_.emplace(key, stmt);
+    return stmt;
+}
+
 FtsIndex::~FtsIndex() {
+    for (const auto& [key, stmt] : statements_)
+        sqlite3_finalize(stmt);
     if (inTransaction_)
         execute(db_, "ROLLBACK");
     sqlite3_close_v2(db_);
@@ -245,13 +300,53 @@ int FtsIndex::create(const std::string& name, const int params[4], int busyTimeo
 }
 
 int FtsIndex::numRecs() {
-    sqlite3_int64 last = 0;
-    const int rc = queryInt(db_, "SELECT rowid FROM entries ORDER BY rowid DESC LIMIT 1", last);
-    if (rc != SQLITE_OK)
+    if (inTransaction_ && count_ >= 0)
+        return count_;
+    int rc = SQLITE_OK;
+    sqlite3_stmt* stmt = kept(db_, "SELECT rowid FROM entries ORDER BY rowid DESC LIMIT 1", rc);
+    if (!stmt)
         return errorFor(rc);
+    Use st(stmt);
+    rc = st.step();
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return errorFor(rc);
+    const sqlite3_int64 last = rc == SQLITE_ROW ? st.columnInt64(0) : 0;
     if (last < 0 || last > INT_MAX)
         return FtsErrNotIndex;
+    if (inTransaction_)
+        count_ = static_cast<int>(last);  // nobody else can add while the write lock is held
     return static_cast<int>(last);
+}
+
+int FtsIndex::insertEntry(int recno, const char* text) {
+    int rc = SQLITE_OK;
+    sqlite3_stmt* stmt = kept(db_, "INSERT INTO entries(rowid, body) VALUES(?, ?)", rc);
+    if (!stmt)
+        return errorFor(rc);
+    Use st(stmt);
+    st.bindInt(1, recno);
+    st.bindText(2, text);
+    rc = st.step();
+    if (rc != SQLITE_DONE)
+        return errorFor(rc);
+    if (count_ >= 0 && recno > count_)
+        count_ = recno;
+    return recno;
+}
+
+int FtsIndex::pad(int count) {
+    if (!forUpdate_)
+        return FtsErrReadOnly;
+    int have = numRecs();
+    if (have < 0)
+        return have;
+    while (have < count) {
+        const int added = insertEntry(have + 1, "");
+        if (added < 0)
+            return added;
+        have = added;
+    }
+    return have;
 }
 
 int FtsIndex::add(const char* text) {
@@ -264,13 +359,7 @@ int FtsIndex::add(const char* text) {
         return count;
     if (count == INT_MAX)
         return FtsErrIo;
-    Statement st(db_, "INSERT INTO entries(rowid, body) VALUES(?, ?)");
-    if (!st.ok())
-        return errorFor(st.result());
-    st.bindInt(1, count + 1);
-    st.bindText(2, text);
-    const int rc = st.step();
-    return rc == SQLITE_DONE ? count + 1 : errorFor(rc);
+    return insertEntry(count + 1, text);
 }
 
 int FtsIndex::replace(const char* text, int recno) {
@@ -284,12 +373,14 @@ int FtsIndex::replace(const char* text, int recno) {
     if (recno > count)
         return FtsErrNoEntry;
     {
-        Statement st(db_, "UPDATE entries SET body = ? WHERE rowid = ?");
-        if (!st.ok())
-            return errorFor(st.result());
+        int rc = SQLITE_OK;
+        sqlite3_stmt* stmt = kept(db_, "UPDATE entries SET body = ? WHERE rowid = ?", rc);
+        if (!stmt)
+            return errorFor(rc);
+        Use st(stmt);
         st.bindText(1, text);
         st.bindInt(2, recno);
-        const int rc = st.step();
+        rc = st.step();
         if (rc != SQLITE_DONE)
             return errorFor(rc);
         if (sqlite3_changes(db_) > 0)
@@ -297,13 +388,7 @@ int FtsIndex::replace(const char* text, int recno) {
     }
     // Entries are added one number at a time, so a gap only appears in a file written by other means;
     // filling it keeps the entry addressable.
-    Statement st(db_, "INSERT INTO entries(rowid, body) VALUES(?, ?)");
-    if (!st.ok())
-        return errorFor(st.result());
-    st.bindInt(1, recno);
-    st.bindText(2, text);
-    const int rc = st.step();
-    return rc == SQLITE_DONE ? recno : errorFor(rc);
+    return insertEntry(recno, text);
 }
 
 int FtsIndex::remove(int recno) {
@@ -317,11 +402,13 @@ int FtsIndex::remove(int recno) {
     if (recno > count)
         return FtsErrNoEntry;
     // The entry stays, empty, so that the numbers of later entries still match their records.
-    Statement st(db_, "UPDATE entries SET body = '' WHERE rowid = ?");
-    if (!st.ok())
-        return errorFor(st.result());
+    int rc = SQLITE_OK;
+    sqlite3_stmt* stmt = kept(db_, "UPDATE entries SET body = '' WHERE rowid = ?", rc);
+    if (!stmt)
+        return errorFor(rc);
+    Use st(stmt);
     st.bindInt(1, recno);
-    const int rc = st.step();
+    rc = st.step();
     return rc == SQLITE_DONE ? recno : errorFor(rc);
 }
 
@@ -334,11 +421,12 @@ int FtsIndex::setSearch(const char* words) {
     if (expr.empty())
         return 0;
     // The hits are read at once, so that a search holds no lock while its caller works through them.
-    Statement st(db_, "SELECT rowid FROM entries WHERE entries MATCH ? ORDER BY rowid");
-    if (!st.ok())
-        return errorFor(st.result());
+    int rc = SQLITE_OK;
+    sqlite3_stmt* stmt = kept(db_, "SELECT rowid FROM entries WHERE entries MATCH ? ORDER BY rowid", rc);
+    if (!stmt)
+        return errorFor(rc);
+    Use st(stmt);
     st.bindText(1, expr);
-    int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
         const sqlite3_int64 recno = st.columnInt64(0);
         if (recno > 0 && recno <= INT_MAX)
@@ -399,19 +487,27 @@ int FtsIndex::verify(const char* text, const char* words, int mode) {
 
     // The text is matched by the same tokenizer and query as the index itself, in a private
     // one-row index, so a verified hit and a found entry follow the same rules.
-    if ((rc = execute(verifyDb_, "DELETE FROM probe")) != SQLITE_OK)
-        return errorFor(rc);
     {
-        Statement st(verifyDb_, "INSERT INTO probe(rowid, body) VALUES(1, ?)");
-        if (!st.ok())
-            return errorFor(st.result());
+        sqlite3_stmt* stmt = kept(verifyDb_, "DELETE FROM probe", rc);
+        if (!stmt)
+            return errorFor(rc);
+        Use st(stmt);
+        if ((rc = st.step()) != SQLITE_DONE)
+            return errorFor(rc);
+    }
+    {
+        sqlite3_stmt* stmt = kept(verifyDb_, "INSERT INTO probe(rowid, body) VALUES(1, ?)", rc);
+        if (!stmt)
+            return errorFor(rc);
+        Use st(stmt);
         st.bindText(1, text);
         if ((rc = st.step()) != SQLITE_DONE)
             return errorFor(rc);
     }
-    Statement st(verifyDb_, "SELECT count(*) FROM probe WHERE probe MATCH ?");
-    if (!st.ok())
-        return errorFor(st.result());
+    sqlite3_stmt* stmt = kept(verifyDb_, "SELECT count(*) FROM probe WHERE probe MATCH ?", rc);
+    if (!stmt)
+        return errorFor(rc);
+    Use st(stmt);
     st.bindText(1, expr);
     if ((rc = st.step()) != SQLITE_ROW)
         return errorFor(rc);

@@ -1,12 +1,19 @@
 #pragma once
 // One open full-text index file: a SQLite database holding an FTS5 table whose row ids are the entry
 // numbers. Results follow the conventions of fts.h (negative: an error number).
+//
+// Statements are prepared once per open index and kept until it closes, so that a rebuild adding a
+// million entries or a search checking a million hits prepares the same few statements. An index open
+// for updating holds the write lock, so it counts its entries once and keeps the count from there.
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace fts {
 
@@ -26,10 +33,15 @@ public:
     int replace(const char* text, int recno);
     int remove(int recno);
     int numRecs();
+    int pad(int count);
     int setSearch(const char* words);
     int nextRec();
     int verify(const char* text, const char* words, int mode);
     int close();
+
+    // Statements prepared by every index of this process so far: lets a test see that the work of a
+    // search or a rebuild does not grow with the entries it touches.
+    static uint64_t statementsPrepared();
 
 private:
     FtsIndex(sqlite3* db, bool forUpdate) : db_(db), forUpdate_(forUpdate) {}
@@ -39,6 +51,10 @@ private:
     int checkFormat();
     int initialise(const int params[4]);
     int verifyConnection();
+    // The statement for `sql` on `db`, prepared at its first use and reset for this one; nullptr with
+    // `rc` set when it cannot be prepared.
+    sqlite3_stmt* kept(sqlite3* db, const char* sql, int& rc);
+    int insertEntry(int recno, const char* text);
 
     sqlite3* db_ = nullptr;
     bool forUpdate_ = false;
@@ -46,6 +62,8 @@ private:
     std::vector<int> hits_;
     size_t nextHit_ = 0;
     sqlite3* verifyDb_ = nullptr;  // a private in-memory index that FtsVerify matches single texts in
+    std::map<std::pair<sqlite3*, const char*>, sqlite3_stmt*> statements_;
+    int count_ = -1;  // the entries, while the write lock is held and they have been counted
 };
 
 }  // namespace fts

@@ -15,6 +15,7 @@
 #include "helpdesk/task_index_upkeep.h"
 #include "helpdesk/task_key_text.h"
 #include "platform/fts/fts.h"
+#include "platform/fts/fts_index.h"
 #include "tests/support/scripted_messages.h"
 
 using core::TFts;
@@ -101,6 +102,17 @@ TEST_F(TaskIndexUpkeep, AnIndexBehindTheTableIsPaddedSoTheNumberStillFits) {
     writeTaskEntry(fts, index_, 3, QStringLiteral("switch down "));
     EXPECT_EQ(search(QStringLiteral("DOWN")), (std::vector<int>{3, 4}));
     EXPECT_EQ(entries(), 4);
+}
+
+TEST_F(TaskIndexUpkeep, AnIndexFarBehindIsPaddedWithTheSameFewStatements) {
+    createIndex({QStringLiteral("printer jammed")});
+    TFts fts;
+    const uint64_t before = fts::FtsIndex::statementsPrepared();
+    writeTaskEntry(fts, index_, 3 * helpdesk::kTaskIndexPadSlice, QStringLiteral("router down "));
+    EXPECT_LT(fts::FtsIndex::statementsPrepared() - before, 20u);
+    EXPECT_EQ(entries(), 3 * helpdesk::kTaskIndexPadSlice);
+    EXPECT_EQ(search(QStringLiteral("ROUTER")), std::vector<int>{3 * helpdesk::kTaskIndexPadSlice});
+    EXPECT_EQ(search(QStringLiteral("PRINTER")), std::vector<int>{1});
 }
 
 TEST_F(TaskIndexUpkeep, ADeletedOrderLeavesItsNumberBehind) {
