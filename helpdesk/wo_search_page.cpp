@@ -1,6 +1,9 @@
 #include "helpdesk/wo_search_page.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -9,10 +12,14 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStringList>
+#include <QThread>
 #include <QVBoxLayout>
+#include <atomic>
 #include <exception>
+#include <memory>
 
 #include "core/busy_cursor.h"
+#include "core/progress_dlg.h"
 #include "helpdesk/dm_hd.h"
 #include "platform/data/apollo.h"
 #include "platform/data/data_source.h"
@@ -170,11 +177,10 @@ void TWorkOrderSearchPage::btnSearchClick() {
         ui::showError(QStringLiteral("Work orders cannot be read for searching"), {}, this);
         return;
     }
-    const TaskTextSource source = [this](quint32 recno) { return reader_.text(recno); };
     WorkOrderSearchResult found;
     {
         BusyCursor busy;
-        found = searchWorkOrders(dmHD->taskIndexFile(), request(), source);
+        found = runSearch(request());
         if (found.openError < 0) {
             busy.restore();
             ui::showError(QStringLiteral("Fast text index could not be opened for searching : error# %1")
@@ -182,8 +188,65 @@ void TWorkOrderSearchPage::btnSearchClick() {
                           {}, this);
             return;
         }
+        if (found.cancelled)
+            return;  // the last result stays
         showResult(found.records);
     }
+}
+
+WorkOrderSearchResult TWorkOrderSearchPage::runSearch(const WorkOrderSearchRequest& request) {
+    // The index is searched on a thread of its own, so that a word in most of a million work orders
+    // does not freeze the window. A search that takes more than a moment shows its progress, and Cancel
+    // stops it; the progress window takes the user's input meanwhile, so this window cannot be closed
+    // or searched again under the running search.
+    struct Shared {
+        std::atomic<bool> cancel{false};
+        std::atomic<bool> done{false};
+        std::atomic<int> groupsDone{0};
+        std::atomic<int> groups{1};
+        WorkOrderSearchResult result;
+    };
+    auto shared = std::make_shared<Shared>();
+    const QString indexFile = dmHD->taskIndexFile();
+    std::unique_ptr<QThread> worker(QThread::create([shared, indexFile, request] {
+        shared->result = searchWorkOrders(
+            indexFile, request,
+            [&](int done, int groups) {
+                shared->groups = groups;
+                shared->groupsDone = done;
+            },
+            &shared->cancel);
+        shared->done = true;
+    }));
+    worker->start();
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<core::TProgressDlg> progress;
+    while (!shared->done) {
+        if (!progress && clock.elapsed() >= kSearchProgressAfterMs) {
+            progress = std::make_unique<core::TProgressDlg>(this);
+            progress->setWindowModality(Qt::ApplicationModal);
+            progress->SetTitle(QStringLiteral("Search"));
+            progress->ShowLine1(QStringLiteral("Searching the work orders..."));
+            progress->SetProgressMin(0);
+            progress->SetProgressMax(shared->groups);
+            progress->show();
+        }
+        if (progress) {
+            progress->SetProgressMax(shared->groups);
+            while (progress->progressPosition() < shared->groupsDone)
+                progress->StepProgress();
+            if (progress->TakeCancelled())
+                shared->cancel = true;
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        } else {
+            // Repainted meanwhile; what the user types waits for the result.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
+        }
+        worker->wait(QDeadlineTimer(10));
+    }
+    worker->wait();
+    return shared->result;
 }
 
 void TWorkOrderSearchPage::showResult(const QVector<quint32>& records) {

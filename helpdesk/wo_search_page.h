@@ -24,6 +24,9 @@ class TDBMemo;
 
 namespace helpdesk {
 
+// A search still running after this long shows a progress window with Cancel.
+inline constexpr int kSearchProgressAfterMs = 300;
+
 class TWorkOrderSearchPage : public QWidget {
     Q_OBJECT
 public:
@@ -65,6 +68,7 @@ protected:
 
 private:
     WorkOrderSearchRequest request() const;
+    WorkOrderSearchResult runSearch(const WorkOrderSearchRequest& request);
     void showResult(const QVector<quint32>& records);
 
     TaskTextReader reader_;

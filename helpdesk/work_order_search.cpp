@@ -1,7 +1,7 @@
 #include "helpdesk/work_order_search.h"
 
 #include <algorithm>
-#include <set>
+#include <iterator>
 
 #include "core/fts_wrapper.h"
 #include "platform/c4/c4.h"
@@ -23,28 +23,36 @@ QString fitSearchWords(const QString& words) {
 
 namespace {
 
-// The hits of one group that the record texts confirm.
-std::set<quint32> searchGroup(core::TFts& fts, const QString& words, bool upperText, core::FtsVerifyMode mode,
-                              const TaskTextSource& recordText) {
-    std::set<quint32> hits;
-    const QString fitted = fitSearchWords(words);
-    if (fts.SetSearch(fitted) != 1)
+// The hits of one group, ascending. The index matches every word of the group against each entry's
+// text, which confirms the hit under both verify modes the search uses.
+QVector<quint32> searchGroup(core::TFts& fts, const QString& words, const std::atomic<bool>* cancel) {
+    QVector<quint32> hits;
+    if (fts.SetSearch(fitSearchWords(words)) != 1)
         return hits;
     // Any value but a record number ends the walk: an error repeated forever must not hang the window.
     for (int n = fts.NextRec(); n > 0; n = fts.NextRec()) {
-        const std::optional<QString> text = recordText ? recordText(static_cast<quint32>(n)) : std::nullopt;
-        if (!text)
-            continue;  // unreadable: the hit cannot be confirmed
-        if (fts.Verify(upperText ? text->toUpper() : *text, fitted, mode) == 1)
-            hits.insert(static_cast<quint32>(n));
+        if (cancel && (hits.size() & 0xfff) == 0 && cancel->load())
+            return {};
+        hits.append(static_cast<quint32>(n));
     }
     return hits;
+}
+
+// Both lists ascending: a joined with b (Or) or a without b (Not).
+QVector<quint32> joined(const QVector<quint32>& a, const QVector<quint32>& b, SearchJoin join) {
+    QVector<quint32> out;
+    out.reserve(join == SearchJoin::Or ? a.size() + b.size() : a.size());
+    if (join == SearchJoin::Or)
+        std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    else
+        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
 }
 
 }  // namespace
 
 WorkOrderSearchResult searchWorkOrders(const QString& indexFile, const WorkOrderSearchRequest& r,
-                                       const TaskTextSource& recordText) {
+                                       const SearchProgress& progress, const std::atomic<bool>* cancel) {
     WorkOrderSearchResult result;
     if (r.words1.isEmpty())
         return result;
@@ -57,42 +65,41 @@ WorkOrderSearchResult searchWorkOrders(const QString& indexFile, const WorkOrder
     const QString twoBlanks = QStringLiteral("  ");
     const bool and1 = r.join1 == SearchJoin::And && !r.words2.isEmpty();
     const bool and2 = r.join2 == SearchJoin::And && !r.words3.isEmpty();
+    const bool group2 = !r.words2.isEmpty() && r.join1 != SearchJoin::And;
+    const bool group3 = !r.words3.isEmpty() && r.join2 != SearchJoin::And;
+    const int groups = 1 + int(group2) + int(group3);
+    int done = 0;
+    const auto stepped = [&] {
+        if (progress)
+            progress(++done, groups);
+        return cancel && cancel->load();
+    };
 
     QString words = QLatin1Char(' ') + r.words1;
     if (and1)
         words += twoBlanks + r.words2;
-    if (r.join2 == SearchJoin::And && !r.words3.isEmpty())
+    if (and2)
         words += twoBlanks + r.words3;
-    std::set<quint32> combined =
-        searchGroup(fts, words.toUpper(), true,
-                    and1 ? core::FtsVerifyMode::AllWords : core::FtsVerifyMode::WordGroup, recordText);
+    QVector<quint32> combined = searchGroup(fts, words.toUpper(), cancel);
+    bool stopped = stepped();
 
-    if (!r.words2.isEmpty() && r.join1 != SearchJoin::And) {
+    if (!stopped && group2) {
         QString words2 = QLatin1Char(' ') + r.words2;
         if (and2)
             words2 += twoBlanks + r.words3;
-        const std::set<quint32> list2 =
-            searchGroup(fts, words2.toUpper(), false,
-                        and2 ? core::FtsVerifyMode::AllWords : core::FtsVerifyMode::WordGroup, recordText);
-        for (const quint32 n : list2) {
-            if (r.join1 == SearchJoin::Or)
-                combined.insert(n);
-            else
-                combined.erase(n);
-        }
+        combined = joined(combined, searchGroup(fts, words2.toUpper(), cancel), r.join1);
+        stopped = stepped();
     }
-    if (!r.words3.isEmpty() && r.join2 != SearchJoin::And) {
-        const std::set<quint32> list3 =
-            searchGroup(fts, QLatin1Char(' ') + r.words3, false, core::FtsVerifyMode::WordGroup, recordText);
-        for (const quint32 n : list3) {
-            if (r.join2 == SearchJoin::Or)
-                combined.insert(n);
-            else
-                combined.erase(n);
-        }
+    if (!stopped && group3) {
+        combined = joined(combined, searchGroup(fts, QLatin1Char(' ') + r.words3, cancel), r.join2);
+        stopped = stepped();
     }
     fts.Close();
-    result.records = QVector<quint32>(combined.begin(), combined.end());
+    if (stopped || (cancel && cancel->load())) {
+        result.cancelled = true;
+        return result;
+    }
+    result.records = std::move(combined);
     return result;
 }
 

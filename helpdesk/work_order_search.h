@@ -1,9 +1,15 @@
 #pragma once
 // The work-order full-text search: up to three word groups looked up in the work orders' full-text
-// index, each hit confirmed against the record's own text, joined with And, Or and Not.
+// index, joined with And, Or and Not.
+//
+// A hit is confirmed by the text its entry holds, in the index's own query: each save writes the
+// entry from the record (and a rebuild writes them all), and the group's words must occur in that text
+// as the group's verify mode asks (every word, the mode of both an And-joined and a single group). So
+// a search prepares the same few statements and reads no work order, however many hits it has.
 
 #include <QString>
 #include <QVector>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -23,13 +29,14 @@ struct WorkOrderSearchRequest {
     SearchJoin join2 = SearchJoin::And;  // how group 3 joins the result
 };
 
-// The searchable text of a TASKS.DBF record by its number; nullopt when it cannot be read.
-using TaskTextSource = std::function<std::optional<QString>(quint32 recno)>;
-
 struct WorkOrderSearchResult {
     int openError = 0;         // negative: the index could not be opened for searching
+    bool cancelled = false;    // stopped by the user: `records` holds nothing
     QVector<quint32> records;  // the matching record numbers, ascending
 };
+
+// How far a search has come: the word groups looked up of those it will look up.
+using SearchProgress = std::function<void(int groupsDone, int groups)>;
 
 // The words handed to the index are held in a buffer of this many characters (its end mark included).
 inline constexpr int kSearchWordBuffer = 100;
@@ -38,10 +45,14 @@ inline constexpr int kSearchWordBuffer = 100;
 // another one.
 QString fitSearchWords(const QString& words);
 
+// Runs on any thread (the window runs it on one of its own); `progress` is called on that thread,
+// `cancel` is polled between hits.
 WorkOrderSearchResult searchWorkOrders(const QString& indexFile, const WorkOrderSearchRequest& request,
-                                       const TaskTextSource& recordText);
+                                       const SearchProgress& progress = {},
+                                       const std::atomic<bool>* cancel = nullptr);
 
-// A read-only reader of TASKS.DBF beside the window's own tables, for the hits' texts.
+// A read-only reader of TASKS.DBF beside the window's own tables: a search runs only while the work
+// orders can be read.
 class TaskTextReader {
 public:
     TaskTextReader();

@@ -20,7 +20,9 @@
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/fts/fts_index.h"
 #include "platform/ui/db_controls.h"
+#include "platform/xbase/table_internals.h"
 #include "tests/helpdesk/hd_fixture.h"
 #include "tests/support/scripted_messages.h"
 
@@ -146,6 +148,37 @@ TEST_F(WorkOrderSearch, HitsAreMarkedInTheQueryByRecordNumber) {
     EXPECT_FALSE(page_->tblSearch->active());
     search("monitor", page_->optAnd1, "", page_->optAnd2, "");
     EXPECT_EQ(listed(), std::vector<int>{203});
+}
+
+TEST_F(WorkOrderSearch, AWordInManyOrdersCostsWhatAWordInOneDoes) {
+    for (int i = 0; i < 300; ++i)
+        addOrder(300 + i, "Printer toner low", "", "");
+    struct Cost {
+        uint64_t prepared, read;
+    };
+    const auto costOf = [this](const char* words) {
+        const Cost before{fts::FtsIndex::statementsPrepared(), xbase::TableInternals::recordsRead()};
+        search(words, page_->optOr1, "keyboard", page_->optAnd2, "");
+        return Cost{fts::FtsIndex::statementsPrepared() - before.prepared,
+                    xbase::TableInternals::recordsRead() - before.read};
+    };
+    const Cost one = costOf("monitor");
+    EXPECT_EQ(page_->lblMatchCnt->text(), QStringLiteral("1 Matches found"));
+    const Cost many = costOf("printer");
+    EXPECT_EQ(page_->lblMatchCnt->text(), QStringLiteral("303 Matches found"));
+    // No hit is read again or matched by statements of its own.
+    EXPECT_LE(many.prepared, one.prepared) << one.prepared << " then " << many.prepared;
+
+    // The search itself reads no work order: the index's own text confirms the hits.
+    helpdesk::WorkOrderSearchRequest request;
+    request.words1 = QStringLiteral("printer");
+    request.words2 = QStringLiteral("monitor");
+    request.join1 = helpdesk::SearchJoin::Or;
+    const uint64_t read = xbase::TableInternals::recordsRead();
+    const uint64_t prepared = fts::FtsIndex::statementsPrepared();
+    EXPECT_EQ(helpdesk::searchWorkOrders(dmHD->taskIndexFile(), request).records.size(), 304);
+    EXPECT_EQ(xbase::TableInternals::recordsRead() - read, 0u);
+    EXPECT_LE(fts::FtsIndex::statementsPrepared() - prepared, 4u);
 }
 
 TEST_F(WorkOrderSearch, TheResultShowsTheMemosOfTheCurrentOrder) {
