@@ -173,30 +173,52 @@ FullTextResult rebuildTaskIndex(const fs::path& directory, core::TFts& fts,
         call(callbacks.show, QStringLiteral("Building Fast Text Index..."));
         if (callbacks.begin)
             callbacks.begin(int(count));
-        for (quint32 recno = 1; recno <= count; ++recno) {
-            if (callbacks.record)
-                callbacks.record();
-            if (callbacks.cancel && callbacks.cancel->load()) {
-                abandon();
-                return FullTextResult::Cancelled;
-            }
-            tbl->goTo(recno);
-            // A deleted record (one a failed pack left behind) keeps its number with an empty entry.
-            QString key;
-            if (!tbl->isDeleted())
-                key = helpdesk::taskKeyText(data::decodeText(tbl->getString(task), page),
-                                            data::decodeText(tbl->getMemo(note), page),
-                                            data::decodeText(tbl->getMemo(descript), page));
-            int added = fts.Add(key);
-            if (added < 0) {
-                if (callbacks.addFailed)
-                    callbacks.addFailed();
-                added = fts.Add(QString());
-            }
-            if (added != int(recno)) {
-                abandon();
-                return fail(QStringLiteral("entry %1 could not be added").arg(recno));
-            }
+        // One pass in record order: the records in large chunks and their memos through a window on
+        // the memo file, entry n added for record n.
+        const auto& taskField = tbl->fields()[size_t(task)];
+        const int memoFields[] = {note, descript};
+        enum class Stop { None, Cancelled, Failed } stop = Stop::None;
+        quint32 failedAt = 0;
+        xbase::scanWithMemos(
+            *tbl, memoFields,
+            [&](uint32_t recno, std::span<const char> record, const std::vector<std::string>& memos) {
+                if (callbacks.record)
+                    callbacks.record();
+                if (callbacks.cancel && callbacks.cancel->load()) {
+                    stop = Stop::Cancelled;
+                    return false;
+                }
+                // A deleted record (one a failed pack left behind) keeps its number with
+                // an empty entry.
+                QString key;
+                if (record[0] != '*') {
+                    std::string_view text(record.data() + taskField.offset, size_t(taskField.width));
+                    while (!text.empty() && (text.back() == ' ' || text.back() == '\0'))
+                        text.remove_suffix(1);
+                    key = helpdesk::taskKeyText(data::decodeText(std::string(text), page),
+                                                data::decodeText(memos[0], page),
+                                                data::decodeText(memos[1], page));
+                }
+                int added = fts.Add(key);
+                if (added < 0) {
+                    if (callbacks.addFailed)
+                        callbacks.addFailed();
+                    added = fts.Add(QString());
+                }
+                if (added != int(recno)) {
+                    stop = Stop::Failed;
+                    failedAt = recno;
+                    return false;
+                }
+                return true;
+            });
+        if (stop == Stop::Cancelled) {
+            abandon();
+            return FullTextResult::Cancelled;
+        }
+        if (stop == Stop::Failed) {
+            abandon();
+            return fail(QStringLiteral("entry %1 could not be added").arg(failedAt));
         }
         if (const int closed = fts.Close(); closed < 0) {
             removeScratch(scratch);

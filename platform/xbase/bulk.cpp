@@ -549,3 +549,31 @@ BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& c
 }
 
 }  // namespace xbase
+
+namespace xbase {
+
+bool scanWithMemos(Table& table, std::span<const int> memoFields,
+                   const std::function<bool(uint32_t recno, std::span<const char> record,
+                                            const std::vector<std::string>& memos)>& fn) {
+    std::vector<const FieldDescriptor*> fields;
+    for (const int field : memoFields) {
+        const FieldDescriptor& f = table.fields().at(size_t(field));
+        if (f.type != 'M')
+            throw ValueError(table.path().string() + ": field " + f.name + " is not a memo");
+        fields.push_back(&f);
+    }
+    MemoFile* memo = table.memoFile();
+    MemoFile::ReadWindow window;
+    std::vector<std::string> texts(fields.size());
+    const std::string name = table.path().string();
+    return TableInternals::scan(
+        table, 1, table.physicalCount(), [&](uint32_t recno, std::span<const char> record) {
+            for (size_t i = 0; i < fields.size(); ++i) {
+                const uint32_t block = readMemoPointer(*fields[i], record.data(), name, recno);
+                texts[i] = block && memo ? memo->read(block, window) : std::string();
+            }
+            return fn(recno, record, texts);
+        });
+}
+
+}  // namespace xbase

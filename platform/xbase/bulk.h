@@ -3,7 +3,9 @@
 
 #include <functional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/xbase/bulk_control.h"
 #include "platform/xbase/table.h"
@@ -61,5 +63,14 @@ BulkResult importFrom(Table& target, std::string_view sourcePath, std::string_vi
 // `destPath` (overwritten, unless another cursor has it open: LockError), in Windows-1252 like every
 // table we create. On cancel or failure the partial copy is removed.
 BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& control = {});
+
+// Calls fn(recno, record, memos) for every record in record order, deleted ones included (the record's
+// first byte says so): the records are read in large chunks, and the texts of the memo fields
+// `memoFields` (memos[i] for memoFields[i]) through a window on the memo file, which a pass over
+// records written in order reads in large pieces too. fn returns false to stop; returns false when
+// stopped. For a pass under an exclusive open or the file lock: others' writes meanwhile are not seen.
+bool scanWithMemos(Table& table, std::span<const int> memoFields,
+                   const std::function<bool(uint32_t recno, std::span<const char> record,
+                                            const std::vector<std::string>& memos)>& fn);
 
 }  // namespace xbase

@@ -101,6 +101,34 @@ std::string MemoFile::read(uint32_t block) const {
     return text;
 }
 
+void MemoFile::fill(ReadWindow& window, uint64_t offset, uint64_t length) const {
+    window.offset = offset;
+    window.bytes.resize(size_t(std::max<uint64_t>(kReadWindowBytes, length)));
+    window.bytes.resize(io::readAt(fd_, offset, window.bytes, path_.string()));
+}
+
+std::string MemoFile::read(uint32_t block, ReadWindow& window) const {
+    if (block == 0)
+        return {};
+    const std::string name = path_.string();
+    const uint64_t offset = uint64_t(block) * blockSize_;
+    const auto holds = [&](uint64_t length) {
+        return offset >= window.offset && offset + length <= window.offset + window.bytes.size();
+    };
+    if (offset < kHeaderSize)
+        throw FormatError(name, "memo block " + std::to_string(block) + " lies outside the file");
+    if (!holds(8))
+        fill(window, offset, 8);
+    if (!holds(8))
+        throw FormatError(name, "memo block " + std::to_string(block) + " lies outside the file");
+    const uint32_t length = be32(window.bytes.data() + (offset - window.offset) + 4);
+    if (!holds(8 + uint64_t(length)))
+        fill(window, offset, 8 + uint64_t(length));
+    if (!holds(8 + uint64_t(length)))
+        throw FormatError(name, "memo at block " + std::to_string(block) + " runs past the end of the file");
+    return window.bytes.substr(size_t(offset - window.offset + 8), length);
+}
+
 uint32_t MemoFile::write(std::string_view text, uint32_t oldBlock) {
     if (readOnly_)
         throw IoError(path_.string(), "write (opened read-only)", EBADF);

@@ -11,6 +11,7 @@
 #include "platform/xbase/bulk.h"
 #include "platform/xbase/dbf_header.h"
 #include "platform/xbase/error.h"
+#include "platform/xbase/memo_file.h"
 #include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
 #include "tests/xbase/test_dir.h"
@@ -58,6 +59,50 @@ protected:
     }
     test::TestDir dir_;
 };
+
+TEST_F(Bulk, AScanWithMemosHandsEveryRecordItsMemosAsReadOneByOne) {
+    // Memos around and beyond the size of the read window, written out of record order too.
+    {
+        auto t = open();
+        const size_t window = MemoFile::kReadWindowBytes;
+        for (const size_t size : {window - 100, window + 5000, size_t(3), window / 2, 2 * window + 1}) {
+            t->appendBlank();
+            t->putMemo(5, std::string(size, char('a' + size % 26)));
+        }
+        t->goTo(2);
+        t->putMemo(5, "moved to the end of the file");
+        t->flush();
+    }
+    auto t = open();
+    std::vector<std::string> expected;
+    for (uint32_t r = 1; r <= t->physicalCount(); ++r) {
+        t->goTo(r);
+        expected.push_back(t->getMemo(5));
+    }
+    std::vector<std::string> scanned;
+    const int memo[] = {5};
+    EXPECT_TRUE(scanWithMemos(
+        *t, memo, [&](uint32_t recno, std::span<const char> record, const std::vector<std::string>& memos) {
+            EXPECT_EQ(recno, scanned.size() + 1);
+            EXPECT_EQ(record[0] == '*', recno <= 40 && recno % 4 == 3) << recno;
+            scanned.push_back(memos.at(0));
+            return true;
+        }));
+    ASSERT_EQ(scanned.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_TRUE(scanned[i] == expected[i]) << "record " << i + 1;
+    // Stopping early, and a field that holds no memo.
+    int seen = 0;
+    EXPECT_FALSE(scanWithMemos(
+        *t, memo,
+        [&](uint32_t, std::span<const char>, const std::vector<std::string>&) { return ++seen < 3; }));
+    EXPECT_EQ(seen, 3);
+    const int notMemo[] = {0};
+    EXPECT_THROW(
+        scanWithMemos(*t, notMemo,
+                      [](uint32_t, std::span<const char>, const std::vector<std::string>&) { return true; }),
+        ValueError);
+}
 
 TEST_F(Bulk, PackKeepsLiveRecordsAndTheirMemos) {
     EXPECT_THROW(pack(*open()), LockError);
