@@ -154,7 +154,8 @@ size_t plainSearch(const fs::path& index) {
     sqlite3* db = nullptr;
     sqlite3_open_v2(index.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
     sqlite3_stmt* st = nullptr;
-    sqlite3_prepare_v2(db, "SELECT rowid FROM entries WHERE entries MATCH ? ORDER BY rowid", -1, &st, nullptr);
+    sqlite3_prepare_v2(db, "SELECT rowid FROM entries WHERE entries MATCH ? ORDER BY rowid", -1, &st,
+                       nullptr);
     const std::string expr = std::string("\"") + kCommonWord + "\"";
     sqlite3_bind_text(st, 1, expr.c_str(), -1, SQLITE_TRANSIENT);
     size_t hits = 0;
@@ -173,10 +174,11 @@ std::vector<std::string> keyTexts(const fs::path& dir) {
     std::vector<std::string> texts;
     for (uint32_t r = 1; r <= t->physicalCount(); ++r) {
         t->goTo(r);
-        texts.push_back(helpdesk::taskKeyText(data::decodeText(t->getString(task), data::CodePage::Windows1252),
-                                              data::decodeText(t->getMemo(note), data::CodePage::Windows1252),
-                                              data::decodeText(t->getMemo(descript), data::CodePage::Windows1252))
-                            .toStdString());
+        texts.push_back(
+            helpdesk::taskKeyText(data::decodeText(t->getString(task), data::CodePage::Windows1252),
+                                  data::decodeText(t->getMemo(note), data::CodePage::Windows1252),
+                                  data::decodeText(t->getMemo(descript), data::CodePage::Windows1252))
+                .toStdString());
     }
     return texts;
 }
@@ -242,8 +244,8 @@ std::map<std::string, Row> measure(const fs::path& dir) {
     size_t hits = 0;
     Row& search = rows["search for a common word"];
     search.seconds = secondsOf([&] {
-        hits = size_t(helpdesk::searchWorkOrders(QString::fromStdString(index.string()), request, {})
-                          .records.size());
+        hits = size_t(
+            helpdesk::searchWorkOrders(QString::fromStdString(index.string()), request, {}).records.size());
     });
     search.plain = secondsOf([&] {
         if (plainSearch(index) != hits)
@@ -308,7 +310,8 @@ int main(int argc, char** argv) {
     for (const auto& [name, row] : large) {
         const Row& base = demo.at(name);
         if (row.plain < 0)
-            std::printf("| %s | %.1f ms | %.1f ms | | |\n", name.c_str(), base.seconds * 1000, row.seconds * 1000);
+            std::printf("| %s | %.1f ms | %.1f ms | | |\n", name.c_str(), base.seconds * 1000,
+                        row.seconds * 1000);
         else
             std::printf("| %s | %.1f ms | %.1f ms | %.1f ms | %.2f |\n", name.c_str(), base.seconds * 1000,
                         row.seconds * 1000, row.plain * 1000, row.seconds / row.plain);
