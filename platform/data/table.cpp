@@ -1,7 +1,12 @@
 #include "platform/data/table.h"
 
+#include <unistd.h>
 #include <QDir>
+
+#include <cerrno>
 #include <cmath>
+#include <exception>
+#include <filesystem>
 
 #include "platform/data/change_watch.h"
 #include "platform/data/errors.h"
@@ -76,6 +81,36 @@ void TTable::expectField(const QString& name, TFieldType type) {
     expected_.push_back({name.toUpper(), type});
 }
 
+namespace {
+
+// Whether this user cannot write these files here: a file system mounted read-only, or files without
+// write permission for this user.
+bool cannotWrite(const std::vector<std::filesystem::path>& files) {
+    for (const auto& file : files) {
+        if (file.empty() || ::access(file.c_str(), F_OK) != 0)
+            continue;
+        if (::access(file.c_str(), W_OK) != 0 && (errno == EROFS || errno == EACCES || errno == EPERM))
+            return true;
+    }
+    return false;
+}
+
+// Changes are refused by a read-only table object, and by a table opened read-only because its files
+// cannot be written here (see open()), each saying why.
+void requireModifiable(bool readOnly, const xbase::Table* table, const QString& name) {
+    if (readOnly)
+        throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
+    if (table && table->readOnly())
+        throw DataError(QStringLiteral("%1 cannot be changed: its files cannot be written here (a read-only "
+                                       "directory or file system). Its records can only be viewed.")
+                            .arg(name));
+}
+
+}  // namespace
+
+// A table whose files cannot be written here (a read-only copy of the data directory, a file system
+// mounted read-only) is opened read-only rather than not at all: its records are shown, and changes are
+// refused saying why.
 void TTable::open() {
     if (active())
         return;
@@ -84,7 +119,22 @@ void TTable::open() {
     xbase::OpenOptions options;
     options.readOnly = readOnly_;
     options.exclusive = exclusive_;
-    table_ = xbase::Table::open(filePath().toStdString(), options);
+    try {
+        table_ = xbase::Table::open(filePath().toStdString(), options);
+    } catch (const xbase::Error&) {
+        if (options.readOnly || options.exclusive)
+            throw;
+        const std::exception_ptr refused = std::current_exception();
+        std::unique_ptr<xbase::Table> reader;
+        try {
+            reader = xbase::Table::open(filePath().toStdString(), xbase::OpenOptions{.readOnly = true});
+        } catch (const xbase::Error&) {
+            std::rethrow_exception(refused);
+        }
+        if (!cannotWrite({reader->path(), reader->memoPath(), reader->indexPath()}))
+            std::rethrow_exception(refused);
+        table_ = std::move(reader);
+    }
     watch_ = std::make_unique<ChangeWatch>(
         std::vector<std::filesystem::path>{table_->path(), table_->memoPath(), table_->indexPath()});
     watch_->reset();
@@ -482,8 +532,7 @@ bool TTable::tryEdit() {
     requireActive();
     if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
         return true;
-    if (readOnly_)
-        throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
+    requireModifiable(readOnly_, table_.get(), tableName_);
     if (isEmpty()) {
         insert();
         return true;
@@ -523,8 +572,7 @@ void TTable::edit() {
 
 void TTable::insert() {
     requireActive();
-    if (readOnly_)
-        throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
+    requireModifiable(readOnly_, table_.get(), tableName_);
     checkBrowseMode();
     fire(BeforeInsert);
     editRecno_ = table_->eof() ? 0 : table_->recno();
@@ -705,8 +753,7 @@ void TTable::deleteRecord() {
         cancel();
         return;
     }
-    if (readOnly_)
-        throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
+    requireModifiable(readOnly_, table_.get(), tableName_);
     if (isEmpty())
         throw DataError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     fire(BeforeDelete);

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <iostream>
 
 #include <algorithm>
 #include <random>
@@ -480,6 +485,70 @@ TEST_F(TableTest, ReadOnlyTableRefusesChanges) {
     EXPECT_THROW(staff.edit(), DataError);
     EXPECT_THROW(staff.append(), DataError);
     EXPECT_THROW(staff.deleteRecord(), DataError);
+}
+
+// A data directory that cannot be written here: tables open read-only, show their records and refuse
+// changes saying why. Permission bits do not stop root, so the reader without write permission is another
+// user (a child process that gives up root); the read-only file system is a bind mount remounted
+// read-only in a mount namespace of the child's own, where the system allows one.
+TEST_F(TableTest, TablesThatCannotBeWrittenAreShownAndRefuseChangesSayingWhy) {
+    enum class Reader { AnotherUser, ReadOnlyMount };
+    for (Reader reader : {Reader::AnotherUser, Reader::ReadOnlyMount}) {
+        SCOPED_TRACE(reader == Reader::AnotherUser ? "a user without write permission"
+                                                   : "a file system mounted read-only");
+        const QByteArray path = dir.path().toLocal8Bit();
+        const pid_t pid = ::fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            if (reader == Reader::AnotherUser) {
+                for (const QString& name : QDir(dir.path()).entryList(QDir::Files))
+                    ::chmod(dir.file(name).toLocal8Bit().constData(), 0444);
+                ::chmod(path.constData(), 0555);
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+                    ::_exit(10);
+            } else if (::unshare(CLONE_NEWNS) != 0 ||
+                       ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+                       ::mount(path.constData(), path.constData(), nullptr, MS_BIND, nullptr) != 0 ||
+                       ::mount(nullptr, path.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY,
+                               nullptr) != 0) {
+                ::_exit(77);  // no mount namespace here
+            }
+            int code = 0;
+            try {
+                TTable t;
+                t.setDatabaseName(dir.path());
+                t.setTableName(QStringLiteral("staff"));
+                t.open();
+                if (t.recordCount() != fixture::StaffDirectory::rowCount() ||
+                    t.fieldByName("NAME")->asString() !=
+                        QString::fromLatin1(fixture::StaffDirectory::rows()[0].name))
+                    code = 3;
+                for (const auto& change : std::vector<std::function<void()>>{
+                         [&] { t.edit(); }, [&] { t.append(); }, [&] { t.deleteRecord(); }}) {
+                    try {
+                        change();
+                        code = 4;
+                    } catch (const DataError& e) {
+                        if (!QString::fromStdString(e.what()).contains(
+                                QStringLiteral("cannot be written here")))
+                            code = 5;
+                    }
+                }
+            } catch (const std::exception&) {
+                code = 2;
+            }
+            ::_exit(code);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        if (reader == Reader::ReadOnlyMount && WEXITSTATUS(status) == 77) {
+            std::cout << "[ note ] no mount namespace here: the read-only file system case did not run\n";
+            continue;
+        }
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "2: not opened, 3: records not shown, 4: a change taken, "
+                                             "5: refused without saying why";
+    }
 }
 
 TEST_F(TableTest, TypeExpectationsAreCheckedAtOpen) {
