@@ -190,7 +190,9 @@ public:
     void expect(std::string_view key, uint32_t rec) {
         if (problem_ || !step())
             return;
-        if (!have_)
+        if (have_ && started_ && haveBefore_ && cdx::compareEntry(before_, beforeRec_, p_.key, p_.rec) >= 0)
+            problem_ = "keys out of order at record " + std::to_string(p_.rec);
+        else if (!have_)
             problem_ = "no key for record " + std::to_string(rec);
         else if (p_.key != key || p_.rec != rec)
             problem_ =
@@ -200,6 +202,11 @@ public:
                     : "record " + std::to_string(rec) + " has a key that differs from its expression";
         else
             matched_ = true;
+        if (matched_) {
+            before_.assign(p_.key);
+            beforeRec_ = p_.rec;
+            haveBefore_ = true;
+        }
     }
     // After the last expected key: the tag must end too.
     void finish() {
@@ -241,6 +248,9 @@ private:
     Position p_;
     bool started_ = false, have_ = false, matched_ = false;
     uint32_t steps_ = 0;
+    std::string before_;  // the key matched last
+    uint32_t beforeRec_ = 0;
+    bool haveBefore_ = false;
     std::optional<std::string> problem_;
 };
 
@@ -1026,7 +1036,7 @@ std::vector<std::string> CdxIndexSet::check(const RecordVisitor& eachRecord) {
     for (size_t i = 0; i < tags_.size(); ++i) {
         CdxTag& tag = *tags_[i]->tag;
         auto report = [&](const std::string& what) { problems.push_back("tag " + tag.name() + ": " + what); };
-        auto structure = tag.checkStructure();
+        auto structure = tag.checkStructure(false);  // the comparison below walks the keys in order
         for (const auto& p : structure)
             report(p);
         if (!structure.empty())

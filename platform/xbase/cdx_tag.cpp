@@ -822,7 +822,7 @@ void CdxTag::forEach(const std::function<bool(const std::string& key, uint32_t r
             return;
 }
 
-std::vector<std::string> CdxTag::checkStructure() {
+std::vector<std::string> CdxTag::checkStructure(bool leafOrder) {
     std::vector<std::string> problems;
     try {
         // Separators: each interior entry must equal its child's last key; levels linked both ways.
@@ -853,6 +853,8 @@ std::vector<std::string> CdxTag::checkStructure() {
             if (problems.size() > 20)
                 break;
         }
+        if (!leafOrder)
+            return problems;
         // Order along the leaf chain.
         Position p;
         std::string prevKey;

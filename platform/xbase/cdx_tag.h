@@ -85,8 +85,9 @@ public:
 
     // Every entry in ascending order; stops early when `visit` returns false.
     void forEach(const std::function<bool(const std::string& key, uint32_t rec)>& visit);
-    // The structure problems found (separators, order, sibling links); empty when sound.
-    std::vector<std::string> checkStructure();
+    // The structure problems found (separators, order, sibling links); empty when sound. Without
+    // `leafOrder` the keys' order along the leaves is left to a caller that walks them anyway.
+    std::vector<std::string> checkStructure(bool leafOrder = true);
 
     uint32_t root();
 
