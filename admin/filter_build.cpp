@@ -122,6 +122,7 @@ TfrmFilterBuild::TfrmFilterBuild(data::TTable& table, const QString& initial, QW
     edValue->setAccessibleName(QStringLiteral("Value"));
     auto* add = new QPushButton(QStringLiteral("&Add"), this);
     edExpression = new QPlainTextEdit(initial, this);
+    edExpression->setAccessibleName(QStringLiteral("Condition"));
 
     auto* term = new QHBoxLayout;
     term->addWidget(cbField);

@@ -304,7 +304,12 @@ void TfrmDefTable::chooseTable(int index) {
                 f && e.columns.size() == 1 && index != 0 && index != 1 && index != 9)
                 f->setDisplayWidth(42);
         dsTable->setDataSet(t.get());
-        dbgList->setColumns(e.columns);
+        // The headers are hidden; assistive tools read the list and its columns by these.
+        dbgList->setAccessibleName(QString::fromLatin1(e.caption));
+        // A list of one column reads that column by the list's name; departments show two.
+        dbgList->setColumns(e.columns, e.columns.size() == 2
+                                           ? QStringList{QStringLiteral("Number"), QStringLiteral("Department")}
+                                           : QStringList{});
     });
     applyRights();
 }

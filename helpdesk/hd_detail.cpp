@@ -236,6 +236,8 @@ QWidget* TfrmHDDetail::buildDetailPage() {
     dbmDesc = named(new ui::TDBMemo(pnlMemos), "dbmDesc");
     lblRes = named(new QLabel(QStringLiteral("Resolution"), pnlMemos), "lblRes");
     dbmRes = named(new ui::TDBMemo(pnlMemos), "dbmRes");
+    lblDesc->setBuddy(dbmDesc);
+    lblRes->setBuddy(dbmRes);
     btnSolutions = named(new QPushButton(QStringLiteral("So&lutions"), pnlMemos), "btnSolutions");
     btnKbase1 = named(new QPushButton(pnlMemos), "btnKbase1");
     btnKbase2 = named(new QPushButton(pnlMemos), "btnKbase2");
@@ -439,6 +441,9 @@ QWidget* TfrmHDDetail::buildHistoryPage() {
     lblRecCnt = named(new QLabel(QStringLiteral("0"), page), "lblRecCnt");
     for (ui::TDBMemo* memo : {dbmHistDesc, dbmHistRes})
         memo->setReadOnly(true);
+    // Laid out by hand without labels: the work order's own memos are named alike.
+    dbmHistDesc->setAccessibleName(QStringLiteral("Description"));
+    dbmHistRes->setAccessibleName(QStringLiteral("Resolution"));
     // The memo panel is laid out by hand on resize (pnlHistMemoResize).
     auto* pnlHistMemo = named(new QWidget(page), "pnlHistMemo");
     pnlHistMemo->setMinimumHeight(80);

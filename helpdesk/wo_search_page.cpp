@@ -103,6 +103,8 @@ TWorkOrderSearchPage::TWorkOrderSearchPage(QWidget* parent) : QWidget(parent) {
     gridSrch->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridSrchMemo1 = named(new ui::TDBMemo(this), "gridSrchMemo1");
     gridSrchMemo2 = named(new ui::TDBMemo(this), "gridSrchMemo2");
+    gridSrchMemo1->setAccessibleName(QStringLiteral("Description"));
+    gridSrchMemo2->setAccessibleName(QStringLiteral("Note"));
     for (auto [memo, field] : {std::pair{gridSrchMemo1, "DESCRIPT"}, std::pair{gridSrchMemo2, "NOTE"}}) {
         memo->setReadOnly(true);
         memo->setDataSource(dsSearch);

@@ -154,8 +154,9 @@ TfrmInvItemEditor::TfrmInvItemEditor(const TAccessControl* access, QWidget* owne
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnCancel = new QPushButton(QStringLiteral("&Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    // Pressing Cancel does not take the focus, so leaving the serial edit for it tests nothing.
-    btnCancel->setFocusPolicy(Qt::NoFocus);
+    // Clicking Cancel does not take the focus, so leaving the serial edit for it tests nothing; Tab
+    // still reaches it.
+    btnCancel->setFocusPolicy(Qt::TabFocus);
     for (QPushButton* button : {btnOK, btnCancel}) {
         button->setAutoDefault(false);
         buttons->addWidget(button);

@@ -144,7 +144,8 @@ TfrmReportNotebook::TfrmReportNotebook(const TAccessControl* access, QWidget* pa
                       this);
     }
     DBGrid1->setDataSource(dsReports);
-    DBGrid1->setColumns({QStringLiteral("DESCRIPT"), QStringLiteral("DATADIC"), QStringLiteral("SUMMARY")});
+    DBGrid1->setColumns({QStringLiteral("DESCRIPT"), QStringLiteral("DATADIC"), QStringLiteral("SUMMARY")},
+                        {QStringLiteral("Report"), QStringLiteral("Date Field"), QStringLiteral("Summary")});
     rgModuleClick();
 
     ui::onChecked(moduleButtons, this, [this](int) { rgModuleClick(); });

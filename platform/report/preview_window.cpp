@@ -44,10 +44,14 @@ void PreviewWindow::setUp() {
     previous_ = button(QStringLiteral("<"), QStringLiteral("Previous page"));
     next_ = button(QStringLiteral(">"), QStringLiteral("Next page"));
     last_ = button(QStringLiteral(">|"), QStringLiteral("Last page"));
+    // Read out, the arrows say nothing; their tips say where they go.
+    for (QToolButton* arrow : {first_, previous_, next_, last_})
+        arrow->setAccessibleName(arrow->toolTip());
     print_ = button(QStringLiteral("&Print..."), QStringLiteral("Print the report"));
     close_ = button(QStringLiteral("&Close"), QStringLiteral("Close the preview"));
     pageLabel_ = new QLabel(this);
     zoomBox_ = new QComboBox(this);
+    zoomBox_->setAccessibleName(QStringLiteral("Zoom"));
     for (int percent : {50, 75, 100, 125, 150, 200, 300})
         zoomBox_->addItem(QStringLiteral("%1%").arg(percent), percent / 100.0);
     zoomBox_->setCurrentIndex(2);

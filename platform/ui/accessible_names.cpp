@@ -1,16 +1,21 @@
 #include "platform/ui/accessible_names.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QBoxLayout>
 #include <QComboBox>
 #include <QEvent>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextEdit>
 
 #include "platform/ui/date_edit.h"
@@ -182,8 +187,185 @@ QLabel* labelOf(QWidget* field) {
     return nullptr;
 }
 
-bool hasBuddyLabel(QWidget* field) {
-    return labelOf(field) != nullptr;
+bool hasLetter(const QString& text) {
+    for (QChar c : text)
+        if (c.isLetter())
+            return true;
+    return false;
+}
+
+// The widget laid out just before `w` in `layout` or one of its inner layouts (the cell to its left in
+// a grid), or null.
+QWidget* widgetBefore(QLayout* layout, QWidget* w) {
+    if (!layout)
+        return nullptr;
+    for (int i = 0; i < layout->count(); ++i) {
+        if (layout->itemAt(i)->widget() != w)
+            continue;
+        if (auto* grid = qobject_cast<QGridLayout*>(layout)) {
+            int row, column, rowSpan, columnSpan;
+            grid->getItemPosition(i, &row, &column, &rowSpan, &columnSpan);
+            QLayoutItem* left = column > 0 ? grid->itemAtPosition(row, column - 1) : nullptr;
+            return left ? left->widget() : nullptr;
+        }
+        if (auto* form = qobject_cast<QFormLayout*>(layout)) {
+            int row;
+            QFormLayout::ItemRole role;
+            form->getItemPosition(i, &row, &role);
+            QLayoutItem* label = role == QFormLayout::FieldRole ? form->itemAt(row, QFormLayout::LabelRole) : nullptr;
+            return label ? label->widget() : nullptr;
+        }
+        return i > 0 ? layout->itemAt(i - 1)->widget() : nullptr;
+    }
+    for (int i = 0; i < layout->count(); ++i)
+        if (QWidget* before = widgetBefore(layout->itemAt(i)->layout(), w))
+            return before;
+    return nullptr;
+}
+
+// The page or group `w` sits in: the text of its tab, or the title of its group box; empty when it sits
+// in neither below its window.
+QString enclosingCaption(const QWidget* w) {
+    for (const QWidget* child = w, *parent = w->parentWidget(); parent && !child->isWindow();
+         child = parent, parent = parent->parentWidget()) {
+        if (auto* group = qobject_cast<const QGroupBox*>(parent); group && !group->title().isEmpty())
+            return withoutAccelerator(group->title());
+        if (auto* tabs = qobject_cast<const QTabWidget*>(parent ? parent->parentWidget() : nullptr);
+            tabs && qobject_cast<const QStackedWidget*>(parent)) {
+            const int index = tabs->indexOf(const_cast<QWidget*>(child));
+            if (index >= 0)
+                return withoutAccelerator(tabs->tabText(index));
+        }
+    }
+    return {};
+}
+
+// True when `w` is the only widget of its kind (entry field, list) in the page or group around it, so
+// that the page's caption names it.
+bool aloneInEnclosure(const QWidget* w, bool (*sameKind)(const QWidget*)) {
+    for (const QWidget* child = w, *parent = w->parentWidget(); parent && !child->isWindow();
+         child = parent, parent = parent->parentWidget()) {
+        const bool page = qobject_cast<const QTabWidget*>(parent->parentWidget()) &&
+                          qobject_cast<const QStackedWidget*>(parent);
+        if (!page && !(qobject_cast<const QGroupBox*>(parent) && !static_cast<const QGroupBox*>(parent)->title().isEmpty()))
+            continue;
+        for (const QWidget* other : child->findChildren<QWidget*>())
+            if (other != w && sameKind(other))
+                return false;
+        return true;
+    }
+    return false;
+}
+
+// True when `field` is the one entry field of the form it sits in.
+bool aloneInForm(const QWidget* field) {
+    const QWidget* form = field;
+    while (form->parentWidget() && form->windowTitle().isEmpty())
+        form = form->parentWidget();
+    for (const QWidget* other : form->findChildren<QWidget*>())
+        if (other != field && isEntryField(other))
+            return false;
+    return form != field;
+}
+
+bool isList(const QWidget* w) {
+    return qobject_cast<const QAbstractItemView*>(w) && !qobject_cast<const QComboBox*>(w->parentWidget()) &&
+           !w->inherits("QHeaderView") && !w->parentWidget()->inherits("QCalendarWidget");
+}
+
+QString withoutColon(QString text) {
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text.trimmed();
+}
+
+// What a button whose caption is a symbol ("...") does, from the field it serves: the field of a date
+// edit, or the field laid out just before it.
+void nameSymbolButton(QAbstractButton* button) {
+    QWidget* field = qobject_cast<TDateEdit*>(button->parentWidget());
+    if (!field && button->parentWidget())
+        field = widgetBefore(button->parentWidget()->layout(), button);
+    if (field && isEntryField(field)) {
+        nameByLabel(field);
+        QString name = field->accessibleName();
+        if (name.isEmpty())
+            if (QLabel* label = labelOf(field))
+                name = withoutAccelerator(label->text());
+        if (!name.isEmpty()) {
+            button->setAccessibleName(QStringLiteral("Choose %1").arg(withoutColon(name)));
+            return;
+        }
+    }
+    if (!button->toolTip().isEmpty())
+        button->setAccessibleName(withoutAccelerator(button->toolTip()));
+}
+
+// A combo box as assistive tools see it. Qt's own reads a combo box's name on Linux as the value it
+// holds, whatever name it was given, and leaves the label to a "labelled by" relation that not every
+// tool follows; this one reads the name it was given, else its label's text, and the value as value.
+class ComboAccessible : public QAccessibleWidget {
+public:
+    explicit ComboAccessible(QComboBox* combo) : QAccessibleWidget(combo, QAccessible::ComboBox) {}
+
+    QString text(QAccessible::Text t) const override {
+        switch (t) {
+            case QAccessible::Name:
+                if (!combo()->accessibleName().isEmpty())
+                    return combo()->accessibleName();
+                if (QLabel* label = labelOf(combo()))
+                    return withoutAccelerator(label->text());
+                return combo()->currentText();  // nothing better to go by
+            case QAccessible::Value:
+                return combo()->isEditable() && combo()->lineEdit() ? combo()->lineEdit()->text()
+                                                                     : combo()->currentText();
+            default:
+                return QAccessibleWidget::text(t);
+        }
+    }
+    QAccessible::State state() const override {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.expandable = true;
+        s.expanded = combo()->view() && combo()->view()->isVisible();
+        s.editable = combo()->isEditable();
+        return s;
+    }
+    // The list it drops down, then the edit of an editable one.
+    int childCount() const override { return combo()->isEditable() && combo()->lineEdit() ? 2 : 1; }
+    QAccessibleInterface* child(int index) const override {
+        if (index == 0)
+            return QAccessible::queryAccessibleInterface(combo()->view());
+        if (index == 1 && combo()->isEditable())
+            return QAccessible::queryAccessibleInterface(combo()->lineEdit());
+        return nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface* child) const override {
+        if (!child)
+            return -1;
+        if (child->object() == combo()->view())
+            return 0;
+        return combo()->isEditable() && child->object() == combo()->lineEdit() ? 1 : -1;
+    }
+    QStringList actionNames() const override {
+        return {QAccessibleActionInterface::showMenuAction(), QAccessibleActionInterface::pressAction()};
+    }
+    void doAction(const QString& action) override {
+        if (action != QAccessibleActionInterface::showMenuAction() &&
+            action != QAccessibleActionInterface::pressAction())
+            return;
+        if (combo()->view() && combo()->view()->isVisible())
+            combo()->hidePopup();
+        else
+            combo()->showPopup();
+    }
+
+private:
+    QComboBox* combo() const { return static_cast<QComboBox*>(object()); }
+};
+
+QAccessibleInterface* comboFactory(const QString& className, QObject* object) {
+    if (className == QLatin1String("QComboBox") && object && object->isWidgetType())
+        return new ComboAccessible(static_cast<QComboBox*>(object));
+    return nullptr;
 }
 
 class Watcher : public QObject {
@@ -209,10 +391,29 @@ void nameByLabel(QWidget* widget) {
             button->setAccessibleName(withoutAccelerator(button->toolTip()));
         else if (button->objectName() == QLatin1String("qt_toolbar_ext_button"))
             button->setAccessibleName(QStringLiteral("More commands"));  // a tool bar's overflow arrow
+        else if (!button->text().isEmpty() && !hasLetter(button->text()))
+            nameSymbolButton(button);
         return;
     }
-    if (!isEntryField(widget) || hasBuddyLabel(widget) || !widget->parentWidget())
+    if (isList(widget)) {
+        // The label above the list, else the group or page it fills. A grid with neither is named by its
+        // window's caption as that caption reads at the time (grid_accessibility.cpp).
+        if (QLabel* label = widget->parentWidget() ? labelBefore(widget->parentWidget()->layout(), widget) : nullptr)
+            widget->setAccessibleName(withoutColon(withoutAccelerator(label->text())));
+        else if (aloneInEnclosure(widget, isList))
+            widget->setAccessibleName(enclosingCaption(widget));
+        else if (!widget->inherits("ui::TDBGrid"))
+            widget->setAccessibleName(formCaption(widget));
         return;
+    }
+    if (!isEntryField(widget) || !widget->parentWidget())
+        return;
+    // A field is named by its label even where the label is tied to it: on Linux's accessibility bus a
+    // combo box without a name of its own is read out by the value it holds.
+    if (QLabel* own = labelOf(widget)) {
+        widget->setAccessibleName(withoutAccelerator(own->text()));
+        return;
+    }
     if (auto* date = qobject_cast<TDateEdit*>(widget->parentWidget())) {
         // The edit inside a date field answers for the field: named as the field is, or by its label.
         nameByLabel(date);
@@ -231,15 +432,30 @@ void nameByLabel(QWidget* widget) {
             widget->setAccessibleName(caption.line == 1
                                           ? caption.text
                                           : QStringLiteral("%1 %2").arg(caption.text).arg(caption.line));
+        else if (aloneInEnclosure(widget, isEntryField))
+            widget->setAccessibleName(enclosingCaption(widget));  // a memo that fills its page
+        else if (aloneInForm(widget))
+            widget->setAccessibleName(formCaption(widget));  // the text a window shows and edits
         return;
     }
     if (!label->buddy())
         label->setBuddy(widget);
-    if (label->buddy() != widget || label->parentWidget() != widget->parentWidget())
-        widget->setAccessibleName(withoutAccelerator(label->text()));
+    widget->setAccessibleName(withoutAccelerator(label->text()));
+}
+
+QString formCaption(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->parentWidget())
+        if (!w->windowTitle().isEmpty())
+            return w->windowTitle();
+    return {};
 }
 
 void installAccessibleNames(QObject* owner) {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(comboFactory);
+        return true;
+    }();
+    (void)factoryInstalled;
     qApp->installEventFilter(new Watcher(owner));
 }
 

@@ -54,8 +54,12 @@ void TableModel::setDataSource(data::TDataSource* source) {
     reload();
 }
 
-void TableModel::setColumns(const QStringList& fieldNames) {
+void TableModel::setColumns(const QStringList& fieldNames, const QStringList& captions) {
     wanted_ = fieldNames;
+    captions_.clear();
+    for (qsizetype i = 0; i < fieldNames.size() && i < captions.size(); ++i)
+        if (!captions[i].isEmpty())
+            captions_.insert(fieldNames[i].toUpper(), captions[i]);
     reload();
 }
 
@@ -318,7 +322,9 @@ QVariant TableModel::headerData(int section, Qt::Orientation orientation, int ro
     if (orientation == Qt::Vertical)
         return headComplete_ ? QVariant(section + 1) : QVariant();  // a window's rows have no count
     data::TField* f = fieldAt(section);
-    return f ? f->displayLabel() : QVariant();
+    if (!f)
+        return {};
+    return captions_.value(f->fieldName().toUpper(), f->displayLabel());
 }
 
 // ---------------------------------------------------------------- incremental search

@@ -32,8 +32,10 @@ public:
 
     void setDataSource(data::TDataSource* source);
     data::TDataSource* dataSource() const { return source_; }
-    // Field names shown as columns; empty: every visible field.
-    void setColumns(const QStringList& fieldNames);
+    // Field names shown as columns; empty: every visible field. `captions`, where given, head the
+    // columns in place of the fields' display labels (a grid with hidden headers still has its columns
+    // read out by assistive tools).
+    void setColumns(const QStringList& fieldNames, const QStringList& captions = {});
     QStringList columns() const;
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -78,6 +80,7 @@ private:
     QPointer<data::TDataSource> source_;
     bool editable_ = false;
     QStringList wanted_;
+    QHash<QString, QString> captions_;  // by field name, upper case
     QStringList shown_;
     QVector<quint32> rows_;
     QHash<quint32, int> rowIndex_;
@@ -123,7 +126,9 @@ public:
 
     void setDataSource(data::TDataSource* source);
     data::TDataSource* dataSource() const { return model_->dataSource(); }
-    void setColumns(const QStringList& fieldNames) { model_->setColumns(fieldNames); }
+    void setColumns(const QStringList& fieldNames, const QStringList& captions = {}) {
+        model_->setColumns(fieldNames, captions);
+    }
     TableModel* tableModel() const { return model_; }
     IncrementalSearch* search() const { return search_; }
     // Off: letters typed on the grid do not search.

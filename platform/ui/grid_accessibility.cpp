@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QWindow>
 
+#include "platform/ui/accessible_names.h"
 #include "platform/ui/grid.h"
 
 namespace ui {
@@ -92,6 +93,14 @@ public:
     }
 
     // QAccessibleInterface
+    // A grid that no label names (a list window's one list) is known by its window's caption as it
+    // reads now: a filter changes "Open Work Orders" to "Closed Work Orders".
+    QString text(QAccessible::Text t) const override {
+        QString text = QAccessibleWidget::text(t);
+        if (t == QAccessible::Name && text.isEmpty())
+            text = formCaption(grid_);
+        return text;
+    }
     int childCount() const override { return (screen().count + headerRow()) * rowWidth(); }
     QAccessibleInterface* child(int index) const override;
     int indexOfChild(const QAccessibleInterface* child) const override;
@@ -110,7 +119,14 @@ public:
     int columnCount() const override { return grid_->model()->columnCount(); }
     int rowCount() const override { return screen().count; }
     QString columnDescription(int column) const override {
-        return grid_->model()->headerData(column, Qt::Horizontal).toString();
+        // A grid that hides its headers and shows one column reads that column by the grid's own name
+        // rather than by the stored field's ("DESCRIPT").
+        const QString header = grid_->model()->headerData(column, Qt::Horizontal).toString();
+        const QStringList fields = grid_->tableModel()->columns();
+        if (grid_->horizontalHeader()->isHidden() && fields.size() == 1 &&
+            header.compare(fields.front(), Qt::CaseInsensitive) == 0)
+            return text(QAccessible::Name);
+        return header;
     }
     QString rowDescription(int row) const override {
         const Screen s = screen();

@@ -12,15 +12,21 @@ namespace {
 struct ButtonInfo {
     TNavigateBtn which;
     const char* text;
+    const char* name;  // what assistive tools call it: the symbol says nothing when read out
     const char* hint;
 };
 
 constexpr ButtonInfo kButtons[] = {
-    {TNavigateBtn::nbFirst, "|<", "First record"},  {TNavigateBtn::nbPrior, "<", "Prior record"},
-    {TNavigateBtn::nbNext, ">", "Next record"},     {TNavigateBtn::nbLast, ">|", "Last record"},
-    {TNavigateBtn::nbInsert, "+", "Insert record"}, {TNavigateBtn::nbDelete, "-", "Delete record"},
-    {TNavigateBtn::nbEdit, "^", "Edit record"},     {TNavigateBtn::nbPost, "\u2713", "Post edit"},
-    {TNavigateBtn::nbCancel, "x", "Cancel edit"},   {TNavigateBtn::nbRefresh, "\u21bb", "Refresh data"},
+    {TNavigateBtn::nbFirst, "|<", "First", "First record"},
+    {TNavigateBtn::nbPrior, "<", "Prior", "Prior record"},
+    {TNavigateBtn::nbNext, ">", "Next", "Next record"},
+    {TNavigateBtn::nbLast, ">|", "Last", "Last record"},
+    {TNavigateBtn::nbInsert, "+", "Insert", "Insert record"},
+    {TNavigateBtn::nbDelete, "-", "Delete", "Delete record"},
+    {TNavigateBtn::nbEdit, "^", "Edit", "Edit record"},
+    {TNavigateBtn::nbPost, "\u2713", "Post", "Post edit"},
+    {TNavigateBtn::nbCancel, "x", "Cancel", "Cancel edit"},
+    {TNavigateBtn::nbRefresh, "\u21bb", "Refresh", "Refresh data"},
 };
 
 }  // namespace
@@ -33,7 +39,10 @@ TDBNavigator::TDBNavigator(QWidget* parent) : QWidget(parent) {
         auto* b = new QToolButton(this);
         b->setText(QString::fromUtf8(info.text));
         b->setToolTip(QString::fromLatin1(info.hint));
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setAccessibleName(QString::fromLatin1(info.name));
+        // Tab reaches the buttons; a click leaves the focus where it was, in the grid or field being
+        // edited, so the edit is not ended by the press that is meant to post or cancel it.
+        b->setFocusPolicy(Qt::TabFocus);
         row->addWidget(b);
         buttons_.insert(info.which, b);
         const TNavigateBtn which = info.which;

@@ -12,6 +12,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include "tests/app/access_checks.h"
+
 namespace {
 
 // An edit of its own, not the one inside a combo box or spin box.
@@ -97,7 +99,7 @@ QStringList unnamedControls(QWidget* form) {
 
 QStringList pageProblems(QWidget* form, QWidget* page, const QString& pageName) {
     QStringList problems;
-    for (const QString& p : squeezedControls(page) + unnamedControls(page))
+    for (const QString& p : squeezedControls(page) + unnamedControls(page) + accessProblems(page))
         problems << QStringLiteral("%1%2: %3").arg(formName(form), pageName, p);
     return problems;
 }

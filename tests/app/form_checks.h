@@ -1,7 +1,8 @@
 #pragma once
 // What a user finds wrong with a form as it opens: controls drawn smaller than their text needs (an
 // edit, combo box, spin box, button or label below its minimum size hint, a grid without room for its
-// header and one row), and entry fields or icon-only buttons that an assistive tool finds no name for.
+// header and one row), entry fields or icon-only buttons that an assistive tool finds no name for, and
+// what access_checks.h lists.
 
 #include <QStringList>
 

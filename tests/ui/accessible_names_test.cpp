@@ -9,12 +9,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QStyle>
+#include <QTabWidget>
 #include <QTest>
 #include <QToolButton>
 
 #include "platform/ui/accessible_names.h"
+#include "platform/ui/date_edit.h"
 
 namespace {
 
@@ -147,4 +150,78 @@ TEST(AccessibleNames, FieldsWithoutALabelTakeTheButtonBeforeThemOrContinueTheFie
     EXPECT_EQ(accessibleName(comment[1]), QStringLiteral("Comments 2"));
     EXPECT_EQ(accessibleName(user[0]), QStringLiteral("User fields"));
     EXPECT_EQ(accessibleName(user[1]), QStringLiteral("User fields 2"));
+}
+
+namespace {
+
+// What a screen reader reads as the name itself, without following a "labelled by" relation: on Linux's
+// accessibility bus a combo box with no name of its own is read by its value.
+QString spokenName(QWidget* w) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(w);
+    return a ? a->text(QAccessible::Name) : QString();
+}
+
+}  // namespace
+
+TEST(AccessibleNames, CombosListsAndSymbolButtonsAreNamedByWhatTheyServe) {
+    QWidget owner;
+    ui::installAccessibleNames(&owner);
+
+    QWidget form;
+    form.setWindowTitle(QStringLiteral("Work-Stations"));
+    auto* grid = new QGridLayout(&form);
+    // A combo box tied to its label by the form itself, showing a value.
+    auto* rightLabel = new QLabel(QStringLiteral("&Inventory"), &form);
+    auto* right = new QComboBox(&form);
+    right->addItems({QStringLiteral("Full Access"), QStringLiteral("Read Only")});
+    rightLabel->setBuddy(right);
+    grid->addWidget(rightLabel, 0, 0);
+    grid->addWidget(right, 0, 1);
+    // A field with a "..." button after it, and a date field whose calendar button is its own.
+    auto* picture = new QLineEdit(&form);
+    auto* browse = new QPushButton(QStringLiteral("..."), &form);
+    grid->addWidget(new QLabel(QStringLiteral("Picture File:"), &form), 1, 0);
+    grid->addWidget(picture, 1, 1);
+    grid->addWidget(browse, 1, 2);
+    auto* due = new ui::TDateEdit(&form);
+    grid->addWidget(new QLabel(QStringLiteral("Date &Due"), &form), 2, 0);
+    grid->addWidget(due, 2, 1);
+    // A list under its label, a list alone on a tab page, and a list with neither.
+    auto* itemsLabel = new QLabel(QStringLiteral("Items:"), &form);
+    auto* items = new QListWidget(&form);
+    auto* column = new QVBoxLayout;
+    column->addWidget(itemsLabel);
+    column->addWidget(items);
+    grid->addLayout(column, 3, 0, 1, 3);
+    auto* tabs = new QTabWidget(&form);
+    auto* page = new QWidget;
+    auto* history = new QListWidget(page);
+    (new QVBoxLayout(page))->addWidget(history);
+    tabs->addTab(page, QStringLiteral("WO &History"));
+    grid->addWidget(tabs, 4, 0, 1, 3);
+    auto* plain = new QListWidget(&form);
+    grid->addWidget(plain, 5, 0, 1, 3);
+
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+
+    auto* calendar = due->findChild<QToolButton*>();
+    ASSERT_NE(calendar, nullptr);
+    const struct {
+        const char* what;
+        QWidget* widget;
+        const char* name;
+    } cases[] = {
+        {"combo box by its label, not its value", right, "Inventory"},
+        {"button after a field", browse, "Choose Picture File"},
+        {"calendar button of a date field", calendar, "Choose Date Due"},
+        {"list under its label", items, "Items"},
+        {"list filling a tab page", history, "WO History"},
+        {"list with nothing around it", plain, "Work-Stations"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(spokenName(c.widget), QString::fromUtf8(c.name));
+    }
+    EXPECT_EQ(rightLabel->buddy(), right);
 }

@@ -4,6 +4,7 @@
 
 #include "tests/support/qt_printers.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
@@ -284,6 +285,38 @@ TEST_F(FormTest, NavigatorDeleteAsksFirst) {
     form->navigator->button(TNavigateBtn::nbDelete)->click();
     EXPECT_EQ(form->tblStaff.recordCount(), 4);
     EXPECT_EQ(form->grid->tableModel()->rowCount(), 4);
+}
+
+TEST_F(FormTest, NavigatorButtonsAreNamedByWhatTheyDoAndReachedByTabWithoutTakingAClick) {
+    const struct {
+        TNavigateBtn which;
+        const char* name;
+    } buttons[] = {
+        {TNavigateBtn::nbFirst, "First"},   {TNavigateBtn::nbPrior, "Prior"},   {TNavigateBtn::nbNext, "Next"},
+        {TNavigateBtn::nbLast, "Last"},     {TNavigateBtn::nbInsert, "Insert"}, {TNavigateBtn::nbDelete, "Delete"},
+        {TNavigateBtn::nbEdit, "Edit"},     {TNavigateBtn::nbPost, "Post"},     {TNavigateBtn::nbCancel, "Cancel"},
+        {TNavigateBtn::nbRefresh, "Refresh"},
+    };
+    for (const auto& b : buttons) {
+        SCOPED_TRACE(b.name);
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(form->navigator->button(b.which));
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), QLatin1String(b.name));
+    }
+    // Shift+Tab from the field after the navigator walks back through the buttons that can act.
+    form->tblStaff.gotoRecord(3);
+    form->dbeName->setFocus();
+    QTest::keyClick(form->dbeName, Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget(), form->navigator->button(TNavigateBtn::nbRefresh));
+    for (int i = 0; i < 10 && QApplication::focusWidget() != form->navigator->button(TNavigateBtn::nbFirst); ++i)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), form->navigator->button(TNavigateBtn::nbFirst));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(form->tblStaff.recNo(), 1u);
+    // A click leaves the focus in the field being edited.
+    form->dbeName->setFocus();
+    QTest::mouseClick(form->navigator->button(TNavigateBtn::nbNext), Qt::LeftButton);
+    EXPECT_EQ(QApplication::focusWidget(), form->dbeName);
 }
 
 namespace {
