@@ -13,6 +13,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPointer>
+#include <QScreen>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "core/access_control.h"
 #include "core/busy_cursor.h"
 #include "core/close_query.h"
+#include "core/settings_file.h"
 #include "platform/ui/accessible_names.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
@@ -114,7 +116,6 @@ TfrmMainForm::TfrmMainForm(core::MainFormCommands commands, LoginFunction login,
 
     if (commands_.openStaffTable) commands_.openStaffTable();
     loadBackground();
-    resize(640, 510);
 }
 
 TfrmMainForm::~TfrmMainForm() = default;
@@ -371,6 +372,36 @@ QWidget* TfrmMainForm::findChildOfClass(const QString& className) const {
 
 void TfrmMainForm::FileExit() { close(); }
 
+QSize TfrmMainForm::roomForWindows() const {
+    const int frame = 2 * mdiArea_->frameWidth();
+    return core::kModuleWindowRoom +
+           QSize(frame, frame + menuBar()->sizeHint().height() + speedBar_->sizeHint().height() +
+                            statusBar()->sizeHint().height());
+}
+
+void TfrmMainForm::showEvent(QShowEvent* event) {
+    if (!placed_) {
+        // Before the window is mapped, so it appears where it belongs.
+        placed_ = true;
+        const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+        openedWith_ = core::openingPlacement(screen->availableGeometry(), roomForWindows(),
+                                             core::SettingsFile().mainWindowPlacement());
+        setGeometry(openedWith_.geometry);
+        if (openedWith_.maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    QMainWindow::showEvent(event);
+}
+
+void TfrmMainForm::rememberPlacement() {
+    if (!placed_)
+        return;
+    const core::WindowPlacement now{isMaximized() ? normalGeometry() : geometry(), isMaximized()};
+    // Only what the user changed is written: the file is shared by every program of this machine's user.
+    if (now.geometry.isValid() && now != openedWith_ && core::SettingsFile().setMainWindowPlacement(now))
+        openedWith_ = now;
+}
+
 void TfrmMainForm::changeEvent(QEvent* event) {
     QMainWindow::changeEvent(event);
     if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
@@ -606,5 +637,6 @@ void TfrmMainForm::closeEvent(QCloseEvent* event) {
         }
     }
     accessControl_.reset();
+    rememberPlacement();
     event->accept();
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core/main_form_commands.h"
+#include "core/window_placement.h"
 
 class QAction;
 class QLabel;
@@ -58,6 +59,10 @@ public:
     // The first MDI child whose widget is of the given class, or nullptr.
     QWidget* findChildOfClass(const QString& className) const;
 
+    // The size of the window's inside that gives its area room for the largest module window; the
+    // window opens at this size where the screen allows.
+    QSize roomForWindows() const;
+
     // Named menu items and speed buttons, for tests and for the modules that merge menus.
     QAction* action(const QString& name) const;
 
@@ -88,6 +93,8 @@ signals:
 protected:
     void changeEvent(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    // The first showing opens the window where it belongs (window_placement.h).
+    void showEvent(QShowEvent* event) override;
 
 private:
     void buildMenus();
@@ -101,6 +108,8 @@ private:
     void runProcedure(const QString& name, int right);
     void defineCommand(int tableIndex);
     void maintenanceCommand(const QString& refusal, bool upgrade);
+    // Keeps in vkwin.ini the size and place the user gave the window.
+    void rememberPlacement();
 
     core::MainFormCommands commands_;
     LoginFunction login_;
@@ -110,4 +119,6 @@ private:
     QLabel* statusText_ = nullptr;
     QTimer* timer1_ = nullptr;
     bool loggingIn_ = false;
+    bool placed_ = false;
+    core::WindowPlacement openedWith_;
 };

@@ -42,4 +42,34 @@ QString SettingsFile::setupCode() const {
     return read("LOGIN", "SETUPCODE", "QZJ");
 }
 
+std::optional<WindowPlacement> SettingsFile::mainWindowPlacement() const {
+    const auto file = ini::IniFile::load(path_);
+    int values[4];
+    const char* keys[] = {"LEFT", "TOP", "WIDTH", "HEIGHT"};
+    for (int i = 0; i < 4; ++i) {
+        bool ok = false;
+        values[i] = QString::fromStdString(file.value("MAINWINDOW", keys[i], "")).trimmed().toInt(&ok);
+        if (!ok)
+            return std::nullopt;
+    }
+    if (values[2] <= 0 || values[3] <= 0)
+        return std::nullopt;
+    return WindowPlacement{QRect(values[0], values[1], values[2], values[3]),
+                           file.value("MAINWINDOW", "MAXIMIZED", "0") == "1"};
+}
+
+bool SettingsFile::setMainWindowPlacement(const WindowPlacement& placement) {
+    // Read again just before writing, so keys another program wrote meanwhile are kept.
+    auto file = ini::IniFile::load(path_);
+    const QRect& g = placement.geometry;
+    file.setValue("MAINWINDOW", "LEFT", std::to_string(g.x()));
+    file.setValue("MAINWINDOW", "TOP", std::to_string(g.y()));
+    file.setValue("MAINWINDOW", "WIDTH", std::to_string(g.width()));
+    file.setValue("MAINWINDOW", "HEIGHT", std::to_string(g.height()));
+    file.setValue("MAINWINDOW", "MAXIMIZED", placement.maximized ? "1" : "0");
+    std::error_code ec;
+    std::filesystem::create_directories(path_.parent_path(), ec);
+    return file.save(path_);
+}
+
 }  // namespace core

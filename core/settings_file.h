@@ -5,6 +5,9 @@
 
 #include <QString>
 #include <filesystem>
+#include <optional>
+
+#include "core/window_placement.h"
 
 namespace core {
 
@@ -28,6 +31,11 @@ public:
     // [LOGIN] SETUPCODE, default "QZJ": the set-up login code, accepted only while CONFIG.DBF's
     // NEWLOGIN is set. A key present with an empty value means no set-up code.
     QString setupCode() const;
+
+    // [MAINWINDOW] LEFT, TOP, WIDTH, HEIGHT, MAXIMIZED: where the user last left the main window;
+    // nothing when no whole placement is stored.
+    std::optional<WindowPlacement> mainWindowPlacement() const;
+    bool setMainWindowPlacement(const WindowPlacement& placement);
 
 private:
     QString read(const char* section, const char* key, const char* fallback) const;

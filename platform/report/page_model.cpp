@@ -2,6 +2,7 @@
 
 #include <QFontMetricsF>
 #include <QImage>
+#include <algorithm>
 
 namespace report {
 namespace {
@@ -37,6 +38,37 @@ QString itemText(const DrawItem& item, int pageIndex, int pageCount) {
             break;
     }
     return item.text;
+}
+
+QString pageText(const Page& page, int pageIndex, int pageCount) {
+    std::vector<const DrawItem*> texts;
+    for (const DrawItem& item : page.items)
+        if (item.kind == DrawItem::Kind::Text)
+            texts.push_back(&item);
+    // Items whose middles lie within half a line of each other sit on one line.
+    std::stable_sort(texts.begin(), texts.end(),
+                     [](const DrawItem* a, const DrawItem* b) { return a->rect.center().y() < b->rect.center().y(); });
+    QStringList lines;
+    for (size_t first = 0; first < texts.size();) {
+        size_t end = first + 1;
+        const double middle = texts[first]->rect.center().y();
+        const double slack = lineHeight(texts[first]->font) / 2;
+        while (end < texts.size() && texts[end]->rect.center().y() - middle <= slack)
+            ++end;
+        std::vector<const DrawItem*> line(texts.begin() + std::ptrdiff_t(first), texts.begin() + std::ptrdiff_t(end));
+        std::stable_sort(line.begin(), line.end(),
+                         [](const DrawItem* a, const DrawItem* b) { return a->rect.left() < b->rect.left(); });
+        QStringList words;
+        for (const DrawItem* item : line) {
+            const QString text = itemText(*item, pageIndex, pageCount).trimmed();
+            if (!text.isEmpty())
+                words << text;
+        }
+        if (!words.isEmpty())
+            lines << words.join(QLatin1Char(' '));
+        first = end;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QFont toQFont(const FontSpec& spec) {

@@ -66,6 +66,10 @@ private:
 // The text a page shows for an item: a page number follows the item's own text.
 QString itemText(const DrawItem& item, int pageIndex, int pageCount);
 
+// The text of a page as a reader takes it in: its text items line by line from the top, each line's
+// items from the left with a blank between them. For assistive tools, which cannot read the drawing.
+QString pageText(const Page& page, int pageIndex, int pageCount);
+
 QFont toQFont(const FontSpec& spec);
 
 // Text measured in points, the unit of the layout.

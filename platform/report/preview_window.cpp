@@ -65,6 +65,8 @@ void PreviewWindow::setUp() {
 
     image_ = new QLabel;
     image_->setAlignment(Qt::AlignCenter);
+    // The page is a picture; assistive tools get its text (refresh), and Tab reaches it to read it.
+    image_->setFocusPolicy(Qt::TabFocus);
     scroll_ = new QScrollArea(this);
     scroll_->setWidget(image_);
     scroll_->setWidgetResizable(true);
@@ -156,14 +158,17 @@ void PreviewWindow::refresh() {
     next_->setEnabled(page_ + 1 < count);
     last_->setEnabled(page_ + 1 < count);
     print_->setEnabled(count > 0);
+    image_->setAccessibleName(pageLabel_->text());
+    image_->setAccessibleDescription(QString());
     if (count == 0) {
         image_->clear();
         return;
     }
     const double ratio = devicePixelRatioF();
     try {
-        QImage page = renderPageImage(pages_->page(page_), pages_->size(), page_, count,
-                                      zoom_ * logicalDpiX() / 72.0 * ratio);
+        const Page& shown = pages_->page(page_);
+        image_->setAccessibleDescription(pageText(shown, page_, count));
+        QImage page = renderPageImage(shown, pages_->size(), page_, count, zoom_ * logicalDpiX() / 72.0 * ratio);
         page.setDevicePixelRatio(ratio);
         image_->setPixmap(QPixmap::fromImage(page));
     } catch (const Error& e) {

@@ -1,6 +1,7 @@
 #include "platform/ui/mdi.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QChildEvent>
 #include <QMainWindow>
 #include <QMdiArea>
@@ -8,7 +9,9 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <algorithm>
 
 namespace ui {
@@ -114,11 +117,47 @@ QWidget* openFrameOf(QWidget* form) {
     return sub->mdiArea() && sub->mdiArea()->subWindowList().contains(sub) ? sub : nullptr;
 }
 
+void scrollContents(QWidget* form) {
+    QLayout* layout = form->layout();
+    if (!layout || form->findChild<QScrollArea*>(QStringLiteral("vkScrolledContents"), Qt::FindDirectChildrenOnly))
+        return;
+    QPointer<QWidget> focus = QApplication::focusWidget();
+    auto* scroll = new QScrollArea(form);
+    scroll->setObjectName(QStringLiteral("vkScrolledContents"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    auto* contents = new QWidget;
+    // The layout moves with every control it places, in its order, so Tab still follows the layout.
+    contents->setLayout(layout);
+    scroll->setWidget(contents);
+    auto* outer = new QVBoxLayout(form);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+    scroll->show();
+    if (focus && form->isAncestorOf(focus))
+        focus->setFocus();
+}
+
 void placeFrame(QWidget* form, const QSize& size) {
-    QWidget* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
-    if (!frame)
-        frame = form;
-    frame->setGeometry(QRect(QPoint(0, 0), size.expandedTo(frame->minimumSizeHint())));
+    auto* frame = qobject_cast<QMdiSubWindow*>(form->parentWidget());
+    QWidget* area = frame ? frame->parentWidget() : nullptr;
+    if (!frame || !area || area->size().isEmpty()) {
+        QWidget* window = frame ? static_cast<QWidget*>(frame) : form;
+        window->setGeometry(QRect(QPoint(0, 0), size.expandedTo(window->minimumSizeHint())));
+        return;
+    }
+    // Wholly inside the area: what does not fit scrolls inside the window, where every control can
+    // still be reached, rather than lying off screen.
+    const QSize room = area->size();
+    const QSize wanted = size.expandedTo(frame->minimumSizeHint());
+    if (wanted.width() > room.width() || wanted.height() > room.height()) {
+        scrollContents(form);
+        form->updateGeometry();  // the frame measures the form anew, not as it was
+        if (frame->layout())
+            frame->layout()->invalidate();
+    }
+    frame->setGeometry(QRect(QPoint(0, 0), wanted.boundedTo(room).expandedTo(frame->minimumSizeHint())));
 }
 
 MdiHost::MdiHost(QMainWindow* window, QMdiArea* area)

@@ -26,9 +26,15 @@ struct GroupedMenu {
 };
 
 // Places a form's child-window frame (the form itself when it has none) at the top left of its parent
-// with `size`, grown to the least its controls need so that none is squeezed below its text. What
-// does not fit the main window's area is reached by scrolling the area.
+// with `size`, grown to the least its controls need so that none is squeezed below its text, and no
+// larger than the main window's area: a form that needs more room than the area has scrolls inside
+// its window (see scrollContents).
 void placeFrame(QWidget* form, const QSize& size);
+
+// Moves the form's layout, with every control it places, into a scroll area that fills the form, so
+// the form can be made smaller than its controls need. Once per form; a form without a layout is
+// left alone.
+void scrollContents(QWidget* form);
 
 // The frame `form` is shown in (the form itself when it has none), or null when the form is gone or its
 // frame has closed and left the area. A record window hides the list it was opened from and shows it

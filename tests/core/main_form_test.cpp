@@ -6,17 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include "core/access_control.h"
 #include "core/main_form.h"
+#include "core/window_placement.h"
 #include "platform/ui/mdi.h"
 #include "tests/support/qt_warnings.h"
 #include "tests/support/scripted_messages.h"
@@ -569,3 +572,35 @@ TEST(AccessControl, RightsAndOncePerLoginNotices) {
 }
 
 #include "main_form_test.moc"
+
+TEST(MainForm, OpensCentredWithRoomForItsWindowsAndComesBackWhereTheUserLeftIt) {
+    QTemporaryDir windir;
+    const QByteArray previous = qgetenv("VKWIN_WINDIR");
+    qputenv("VKWIN_WINDIR", windir.path().toUtf8());
+    const QString ini = windir.filePath(QStringLiteral("vkwin.ini"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    Counters c;
+    QRect userPlace;
+    {
+        TfrmMainForm form(fakeCommands(c), {});
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_EQ(form.geometry(), core::openingPlacement(screen, form.roomForWindows(), std::nullopt).geometry);
+        EXPECT_TRUE(screen.contains(form.geometry()));
+        // Closed as it opened: nothing is written.
+        form.close();
+        EXPECT_FALSE(QFile::exists(ini));
+        form.show();
+        userPlace = QRect(screen.topLeft() + QPoint(5, 40), screen.size() / 2);
+        form.setGeometry(userPlace);
+        form.close();
+    }
+    EXPECT_TRUE(QFile::exists(ini));
+    {
+        TfrmMainForm form(fakeCommands(c), {});
+        form.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        EXPECT_EQ(form.geometry(), userPlace);
+    }
+    qputenv("VKWIN_WINDIR", previous);
+}

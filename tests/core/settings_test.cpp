@@ -196,6 +196,52 @@ TEST_F(SettingsFile, WritesOneKeyAndKeepsTheRest) {
     EXPECT_EQ(file.setupCode(), "QZJ");
 }
 
+TEST_F(SettingsFile, MainWindowPlacementComesBackAsItWasLeftAndOnlyWhole) {
+    writeIni("[PORTS]\nCOM1=/dev/ttyUSB0\n");
+    core::SettingsFile file(ini());
+    EXPECT_FALSE(file.mainWindowPlacement());
+    const core::WindowPlacement left{QRect(-20, 35, 1100, 700), true};
+    ASSERT_TRUE(file.setMainWindowPlacement(left));
+    EXPECT_EQ(file.mainWindowPlacement(), left);
+    EXPECT_NE(readIni().find("COM1=/dev/ttyUSB0"), std::string::npos);
+
+    // A key missing, or no number, or no size, is no placement at all.
+    for (const char* text : {"[MAINWINDOW]\nLEFT=1\nTOP=2\nWIDTH=800\n",
+                             "[MAINWINDOW]\nLEFT=1\nTOP=2\nWIDTH=800\nHEIGHT=tall\n",
+                             "[MAINWINDOW]\nLEFT=1\nTOP=2\nWIDTH=0\nHEIGHT=600\n"}) {
+        SCOPED_TRACE(text);
+        writeIni(text);
+        EXPECT_FALSE(core::SettingsFile(ini()).mainWindowPlacement());
+    }
+}
+
+TEST(WindowPlacement, OpensWithRoomWhereTheScreenAllowsCentredOrWhereTheUserLeftIt) {
+    const QSize wanted(780, 860);
+    const struct {
+        const char* name;
+        QRect screen;
+        std::optional<core::WindowPlacement> saved;
+        core::WindowPlacement opens;
+    } cases[] = {
+        {"a large screen: the size wanted, centred", QRect(0, 0, 1920, 1170), std::nullopt,
+         {QRect(570, 167, 780, 860), false}},
+        {"1024x768: cut to the work area with its frame", QRect(0, 0, 1024, 738), std::nullopt,
+         {QRect(122, 32, 780, 698), false}},
+        {"a second screen to the right", QRect(1920, 0, 1280, 1024), std::nullopt,
+         {QRect(2170, 94, 780, 860), false}},
+        {"left where the user left it", QRect(0, 0, 1920, 1170), core::WindowPlacement{QRect(10, 20, 700, 500), true},
+         {QRect(10, 20, 700, 500), true}},
+        {"left mostly on a screen now gone", QRect(0, 0, 1024, 738),
+         core::WindowPlacement{QRect(1500, 100, 800, 600), false}, {QRect(122, 32, 780, 698), false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const core::WindowPlacement p = core::openingPlacement(c.screen, wanted, c.saved);
+        EXPECT_EQ(p.geometry, c.opens.geometry);
+        EXPECT_EQ(p.maximized, c.opens.maximized);
+    }
+}
+
 TEST_F(SettingsFile, DefaultLocationFollowsVkwinWindir) {
     qputenv("VKWIN_WINDIR", dir_.path().toUtf8());
     EXPECT_EQ(core::SettingsFile().path(), ini());

@@ -647,6 +647,7 @@ TEST_F(HDDetail, TheListHidesWhileTheOrderIsOpenAndComesBackWhenItCloses) {
     auto* list = new QWidget;
     list->setObjectName(QStringLiteral("frmHDBrowse"));
     QMdiSubWindow* listFrame = area.addSubWindow(list);
+    area.resize(1200, 900);  // room for the whole window: a smaller area makes it scroll inside
     area.show();
     listFrame->show();
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 #include "platform/report/list_report.h"
 #include "platform/report/preview_window.h"
@@ -74,5 +77,28 @@ TEST(ListReport, PreviewShowsThePages) {
     ASSERT_TRUE(preview);
     EXPECT_GE(preview->pageCount(), 2);
     EXPECT_EQ(preview->windowTitle(), "Work-Station Configuration");
+    preview->close();
+}
+
+TEST(ListReport, PreviewGivesAssistiveToolsThePageText) {
+    QPointer<PreviewWindow> preview = previewListReport(inventory(120));
+    ASSERT_TRUE(preview);
+    QAccessibleInterface* page = nullptr;
+    for (QLabel* label : preview->findChildren<QLabel*>())
+        if (label->pixmap().isNull() == false)
+            page = QAccessible::queryAccessibleInterface(label);
+    ASSERT_NE(page, nullptr);
+    const QString count = QString::number(preview->pageCount());
+    EXPECT_EQ(page->text(QAccessible::Name), QStringLiteral("Page 1 of ") + count);
+    QStringList lines = page->text(QAccessible::Description).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Work-Station Configuration"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Product Serial number Cost"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Product 001 SN-1 10.00"))) << lines.join('\n').toStdString();
+
+    preview->lastButton()->click();
+    EXPECT_EQ(page->text(QAccessible::Name), QStringLiteral("Page %1 of %1").arg(count));
+    lines = page->text(QAccessible::Description).split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("Product 120 SN-120 10.00"))) << lines.join('\n').toStdString();
+    EXPECT_FALSE(lines.contains(QStringLiteral("Product 001 SN-1 10.00")));
     preview->close();
 }
