@@ -275,10 +275,12 @@ QWidget* TfrmHDDetail::buildEquipPage() {
     auto* page = named(new QWidget, "tabEquip");
     pnlEquip = named(new QWidget(page), "pnlEquip");
     gridWSITEMS = named(new ui::TDBGrid(pnlEquip), "gridWSITEMS");
-    navWSItems = named(new ui::TDBNavigator(pnlEquip), "navWSItems");
     optAllItems = named(new QRadioButton(QStringLiteral("All Items"), pnlEquip), "optAllItems");
     optHardware = named(new QRadioButton(QStringLiteral("Hardware"), pnlEquip), "optHardware");
     optSoftware = named(new QRadioButton(QStringLiteral("Software"), pnlEquip), "optSoftware");
+    // Made in the order laid out, which is the order Tab takes: the navigator's buttons come after the
+    // options above them.
+    navWSItems = named(new ui::TDBNavigator(pnlEquip), "navWSItems");
     optAllItems->setChecked(true);
     btnAttach = named(new QPushButton(QStringLiteral("&Attach"), pnlEquip), "btnAttach");
     btnView = named(new QPushButton(QStringLiteral("&View"), pnlEquip), "btnView");
