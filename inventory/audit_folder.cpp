@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -20,9 +22,8 @@ QString resolved(const QString& path) {
     return QString::fromStdString(xbase::resolvePath(path.toStdString()).string());
 }
 
-bool isRegularFile(const QString& path) {
-    const QFileInfo info(path);
-    return info.exists() && info.isFile() && !info.isSymLink();
+QString keyOf(const QString& name) {
+    return name.toLower();
 }
 
 }  // namespace
@@ -37,36 +38,78 @@ AuditFolder::AuditFolder(const QString& dataDirectory) : dataDirectory_(dataDire
     path_ = resolved(base + QLatin1Char('/') + QLatin1String(core::kAuditDataDirectory));
 }
 
+const AuditFolder::Entry* AuditFolder::find(const QString& name) const {
+    if (!entries_) {
+        entries_.emplace();
+        ++directoryReads_;
+        const QDir dir(path_);
+        for (const QFileInfo& info :
+             dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                               QDir::Name)) {
+            // Two names that differ only in letter case: the first in name order answers, as the
+            // engine's own look-up would.
+            const QString key = keyOf(info.fileName());
+            if (!entries_->contains(key))
+                entries_->insert(key, Entry{info.fileName(), info.isFile() && !info.isSymLink()});
+        }
+    }
+    const auto found = entries_->constFind(keyOf(name));
+    return found == entries_->constEnd() ? nullptr : &found.value();
+}
+
+void AuditFolder::note(const QString& name, bool regular) const {
+    find(name);
+    entries_->insert(keyOf(name), Entry{name, regular});
+}
+
+void AuditFolder::forget(const QString& name) const {
+    find(name);
+    entries_->remove(keyOf(name));
+}
+
 QString AuditFolder::filePath(const QString& name) const {
     if (!core::isPlainFileName(name))
         return {};
-    return resolved(path_ + QLatin1Char('/') + name);
+    const Entry* entry = find(name);
+    return path_ + QLatin1Char('/') + (entry ? entry->name : name);
 }
 
 QString AuditFolder::entryName(const QString& name) const {
-    const QString path = filePath(name);
-    if (path.isEmpty() || !isRegularFile(path))
+    if (!core::isPlainFileName(name))
         return {};
-    return QFileInfo(path).fileName();
+    const Entry* entry = find(name);
+    return entry && entry->regular ? entry->name : QString();
 }
 
 QStringList AuditFolder::list(const QString& pattern) const {
+    find(pattern);
+    const QRegularExpression match(
+        QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::UnanchoredWildcardConversion),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(match.pattern()), match.patternOptions());
     QStringList names;
-    const QDir dir(path_);
-    for (const QFileInfo& info : dir.entryInfoList({pattern}, QDir::Files | QDir::NoSymLinks | QDir::Hidden,
-                                                   QDir::Name | QDir::IgnoreCase))
-        names << info.fileName();
+    for (const Entry& entry : *entries_)
+        if (entry.regular && whole.match(entry.name).hasMatch())
+            names << entry.name;
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+        const int order = a.compare(b, Qt::CaseInsensitive);
+        return order != 0 ? order < 0 : a < b;
+    });
     return names;
 }
 
 bool AuditFolder::remove(const QString& name) const {
-    const QString entry = entryName(name);
-    if (entry.isEmpty()) {
-        // A link left where a result belongs is taken away as well; what it points to is not touched.
-        const QString path = filePath(name);
-        return !path.isEmpty() && QFileInfo(path).isSymLink() && QFile::remove(path);
-    }
-    return QFile::remove(path_ + QLatin1Char('/') + entry);
+    const Entry* entry = core::isPlainFileName(name) ? find(name) : nullptr;
+    if (!entry)
+        return false;
+    const QString path = path_ + QLatin1Char('/') + entry->name;
+    // A link left where a result belongs is taken away as well; what it points to is not touched.
+    if (!entry->regular && !QFileInfo(path).isSymLink())
+        return false;
+    if (!QFile::remove(path))
+        return false;
+    forget(name);
+    return true;
 }
 
 bool AuditFolder::moveOver(const QString& from, const QString& to) const {
@@ -74,8 +117,13 @@ bool AuditFolder::moveOver(const QString& from, const QString& to) const {
     const QString target = filePath(to);
     if (source.isEmpty() || target.isEmpty())
         return false;
-    return std::rename(QFile::encodeName(path_ + QLatin1Char('/') + source).constData(),
-                       QFile::encodeName(target).constData()) == 0;
+    if (std::rename(QFile::encodeName(path_ + QLatin1Char('/') + source).constData(),
+                    QFile::encodeName(target).constData()) != 0)
+        return false;
+    const QString targetName = QFileInfo(target).fileName();
+    forget(source);
+    note(targetName, true);
+    return true;
 }
 
 void AuditFolder::copyOver(const QString& sourcePath, const QString& name) const {
@@ -91,6 +139,7 @@ void AuditFolder::copyOver(const QString& sourcePath, const QString& name) const
     // Written beside the target and renamed over it: a link at the target is replaced, never followed.
     if (const int error = core::copyWholeFile(resolved(sourcePath), target))
         throw fail(QString::fromLocal8Bit(std::strerror(error)));
+    note(QFileInfo(target).fileName(), true);
 }
 
 }  // namespace inventory

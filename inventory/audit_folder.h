@@ -3,9 +3,16 @@
 // results. The files there come from workstations, so only regular files (never links) count, names
 // are matched without regard to case, and every change puts a whole file in place by one rename: a
 // reader, or a merge that stopped half-way, finds either the old file or the new one.
+//
+// The folder's names are read once, at the first use, into a map that ignores letter case; the
+// changes made through this object keep it current. A folder of thousands of results is thus never
+// listed again to find one name. What others write into the folder meanwhile is not seen: the merge,
+// the one user, must not run while agents are still writing there.
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace inventory {
 
@@ -36,9 +43,23 @@ public:
     // Throws std::runtime_error naming the files when it cannot.
     void copyOver(const QString& sourcePath, const QString& name) const;
 
+    // How many times the folder's names were read from the disk.
+    int directoryReads() const { return directoryReads_; }
+
 private:
+    struct Entry {
+        QString name;  // as spelt on disk
+        bool regular = false;
+    };
+    const Entry* find(const QString& name) const;
+    void note(const QString& name, bool regular) const;
+    void forget(const QString& name) const;
+
     QString dataDirectory_;
     QString path_;
+    // Lower-cased name -> entry; read at the first use.
+    mutable std::optional<QHash<QString, Entry>> entries_;
+    mutable int directoryReads_ = 0;
 };
 
 }  // namespace inventory

@@ -294,7 +294,6 @@ bool MergeAuditFiles(TfrmMerge& form) {
         return false;
     }
     appendStagedWorkstations(form);
-    form.Gauge1->setMaximum(std::max(1, form.tblWorkStat->recordCount()));
     for (const QString& name : folder.list(QStringLiteral("hw8?????.dbf"))) {
         if (name.size() >= 12 && !belongsToAWorkstation(form, name))
             numberResult(form, name);

@@ -81,8 +81,8 @@ private:
 // "There is no data to merge", when `data` holds no hardware result.
 bool MergeAuditFiles(TfrmMerge& form);
 
-// The second phase: every workstation in number order takes its hardware result, program list and
-// identified programs. Ends with "Merge of audit data complete". Engine errors are passed on.
+// The second phase: every workstation with results in `data`, in number order, takes its hardware
+// result, program list and identified programs; the others are not visited. Ends with "Merge of audit data complete". Engine errors are passed on.
 void MergeWorkstationAudits(TfrmMerge& form);
 
 // The next free workstation number from LASTWS.DBF, which is advanced past it when its record can be

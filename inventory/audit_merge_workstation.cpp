@@ -11,6 +11,7 @@
 #include <QSet>
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -462,16 +463,37 @@ void nameLeftResults(TfrmMerge& form) {
     }
 }
 
+// The workstation numbers that have results in `data` (HW<n>.dbf, FI<n>.txt, SW<n>.dbf, the number
+// written as the merge looks it up), in ascending order.
+std::vector<int> numbersWithResults(const AuditFolder& folder) {
+    std::set<int> numbers;
+    for (const QString& pattern :
+         {QStringLiteral("hw*.dbf"), QStringLiteral("fi*.txt"), QStringLiteral("sw*.dbf")}) {
+        for (const QString& name : folder.list(pattern)) {
+            const QString digits = name.mid(2, name.size() - 6);
+            bool isNumber = false;
+            const int n = digits.toInt(&isNumber);
+            if (isNumber && n >= 0 && QString::number(n) == digits)
+                numbers.insert(n);
+        }
+    }
+    return {numbers.begin(), numbers.end()};
+}
+
 }  // namespace
 
 void MergeWorkstationAudits(TfrmMerge& form) {
     data::TTable* ws = form.tblWorkStat;
     ws->setIndexName(QStringLiteral("WS_NUM"));
-    ws->first();
     const Identification identification = loadIdentification(form.tblProgram);
-    for (; !ws->eof(); ws->next()) {
-        const int n = ws->fieldByName(QStringLiteral("WS_NUM"))->asInteger();
+    // Only the workstations with results are visited: a merge costs what the results bring, not the
+    // size of the site. Results of a number that no workstation has stay where they are.
+    const std::vector<int> numbers = numbersWithResults(form.folder());
+    form.Gauge1->setMaximum(std::max(1, int(numbers.size())));
+    for (const int n : numbers) {
         form.Gauge1->addProgress(1);
+        if (!ws->findKey({n}))
+            continue;
         form.Label1->setText(QStringLiteral("Processing WorkStation #%1").arg(n));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         stampWithResultTime(form, n);

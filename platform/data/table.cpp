@@ -135,8 +135,11 @@ void TTable::open() {
             std::rethrow_exception(refused);
         table_ = std::move(reader);
     }
-    watch_ = std::make_unique<ChangeWatch>(
-        std::vector<std::filesystem::path>{table_->path(), table_->memoPath(), table_->indexPath()});
+    // A table without a structural index has no index file to watch: one made later comes with a change
+    // of the table's header. Not looking for it spares a listing of the directory at every open.
+    watch_ = std::make_unique<ChangeWatch>(std::vector<std::filesystem::path>{
+        table_->path(), table_->memoPath(),
+        table_->header().hasStructuralIndex() ? table_->indexPath() : std::filesystem::path()});
     watch_->reset();
     codePage_ = codePageFromMark(table_->header().codePage);
     try {

@@ -2,9 +2,13 @@
 // audit disk's staged workstations, program lists identified, software items following the programs
 // found, hostile result files left alone, the file locks, and a second run after one that stopped.
 
+#include <dirent.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QDateTime>
+#include <atomic>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -32,6 +36,57 @@ using namespace inventory;
 void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }
+
+// Every listing of a directory in this process starts with opendir or fdopendir (the engine's name
+// look-ups and Qt's alike); while a folder is watched, its listings are counted.
+namespace {
+std::atomic<dev_t> watchedDevice{0};
+std::atomic<ino_t> watchedInode{0};
+std::atomic<int> watchedListings{0};
+}  // namespace
+
+namespace {
+void countListing(const struct stat& info) {
+    if (watchedInode != 0 && info.st_ino == watchedInode && info.st_dev == watchedDevice)
+        ++watchedListings;
+}
+}  // namespace
+
+extern "C" DIR* opendir(const char* name) {
+    using Real = DIR* (*)(const char*);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "opendir"));
+    struct stat info {};
+    if (::stat(name, &info) == 0)
+        countListing(info);
+    return real(name);
+}
+
+extern "C" DIR* fdopendir(int fd) {
+    using Real = DIR* (*)(int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fdopendir"));
+    struct stat info {};
+    if (::fstat(fd, &info) == 0)
+        countListing(info);
+    return real(fd);
+}
+
+namespace {
+
+// Counts the listings of `directory` for its life.
+class ListingCounter {
+public:
+    explicit ListingCounter(const QString& directory) {
+        struct stat info {};
+        EXPECT_EQ(::stat(QFile::encodeName(directory).constData(), &info), 0);
+        watchedListings = 0;
+        watchedDevice = info.st_dev;
+        watchedInode = info.st_ino;
+    }
+    ~ListingCounter() { watchedInode = 0; }
+    int count() const { return watchedListings; }
+};
+
+}  // namespace
 
 namespace {
 
@@ -475,6 +530,39 @@ TEST_F(AuditMerge, TheMenuCommandRunsTheMergeOnItsDataDirectory) {
     messages.expect(QStringLiteral("There is no data to merge"));
     commands.procedures[QStringLiteral("MergeAuditData")](nullptr);
     EXPECT_TRUE(messages.allAnswered());
+}
+
+// The merge reads the names in `data` once, however large the site and however many results there
+// are, and visits only the workstations that have results.
+TEST_F(AuditMerge, TheDataFolderIsListedOncePerMergeWhateverTheSiteAndResults) {
+    std::vector<Row> site;
+    for (int n = 100; n < 400; ++n)
+        site.push_back({{"WS_NUM", QString::number(n)}, {"NAME", QStringLiteral("Desk %1").arg(n)}});
+    add(QStringLiteral("WORKSTAT.DBF"), site);
+    add(QStringLiteral("PROGRAM.DBF"), {{{"FILE", "ONE.EXE"}, {"SIZE", "1"}, {"KEY", "ONE.EXE1"},
+                                         {"PROGRAM", "One"}, {"COMPANY", "Maker"}}});
+    for (const int results : {2, 40}) {
+        SCOPED_TRACE(results);
+        for (int k = 0; k < results; ++k) {
+            const QString n = QString::number(100 + 7 * k);
+            result(QStringLiteral("HW%1.dbf").arg(n), {{"CPU", results == 2 ? "486" : "Pentium"}});
+            text(QStringLiteral("FI%1.txt").arg(n), programList({{"ONE.EXE", 1, "C:\\"}}));
+            text(QStringLiteral("%1.F1").arg(n), "[boot]");
+        }
+        // An agent run without a number, whose workstation is new.
+        result(QStringLiteral("HW8%1.dbf").arg(results, 5, 10, QLatin1Char('0')),
+               {{"NODE_ADDR", QStringLiteral("00A0241B%1").arg(results, 4, 10, QLatin1Char('0')).toStdString()},
+                {"LOGIN", "new"}});
+        ListingCounter listings(path() + QStringLiteral("/data"));
+        merge();
+        EXPECT_EQ(listings.count(), 1);
+        EXPECT_EQ(rows(QStringLiteral("AUDIT.DBF"), {"WS_NUM"},
+                       QStringLiteral("FIELD = \"CPU\" .AND. WS_NUM >= 100 .AND. WS_NUM < 400"))
+                      .size(),
+                  results == 2 ? 2 : 42);  // 100 and 107 change a second time
+        EXPECT_EQ(rows(QStringLiteral("ITEM.DBF"), {"PRODUCT"}, QStringLiteral("PRODUCT = \"One\"")).size(),
+                  results == 2 ? 2 : 40);  // 100 and 107 have theirs already
+    }
 }
 
 }  // namespace
