@@ -287,7 +287,9 @@ void loadProgramList(TfrmMerge& form, int n, const Identification& identificatio
     folder.copyOver(form.tblFI->filePath(), fiWork);
     folder.copyOver(form.tblSWAudit->filePath(), swWork);
     {
-        auto fi = xbase::Table::open(folder.filePath(fiWork).toStdString(), {false, true});
+        // The work files are this merge's own under names no one else uses: shared opens, which
+        // need no look-up of companion files beside them.
+        auto fi = xbase::Table::open(folder.filePath(fiWork).toStdString(), {false, false});
         QFile list(folder.filePath(listName));
         if (!list.open(QIODevice::ReadOnly)) {
             form.problems << QStringLiteral("%1: %2").arg(listName, list.errorString());
@@ -307,7 +309,7 @@ void loadProgramList(TfrmMerge& form, int n, const Identification& identificatio
                   [&](const QByteArray& line) { lines.add(line); });
         lines.flush();
 
-        auto sw = xbase::Table::open(folder.filePath(swWork).toStdString(), {false, true});
+        auto sw = xbase::Table::open(folder.filePath(swWork).toStdString(), {false, false});
         const data::CodePage fiPage = data::codePageFromMark(fi->header().codePage);
         const data::CodePage swPage = data::codePageFromMark(sw->header().codePage);
         const int fileField = fi->requireField("FILE");
