@@ -243,6 +243,10 @@ TGraphWindow::TGraphWindow(QWidget* parent)
         action->setObjectName(QString::fromLatin1(name));
         action->setToolTip(QString::fromLatin1(name));
         connect(action, &QAction::triggered, this, act);
+        // Qt keeps a tool bar's buttons out of the Tab chain; these have no menu that repeats them, so
+        // a keyboard user reaches them by Tab and presses them with Space.
+        if (QWidget* pressed = toolBar_->widgetForAction(action))
+            pressed->setFocusPolicy(Qt::TabFocus);
     };
     button("Copy To Clipboard", [this] { copyToClipboard(); });
     button("Print Graph", [this] {

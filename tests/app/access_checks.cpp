@@ -54,15 +54,16 @@ bool isOwnButton(const QWidget* w) {
 }
 
 // Buttons Tab need not reach: a date field's calendar button opens from the field (Alt+Down), an
-// option button is reached by the arrow keys from the one of its group that Tab reaches, and a tool
-// bar's buttons stay out of the Tab chain as Qt keeps them (the main window's speed bar repeats
-// commands of its File menu).
+// option button is reached by the arrow keys from the one of its group that Tab reaches, and the main
+// window's speed bar stays out of the Tab chain as Qt keeps it (its buttons repeat commands of the File
+// menu).
 bool reachedOtherwise(const QWidget* w) {
     if (qobject_cast<const QRadioButton*>(w))
         for (const QRadioButton* option : w->parentWidget()->findChildren<QRadioButton*>(Qt::FindDirectChildrenOnly))
             if (option->focusPolicy() & Qt::TabFocus)
                 return true;
-    return qobject_cast<ui::TDateEdit*>(w->parentWidget()) || qobject_cast<QToolBar*>(w->parentWidget());
+    return qobject_cast<ui::TDateEdit*>(w->parentWidget()) || (qobject_cast<QToolBar*>(w->parentWidget()) &&
+                                                          w->parentWidget()->objectName() == QLatin1String("SpeedBar"));
 }
 
 }  // namespace
