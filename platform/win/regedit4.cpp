@@ -248,20 +248,8 @@ private:
         if (!sameName(rootName, "HKEY_LOCAL_MACHINE") && !sameName(rootName, "HKLM")) {
             return true;
         }
-        std::vector<std::string_view> parts;
-        if (slash != std::string_view::npos) {
-            std::size_t start = slash + 1;
-            while (start <= path.size()) {
-                std::size_t end = path.find('\\', start);
-                if (end == std::string_view::npos) {
-                    end = path.size();
-                }
-                if (end > start) {
-                    parts.push_back(path.substr(start, end - start));
-                }
-                start = end + 1;
-            }
-        }
+        const std::vector<std::string_view> parts =
+            slash == std::string_view::npos ? std::vector<std::string_view>{} : splitKeyPath(path.substr(slash + 1));
         if (parts.size() > kMaxRegistryKeyDepth) {
             return fail(logicalNumber_,
                         "a key more than " + std::to_string(kMaxRegistryKeyDepth) + " levels deep");

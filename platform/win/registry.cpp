@@ -20,7 +20,13 @@ bool nameLess(std::string_view a, std::string_view b) {
                                         [](char x, char y) { return fold(x) < fold(y); });
 }
 
-std::vector<std::string_view> splitPath(std::string_view path) {
+std::vector<std::uint8_t> bytesOf(std::string_view text) {
+    return {text.begin(), text.end()};
+}
+
+}  // namespace
+
+std::vector<std::string_view> splitKeyPath(std::string_view path) {
     std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (start <= path.size()) {
@@ -35,12 +41,6 @@ std::vector<std::string_view> splitPath(std::string_view path) {
     }
     return parts;
 }
-
-std::vector<std::uint8_t> bytesOf(std::string_view text) {
-    return {text.begin(), text.end()};
-}
-
-}  // namespace
 
 std::uint64_t registryNameComparisons() {
     return comparisons.load(std::memory_order_relaxed);
@@ -198,7 +198,7 @@ void RegistryKey::setDword(std::string_view name, std::uint32_t number) {
 
 const RegistryKey* Registry::openKey(std::string_view path) const {
     const RegistryKey* key = &root_;
-    for (const auto part : splitPath(path)) {
+    for (const auto part : splitKeyPath(path)) {
         key = key->findSubkey(part);
         if (key == nullptr) {
             return nullptr;
@@ -209,7 +209,7 @@ const RegistryKey* Registry::openKey(std::string_view path) const {
 
 RegistryKey& Registry::createKey(std::string_view path) {
     RegistryKey* key = &root_;
-    for (const auto part : splitPath(path)) {
+    for (const auto part : splitKeyPath(path)) {
         key = &key->subkey(part);
     }
     return *key;

@@ -31,6 +31,9 @@ struct RegistryValue {
 
 bool sameName(std::string_view a, std::string_view b);
 
+// The names of a key path's levels ("A\\B\\C"), empty levels left out; the views point into path.
+std::vector<std::string_view> splitKeyPath(std::string_view path);
+
 // How many name comparisons the registries of this process have made: the work a file's reading
 // costs, for tests and benchmarks.
 std::uint64_t registryNameComparisons();
