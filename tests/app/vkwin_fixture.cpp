@@ -1,6 +1,7 @@
 #include "tests/app/vkwin_fixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QMenu>
 #include <QTest>
@@ -86,4 +87,38 @@ QVariant VkwinFixture::stored(const char* table, const char* key, const QString&
         if (t.fieldByName(QString::fromLatin1(key))->asString().trimmed() == value)
             return t.fieldByName(QString::fromLatin1(field))->value();
     return QStringLiteral("<no record %1>").arg(value);
+}
+
+QSet<QWidget*> VkwinFixture::visibleWindows() {
+    QSet<QWidget*> windows;
+    for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList())
+        if (sub->widget())
+            windows << sub->widget();
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != main_.get() && !w->inherits("QMenu"))
+            windows << w;
+    return windows;
+}
+
+void VkwinFixture::closeAllBut(const QSet<QWidget*>& before,
+                               const std::function<void(const QPointer<QWidget>&)>& afterEach) {
+    const QSet<QWidget*> left = visibleWindows() - before;
+    QList<QPointer<QWidget>> opened;
+    for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList(QMdiArea::CreationOrder))
+        if (left.contains(sub->widget()))
+            opened.prepend(sub->widget());
+    for (QWidget* w : left)
+        if (!qobject_cast<QMdiSubWindow*>(w->parentWidget()))
+            opened << w;
+    for (const QPointer<QWidget>& window : opened) {
+        if (!window)
+            continue;
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
+            sub->close();
+        else
+            window->close();
+        settle();
+        if (afterEach)
+            afterEach(window);
+    }
 }

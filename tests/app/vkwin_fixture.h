@@ -7,9 +7,12 @@
 
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QVariant>
+#include <functional>
 #include <memory>
 
 #include "core/main_form.h"
@@ -38,6 +41,14 @@ protected:
                 return form;
         return nullptr;
     }
+
+    // The forms on screen: the main window's children and every window of its own but the main window.
+    QSet<QWidget*> visibleWindows();
+
+    // Closes what a case left open beyond `before`, the last opened first (closing a list may take its
+    // detail windows), letting events run after each; `afterEach` sees each window once it was closed.
+    void closeAllBut(const QSet<QWidget*>& before,
+                     const std::function<void(const QPointer<QWidget>&)>& afterEach = {});
 
     // One field of the record of `table` whose `key` field holds `value`, read from the file.
     QVariant stored(const char* table, const char* key, const QString& value, const char* field);

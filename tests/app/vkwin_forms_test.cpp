@@ -175,46 +175,14 @@ protected:
                 EXPECT_TRUE(seen_.contains(expected)) << expected.toStdString() << " never opened; saw "
                                                       << seen_.join(QStringLiteral(", ")).toStdString();
             EXPECT_TRUE(problems_.isEmpty()) << problems_.join(QLatin1Char('\n')).toStdString();
-            closeAllBut(before);
+            closeAllBut(before, [](const QPointer<QWidget>& window) {
+                EXPECT_TRUE(!window || !window->isVisible())
+                    << formName(window).toStdString() << " did not close";
+            });
         }
     }
 
 private:
-    // The forms on screen: the main window's children and every window of its own but the main window.
-    QSet<QWidget*> visibleWindows() {
-        QSet<QWidget*> windows;
-        for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList())
-            if (sub->widget())
-                windows << sub->widget();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != main_.get() && !w->inherits("QMenu"))
-                windows << w;
-        return windows;
-    }
-
-    // Closes what the case left open, the last opened first; closing a list may take its detail windows.
-    void closeAllBut(const QSet<QWidget*>& before) {
-        const QSet<QWidget*> left = visibleWindows() - before;
-        QList<QPointer<QWidget>> opened;
-        for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList(QMdiArea::CreationOrder))
-            if (left.contains(sub->widget()))
-                opened.prepend(sub->widget());
-        for (QWidget* w : left)
-            if (!qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-                opened << w;
-        for (const QPointer<QWidget>& window : opened) {
-            if (!window)
-                continue;
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-                sub->close();
-            else
-                window->close();
-            settle();
-            EXPECT_TRUE(!window || !window->isVisible())
-                << formName(window).toStdString() << " did not close";
-        }
-    }
-
     QStringList problems_;
     QStringList seen_;
     QSet<QWidget*> checked_;

@@ -350,7 +350,7 @@ protected:
             SCOPED_TRACE(road.name);
             problems_.clear();
             probed_.clear();
-            const QSet<QWidget*> before = windows();
+            const QSet<QWidget*> before = visibleWindows();
             QList<QPointer<QWidget>> handled;  // a dialog may come up where a closed one lay
             {
                 QObject guard;
@@ -383,7 +383,7 @@ protected:
                 settle();
                 ui::setMessageResponder(previous);
             }
-            for (QWidget* w : windows() - before)
+            for (QWidget* w : visibleWindows() - before)
                 if (isA(*w, road.window) && !handled.contains(w))
                     probe(w);
             EXPECT_TRUE(probed_.contains(QLatin1String(road.window))) << road.window << " never opened";
@@ -396,37 +396,6 @@ protected:
     QStringList problems_;
 
 private:
-    QSet<QWidget*> windows() {
-        QSet<QWidget*> found;
-        for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList())
-            if (sub->widget())
-                found << sub->widget();
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (w->isVisible() && w != main_.get() && !w->inherits("QMenu"))
-                found << w;
-        return found;
-    }
-
-    void closeAllBut(const QSet<QWidget*>& before) {
-        const QSet<QWidget*> left = windows() - before;
-        QList<QPointer<QWidget>> opened;
-        for (QMdiSubWindow* sub : main_->mdiArea()->subWindowList(QMdiArea::CreationOrder))
-            if (left.contains(sub->widget()))
-                opened.prepend(sub->widget());
-        for (QWidget* w : left)
-            if (!qobject_cast<QMdiSubWindow*>(w->parentWidget()))
-                opened << w;
-        for (const QPointer<QWidget>& window : opened) {
-            if (!window)
-                continue;
-            if (auto* sub = qobject_cast<QMdiSubWindow*>(window->parentWidget()))
-                sub->close();
-            else
-                window->close();
-            settle();
-        }
-    }
-
     QStringList probed_;
 };
 
