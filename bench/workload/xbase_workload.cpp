@@ -257,6 +257,8 @@ int main(int argc, char** argv) {
     setDeleted(true);
     if (const char* mb = std::getenv("VK_BUILD_BUDGET_MB"))
         CdxIndexSet::setBuildMemoryBudget(size_t(std::strtoul(mb, nullptr, 10)) << 20);
+    if (const char* threads = std::getenv("VK_BUILD_THREADS"))
+        CdxIndexSet::setBuildThreads(unsigned(std::strtoul(threads, nullptr, 10)));
     const fs::path path = argv[1];
     const std::string workload = argv[2];
     const std::vector<std::string> args(argv + 3, argv + argc);

@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <exception>
+#include <thread>
+#include <utility>
 
 #include <unistd.h>
 
@@ -114,6 +119,8 @@ struct BuildTag {
 
 // Memory a build holds for keys, all tags together; beyond it keys are sorted in runs on disk.
 size_t buildMemoryBudget = size_t(16) << 20;
+// Threads that gather keys in a build of several tags; 0: as many as there are cores.
+unsigned buildThreads = 0;
 
 // What a build gathers for one tag.
 struct TagKeys {
@@ -123,9 +130,58 @@ struct TagKeys {
     bool unique;
 };
 
+// The key `encodeKey` makes, written straight into the `keyLen` bytes at `out`.
+void encodeKeyInto(const ValueRef& v, int keyLen, char* out) {
+    const size_t len = size_t(keyLen);
+    if (v.type == Type::Character) {
+        const size_t n = std::min(v.text.size(), len);
+        std::memcpy(out, v.text.data(), n);
+        std::memset(out + n, ' ', len - n);
+        return;
+    }
+    const std::string key = encodeKey(v, keyLen);
+    const size_t n = std::min(key.size(), len);
+    std::memcpy(out, key.data(), n);
+    std::memset(out + n, 0, len - n);
+}
+
+void addKey(const TagKeys& t, cdx::KeySorter& sorter, const RecordView& view) {
+    if (t.forExpr && !t.forExpr->isTrue(view))
+        return;
+    encodeKeyInto(t.key->evaluate(view), t.keyLen, sorter.place(view.recno));
+}
+
+// Shares the tags out among `lanes` threads, the longest keys (the costliest) first, each to the lane
+// with the least work so far; the first lane, which the calling thread runs, has the least.
+std::vector<std::vector<size_t>> shareOut(const std::vector<TagKeys>& tags, size_t lanes) {
+    std::vector<size_t> order(tags.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return tags[a].keyLen > tags[b].keyLen; });
+    std::vector<std::pair<size_t, std::vector<size_t>>> load(lanes);
+    for (size_t t : order) {
+        auto least = std::min_element(load.begin(), load.end(),
+                                      [](const auto& a, const auto& b) { return a.first < b.first; });
+        least->first += size_t(tags[t].keyLen) + 16;
+        least->second.push_back(t);
+    }
+    std::stable_sort(load.begin(), load.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::vector<size_t>> out;
+    for (auto& l : load)
+        out.push_back(std::move(l.second));
+    return out;
+}
+
 // Reads the table once, in large pieces, and sorts each tag's keys (of every record, deleted ones too)
 // within the memory budget. `tick` is told the records read now and then and stops the reading by
 // returning false; then so does this.
+//
+// Several tags are shared out among threads when there are several cores, each thread taking whole
+// tags so that no expression or sorter is ever used by two threads: each reads the table on its own
+// (from the system's cache the reading is cheap beside the keys) and none waits for another until all
+// are done. Every tag comes out as one thread would gather it. The calling thread takes a share too, and
+// alone calls `tick` and `eachRecord`.
 bool gatherKeys(Table& table, const std::vector<TagKeys>& tags, uint32_t count, const fs::path& tempDir,
                 std::vector<std::unique_ptr<cdx::KeySorter>>& sorters,
                 const std::function<bool(uint32_t)>& tick,
@@ -134,20 +190,70 @@ bool gatherKeys(Table& table, const std::vector<TagKeys>& tags, uint32_t count, 
     sorters.clear();
     for (const auto& t : tags)
         sorters.push_back(std::make_unique<cdx::KeySorter>(t.keyLen, t.unique, share, tempDir));
-    return TableInternals::scan(table, 1, count, [&](uint32_t recno, std::span<const char> record) {
-        if ((recno & 1023) == 0 && !tick(recno))
-            return false;
-        if (eachRecord)
-            eachRecord(recno, record);
-        RecordView view{record, recno};
-        for (size_t i = 0; i < tags.size(); ++i) {
-            const TagKeys& t = tags[i];
-            if (t.forExpr && !t.forExpr->isTrue(view))
-                continue;
-            sorters[i]->add(encodeKey(t.key->evaluate(view), t.keyLen), recno);
+    const unsigned threads = buildThreads ? buildThreads : std::thread::hardware_concurrency();
+    const size_t lanes = std::clamp<size_t>(threads, 1, std::max<size_t>(1, tags.size()));
+    const auto lanesTags = shareOut(tags, lanes);
+    std::atomic<bool> stop{false};
+    auto gather = [&](const std::vector<size_t>& mine, bool calling) {
+        const bool read =
+            TableInternals::scan(table, 1, count, [&](uint32_t recno, std::span<const char> record) {
+                if ((recno & 1023) == 0 &&
+                    (stop.load(std::memory_order_relaxed) || (calling && !tick(recno))))
+                    return false;
+                if (calling && eachRecord)
+                    eachRecord(recno, record);
+                const RecordView view{record, recno};
+                for (size_t i : mine)
+                    addKey(tags[i], *sorters[i], view);
+                return true;
+            });
+        if (read && lanes > 1)
+            for (size_t i : mine)
+                sorters[i]->finish();  // the last run sorted here, beside the other lanes
+        return read;
+    };
+    if (lanes == 1)
+        return gather(lanesTags[0], true);
+
+    // A scan of no records writes what the table holds pending; from then on scans only read it, and
+    // several may run at once.
+    TableInternals::scan(table, 1, 0, [](uint32_t, std::span<const char>) { return true; });
+    std::vector<std::exception_ptr> failures(lanes);
+    std::vector<std::thread> others;
+    struct Joiner {  // on every way out, no lane is left running
+        std::atomic<bool>& stop;
+        std::vector<std::thread>& threads;
+        ~Joiner() {
+            stop = true;
+            for (auto& t : threads)
+                if (t.joinable())
+                    t.join();
         }
-        return true;
-    });
+    } joiner{stop, others};
+    others.reserve(lanes - 1);
+    for (size_t lane = 1; lane < lanes; ++lane)
+        others.emplace_back([&, lane] {
+            try {
+                gather(lanesTags[lane], false);
+            } catch (...) {
+                failures[lane] = std::current_exception();
+                stop = true;
+            }
+        });
+    bool read = false;
+    try {
+        read = gather(lanesTags[0], true);
+    } catch (...) {
+        failures[0] = std::current_exception();
+    }
+    if (!read)
+        stop = true;
+    for (auto& t : others)
+        t.join();
+    for (const auto& f : failures)
+        if (f)
+            std::rethrow_exception(f);
+    return read;
 }
 
 // A non-text value sought in a character tag, as text.
@@ -1009,6 +1115,10 @@ std::unique_ptr<Table> CdxIndexSet::createTable(std::string_view path, const Tab
 
 void CdxIndexSet::setBuildMemoryBudget(size_t bytes) {
     buildMemoryBudget = bytes;
+}
+
+void CdxIndexSet::setBuildThreads(unsigned threads) {
+    buildThreads = threads;
 }
 
 bool CdxIndexSet::reindex(Table& table, const BulkControl& control) {

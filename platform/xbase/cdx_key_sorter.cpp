@@ -17,12 +17,16 @@ constexpr size_t kOutBytes = 1 << 20;   // gathered before one write to the temp
 constexpr size_t kMinReadBytes = 4096;  // read-back buffer of a run, unless the budget is tinier
 constexpr size_t kMinCapacity = 16;     // records a run holds at the least
 
-uint64_t prefixOf(const char* rec, size_t stride) {
-    uint8_t b[8] = {};
-    std::memcpy(b, rec, std::min<size_t>(8, stride));
+// The first eight of `n` bytes as a big-endian number (fewer bytes are padded with zeros): numbers
+// compare as the bytes do.
+uint64_t prefixOf(const char* rec, size_t n) {
     uint64_t v = 0;
-    for (uint8_t x : b)
-        v = (v << 8) | x;
+    if (n >= 8) {
+        std::memcpy(&v, rec, 8);
+        return __builtin_bswap64(v);
+    }
+    for (size_t i = 0; i < 8; ++i)
+        v = (v << 8) | (i < n ? uint8_t(rec[i]) : 0u);
     return v;
 }
 
@@ -51,7 +55,8 @@ struct KeySorter::Run {
     uint64_t next = 0;  // file offset of the next unread record
     uint64_t end = 0;
     std::vector<char> buf;
-    size_t pos = 0, len = 0;
+    size_t pos = 0, len = 0;  // len 0: the run is through
+    uint64_t prefix = 0;      // of the current record, for quick comparisons
 
     const char* current() const { return buf.data() + pos; }
 };
@@ -70,21 +75,77 @@ KeySorter::~KeySorter() {
 }
 
 void KeySorter::add(std::string_view key, uint32_t rec) {
-    if (items_.size() == capacity_)
+    std::memcpy(place(rec), key.data(), size_t(keyLen_));
+}
+
+char* KeySorter::place(uint32_t rec) {
+    if (held_ == capacity_)
         spill();
-    if (items_.capacity() == 0) {
-        // Reserved whole at once: the memory is only touched as keys come, and never grows twice over.
+    if (!buf_) {
+        // Taken whole at once and never filled ahead: the memory is only touched as keys come.
+        buf_.reset(new char[capacity_ * stride_]);
         items_.reserve(capacity_);
-        buf_.reserve(capacity_ * stride_);
     }
-    const size_t at = buf_.size();
-    buf_.resize(at + stride_);
-    char* r = buf_.data() + at;
-    std::memcpy(r, key.data(), size_t(keyLen_));
+    char* r = buf_.get() + held_ * stride_;
     for (int i = 0; i < 4; ++i)
         r[size_t(keyLen_) + size_t(i)] = char(rec >> (24 - 8 * i));
-    items_.push_back(Item{prefixOf(r, stride_), uint32_t(at)});
+    ++held_;
     ++added_;
+    return r;
+}
+
+namespace {
+
+constexpr size_t kRadixLeast = 48;  // fewer items are sorted by comparison
+
+// Sorts by the prefixes' bytes from byte `shift / 8` down, the highest first, in place: each item is
+// moved straight to the bucket of its byte, and each bucket is then sorted by the next byte. A byte that
+// all items share costs one counting pass and no moves.
+template <typename Item>
+void radixSort(Item* a, size_t n, int shift) {
+    const auto byPrefix = [](const Item& x, const Item& y) { return x.prefix < y.prefix; };
+    for (;;) {
+        if (n < kRadixLeast) {
+            std::sort(a, a + n, byPrefix);
+            return;
+        }
+        size_t count[256] = {};
+        for (size_t i = 0; i < n; ++i)
+            ++count[(a[i].prefix >> shift) & 0xFF];
+        if (count[(a[0].prefix >> shift) & 0xFF] == n) {
+            if (shift == 0)
+                return;
+            shift -= 8;
+            continue;
+        }
+        size_t next[256], end[256];
+        size_t at = 0;
+        for (int b = 0; b < 256; ++b) {
+            next[b] = at;
+            at += count[b];
+            end[b] = at;
+        }
+        for (int b = 0; b < 256; ++b) {
+            while (next[b] < end[b]) {
+                Item x = a[next[b]];
+                size_t d = (x.prefix >> shift) & 0xFF;
+                while (d != size_t(b)) {
+                    std::swap(x, a[next[d]++]);
+                    d = (x.prefix >> shift) & 0xFF;
+                }
+                a[next[b]++] = x;
+            }
+        }
+        if (shift == 0)
+            return;
+        size_t from = 0;
+        for (int b = 0; b < 256; ++b) {
+            if (count[b] > 1)
+                radixSort(a + from, count[b], shift - 8);
+            from += count[b];
+        }
+        return;
+    }
 }
 
 // Sorts by eight bytes at a time: items whose bytes so far are equal are sorted again by their next
@@ -93,7 +154,7 @@ void KeySorter::add(std::string_view key, uint32_t rec) {
 // item's record is read once per eight bytes its run shares with others.
 template <typename Item>
 void sortByDigits(Item* first, Item* last, const char* base, size_t stride, size_t depth) {
-    std::sort(first, last, [](const Item& a, const Item& b) { return a.prefix < b.prefix; });
+    radixSort(first, size_t(last - first), 56);
     if (depth + 8 >= stride)
         return;
     for (Item* run = first; run != last;) {
@@ -109,8 +170,16 @@ void sortByDigits(Item* first, Item* last, const char* base, size_t stride, size
     }
 }
 
+}  // namespace
+
 void KeySorter::sortBuffer() {
-    sortByDigits(items_.data(), items_.data() + items_.size(), buf_.data(), stride_, 0);
+    items_.resize(held_);
+    const char* base = buf_.get();
+    for (size_t i = 0; i < held_; ++i) {
+        const size_t at = i * stride_;
+        items_[i] = Item{prefixOf(base + at, stride_), uint32_t(at)};
+    }
+    sortByDigits(items_.data(), items_.data() + items_.size(), base, stride_, 0);
 }
 
 void KeySorter::writeOut(const char* data, size_t n) {
@@ -134,7 +203,7 @@ void KeySorter::flushOut() {
 }
 
 void KeySorter::spill() {
-    if (items_.empty())
+    if (held_ == 0)
         return;
     if (fd_ < 0) {
         fd_ = openTemporary(tempDir_);
@@ -144,12 +213,12 @@ void KeySorter::spill() {
     auto run = std::make_unique<Run>();
     run->next = fileEnd_ + out_.size();
     for (const Item& it : items_)
-        writeOut(buf_.data() + it.at, stride_);
+        writeOut(buf_.get() + it.at, stride_);
     flushOut();
     run->end = fileEnd_;
     runs_.push_back(std::move(run));
     items_.clear();
-    buf_.clear();
+    held_ = 0;
 }
 
 void KeySorter::finish() {
@@ -161,23 +230,48 @@ void KeySorter::finish() {
         return;
     }
     spill();
-    std::vector<char>().swap(buf_);
+    buf_.reset();
     std::vector<Item>().swap(items_);
     std::vector<char>().swap(out_);
     // The budget is shared out among the runs for reading them back.
     size_t per = std::max(budget_ / runs_.size(), std::min(kMinReadBytes, budget_));
     per = std::max(stride_, per / stride_ * stride_);
-    auto greater = [this](size_t a, size_t b) { return runAfter(a, b); };
-    for (size_t i = 0; i < runs_.size(); ++i) {
-        runs_[i]->buf.resize(per);
-        refill(*runs_[i]);  // a run holds at least one record
-        heap_.push_back(i);
+    for (auto& run : runs_) {
+        run->buf.resize(per);
+        refill(*run);  // a run holds at least one record
     }
-    std::make_heap(heap_.begin(), heap_.end(), greater);
+    // The runs meet in a tournament: each inner node keeps the run that lost the match there, and the
+    // winner of all goes to tree_[0]. Run i plays from leaf i + k; a node plays once both of its sides
+    // have sent up their winner.
+    const size_t k = runs_.size();
+    tree_.assign(k, kNoRun);
+    for (size_t i = 0; i < k; ++i) {
+        size_t w = i;
+        size_t p = (i + k) / 2;
+        for (; p > 0; p /= 2) {
+            if (tree_[p] == kNoRun) {
+                tree_[p] = w;
+                break;
+            }
+            if (runBefore(tree_[p], w))
+                std::swap(tree_[p], w);
+        }
+        if (p == 0)
+            tree_[0] = w;
+    }
 }
 
-bool KeySorter::runAfter(size_t a, size_t b) const {
-    return std::memcmp(runs_[a]->current(), runs_[b]->current(), stride_) > 0;
+// Whether run a's current record sorts before run b's; a run that is through sorts after all others.
+bool KeySorter::runBefore(size_t a, size_t b) const {
+    const Run& x = *runs_[a];
+    const Run& y = *runs_[b];
+    if (x.len == 0)
+        return false;
+    if (y.len == 0)
+        return true;
+    if (x.prefix != y.prefix)
+        return x.prefix < y.prefix;
+    return std::memcmp(x.current(), y.current(), stride_) < 0;
 }
 
 void KeySorter::refill(Run& r) {
@@ -194,6 +288,10 @@ void KeySorter::refill(Run& r) {
     r.next += got;
     r.pos = 0;
     r.len = got;
+    if (got == 0)
+        std::vector<char>().swap(r.buf);
+    else
+        r.prefix = prefixOf(r.current(), stride_);
 }
 
 // The smallest record left, or false when none is.
@@ -201,25 +299,32 @@ bool KeySorter::nextRecord(const char*& rec) {
     if (runs_.empty()) {
         if (cursor_ >= items_.size())
             return false;
-        rec = buf_.data() + items_[cursor_++].at;
+        rec = buf_.get() + items_[cursor_++].at;
         return true;
     }
-    if (heap_.empty())
+    if (tree_.empty())
         return false;
-    auto greater = [this](size_t a, size_t b) { return runAfter(a, b); };
-    std::pop_heap(heap_.begin(), heap_.end(), greater);
-    Run& r = *runs_[heap_.back()];
-    last_.assign(r.current(), r.current() + stride_);
-    rec = last_.data();
-    r.pos += stride_;
-    if (r.pos == r.len)
-        refill(r);
-    if (r.len == 0) {
-        heap_.pop_back();
-        std::vector<char>().swap(r.buf);
-    } else {
-        std::push_heap(heap_.begin(), heap_.end(), greater);
+    // The record given last stays in its run's buffer until now: that run moves on first, and plays its
+    // way up from its leaf against the losers on the path.
+    size_t w = tree_[0];
+    if (advance_) {
+        Run& r = *runs_[w];
+        r.pos += stride_;
+        if (r.pos == r.len)
+            refill(r);
+        else
+            r.prefix = prefixOf(r.current(), stride_);
+        const size_t k = runs_.size();
+        for (size_t p = (w + k) / 2; p > 0; p /= 2)
+            if (runBefore(tree_[p], w))
+                std::swap(tree_[p], w);
+        tree_[0] = w;
     }
+    const Run& r = *runs_[w];
+    if (r.len == 0)
+        return false;  // the best run is through: so are all
+    rec = r.current();
+    advance_ = true;
     return true;
 }
 

@@ -27,6 +27,9 @@ public:
 
     // `key` holds exactly the key length's bytes.
     void add(std::string_view key, uint32_t rec);
+    // Room for the key of `rec`, to be filled with exactly the key length's bytes before the next call:
+    // a caller that encodes keys itself writes them here without a copy between.
+    char* place(uint32_t rec);
     // Ends the gathering: the keys are then read back in order through next().
     void finish();
     bool next(std::string_view& key, uint32_t& rec) override;
@@ -45,7 +48,7 @@ private:
     void writeOut(const char* data, size_t n);
     void flushOut();
     void refill(Run& r);
-    bool runAfter(size_t a, size_t b) const;  // run a's current record sorts after run b's
+    bool runBefore(size_t a, size_t b) const;
     bool nextRecord(const char*& rec);
 
     int keyLen_;
@@ -54,7 +57,8 @@ private:
     size_t budget_;
     size_t capacity_;  // records held before a run is written
     std::filesystem::path tempDir_;
-    std::vector<char> buf_;
+    std::unique_ptr<char[]> buf_;  // `capacity_` records, filled from the start as keys come
+    size_t held_ = 0;               // records in buf_
     std::vector<Item> items_;
     uint64_t added_ = 0;
     bool finished_ = false;
@@ -63,8 +67,9 @@ private:
     uint64_t fileEnd_ = 0;
     std::vector<char> out_;  // writes to the temporary file are gathered here
     std::vector<std::unique_ptr<Run>> runs_;
-    std::vector<size_t> heap_;  // runs with records left, smallest current record first
-    std::vector<char> last_;    // the record given back last, out of its run's buffer
+    static constexpr size_t kNoRun = SIZE_MAX;
+    std::vector<size_t> tree_;  // the merge's tournament of runs (see finish)
+    bool advance_ = false;      // the winning run's current record was given back: move it on first
     std::string lastKey_;       // the key given back last: a unique tag skips its other records
     bool haveLast_ = false;
 };

@@ -14,7 +14,9 @@ class Table;
 
 struct TableInternals {
     // Calls fn(recno, bytes) for records first..last in record order, reading in large chunks; fn returns
-    // false to stop. Returns false when stopped.
+    // false to stop. Returns false when stopped. A scan first writes the records the table holds pending;
+    // once none are (after a scan of no records, first > last), scans of one table only read it, and the
+    // bulk builds run several at once on threads of their own.
     static bool scan(Table& t, uint32_t first, uint32_t last,
                      const std::function<bool(uint32_t, std::span<const char>)>& fn);
     // Calls fn(recno, bytes) for each of `recnos` (ascending, within the file), reading a stretch of the

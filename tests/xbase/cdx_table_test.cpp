@@ -846,3 +846,95 @@ TEST_F(CdxTableTest, BuildsBeyondTheMemoryBudgetGiveTheSameTags) {
     EXPECT_EQ(keysOf(*t), afterPack);
     EXPECT_TRUE(onlyTableFiles());
 }
+
+// A build whose tags' keys are gathered on several threads writes the very file one thread writes, in
+// memory and in runs on disk alike, for tags of every kind (duplicate keys, descending, unique, FOR,
+// date, numeric and logical keys, more tags than threads); a check on threads finds the same damage;
+// a build cancelled while the threads read leaves the index it would have replaced.
+TEST_F(CdxTableTest, KeysGatheredOnThreadsGiveTheSameIndexAsOneThread) {
+    struct Restore {
+        ~Restore() {
+            CdxIndexSet::setBuildThreads(0);
+            CdxIndexSet::setBuildMemoryBudget(size_t(16) << 20);
+        }
+    } restore;
+    const fs::path dbf = dir_ / "ORDERS.DBF";
+    {
+        auto t = Table::create(dbf.string(),
+                               TableSpec{"ORDERS.DBF",
+                                         {{"CUSTOMER", 'C', 30, 0},
+                                          {"NUM", 'N', 8, 0},
+                                          {"OPENED", 'D', 8, 0},
+                                          {"OPEN", 'L', 1, 0}},
+                                         {}},
+                               OpenOptions{.exclusive = true});
+        std::mt19937 rng(23);
+        for (int i = 0; i < 30000; ++i) {
+            t->appendBlank();
+            t->putString(0, "Firm " + std::to_string(rng() % 400) + (rng() % 2 ? " Ltd" : ""));
+            t->putNumber(1, double(int(rng() % 20000) - 5000));
+            t->putDate(2, Date::fromDayNumber(Date::fromYmd(2020, 1, 1)->dayNumber() + int32_t(rng() % 900)));
+            t->putLogical(3, rng() % 3 == 0);
+            if (i % 11 == 0)
+                t->remove();
+        }
+    }
+    const std::vector<TagSpec> tags = {{"CUSTOMER", "UPPER(CUSTOMER)", "", false, false},
+                                       {"NUM", "NUM", "", true, true},
+                                       {"OPENCUST", "CUSTOMER", "OPEN", false, false},
+                                       {"OPENED", "DTOS(OPENED)+CUSTOMER", "", true, false},
+                                       {"DAY", "OPENED", "NUM > 0", false, true},
+                                       {"OPEN", "OPEN", "", false, false},
+                                       {"SHORT", "LEFT(CUSTOMER, 3)", "", false, false}};
+    auto fileBytes = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto t = Table::open(dbf.string(), OpenOptions{.exclusive = true});
+    const fs::path cdx = t->indexPath();
+    for (const size_t budget : {size_t(16) << 20, size_t(24) << 10}) {
+        CdxIndexSet::setBuildMemoryBudget(budget);
+        CdxIndexSet::setBuildThreads(1);
+        ASSERT_TRUE(CdxIndexSet::createIndex(*t, tags));
+        const std::string serial = fileBytes(cdx);
+        EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{});
+        for (const unsigned threads : {2u, 3u, 7u, 16u}) {
+            CdxIndexSet::setBuildThreads(threads);
+            ASSERT_TRUE(CdxIndexSet::createIndex(*t, tags));
+            EXPECT_TRUE(fileBytes(cdx) == serial) << threads << " threads, budget " << budget;
+            EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{}) << threads << " threads";
+        }
+    }
+    const std::string built = fileBytes(cdx);
+
+    // A record changed behind the index: the check names it the same way on one thread and on several.
+    t.reset();
+    {
+        std::fstream f(dbf, std::ios::in | std::ios::out | std::ios::binary);
+        char header[12];
+        f.read(header, sizeof header);
+        const uint16_t headerLen = uint16_t(uint8_t(header[8]) | uint8_t(header[9]) << 8);
+        const uint16_t recordLen = uint16_t(uint8_t(header[10]) | uint8_t(header[11]) << 8);
+        f.seekp(std::streamoff(headerLen) + std::streamoff(recordLen) * 1234 + 1);
+        f.write("ZZZ", 3);  // record 1235's customer
+    }
+    t = Table::open(dbf.string(), OpenOptions{.exclusive = true});
+    CdxIndexSet::setBuildThreads(1);
+    const auto serialProblems = indexOf(*t).check();
+    EXPECT_FALSE(serialProblems.empty());
+    CdxIndexSet::setBuildThreads(4);
+    EXPECT_EQ(indexOf(*t).check(), serialProblems);
+
+    // Cancelled while the records are read: the index it would replace stays, and nothing else is left.
+    std::atomic<bool> stop{false};
+    BulkControl early;
+    early.cancel = &stop;
+    early.progress = [&](int percent) { stop = stop || percent > 10; };
+    EXPECT_FALSE(CdxIndexSet::reindex(*t, early));
+    EXPECT_TRUE(stop);
+    EXPECT_TRUE(fileBytes(cdx) == built);
+    std::set<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+        names.insert(e.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"ORDERS.DBF", "ORDERS.CDX"}));
+}

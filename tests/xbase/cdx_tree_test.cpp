@@ -641,6 +641,7 @@ TEST(CdxSort, KeySorterOrdersWithinAnyBudget) {
         uint32_t keys;
         bool spills;
         std::string lead = {};  // the beginning every key shares
+        bool binary = false;    // keys of any bytes (numbers, dates), few of them, so many alike
     };
     const std::vector<Case> cases = {
         {10, false, 1 << 20, 5000, false},
@@ -651,6 +652,8 @@ TEST(CdxSort, KeySorterOrdersWithinAnyBudget) {
         {8, true, 1 << 20, 2000, false},
         {30, false, 1 << 20, 5000, false, "ACME LOGISTICS "},
         {30, true, 8192, 5000, true, "NORTHWIND HOLDINGS INC "},
+        {8, false, 1 << 20, 20000, false, "", true},
+        {12, true, 6000, 20000, true, "", true},
     };
     fs::path dir = tempDir();
     std::mt19937 rng(11);
@@ -662,7 +665,12 @@ TEST(CdxSort, KeySorterOrdersWithinAnyBudget) {
             const std::string text = c.lead + std::to_string(rng() % 700);
             key.replace(0, std::min(text.size(), key.size()), text.substr(0, key.size()));
             if (rng() % 5 == 0)
-                key[0] = char(0xE4);                              // bytes above 127 sort after the digits
+                key[0] = char(0xE4);  // bytes above 127 sort after the digits
+            if (c.binary) {
+                static const char kBytes[] = {'\x00', '\x01', '\x7F', '\x80', '\xC1', '\xFF'};
+                for (char& b : key)
+                    b = kBytes[rng() % (&b - key.data() < 3 ? 6 : 2)];
+            }
             const uint32_t r = rng() % 2 ? rec : rec * 0x10001u;  // record numbers in every byte
             want.emplace_back(key, r);
             sorter.add(key, r);
