@@ -1,9 +1,7 @@
 #include "helpdesk/wo_search_page.h"
 
 #include <QButtonGroup>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QElapsedTimer>
+#include <QDir>
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -13,12 +11,14 @@
 #include <QRadioButton>
 #include <QStringList>
 #include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
-#include <atomic>
+#include <algorithm>
 #include <exception>
-#include <memory>
+#include <mutex>
+#include <span>
+#include <vector>
 
-#include "core/busy_cursor.h"
 #include "core/progress_dlg.h"
 #include "helpdesk/dm_hd.h"
 #include "platform/data/apollo.h"
@@ -28,6 +28,9 @@
 #include "platform/ui/db_controls.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/message_box.h"
+#include "platform/xbase/bulk.h"
+#include "platform/xbase/file_names.h"
+#include "platform/xbase/table.h"
 
 namespace helpdesk {
 
@@ -55,6 +58,20 @@ QWidget* joinPanel(const char* name, QRadioButton*& optAnd, QRadioButton*& optOr
     }
     optAnd->setChecked(true);
     return panel;
+}
+
+const struct {
+    const char* field;
+    const char* label;
+    int width;
+} columns[] = {{"WO_NUM", "WO #", 8},        {"TASK", "Summary", 33}, {"REQDATE", "Date", 9},
+               {"REQUEST", "Requestor", 25}, {"TYPE", "Type", 0},     {"RESPONS", "Responsible", 15}};
+
+QStringList searchColumnNames() {
+    QStringList names;
+    for (const auto& c : columns)
+        names << QString::fromLatin1(c.field);
+    return names;
 }
 
 SearchJoin joinOf(const QRadioButton* optAnd, const QRadioButton* optOr) {
@@ -121,6 +138,10 @@ TWorkOrderSearchPage::TWorkOrderSearchPage(QWidget* parent) : QWidget(parent) {
     auto* memos = new QHBoxLayout;
     memos->addWidget(gridSrchMemo1);
     memos->addWidget(gridSrchMemo2);
+    takeTimer_ = new QTimer(this);
+    takeTimer_->setInterval(kSearchTakeEveryMs);
+    connect(takeTimer_, &QTimer::timeout, this, &TWorkOrderSearchPage::takeHits);
+
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(gridSrch, 1);
@@ -128,6 +149,8 @@ TWorkOrderSearchPage::TWorkOrderSearchPage(QWidget* parent) : QWidget(parent) {
 }
 
 TWorkOrderSearchPage::~TWorkOrderSearchPage() {
+    // A window closed during a search waits for its thread, which stops at its next look at Cancel.
+    stopSearch();
     reader_.close();
 }
 
@@ -165,9 +188,77 @@ WorkOrderSearchRequest TWorkOrderSearchPage::request() const {
     return r;
 }
 
+// What the search's thread and the window share. The thread opens its own cursor on the work orders
+// and its own connection to the index: nothing of the window's is touched off its thread.
+struct SearchRun {
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> done{false};
+    std::atomic<int> groupsDone{0};
+    std::atomic<int> groups{1};
+    std::mutex mutex;
+    QVector<quint32> pending;  // found, not yet taken by the window
+    WorkOrderSearchResult result;
+};
+
+namespace {
+
+// Runs on the search's thread.
+void runSearch(SearchRun& run, const QString& indexFile, const QString& tasksFile,
+               const WorkOrderSearchRequest& request, const SearchPageHooks& hooks) {
+    // The marks of the hits are read here, in file order, so that the count the window shows is of
+    // live work orders without its thread reading them; the grid passes over a later delete itself.
+    std::unique_ptr<xbase::Table> tasks;
+    try {
+        tasks = xbase::Table::open(xbase::resolvePath(tasksFile.toStdString()).string(),
+                                   xbase::OpenOptions{.readOnly = true});
+    } catch (const std::exception&) {
+        // Unreadable now: the hits go to the grid unchecked.
+    }
+    QVector<quint32> live;  // the hits handed to the window: the result when every mark was read
+    SearchHits hits;
+    hits.batchHits = hooks.batchHits;
+    hits.batch = [&](const QVector<quint32>& batch) {
+        QVector<quint32> kept = batch;
+        if (tasks) {
+            try {
+                const std::vector<uint32_t> marks = xbase::liveRecords(
+                    *tasks, std::span<const uint32_t>(batch.constData(), size_t(batch.size())));
+                kept = QVector<quint32>(marks.begin(), marks.end());
+            } catch (const std::exception&) {
+                tasks.reset();  // the rest unchecked, as when the table cannot be opened
+            }
+        }
+        live += kept;
+        {
+            std::lock_guard lock(run.mutex);
+            run.pending += kept;
+        }
+        if (hooks.afterBatch)
+            hooks.afterBatch(run.cancel);
+    };
+    WorkOrderSearchResult result = searchWorkOrders(
+        indexFile, request,
+        [&run](int done, int groups) {
+            run.groups = groups;
+            run.groupsDone = done;
+        },
+        &run.cancel, hits);
+    if (tasks) {
+        std::sort(live.begin(), live.end());
+        result.records = std::move(live);
+    }
+    {
+        std::lock_guard lock(run.mutex);
+        run.result = std::move(result);
+    }
+    run.done = true;
+}
+
+}  // namespace
+
 void TWorkOrderSearchPage::btnSearchClick() {
     gridSrch->setFocus();
-    if (eSrch1->text().isEmpty())
+    if (eSrch1->text().isEmpty() || searching())
         return;
     // Without the reader no hit can be confirmed. It is tried again at each search (the table may have
     // been away or busy), and a search that still cannot read the work orders says so and leaves the
@@ -179,116 +270,153 @@ void TWorkOrderSearchPage::btnSearchClick() {
         ui::showError(QStringLiteral("Work orders cannot be read for searching"), {}, this);
         return;
     }
-    WorkOrderSearchResult found;
-    {
-        BusyCursor busy;
-        found = runSearch(request());
-        if (found.openError < 0) {
-            busy.restore();
-            ui::showError(QStringLiteral("Fast text index could not be opened for searching : error# %1")
-                              .arg(found.openError),
-                          {}, this);
-            return;
-        }
-        if (found.cancelled)
-            return;  // the last result stays
-        showResult(found.records);
-    }
-}
-
-WorkOrderSearchResult TWorkOrderSearchPage::runSearch(const WorkOrderSearchRequest& request) {
-    // The index is searched on a thread of its own, so that a word in most of a million work orders
-    // does not freeze the window. A search that takes more than a moment shows its progress, and Cancel
-    // stops it; the progress window takes the user's input meanwhile, so this window cannot be closed
-    // or searched again under the running search.
-    struct Shared {
-        std::atomic<bool> cancel{false};
-        std::atomic<bool> done{false};
-        std::atomic<int> groupsDone{0};
-        std::atomic<int> groups{1};
-        WorkOrderSearchResult result;
-    };
-    auto shared = std::make_shared<Shared>();
+    stopSearch();
+    run_ = std::make_shared<SearchRun>();
+    shown_ = 0;
+    failure_.clear();
     const QString indexFile = dmHD->taskIndexFile();
-    std::unique_ptr<QThread> worker(QThread::create([shared, indexFile, request] {
-        shared->result = searchWorkOrders(
-            indexFile, request,
-            [&](int done, int groups) {
-                shared->groups = groups;
-                shared->groupsDone = done;
-            },
-            &shared->cancel);
-        shared->done = true;
-    }));
-    worker->start();
-    QElapsedTimer clock;
-    clock.start();
-    std::unique_ptr<core::TProgressDlg> progress;
-    while (!shared->done) {
-        if (!progress && clock.elapsed() >= kSearchProgressAfterMs) {
-            progress = std::make_unique<core::TProgressDlg>(this);
-            progress->setWindowModality(Qt::ApplicationModal);
-            progress->SetTitle(QStringLiteral("Search"));
-            progress->ShowLine1(QStringLiteral("Searching the work orders..."));
-            progress->SetProgressMin(0);
-            progress->SetProgressMax(shared->groups);
-            progress->show();
-        }
-        if (progress) {
-            progress->SetProgressMax(shared->groups);
-            while (progress->progressPosition() < shared->groupsDone)
-                progress->StepProgress();
-            if (progress->TakeCancelled())
-                shared->cancel = true;
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        } else {
-            // Repainted meanwhile; what the user types waits for the result.
-            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 20);
-        }
-        worker->wait(QDeadlineTimer(10));
-    }
-    worker->wait();
-    return shared->result;
+    const QString tasksFile = QDir(tblSearch->databaseName()).filePath(QStringLiteral("TASKS.DBF"));
+    worker_.reset(
+        QThread::create([run = run_, indexFile, tasksFile, request = request(), hooks = searchPageHooks] {
+            runSearch(*run, indexFile, tasksFile, request, hooks);
+        }));
+    btnSearch->setEnabled(false);
+    started_.start();
+    worker_->start();
+    takeTimer_->start();
 }
 
-void TWorkOrderSearchPage::showResult(const QVector<quint32>& records) {
+bool TWorkOrderSearchPage::searching() const {
+    return run_ != nullptr;
+}
+
+void TWorkOrderSearchPage::takeHits() {
+    if (!run_) {
+        takeTimer_->stop();
+        return;
+    }
+    const bool done = run_->done;  // read first: every hit handed out before the end is pending now
+    QVector<quint32> batch;
+    {
+        std::lock_guard lock(run_->mutex);
+        batch.swap(run_->pending);
+    }
+    if (!batch.isEmpty() && failure_.isEmpty()) {
+        try {
+            if (shown_ == 0)
+                showFirstHits(batch);
+            else
+                tblSearch->addQueryRecords(batch);
+            shown_ += int(batch.size());
+            lblMatchCnt->setText(QStringLiteral("%1 Matches found").arg(shown_));
+        } catch (const std::exception& e) {
+            // Said when the search has stopped: a message box here would let this timer in again.
+            failure_ = QString::fromUtf8(e.what());
+            run_->cancel = true;
+        }
+    }
+    if (done) {
+        finishSearch();
+        return;
+    }
+    if (!progress_ && started_.elapsed() >= kSearchProgressAfterMs) {
+        progress_ = std::make_unique<core::TProgressDlg>(this);
+        progress_->SetTitle(QStringLiteral("Search"));
+        progress_->ShowLine1(QStringLiteral("Searching the work orders..."));
+        progress_->SetProgressMin(0);
+        progress_->SetProgressMax(run_->groups);
+        progress_->show();
+    }
+    if (progress_) {
+        progress_->SetProgressMax(run_->groups);
+        while (progress_->progressPosition() < run_->groupsDone)
+            progress_->StepProgress();
+        if (progress_->TakeCancelled())
+            run_->cancel = true;
+    }
+}
+
+void TWorkOrderSearchPage::finishSearch() {
+    takeTimer_->stop();
+    worker_->wait();
+    worker_.reset();
+    progress_.reset();
+    std::shared_ptr<SearchRun> run = std::move(run_);
+    last_ = std::move(run->result);
+    btnSearch->setEnabled(true);
+    showEnd();
+    emit searchEnded();
+}
+
+void TWorkOrderSearchPage::showEnd() {
+    if (!failure_.isEmpty()) {
+        ui::showError(failure_, {}, this);
+        return;
+    }
+    if (last_.openError < 0) {
+        ui::showError(QStringLiteral("Fast text index could not be opened for searching : error# %1")
+                          .arg(last_.openError),
+                      {}, this);
+        return;
+    }
+    if (last_.cancelled) {
+        // What was found stays in the grid; a search stopped before its first hit leaves the last
+        // result as it was.
+        if (shown_ > 0)
+            lblMatchCnt->setText(
+                QStringLiteral("%1 Matches found before the search was cancelled").arg(last_.records.size()));
+        return;
+    }
+    if (last_.records.isEmpty()) {
+        tblSearch->close();
+        lblMatchCnt->setText(QStringLiteral("0 Matches found"));
+        return;
+    }
+    // Every hit is in the grid already; the count is of the live ones, as the search's thread found.
+    lblMatchCnt->setText(QStringLiteral("%1 Matches found").arg(last_.records.size()));
+}
+
+void TWorkOrderSearchPage::stopSearch() {
+    if (!run_)
+        return;
+    takeTimer_->stop();
+    run_->cancel = true;
+    if (worker_)
+        worker_->wait();
+    worker_.reset();
+    progress_.reset();
+    run_.reset();
+    btnSearch->setEnabled(true);
+}
+
+void TWorkOrderSearchPage::showFirstHits(const QVector<quint32>& records) {
     tblSearch->disableControls();
     try {
         if (tblSearch->active())
             apSearch->query(QString());  // the last search's hits are not marked again on reopening
         tblSearch->close();
-        if (!records.isEmpty()) {
-            tblSearch->open();
-            for (const char* hidden : {"WS_NUM", "DESCRIPT", "NOTE"})
-                if (data::TField* f = tblSearch->findField(QString::fromLatin1(hidden)))
-                    f->setVisible(false);
-            const struct {
-                const char* field;
-                const char* label;
-                int width;
-            } columns[] = {{"WO_NUM", "WO #", 8},  {"TASK", "Summary", 33},
-                           {"REQDATE", "Date", 9}, {"REQUEST", "Requestor", 25},
-                           {"TYPE", "Type", 0},    {"RESPONS", "Responsible", 15}};
-            QStringList names;
-            for (const auto& c : columns) {
-                data::TField* f = tblSearch->fieldByName(QString::fromLatin1(c.field));
-                f->setDisplayLabel(QString::fromLatin1(c.label));
-                if (c.width)
-                    f->setDisplayWidth(c.width);
-                names << QString::fromLatin1(c.field);
-            }
-            gridSrch->setColumns(names);
-            // The hits are marked in the query by record number: no typed text reaches an expression.
-            apSearch->queryRecords(records);
-            tblSearch->first();
+        // Named while the table is closed, the columns cost no read of their own: the grid reads its
+        // first page once, when the hits are marked.
+        gridSrch->setColumns(searchColumnNames());
+        tblSearch->open();
+        for (const char* hidden : {"WS_NUM", "DESCRIPT", "NOTE"})
+            if (data::TField* f = tblSearch->findField(QString::fromLatin1(hidden)))
+                f->setVisible(false);
+        for (const auto& c : columns) {
+            data::TField* f = tblSearch->fieldByName(QString::fromLatin1(c.field));
+            f->setDisplayLabel(QString::fromLatin1(c.label));
+            if (c.width)
+                f->setDisplayWidth(c.width);
         }
-    } catch (const std::exception& e) {
+        // The hits are marked in the query by record number: no typed text reaches an expression.
+        apSearch->queryRecords(records);
+        tblSearch->first();
+    } catch (...) {
         tblSearch->close();
-        ui::showError(QString::fromUtf8(e.what()), {}, this);
+        tblSearch->enableControls();
+        throw;
     }
     tblSearch->enableControls();
-    lblMatchCnt->setText(
-        QStringLiteral("%1 Matches found").arg(tblSearch->active() ? apSearch->queryCount() : 0));
 }
 
 }  // namespace helpdesk

@@ -1,7 +1,9 @@
 #include "helpdesk/work_order_search.h"
 
+#include <QElapsedTimer>
 #include <algorithm>
-#include <iterator>
+#include <cstdint>
+#include <vector>
 
 #include "core/fts_wrapper.h"
 #include "platform/c4/c4.h"
@@ -23,36 +25,69 @@ QString fitSearchWords(const QString& words) {
 
 namespace {
 
-// The hits of one group, ascending. The index matches every word of the group against each entry's
-// text, which confirms the hit under both verify modes the search uses.
+// How often, in hits, a long walk looks at the cancel flag and the batch's age.
+constexpr int kCheckEvery = 256;
+
+struct Group {
+    QString words;
+    SearchJoin join;  // how the group joins what comes before it (And: the first group)
+};
+
+// The hits of one group, ascending; empty when cancelled. The index matches every word of the group
+// against each entry's text, which confirms the hit under both verify modes the search uses.
 QVector<quint32> searchGroup(core::TFts& fts, const QString& words, const std::atomic<bool>* cancel) {
     QVector<quint32> hits;
     if (fts.SetSearch(fitSearchWords(words)) != 1)
         return hits;
     // Any value but a record number ends the walk: an error repeated forever must not hang the window.
     for (int n = fts.NextRec(); n > 0; n = fts.NextRec()) {
-        if (cancel && (hits.size() & 0xfff) == 0 && cancel->load())
+        if (cancel && (hits.size() % kCheckEvery) == 0 && cancel->load())
             return {};
         hits.append(static_cast<quint32>(n));
     }
     return hits;
 }
 
-// Both lists ascending: a joined with b (Or) or a without b (Not).
-QVector<quint32> joined(const QVector<quint32>& a, const QVector<quint32>& b, SearchJoin join) {
-    QVector<quint32> out;
-    out.reserve(join == SearchJoin::Or ? a.size() + b.size() : a.size());
-    if (join == SearchJoin::Or)
-        std::set_union(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-    else
-        std::set_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
-    return out;
+// Collects the hits to hand out and hands them out in batches.
+class Batcher {
+public:
+    explicit Batcher(const SearchHits& hits) : hits_(hits) {}
+
+    // True when the hit sent a batch out.
+    bool add(quint32 recno) {
+        if (!hits_.batch)
+            return false;
+        if (batch_.isEmpty())
+            clock_.start();
+        batch_.append(recno);
+        if (batch_.size() < hits_.batchHits &&
+            (batch_.size() % kCheckEvery != 0 || clock_.elapsed() < hits_.batchMs))
+            return false;
+        flush();
+        return true;
+    }
+    void flush() {
+        if (batch_.isEmpty())
+            return;
+        hits_.batch(batch_);
+        batch_.clear();
+    }
+
+private:
+    const SearchHits& hits_;
+    QVector<quint32> batch_;
+    QElapsedTimer clock_;
+};
+
+bool contains(const QVector<quint32>& sorted, quint32 recno) {
+    return std::binary_search(sorted.begin(), sorted.end(), recno);
 }
 
 }  // namespace
 
 WorkOrderSearchResult searchWorkOrders(const QString& indexFile, const WorkOrderSearchRequest& r,
-                                       const SearchProgress& progress, const std::atomic<bool>* cancel) {
+                                       const SearchProgress& progress, const std::atomic<bool>* cancel,
+                                       const SearchHits& hits) {
     WorkOrderSearchResult result;
     if (r.words1.isEmpty())
         return result;
@@ -65,41 +100,97 @@ WorkOrderSearchResult searchWorkOrders(const QString& indexFile, const WorkOrder
     const QString twoBlanks = QStringLiteral("  ");
     const bool and1 = r.join1 == SearchJoin::And && !r.words2.isEmpty();
     const bool and2 = r.join2 == SearchJoin::And && !r.words3.isEmpty();
-    const bool group2 = !r.words2.isEmpty() && r.join1 != SearchJoin::And;
-    const bool group3 = !r.words3.isEmpty() && r.join2 != SearchJoin::And;
-    const int groups = 1 + int(group2) + int(group3);
+    std::vector<Group> groups;
+    {
+        QString words = QLatin1Char(' ') + r.words1;
+        if (and1)
+            words += twoBlanks + r.words2;
+        if (and2)
+            words += twoBlanks + r.words3;
+        groups.push_back({words.toUpper(), SearchJoin::And});
+    }
+    if (!r.words2.isEmpty() && r.join1 != SearchJoin::And) {
+        QString words = QLatin1Char(' ') + r.words2;
+        if (and2)
+            words += twoBlanks + r.words3;
+        groups.push_back({words.toUpper(), r.join1});
+    }
+    if (!r.words3.isEmpty() && r.join2 != SearchJoin::And)
+        groups.push_back({QLatin1Char(' ') + r.words3, r.join2});  // handed over as typed
+
+    const auto stopped = [cancel] { return cancel && cancel->load(); };
     int done = 0;
     const auto stepped = [&] {
         if (progress)
-            progress(++done, groups);
-        return cancel && cancel->load();
+            progress(++done, int(groups.size()));
+        return stopped();
     };
 
-    QString words = QLatin1Char(' ') + r.words1;
-    if (and1)
-        words += twoBlanks + r.words2;
-    if (and2)
-        words += twoBlanks + r.words3;
-    QVector<quint32> combined = searchGroup(fts, words.toUpper(), cancel);
-    bool stopped = stepped();
+    // ((g1 op g2) op g3) holds a record when a group that adds it (the first, or one joined with Or)
+    // finds it and no later group joined with Not does. The groups that take away run first, so that
+    // every hit of the others is final as soon as it is found.
+    std::vector<QVector<quint32>> takenAway(groups.size());
+    bool cancelled = false;
+    for (size_t i = 0; i < groups.size() && !cancelled; ++i)
+        if (groups[i].join == SearchJoin::Not) {
+            takenAway[i] = searchGroup(fts, groups[i].words, cancel);
+            cancelled = stepped();
+        }
 
-    if (!stopped && group2) {
-        QString words2 = QLatin1Char(' ') + r.words2;
-        if (and2)
-            words2 += twoBlanks + r.words3;
-        combined = joined(combined, searchGroup(fts, words2.toUpper(), cancel), r.join1);
-        stopped = stepped();
-    }
-    if (!stopped && group3) {
-        combined = joined(combined, searchGroup(fts, QLatin1Char(' ') + r.words3, cancel), r.join2);
-        stopped = stepped();
+    Batcher batcher(hits);
+    QVector<quint32> found;
+    std::vector<uint64_t> seen;  // the hits found so far, a bit per record, once a second group adds
+    for (size_t i = 0; i < groups.size() && !cancelled; ++i) {
+        if (groups[i].join == SearchJoin::Not)
+            continue;
+        const QVector<quint32> groupHits = searchGroup(fts, groups[i].words, cancel);
+        if (stopped()) {
+            cancelled = true;
+            break;
+        }
+        std::vector<const QVector<quint32>*> later;
+        for (size_t j = i + 1; j < groups.size(); ++j)
+            if (groups[j].join == SearchJoin::Not && !takenAway[j].isEmpty())
+                later.push_back(&takenAway[j]);
+        const bool first = found.isEmpty() && seen.empty();
+        const qsizetype before = found.size();
+        for (qsizetype k = 0; k < groupHits.size(); ++k) {
+            const quint32 n = groupHits[k];
+            if (k % kCheckEvery == 0 && stopped()) {
+                cancelled = true;
+                break;
+            }
+            if (std::any_of(later.begin(), later.end(), [n](auto* list) { return contains(*list, n); }))
+                continue;
+            if (!first) {
+                if (seen.size() <= n / 64)
+                    seen.resize(n / 64 + 1, 0);
+                if (seen[n / 64] >> (n % 64) & 1)
+                    continue;
+            }
+            found.append(n);
+            // A cancel pressed while the window took a batch stops the search before the next one.
+            if (batcher.add(n) && stopped()) {
+                cancelled = true;
+                break;
+            }
+        }
+        batcher.flush();
+        // Both stretches ascend: one merge keeps the whole list in order.
+        std::inplace_merge(found.begin(), found.begin() + before, found.end());
+        if (i + 1 < groups.size()) {
+            for (const quint32 n : std::as_const(found)) {
+                if (seen.size() <= n / 64)
+                    seen.resize(n / 64 + 1, 0);
+                seen[n / 64] |= uint64_t(1) << (n % 64);
+            }
+        }
+        if (!cancelled)
+            cancelled = stepped();
     }
     fts.Close();
-    if (stopped || (cancel && cancel->load())) {
-        result.cancelled = true;
-        return result;
-    }
-    result.records = std::move(combined);
+    result.cancelled = cancelled || stopped();
+    result.records = std::move(found);
     return result;
 }
 

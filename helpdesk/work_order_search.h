@@ -31,12 +31,21 @@ struct WorkOrderSearchRequest {
 
 struct WorkOrderSearchResult {
     int openError = 0;         // negative: the index could not be opened for searching
-    bool cancelled = false;    // stopped by the user: `records` holds nothing
+    bool cancelled = false;    // stopped by the user: `records` holds the hits handed out before
     QVector<quint32> records;  // the matching record numbers, ascending
 };
 
 // How far a search has come: the word groups looked up of those it will look up.
 using SearchProgress = std::function<void(int groupsDone, int groups)>;
+
+// Hits handed out while the search runs. Each hit is final when it is handed out: the groups joined
+// with Not are looked up first, so nothing handed out is taken back later, and no hit comes twice.
+struct SearchHits {
+    // Called on the searching thread; the numbers ascend within a batch.
+    std::function<void(const QVector<quint32>& batch)> batch;
+    int batchHits = 2048;  // a batch goes out when it holds this many hits,
+    int batchMs = 100;     // or when its first hit has waited this long, and at the end of a group
+};
 
 // The words handed to the index are held in a buffer of this many characters (its end mark included).
 inline constexpr int kSearchWordBuffer = 100;
@@ -45,11 +54,12 @@ inline constexpr int kSearchWordBuffer = 100;
 // another one.
 QString fitSearchWords(const QString& words);
 
-// Runs on any thread (the window runs it on one of its own); `progress` is called on that thread,
-// `cancel` is polled between hits.
+// Runs on any thread (the window runs it on one of its own); `progress` and `hits` are called on that
+// thread, `cancel` is polled between hits.
 WorkOrderSearchResult searchWorkOrders(const QString& indexFile, const WorkOrderSearchRequest& request,
                                        const SearchProgress& progress = {},
-                                       const std::atomic<bool>* cancel = nullptr);
+                                       const std::atomic<bool>* cancel = nullptr,
+                                       const SearchHits& hits = {});
 
 // A read-only reader of TASKS.DBF beside the window's own tables: a search runs only while the work
 // orders can be read.

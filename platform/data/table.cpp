@@ -7,6 +7,7 @@
 #include <cmath>
 #include <exception>
 #include <filesystem>
+#include <span>
 
 #include "platform/data/change_watch.h"
 #include "platform/data/errors.h"
@@ -935,6 +936,28 @@ void TTable::setQueryRecords(const QVector<quint32>& recnos) {
     bof_ = true;
     notifyLayout();
     scrolled();
+}
+
+void TTable::addQueryRecords(const QVector<quint32>& recnos) {
+    requireActive();
+    checkBrowseMode();
+    if (!recordQuery_) {
+        setQueryRecords(recnos);
+        return;
+    }
+    if (recnos.isEmpty())
+        return;
+    const bool wasEmpty = eof_ && bof_;
+    queryRecords_.insert(queryRecords_.end(), recnos.begin(), recnos.end());
+    table_->addQueryRecords(std::span<const uint32_t>(recnos.constData(), size_t(recnos.size())));
+    if (wasEmpty) {
+        table_->top();
+        settlePosition();
+        bof_ = true;
+    }
+    notifyLayout();
+    if (wasEmpty)
+        scrolled();
 }
 
 void TTable::retestQuery() {

@@ -145,6 +145,9 @@ public:
     // setQuery's through reopening and refresh (records deleted meanwhile leave it) and combined with
     // Deleted, the filter and the range. A record inserted here joins it. setQuery replaces it.
     void setQueryRecords(const QVector<quint32>& recnos);
+    // Adds records to that set (a search's further hits) and keeps the current record, or stands on
+    // the first when there was none; reads no record beyond what the lists show.
+    void addQueryRecords(const QVector<quint32>& recnos);
     bool hasRecordQuery() const { return recordQuery_; }
 
     // Re-reads the shared files (other users' changes) and keeps the current record where it can.

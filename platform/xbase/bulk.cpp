@@ -552,6 +552,23 @@ BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& c
 
 namespace xbase {
 
+std::vector<uint32_t> liveRecords(Table& table, std::span<const uint32_t> recnos) {
+    const uint32_t count = table.physicalCount();
+    std::vector<uint32_t> wanted;
+    wanted.reserve(recnos.size());
+    for (const uint32_t r : recnos)
+        if (r >= 1 && r <= count && (wanted.empty() || r > wanted.back()))
+            wanted.push_back(r);
+    std::vector<uint32_t> live;
+    live.reserve(wanted.size());
+    TableInternals::scanRecords(table, wanted, [&live](uint32_t r, std::span<const char> bytes) {
+        if (bytes[0] != '*')
+            live.push_back(r);
+        return true;
+    });
+    return live;
+}
+
 bool scanWithMemos(Table& table, std::span<const int> memoFields,
                    const std::function<bool(uint32_t recno, std::span<const char> record,
                                             const std::vector<std::string>& memos)>& fn) {

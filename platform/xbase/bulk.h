@@ -64,6 +64,10 @@ BulkResult importFrom(Table& target, std::string_view sourcePath, std::string_vi
 // table we create. On cancel or failure the partial copy is removed.
 BulkResult copyTo(Table& source, std::string_view destPath, const BulkControl& control = {});
 
+// Of `recnos` (ascending), those within the file and not marked deleted. Only their stretches of the
+// file are read, in one piece where they lie close together.
+std::vector<uint32_t> liveRecords(Table& table, std::span<const uint32_t> recnos);
+
 // Calls fn(recno, record, memos) for every record in record order, deleted ones included (the record's
 // first byte says so): the records are read in large chunks, and the texts of the memo fields
 // `memoFields` (memos[i] for memoFields[i]) through a window on the memo file, which a pass over

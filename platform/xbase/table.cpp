@@ -35,9 +35,11 @@ constexpr size_t kPendingBytes = 1024 * 1024;
 constexpr uint32_t kCandidateShare = 8;
 
 std::atomic<uint64_t> recordReads{0};
+thread_local uint64_t recordReadsHere = 0;
 
 void countReads(size_t records) {
     recordReads.fetch_add(records, std::memory_order_relaxed);
+    recordReadsHere += records;
 }
 
 // Clears the bits of records marked deleted, reading the marks of only the records the bits hold (in
@@ -1381,13 +1383,29 @@ void Table::setQueryRecords(std::span<const uint32_t> recnos) {
     for (const uint32_t r : recnos)
         if (r >= 1 && r <= count)
             bits[r / 64] |= uint64_t(1) << (r % 64);
-    if (settings().deleted)  // hits are few in a large table: only their marks are read
-        dropDeletedRecords(*this, bits, count);
-    d_->queryHoldsDeleted = false;
+    // No record is read here: navigation tests the mark of each record as it reads it, so marking a
+    // quarter of a million hits costs no more than showing the first of them (a count reads the marks).
+    d_->queryHoldsDeleted = settings().deleted;
     d_->queryBits = std::move(bits);
     d_->queryExpr.reset();
     d_->hasQuery = true;
     top();
+}
+
+void Table::addQueryRecords(std::span<const uint32_t> recnos) {
+    flush();
+    d_->refreshCount();
+    if (!d_->hasQuery) {
+        d_->queryBits.assign(size_t(d_->header.recordCount) / 64 + 1, 0);
+        d_->queryExpr.reset();
+        d_->hasQuery = true;
+        d_->queryHoldsDeleted = false;
+    }
+    const uint32_t count = d_->header.recordCount;
+    for (const uint32_t r : recnos)
+        if (r >= 1 && r <= count)
+            d_->setQueryBit(r, true);
+    d_->queryHoldsDeleted = d_->queryHoldsDeleted || settings().deleted;
 }
 
 void Table::setEmptyQuery() {
@@ -1547,6 +1565,10 @@ bool TableInternals::scanRecords(Table& t, std::span<const uint32_t> recnos,
 
 uint64_t TableInternals::recordsRead() {
     return recordReads.load(std::memory_order_relaxed);
+}
+
+uint64_t TableInternals::recordsReadOnThisThread() {
+    return recordReadsHere;
 }
 
 uint32_t TableInternals::uncountedRecords(Table& t) {

@@ -161,7 +161,12 @@ public:
     // repeats: numbers beyond the file are left out, and deleted records too while Deleted is on. It is
     // kept as a query is, combined with Deleted and the filter, but no condition is tested again: a record
     // written through this cursor stays in it, one deleted here leaves it. Positions on the first record.
+    // Reads no record: a deleted one is passed over as navigation reaches it, and queryCount reads the
+    // marks of the records it counts.
     void setQueryRecords(std::span<const uint32_t> recnos);
+    // Adds record numbers to the query (starting one that holds only them when there is none), as
+    // setQueryRecords marks them, and leaves the cursor where it is.
+    void addQueryRecords(std::span<const uint32_t> recnos);
     // Starts an empty query (no record visible) to be filled record by record.
     void setEmptyQuery();
     void clearQuery();

@@ -57,6 +57,8 @@ struct TableInternals {
     // read-ahead window of navigation, a fixed size, is not counted): lets a test see that a query read
     // only the records it selected rather than the table.
     static uint64_t recordsRead();
+    // The same, by the calling thread only: what a window's thread read while a worker read the rest.
+    static uint64_t recordsReadOnThisThread();
     // Whole records after the header's count, each led by a deleted mark (the first that is not ends
     // them): what an append whose count never reached the header, or a count cut back, leaves behind.
     static uint32_t uncountedRecords(Table& t);

@@ -22,6 +22,7 @@
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QTabWidget>
@@ -34,9 +35,11 @@
 
 #include "core/access_control.h"
 #include "core/dialer.h"
+#include "core/progress_dlg.h"
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/hd_detail.h"
 #include "helpdesk/wo_print.h"
+#include "helpdesk/wo_search_page.h"
 #include "helpdesk/wo_tools.h"
 #include "helpdesk/work_order_notifier.h"
 #include "helpdesk/work_order_number.h"
@@ -52,6 +55,7 @@
 #include "platform/ui/mdi.h"
 #include "platform/xbase/table_internals.h"
 #include "tests/helpdesk/hd_fixture.h"
+#include "tests/helpdesk/search_hold.h"
 #include "tests/support/lock_holder_process.h"
 #include "tests/support/scripted_messages.h"
 
@@ -725,6 +729,75 @@ TEST_F(HDDetail, ClosingTheListCancelsTheOpenOrder) {
     EXPECT_FALSE(form);
     EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsBrowse);
     EXPECT_EQ(stored(500, "TASK").toString().trimmed(), QStringLiteral("Monitor flickers"));
+}
+
+// A long search on the Search page: its hits show while it runs, Escape on its progress window
+// stops its thread and keeps the hits found so far, the window stays usable for the next search,
+// and closing the window in the middle of a search ends it cleanly.
+TEST_F(HDDetail, ASearchIsCancelledByKeyAndTheWindowGoesOnWorking) {
+    for (int i = 0; i < 60; ++i) {
+        dmHD->tblTasks->append();
+        task("WO_NUM")->setAsInteger(600 + i);
+        task("TASK")->setAsString(QStringLiteral("Printer jams"));
+        dmHD->tblTasks->post();
+    }
+    dmHD->tblTasks->append();
+    task("WO_NUM")->setAsInteger(700);
+    task("TASK")->setAsString(QStringLiteral("Keyboard sticks"));
+    dmHD->tblTasks->post();
+    QPointer<TfrmHDDetail> form = edit(500);
+    ASSERT_TRUE(form);
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    form->PageControl1->setCurrentWidget(form->tabSearch);
+    helpdesk::TWorkOrderSearchPage* page = form->searchPage;
+    auto rows = [page] { return page->gridSrch->model()->rowCount(); };
+
+    searchhold::SearchHold hold(10);
+    QTest::keyClicks(page->eSrch1, QStringLiteral("printer"));
+    QTest::keyClick(page->eSrch1, Qt::Key_B, Qt::AltModifier);
+    ASSERT_TRUE(searchhold::waitFor([&] { return hold.held(); }));
+    ASSERT_TRUE(
+        searchhold::waitFor([&] { return page->progressWindow() && page->progressWindow()->isVisible(); }));
+    EXPECT_TRUE(searchhold::waitFor([&] { return rows() == 10; }));
+    QTest::keyClick(page->progressWindow(), Qt::Key_Escape);
+    ASSERT_TRUE(searchhold::waitFor([&] { return !page->searching(); }));
+    EXPECT_TRUE(hold.cancelSeen());
+    EXPECT_EQ(hold.batches(), 1) << "the search went on after Cancel";
+    EXPECT_TRUE(page->lastResult().cancelled);
+    EXPECT_EQ(page->lastResult().records.size(), 10);
+    EXPECT_EQ(rows(), 10);
+    EXPECT_EQ(page->lblMatchCnt->text(), QStringLiteral("10 Matches found before the search was cancelled"));
+    EXPECT_EQ(page->progressWindow(), nullptr);
+
+    // The next search runs to its end.
+    hold.release();
+    form->activateWindow();  // where the user clicks once the progress window is gone
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+    page->eSrch1->setFocus();
+    page->eSrch1->selectAll();
+    QTest::keyClicks(page->eSrch1, QStringLiteral("keyboard"));
+    QSignalSpy ended(page, &helpdesk::TWorkOrderSearchPage::searchEnded);
+    QTest::keyClick(page->eSrch1, Qt::Key_B, Qt::AltModifier);
+    ASSERT_TRUE(searchhold::waitFor([&] { return ended.count() == 1; }));
+    EXPECT_FALSE(page->lastResult().cancelled);
+    EXPECT_EQ(page->lblMatchCnt->text(), QStringLiteral("1 Matches found"));
+    EXPECT_EQ(rows(), 1);
+
+    // Closed during a search: the window goes, and its search with it.
+    searchhold::SearchHold again(10);
+    page->eSrch1->selectAll();
+    QTest::keyClicks(page->eSrch1, QStringLiteral("printer"));
+    QTest::keyClick(page->eSrch1, Qt::Key_B, Qt::AltModifier);
+    ASSERT_TRUE(searchhold::waitFor([&] { return again.held(); }));
+    QTest::keyClick(page->eSrch1, Qt::Key_C, Qt::AltModifier);
+    EXPECT_TRUE(searchhold::waitFor([&] {
+        flushDeletes();
+        return form.isNull();
+    }));
+    EXPECT_TRUE(again.cancelSeen());
+    EXPECT_EQ(dmHD->tblTasks->state(), data::TDataSetState::dsBrowse);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // The Search page of the work-order window: word groups joined with And, Or and Not over the real
 // full-text index and TASKS.DBF, the enabling of the edits, typed text that looks like query syntax,
-// and a missing index.
+// a missing index, hits that reach the grid while the search runs, and what the window's thread reads
+// to show a great many of them.
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -11,8 +14,25 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
+
+#include "core/new_data_directory.h"
+#include "helpdesk/task_key_text.h"
+#include "platform/fts/fts.h"
+#include "platform/ui/grid.h"
+#include "platform/xbase/cdx_index_set.h"
+#include "platform/xbase/file_names.h"
+#include "platform/xbase/table.h"
 
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/wo_search_page.h"
@@ -24,9 +44,12 @@
 #include "platform/ui/db_controls.h"
 #include "platform/xbase/table_internals.h"
 #include "tests/helpdesk/hd_fixture.h"
+#include "tests/helpdesk/search_hold.h"
 #include "tests/support/scripted_messages.h"
 
 using helpdesk::dmHD;
+using searchhold::SearchHold;
+using searchhold::waitFor;
 
 namespace {
 
@@ -70,6 +93,7 @@ protected:
         join1->setChecked(true);
         join2->setChecked(true);
         page_->btnSearchClick();
+        EXPECT_TRUE(waitFor([this] { return !page_->searching(); }));
     }
 
     // The work-order numbers the result grid lists, in its order.
@@ -251,6 +275,129 @@ TEST_F(WorkOrderSearch, UnreadableWorkOrdersAreTriedAgainAtEachSearchAndSaidSo) 
     EXPECT_TRUE(page_->SearchOpened);
     EXPECT_EQ(listed().size(), 3u);
     EXPECT_EQ(page_->lblMatchCnt->text(), QStringLiteral("3 Matches found"));
+}
+
+// The hits come out in batches while the search runs, each hit once and final: what the batches
+// hand out is the result, whatever the joins, and a cancel keeps what was handed out.
+TEST_F(WorkOrderSearch, HitsAreHandedOutAsTheyAreFound) {
+    for (int i = 0; i < 40; ++i)
+        addOrder(300 + i, i % 2 ? "Printer toner low" : "Monitor toner low", i % 3 ? "" : "replaced", "");
+    using helpdesk::SearchJoin;
+    const struct {
+        const char* what;
+        const char *w1, *w2, *w3;
+        SearchJoin join1, join2;
+    } cases[] = {
+        {"one group", "toner", "", "", SearchJoin::And, SearchJoin::And},
+        {"or", "printer", "monitor", "", SearchJoin::Or, SearchJoin::And},
+        {"not", "toner", "replaced", "", SearchJoin::Not, SearchJoin::And},
+        {"or, then not", "printer", "monitor", "replaced", SearchJoin::Or, SearchJoin::Not},
+        {"not, then or", "toner", "printer", "replaced", SearchJoin::Not, SearchJoin::Or},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        helpdesk::WorkOrderSearchRequest request{QString::fromLatin1(c.w1), QString::fromLatin1(c.w2),
+                                                 QString::fromLatin1(c.w3), c.join1, c.join2};
+        const QVector<quint32> whole = helpdesk::searchWorkOrders(dmHD->taskIndexFile(), request).records;
+        ASSERT_FALSE(whole.isEmpty());
+        std::vector<quint32> handed;
+        int batches = 0;
+        helpdesk::SearchHits hits;
+        hits.batchHits = 4;
+        hits.batch = [&](const QVector<quint32>& batch) {
+            ++batches;
+            EXPECT_TRUE(std::is_sorted(batch.begin(), batch.end()));
+            handed.insert(handed.end(), batch.begin(), batch.end());
+        };
+        const auto result = helpdesk::searchWorkOrders(dmHD->taskIndexFile(), request, {}, nullptr, hits);
+        EXPECT_FALSE(result.cancelled);
+        EXPECT_EQ(result.records, whole);
+        EXPECT_EQ(std::set<quint32>(handed.begin(), handed.end()).size(), handed.size()) << "a hit twice";
+        std::sort(handed.begin(), handed.end());
+        EXPECT_EQ(QVector<quint32>(handed.begin(), handed.end()), whole);
+        EXPECT_GT(batches, 1);
+
+        // Cancelled after the first batch: it says so and keeps the hits handed out, no more.
+        std::atomic<bool> cancel{false};
+        handed.clear();
+        hits.batch = [&](const QVector<quint32>& batch) {
+            handed.insert(handed.end(), batch.begin(), batch.end());
+            cancel = true;
+        };
+        const auto stopped = helpdesk::searchWorkOrders(dmHD->taskIndexFile(), request, {}, &cancel, hits);
+        EXPECT_TRUE(stopped.cancelled);
+        EXPECT_EQ(stopped.records, QVector<quint32>(handed.begin(), handed.end()));
+        EXPECT_LT(stopped.records.size(), whole.size());
+    }
+}
+
+// The grid lists hits while the search is still running (held on its thread after a first batch).
+TEST_F(WorkOrderSearch, HitsReachTheGridBeforeTheSearchEnds) {
+    for (int i = 0; i < 300; ++i)
+        addOrder(300 + i, "Printer toner low", "", "");
+    SearchHold hold(50);
+    page_->eSrch1->setText(QStringLiteral("printer"));
+    page_->btnSearchClick();
+    ASSERT_TRUE(waitFor([&] { return hold.held(); }));
+    EXPECT_TRUE(waitFor([&] { return page_->gridSrch->model()->rowCount() > 0; }));
+    EXPECT_TRUE(page_->searching());
+    EXPECT_EQ(hold.batches(), 1);
+    EXPECT_EQ(page_->gridSrch->model()->rowCount(), 50);
+    EXPECT_FALSE(page_->btnSearch->isEnabled()) << "one search at a time";
+    hold.release();
+    ASSERT_TRUE(waitFor([this] { return !page_->searching(); }));
+    EXPECT_GT(hold.batches(), 1);
+    EXPECT_EQ(page_->lblMatchCnt->text(), QStringLiteral("303 Matches found"));
+    EXPECT_TRUE(page_->btnSearch->isEnabled());
+}
+
+// However many hits a search has, the window's thread reads about a page of work orders to show them:
+// the hits' deleted marks are read on the search's thread, the rest as the grid shows rows.
+TEST_F(WorkOrderSearch, TheWindowReadsAPageOfWorkOrdersForManyHits) {
+    constexpr int kMany = 5000;
+    page_.reset();
+    dm_.reset();
+    dmHD = nullptr;
+    {
+        namespace fs = std::filesystem;
+        const fs::path dir = dir_.path().toStdString();
+        auto t = xbase::Table::open(xbase::resolvePath((dir / "TASKS.DBF").string()).string(),
+                                    xbase::OpenOptions{.exclusive = true});
+        auto set = t->detachIndexSet();
+        const uint32_t first = t->physicalCount() + 1;
+        for (int i = 0; i < kMany; ++i)
+            core::appendRecord(*t, {{"WO_NUM", std::to_string(1000 + i)}, {"TASK", "Printer toner low"}});
+        set.reset();
+        xbase::CdxIndexSet::reindex(*t);
+        t->goTo(first + kMany - 1);  // the newest hit, deleted since it was indexed
+        t->remove();
+        t->close();
+        const int h = fts::FtsOpen(dir_.taskIndex().toUtf8().constData(), fts::FtsModeUpdate, 0);
+        ASSERT_GE(h, 0);
+        const QByteArray text = helpdesk::taskKeyText(QStringLiteral("Printer toner low"), {}, {}).toUtf8();
+        for (int i = 0; i < kMany; ++i)
+            ASSERT_EQ(fts::FtsAdd(h, text.constData()), int(first) + i);
+        ASSERT_EQ(fts::FtsClose(h), 0);
+    }
+    dm_ = std::make_unique<helpdesk::TdmHD>(nullptr, dir_.path());
+    dmHD = dm_.get();
+    page_ = std::make_unique<helpdesk::TWorkOrderSearchPage>();
+    page_->show();
+
+    // All the hits in one batch, as a search that ends between two looks of the window hands them.
+    SearchHold hold(kMany * 2);
+    hold.release();
+    const uint64_t before = xbase::TableInternals::recordsReadOnThisThread();
+    search("printer", page_->optAnd1, "", page_->optAnd2, "");
+    const uint64_t read = xbase::TableInternals::recordsReadOnThisThread() - before;
+    EXPECT_EQ(page_->lblMatchCnt->text(), QStringLiteral("%1 Matches found").arg(kMany - 1 + 3));
+    EXPECT_EQ(hold.batches(), 1);
+    // The page the list reads, and the rows it paints, each read again for its values.
+    EXPECT_LE(read, uint64_t(3 * ui::TableModel::kPageRows)) << read << " work orders read";
+    EXPECT_LE(page_->gridSrch->model()->rowCount(), 2 * ui::TableModel::kPageRows);
+    // The newest first, the deleted one passed over.
+    ASSERT_GT(page_->gridSrch->model()->rowCount(), 0);
+    EXPECT_EQ(page_->gridSrch->model()->index(0, 0).data().toInt(), 1000 + kMany - 2);
 }
 
 TEST(SearchWords, AreCutToTheWordBufferAtAWholeWord) {
