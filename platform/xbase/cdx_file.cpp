@@ -73,7 +73,7 @@ void CdxFile::setMappingAllowed(bool allowed) {
 }
 
 CdxFile::CdxFile(std::string path, int fd, bool readOnly)
-    : path_(std::move(path)), fd_(fd), readOnly_(readOnly) {}
+    : path_(std::move(path)), fd_(fd), readOnly_(readOnly), local_(localFileSystem(fd)) {}
 
 CdxFile::~CdxFile() {
     try {
@@ -155,6 +155,8 @@ void CdxFile::replaceContents(const std::string& from) {
     dropPages();
     nodes_.clear();
     const uint32_t version = version_ + 1;
+    version_ = version;
+    announceChange();  // before the first chunk, which holds pages beside the counter
     std::vector<uint8_t> chunk(1 << 20);
     uint64_t at = 0;
     try {
@@ -247,6 +249,8 @@ void CdxFile::lock(short type) {
 }
 
 void CdxFile::begin(bool write) {
+    if (cachedOnly_)
+        throw NotHeld{};  // whatever needs the file itself is done again under the lock
     if (write && readOnly_)
         throw IndexError(path_, "", "the index is open read-only");
     if (exclusive_) {
@@ -288,6 +292,70 @@ void CdxFile::end() {
     }
     lock(F_UNLCK);
     writing_ = false;
+    trimCache();
+}
+
+bool CdxFile::beginCachedRead() {
+    if (exclusive_ || depth_ != 0 || !local_ || !sized_ || !dirty_.empty())
+        return false;
+    // The length first, as under the lock: the counter is read through the mapping only where the
+    // file still reaches, and a file cut short goes the locked way, which reports it.
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || uint64_t(st.st_size) != fileBytes_ || fileBytes_ < kHeaderSize)
+        return false;
+    if (!counterStands())
+        return false;
+    cachedOnly_ = true;
+    writing_ = false;
+    ++depth_;
+    return true;
+}
+
+bool CdxFile::counterStands() {
+    std::atomic_thread_fence(std::memory_order_acquire);
+    uint8_t v[4] = {};
+    if (map_) {
+        const uint32_t word = std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(map_ + kHdrVersion))
+                                  .load(std::memory_order_acquire);
+        std::memcpy(v, &word, 4);
+    } else if (::pread(fd_, v, 4, kHdrVersion) != 4) {
+        return false;
+    }
+    return getLe32(v) == version_;
+}
+
+// A page another user may be writing meanwhile: copied, and kept only when the counter, looked at after
+// the copy, still stands. Writers put the new counter in the file before any page of their change (see
+// flush), so a copy that caught any of the change is seen to have.
+const uint8_t* CdxFile::copyUnlocked(uint32_t offset) {
+    if (offset % kPageSize != 0 || offset < kPageSize || uint64_t(offset) + kPageSize > fileBytes_)
+        throw NotHeld{};  // the locked way names the damage
+    PageMap::Page& p = pages_.get(offset);
+    if (::pread(fd_, p.data(), kPageSize, offset) != ssize_t(kPageSize) || !counterStands()) {
+        pages_.erase(offset);
+        throw NotHeld{};
+    }
+    ++diskReads;
+    return p.data();
+}
+
+void CdxFile::announceChange() {
+    uint8_t v[4];
+    putLe32(v, version_);
+    if (map_ && inMapping(0)) {
+        uint32_t word;
+        std::memcpy(&word, v, 4);
+        std::atomic_ref<uint32_t>(*reinterpret_cast<uint32_t*>(map_ + kHdrVersion))
+            .store(word, std::memory_order_release);
+    } else if (local_ && ::pwrite(fd_, v, 4, kHdrVersion) != 4) {
+        ioFail(path_, "cannot write the index");
+    }
+    std::atomic_thread_fence(std::memory_order_release);
+}
+
+void CdxFile::endCachedRead() {
+    --depth_;
+    cachedOnly_ = false;
     trimCache();
 }
 
@@ -340,6 +408,9 @@ void CdxFile::flush() {
     uint8_t* head = pageForWrite(0, "");
     version_ += 1;
     putLe32(head + kHdrVersion, version_);
+    // The counter reaches the file first, alone: readers without the lock (CachedRead) check it after
+    // each page they copy.
+    announceChange();
     std::vector<uint32_t>& order = order_;
     order.assign(dirty_.begin(), dirty_.end());
     std::sort(order.begin(), order.end());
@@ -462,11 +533,17 @@ void CdxFile::checkOffset(uint32_t offset, const std::string& tag) const {
 const uint8_t* CdxFile::page(uint32_t offset, const std::string& tag) {
     if (const PageMap::Page* held = pages_.find(offset))
         return held->data();
+    if (cachedOnly_)
+        return copyUnlocked(offset);
     checkOffset(offset, tag);
     if (inMapping(offset)) {
         // Read where it lies: under the lock nobody changes it, and the kernel caches it already.
         ++diskReads;
-        return map_ + offset;
+        if (!holdReads_)
+            return map_ + offset;
+        PageMap::Page& p = pages_.get(offset);
+        std::memcpy(p.data(), map_ + offset, kPageSize);
+        return p.data();
     }
     PageMap::Page& p = pages_.get(offset);
     ssize_t got = ::pread(fd_, p.data(), kPageSize, offset);

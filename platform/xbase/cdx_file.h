@@ -6,7 +6,9 @@
 // Every use of the file happens inside a Session. A session takes the index lock (shared to read,
 // exclusive to write); when the change counter in the file header differs from the one this process last
 // saw, another process has written the file and every cached page is dropped. A write session writes its
-// changed pages and bumps the counter before it lets the lock go.
+// changed pages and bumps the counter before it lets the lock go; the new counter reaches the file ahead
+// of the pages, so that a look-up without the lock (CachedRead, which seeks use) can tell a page it
+// copied while someone was writing.
 //
 // On a local file system an opened file is also mapped into memory, shared: pages are read where they
 // lie in the mapping, a session changes copies of its own, and those are copied back into the mapping
@@ -54,6 +56,47 @@ public:
 
     private:
         CdxFile& file_;
+    };
+
+    // A look-up without the lock. When the file's length and its change counter are what this object
+    // last saw, nobody has written the file since, so the pages it holds in memory are still the file's
+    // own and a look-up among them is as sound as one under the lock, for the cost of a look at the
+    // file's length instead of taking and releasing the lock. A page not held is copied with a read
+    // call (never through the mapping: a writer may be cutting the file short meanwhile) and kept only
+    // when the counter still stands after the copy, as writers put the new counter in the file before
+    // any page of their change. Anything else (a page that cannot be read so, a counter that moved, a
+    // session asked for) throws NotHeld, and the caller does the look-up again in a Session. open() is
+    // false when the file is used exclusively (sessions take no lock then anyway), lies on a file system
+    // whose readers do not all share one page cache (a network one: only the lock makes another
+    // machine's change visible there), has changed, or is in use here already.
+    struct NotHeld {};
+    class CachedRead {
+    public:
+        explicit CachedRead(CdxFile& file) : file_(file), open_(file.beginCachedRead()) {}
+        ~CachedRead() {
+            if (open_)
+                file_.endCachedRead();
+        }
+        CachedRead(const CachedRead&) = delete;
+        CachedRead& operator=(const CachedRead&) = delete;
+        bool open() const { return open_; }
+
+    private:
+        CdxFile& file_;
+        bool open_;
+    };
+    // Inside a read session: the pages read from the mapping are kept as copies too, so that a later
+    // CachedRead finds them held (up to the page cache's bound), until the change counter moves.
+    class HoldingReads {
+    public:
+        explicit HoldingReads(CdxFile& file) : file_(file), was_(file.holdReads_) { file.holdReads_ = true; }
+        ~HoldingReads() { file_.holdReads_ = was_; }
+        HoldingReads(const HoldingReads&) = delete;
+        HoldingReads& operator=(const HoldingReads&) = delete;
+
+    private:
+        CdxFile& file_;
+        bool was_;
     };
 
     // A page of the file; throws IndexError (naming `tag`) for an offset outside the file or not on a
@@ -118,6 +161,11 @@ private:
     CdxFile(std::string path, int fd, bool readOnly);
     void begin(bool write);
     void end();
+    bool beginCachedRead();
+    void endCachedRead();
+    bool counterStands();  // the file's change counter is still the one this object holds
+    const uint8_t* copyUnlocked(uint32_t offset);
+    void announceChange();  // puts the counter alone in the file, ahead of the pages of a change
     void lock(short type);
     void refreshAfterLock();
     void flush();
@@ -143,6 +191,9 @@ private:
     uint32_t version_ = 0;
     bool sized_ = false;
     bool exclusive_ = false;
+    bool local_ = false;       // on a file system whose readers all share this machine's page cache
+    bool cachedOnly_ = false;  // in a CachedRead
+    bool holdReads_ = false;   // pages read from the mapping are kept as copies
     bool changed_ = false;    // pages changed in this session
     uint8_t* map_ = nullptr;  // the file mapped shared, or null
     size_t mapLen_ = 0;       // bytes of address space the mapping covers (more than the file holds)

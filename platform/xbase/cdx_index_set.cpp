@@ -822,14 +822,32 @@ std::string CdxIndexSet::seekKey(std::string_view tag, const Value& value) {
 }
 
 bool CdxIndexSet::recordVisible(uint32_t recno) {
-    std::vector<char> record(table_.header().recordLength);
-    table_.readRecord(recno, record);
-    return table_.isVisible(recno, record);
+    record_.resize(table_.header().recordLength);
+    table_.readRecord(recno, record_);
+    return table_.isVisible(recno, record_);
 }
 
+// Most seeks find every page they pass held in memory, as the last look under the lock left it: while
+// the file's change counter says nobody wrote it since, they are answered from those pages without
+// taking the lock. A page not held sends the seek the locked way, which keeps what it reads for the
+// next ones.
 uint32_t CdxIndexSet::seekIn(TagState& t, const std::string& key, bool nearest) {
     applyPending();
+    {
+        CdxFile::CachedRead quick(index_->file());
+        if (quick.open()) {
+            try {
+                return seekFrom(t, key, nearest);
+            } catch (const CdxFile::NotHeld&) {
+            }
+        }
+    }
     CdxFile::Session s(index_->file(), false);
+    CdxFile::HoldingReads keep(index_->file());
+    return seekFrom(t, key, nearest);
+}
+
+uint32_t CdxIndexSet::seekFrom(TagState& t, const std::string& key, bool nearest) {
     Position p;
     const bool desc = t.descending();
     bool ok = desc ? t.tag->seekLE(key, kLastRec, p) : t.tag->seekGE(key, 0, p);

@@ -139,6 +139,7 @@ private:
     TagState& state(std::string_view name);
     bool inFor(const TagState& t, std::span<const char> record, uint32_t recno) const;
     uint32_t seekIn(TagState& t, const std::string& key, bool nearest);
+    uint32_t seekFrom(TagState& t, const std::string& key, bool nearest);  // inside a session
     bool recordVisible(uint32_t recno);
     void insertKeys(uint32_t recno, std::span<const char> record);
     void applyPending();
@@ -158,6 +159,7 @@ private:
     // (or before anything reads the tags), which saves a remove and an insert per tag.
     uint32_t pendingRec_ = 0;
     std::vector<char> pendingRecord_;
+    std::vector<char> record_;  // read for a visibility test
 };
 
 }  // namespace xbase

@@ -547,6 +547,69 @@ INSTANTIATE_TEST_SUITE_P(CdxTableTest, CdxTwoWriters,
                                     (std::get<1>(p.param) ? "OnAFullBuild" : "");
                          });
 
+// Seeks answered from the pages this process holds, without the lock, while the index's change counter
+// stands: another process's change between two seeks shows in the next one, even where it leaves the
+// index file as long as it was (only the counter tells then), and so do its deletion (in the table
+// alone) and its new record. Mapped (as on a local disk) and through read calls alone.
+class CdxSeeksBetweenChanges : public CdxTableTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void TearDown() override {
+        cdx::CdxFile::setMappingAllowed(true);
+        CdxTableTest::TearDown();
+    }
+};
+
+TEST_P(CdxSeeksBetweenChanges, TheNextSeekSeesAnotherProcessesChange) {
+    cdx::CdxFile::setMappingAllowed(GetParam());
+    {
+        auto t = makeUsers();
+        appendLogins(*t, 300);  // u0000 is record 7
+    }
+    auto t = Table::open((dir_ / "USERS.DBF").string());
+    CdxIndexSet& set = indexOf(*t);
+    ASSERT_EQ(set.index().file().mapped(), GetParam());
+    const fs::path cdx = dir_ / "USERS.CDX";
+    auto seek = [&](const char* login) { return set.seek("LOGIN", Value::string(login)); };
+
+    ASSERT_EQ(seek("U0150"), 157u);
+    const uint64_t locks = set.index().file().locksTaken;
+    ASSERT_EQ(seek("U0150"), 157u);
+    ASSERT_EQ(seek("U0151"), 158u);
+    EXPECT_EQ(set.index().file().locksTaken, locks) << "the held pages answer, without the lock";
+
+    const auto length = fs::file_size(cdx);
+    ASSERT_TRUE(changedByAnotherProcess([](Table& other) {
+        other.goTo(157);
+        other.putString(0, "u0150x");
+        other.flush();
+    }));
+    ASSERT_EQ(fs::file_size(cdx), length);
+    EXPECT_EQ(seek("U0150"), 0u);
+    EXPECT_EQ(seek("U0150X"), 157u);
+
+    ASSERT_TRUE(changedByAnotherProcess([](Table& other) {
+        other.goTo(158);
+        other.remove();
+        other.flush();
+    }));
+    EXPECT_EQ(seek("U0151"), 0u);
+
+    ASSERT_TRUE(changedByAnotherProcess([](Table& other) {
+        other.appendBlank();
+        other.putString(0, "u0150");
+        other.flush();
+    }));
+    EXPECT_EQ(seek("U0150"), 307u);
+    EXPECT_EQ(seek("U0150X"), 157u);
+    EXPECT_EQ(seek("U0152"), 159u);
+    EXPECT_TRUE(set.check().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(CdxTableTest, CdxSeeksBetweenChanges, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                             return std::string(p.param ? "Mapped" : "ReadCalls");
+                         });
+
 // A program that ignores the index lock cuts the file short while this process holds it open (and
 // mapped): the next use of the tags reports a damaged index instead of touching pages that are gone.
 TEST_F(CdxTableTest, IndexCutShortWhileOpenIsReportedNotFatal) {
