@@ -69,4 +69,34 @@ int copyWholeFile(const QString& from, const QString& to) {
     return error;
 }
 
+int readWholeFile(const QString& from, QByteArray& content, unsigned& mode) {
+    const int source = ::open(from.toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0)
+        return errno;
+    struct stat info {};
+    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(source);
+        return error;
+    }
+    mode = unsigned(info.st_mode & 0777);
+    content.clear();
+    int error = 0;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(source, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        if (got == 0)
+            break;
+        content.append(buffer, qsizetype(got));
+    }
+    ::close(source);
+    return error;
+}
+
 }  // namespace core

@@ -1,6 +1,7 @@
 #pragma once
 // Copies a file so that readers of the target only ever see the old file or the whole new one.
 
+#include <QByteArray>
 #include <QString>
 
 namespace core {
@@ -9,5 +10,9 @@ namespace core {
 // `to` that is renamed into place once complete and on disk. The copy keeps the source's permissions,
 // writable by its owner. Returns 0, or the system error number.
 int copyWholeFile(const QString& from, const QString& to);
+
+// Reads the regular file `from` (a symbolic link is refused) whole into `content`, and its
+// permissions into `mode`. Returns 0, or the system error number.
+int readWholeFile(const QString& from, QByteArray& content, unsigned& mode);
 
 }  // namespace core

@@ -10,8 +10,10 @@
 #include <cstring>
 #include <stdexcept>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "core/audit_file_names.h"
-#include "core/whole_file_copy.h"
 #include "platform/xbase/file_names.h"
 
 namespace inventory {
@@ -43,9 +45,8 @@ const AuditFolder::Entry* AuditFolder::find(const QString& name) const {
         entries_.emplace();
         ++directoryReads_;
         const QDir dir(path_);
-        for (const QFileInfo& info :
-             dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                               QDir::Name)) {
+        for (const QFileInfo& info : dir.entryInfoList(
+                 QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
             // Two names that differ only in letter case: the first in name order answers, as the
             // engine's own look-up would.
             const QString key = keyOf(info.fileName());
@@ -83,10 +84,11 @@ QString AuditFolder::entryName(const QString& name) const {
 
 QStringList AuditFolder::list(const QString& pattern) const {
     find(pattern);
-    const QRegularExpression match(
-        QRegularExpression::wildcardToRegularExpression(pattern, QRegularExpression::UnanchoredWildcardConversion),
-        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpression whole(QRegularExpression::anchoredPattern(match.pattern()), match.patternOptions());
+    const QRegularExpression match(QRegularExpression::wildcardToRegularExpression(
+                                       pattern, QRegularExpression::UnanchoredWildcardConversion),
+                                   QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpression whole(QRegularExpression::anchoredPattern(match.pattern()),
+                                   match.patternOptions());
     QStringList names;
     for (const Entry& entry : *entries_)
         if (entry.regular && whole.match(entry.name).hasMatch())
@@ -126,19 +128,43 @@ bool AuditFolder::moveOver(const QString& from, const QString& to) const {
     return true;
 }
 
-void AuditFolder::copyOver(const QString& sourcePath, const QString& name) const {
+void AuditFolder::writeWorkFile(const QString& name, const QByteArray& content, unsigned mode) const {
     const QString target = filePath(name);
-    auto fail = [&](const QString& why) {
-        return std::runtime_error(QStringLiteral("Cannot copy %1 to %2: %3")
-                                      .arg(sourcePath, target, why)
-                                      .toLocal8Bit()
-                                      .toStdString());
+    auto fail = [&](int error) {
+        return std::runtime_error(
+            QStringLiteral("Cannot write %1: %2")
+                .arg(target.isEmpty() ? name : target, QString::fromLocal8Bit(std::strerror(error)))
+                .toLocal8Bit()
+                .toStdString());
     };
     if (target.isEmpty())
-        throw fail(QStringLiteral("not a plain file name"));
-    // Written beside the target and renamed over it: a link at the target is replaced, never followed.
-    if (const int error = core::copyWholeFile(resolved(sourcePath), target))
-        throw fail(QString::fromLocal8Bit(std::strerror(error)));
+        throw fail(EINVAL);
+    const QByteArray path = QFile::encodeName(target);
+    if (::unlink(path.constData()) != 0 && errno != ENOENT)
+        throw fail(errno);
+    forget(name);
+    // O_EXCL: whatever appears under the name meanwhile is refused rather than written through.
+    const int fd =
+        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
+    if (fd < 0)
+        throw fail(errno);
+    int error = 0;
+    for (qsizetype done = 0; done < content.size();) {
+        const ssize_t put = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            error = errno;
+            break;
+        }
+        done += put;
+    }
+    if (::close(fd) != 0 && !error)
+        error = errno;
+    if (error) {
+        ::unlink(path.constData());
+        throw fail(error);
+    }
     note(QFileInfo(target).fileName(), true);
 }
 

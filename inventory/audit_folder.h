@@ -39,9 +39,12 @@ public:
     // Renames `from` to `to`, replacing a file of that name (in any letter case) in one step. False when
     // `from` is missing or the rename failed; nothing is lost then.
     bool moveOver(const QString& from, const QString& to) const;
-    // Copies the file at `sourcePath` to `name` here through a temporary file renamed into place.
-    // Throws std::runtime_error naming the files when it cannot.
-    void copyOver(const QString& sourcePath, const QString& name) const;
+    // Writes `content` as a new file `name` (permissions `mode`), taking away first whatever entry of
+    // that name (in any letter case) is there: a link left in its place is replaced, never followed.
+    // For a work file of the merge's own, renamed into place once complete and built afresh by a merge
+    // that stopped before, so it is not synced: no result waits for the disk. Throws
+    // std::runtime_error naming the file when it cannot.
+    void writeWorkFile(const QString& name, const QByteArray& content, unsigned mode) const;
 
     // How many times the folder's names were read from the disk.
     int directoryReads() const { return directoryReads_; }

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QRegularExpression>
 #include <QSet>
+#include <cstring>
 #include <functional>
 #include <optional>
 #include <set>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "core/data_dictionary.h"
+#include "core/whole_file_copy.h"
 #include "inventory/audit_folder.h"
 #include "inventory/audit_merge.h"
 #include "inventory/ws_numbering.h"
@@ -24,6 +26,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/gauge.h"
 #include "platform/ui/message_box.h"
+#include "platform/xbase/file_names.h"
 #include "platform/xbase/table.h"
 
 namespace inventory {
@@ -273,9 +276,40 @@ private:
     std::optional<QByteArray> pending_;
 };
 
+// An empty table that every program table (FI.DBF) or list of identified programs (SWAUDIT.DBF)
+// starts as: read at the first program list of a merge, then written from memory for each.
+class WorkTemplate {
+public:
+    explicit WorkTemplate(const data::TTable* table) : table_(table) {}
+    void writeTo(const AuditFolder& folder, const QString& name) {
+        if (!content_) {
+            const QString path =
+                QString::fromStdString(xbase::resolvePath(table_->filePath().toStdString()).string());
+            QByteArray content;
+            if (const int error = core::readWholeFile(path, content, mode_))
+                throw std::runtime_error(QStringLiteral("Cannot read %1: %2")
+                                             .arg(path, QString::fromLocal8Bit(std::strerror(error)))
+                                             .toLocal8Bit()
+                                             .toStdString());
+            mode_ |= 0200;  // the owner may change the copies
+            content_ = std::move(content);
+        }
+        folder.writeWorkFile(name, *content_, mode_);
+    }
+
+private:
+    const data::TTable* table_;
+    std::optional<QByteArray> content_;
+    unsigned mode_ = 0;
+};
+
+struct WorkTemplates {
+    WorkTemplate programTable, identified;
+};
+
 // FI<n>.txt becomes the program table FI<n>.dbf and the identified programs SW<n>.dbf. Both are built
 // under other names and renamed into place; the list is deleted only after that.
-void loadProgramList(TfrmMerge& form, int n, const Identification& identification) {
+void loadProgramList(TfrmMerge& form, int n, const Identification& identification, WorkTemplates& templates) {
     const AuditFolder& folder = form.folder();
     const QString listName = folder.entryName(QStringLiteral("FI%1.txt").arg(n));
     if (listName.isEmpty())
@@ -284,8 +318,8 @@ void loadProgramList(TfrmMerge& form, int n, const Identification& identificatio
     const QString swName = QStringLiteral("SW%1.dbf").arg(n);
     const QString fiWork = QStringLiteral("~merge-") + fiName;
     const QString swWork = QStringLiteral("~merge-") + swName;
-    folder.copyOver(form.tblFI->filePath(), fiWork);
-    folder.copyOver(form.tblSWAudit->filePath(), swWork);
+    templates.programTable.writeTo(folder, fiWork);
+    templates.identified.writeTo(folder, swWork);
     {
         // The work files are this merge's own under names no one else uses: shared opens, which
         // need no look-up of companion files beside them.
@@ -488,6 +522,7 @@ void MergeWorkstationAudits(TfrmMerge& form) {
     data::TTable* ws = form.tblWorkStat;
     ws->setIndexName(QStringLiteral("WS_NUM"));
     const Identification identification = loadIdentification(form.tblProgram);
+    WorkTemplates templates{WorkTemplate(form.tblFI), WorkTemplate(form.tblSWAudit)};
     // Only the workstations with results are visited: a merge costs what the results bring, not the
     // size of the site. Results of a number that no workstation has stay where they are.
     const std::vector<int> numbers = numbersWithResults(form.folder());
@@ -500,7 +535,7 @@ void MergeWorkstationAudits(TfrmMerge& form) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         stampWithResultTime(form, n);
         mergeHardware(form, n);
-        loadProgramList(form, n, identification);
+        loadProgramList(form, n, identification, templates);
         mergeSoftware(form, n);
     }
     for (const char* stray : {"DEVPROBE.dbf", "SWAUDIT.dbf", "test.txt"})

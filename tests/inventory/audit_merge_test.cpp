@@ -8,10 +8,10 @@
 #include <sys/stat.h>
 
 #include <QDateTime>
-#include <atomic>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 
@@ -67,6 +67,25 @@ extern "C" DIR* fdopendir(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) == 0)
         countListing(info);
+    return real(fd);
+}
+
+// Every wait for the disk in this process, the engine's and Qt's alike, is counted.
+namespace {
+std::atomic<int> syncs{0};
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fsync"));
+    ++syncs;
+    return real(fd);
+}
+
+extern "C" int fdatasync(int fd) {
+    using Real = int (*)(int);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fdatasync"));
+    ++syncs;
     return real(fd);
 }
 
@@ -400,8 +419,8 @@ TEST_F(AuditMerge, AMergeThatStoppedHalfWayCanRunAgain) {
 }
 
 TEST_F(AuditMerge, HostileResultsAreLeftAloneAndNamed) {
-    // A damaged table, a value of the wrong kind, and a link where the identified programs are
-    // written: none of them changes anything. Fields a result may not set (the number, the name) or
+    // A damaged table, a value of the wrong kind, and links where the program table is built and where
+    // the identified programs are written: none of them changes anything. Fields a result may not set (the number, the name) or
     // that no workstation has are passed over, and the rest of that result merges.
     text(QStringLiteral("HW17.dbf"), QByteArray("\x30 not a table at all", 20));
     xbase::TableSpec renumbering = core::tableSpec("DEVPROBE.DBF");
@@ -426,6 +445,7 @@ TEST_F(AuditMerge, HostileResultsAreLeftAloneAndNamed) {
     outside.write("keep me");
     outside.close();
     ASSERT_TRUE(QFile::link(outside.fileName(), dataFile(QStringLiteral("SW21.dbf"))));
+    ASSERT_TRUE(QFile::link(outside.fileName(), dataFile(QStringLiteral("~merge-FI21.dbf"))));
     text(QStringLiteral("FI21.txt"), programList({{"ONE.EXE", 1, "C:\\"}}));
     // A list of identified programs without programs.
     result(QStringLiteral("SW20.dbf"), {{"FILE", "ONE.EXE"}}, "FI.DBF");
@@ -471,7 +491,8 @@ TEST_F(AuditMerge, EachWorkstationsSoftwareRowsCarryItsOwnAuditTime) {
 TEST_F(AuditMerge, EveryRowOfOneWorkstationCarriesOneStamp) {
     add(QStringLiteral("ITEM.DBF"), {});
     // 17's result has its own date; 18's has none: its rows all take the time it was written.
-    result(QStringLiteral("HW17.dbf"), {{"CPU", "486"}, {"AUDIT_DATE", "20261201"}, {"AUDIT_TIME", "09:15:00"}});
+    result(QStringLiteral("HW17.dbf"),
+           {{"CPU", "486"}, {"AUDIT_DATE", "20261201"}, {"AUDIT_TIME", "09:15:00"}});
     result(QStringLiteral("SW17.dbf"), {{"FILE", "WORD.EXE"}, {"PROGRAM", "Word"}}, "SWAUDIT.DBF");
     result(QStringLiteral("HW18.dbf"), {{"CPU", "586"}});
     result(QStringLiteral("SW18.dbf"), {{"FILE", "CALC.EXE"}, {"PROGRAM", "Calc"}}, "SWAUDIT.DBF");
@@ -533,14 +554,19 @@ TEST_F(AuditMerge, TheMenuCommandRunsTheMergeOnItsDataDirectory) {
 }
 
 // The merge reads the names in `data` once, however large the site and however many results there
-// are, and visits only the workstations that have results.
+// are, and visits only the workstations that have results; no result has it wait for the disk, so
+// forty results ask the disk for no more syncs than two.
 TEST_F(AuditMerge, TheDataFolderIsListedOncePerMergeWhateverTheSiteAndResults) {
     std::vector<Row> site;
     for (int n = 100; n < 400; ++n)
         site.push_back({{"WS_NUM", QString::number(n)}, {"NAME", QStringLiteral("Desk %1").arg(n)}});
     add(QStringLiteral("WORKSTAT.DBF"), site);
-    add(QStringLiteral("PROGRAM.DBF"), {{{"FILE", "ONE.EXE"}, {"SIZE", "1"}, {"KEY", "ONE.EXE1"},
-                                         {"PROGRAM", "One"}, {"COMPANY", "Maker"}}});
+    add(QStringLiteral("PROGRAM.DBF"), {{{"FILE", "ONE.EXE"},
+                                         {"SIZE", "1"},
+                                         {"KEY", "ONE.EXE1"},
+                                         {"PROGRAM", "One"},
+                                         {"COMPANY", "Maker"}}});
+    std::vector<int> syncsPerMerge;
     for (const int results : {2, 40}) {
         SCOPED_TRACE(results);
         for (int k = 0; k < results; ++k) {
@@ -550,12 +576,15 @@ TEST_F(AuditMerge, TheDataFolderIsListedOncePerMergeWhateverTheSiteAndResults) {
             text(QStringLiteral("%1.F1").arg(n), "[boot]");
         }
         // An agent run without a number, whose workstation is new.
-        result(QStringLiteral("HW8%1.dbf").arg(results, 5, 10, QLatin1Char('0')),
-               {{"NODE_ADDR", QStringLiteral("00A0241B%1").arg(results, 4, 10, QLatin1Char('0')).toStdString()},
-                {"LOGIN", "new"}});
+        result(
+            QStringLiteral("HW8%1.dbf").arg(results, 5, 10, QLatin1Char('0')),
+            {{"NODE_ADDR", QStringLiteral("00A0241B%1").arg(results, 4, 10, QLatin1Char('0')).toStdString()},
+             {"LOGIN", "new"}});
         ListingCounter listings(path() + QStringLiteral("/data"));
+        const int syncsBefore = syncs;
         merge();
         EXPECT_EQ(listings.count(), 1);
+        syncsPerMerge.push_back(syncs - syncsBefore);
         EXPECT_EQ(rows(QStringLiteral("AUDIT.DBF"), {"WS_NUM"},
                        QStringLiteral("FIELD = \"CPU\" .AND. WS_NUM >= 100 .AND. WS_NUM < 400"))
                       .size(),
@@ -563,6 +592,7 @@ TEST_F(AuditMerge, TheDataFolderIsListedOncePerMergeWhateverTheSiteAndResults) {
         EXPECT_EQ(rows(QStringLiteral("ITEM.DBF"), {"PRODUCT"}, QStringLiteral("PRODUCT = \"One\"")).size(),
                   results == 2 ? 2 : 40);  // 100 and 107 have theirs already
     }
+    EXPECT_EQ(syncsPerMerge.front(), syncsPerMerge.back());
 }
 
 }  // namespace
