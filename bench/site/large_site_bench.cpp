@@ -5,7 +5,8 @@
 // the main window's refresh), without showing a window. Prints one line per operation: demo, large.
 //
 // Run: build/bin/bench_large_site [directory to keep the large data in]
-// VK_BENCH_ORDERS scales the large directory (work orders; the other tables follow).
+// VK_BENCH_ORDERS scales the large directory (work orders; the other tables follow); VK_BENCH_NO_PDF=1
+// leaves out printing the status report to PDF.
 
 #include <QApplication>
 #include <QDate>

@@ -1,11 +1,14 @@
-// The work-order status report at a large site, through the report engine the catalogue calls: printed
-// to a PDF file (no printer set up), and its preview opened on page 1. Besides the times, the pages the
-// run laid out and held and the peak memory of the PDF run are printed.
+// The work-order status report at a large site, through the report engine the catalogue calls: its
+// preview opened on page 1 and left to count its pages, and the report printed to a PDF file (no
+// printer set up; VK_BENCH_NO_PDF=1 leaves it out). Besides the times, the pages the preview laid out
+// and held and the peak memory of each run are printed.
 
 #include "bench/site/report_roads.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QThread>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -44,36 +47,69 @@ void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, 
     const QString report = QDir(path).filePath(QStringLiteral("WOSTATUS.RPT"));
     const QString pdf = QDir(path).filePath(QStringLiteral("status-bench.pdf"));
     const long before = peakMegabytes();
+
+    // The preview: page 1 shown, then its pages counted on another thread while it shows.
     resetPeak();
-    times["Work-order status report to PDF"] = secondsOf([&] {
-        report::TCrpe engine;
-        engine.ShowErrors = false;
-        engine.ReportName = report;
-        engine.Destination = report::ReportDestination::ToPrinter;
-        engine.OutputFile = pdf;
-        if (!engine.Execute()) {
-            std::fprintf(stderr, "report: %s\n", engine.lastError().toLocal8Bit().constData());
-            std::abort();
-        }
-    });
-    const long pdfPeak = peakMegabytes();
     int pagesBuilt = 0, pagesHeld = 0, pageCount = 0;
+    bool inOrder = false;
+    report::TCrpe preview;
+    preview.ShowErrors = false;
+    preview.ReportName = report;
+    preview.Destination = report::ReportDestination::ToWindow;
+    const auto opened = std::chrono::steady_clock::now();
     times["Work-order status report, preview page 1"] = secondsOf([&] {
+        if (!preview.Execute())
+            std::abort();
+    });
+    report::PreviewWindow* window = preview.ReportWindowHandle();
+    auto* pages = dynamic_cast<report::ReportPages*>(&window->pages());
+    pagesBuilt = pages ? pages->pagesBuilt() : -1;
+    pagesHeld = pages ? pages->pagesHeld() : -1;
+    inOrder = pages && pages->readsInOrder();
+    while (window->knownPageCount() < 0) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    times["Work-order status report, preview page count known"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    pageCount = window->knownPageCount();
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const long previewPeak = peakMegabytes();
+
+    long pdfPeak = -1;
+    if (qEnvironmentVariableIntValue("VK_BENCH_NO_PDF") == 0) {
+        resetPeak();
+        times["Work-order status report to PDF"] = secondsOf([&] {
+            report::TCrpe engine;
+            engine.ShowErrors = false;
+            engine.ReportName = report;
+            engine.Destination = report::ReportDestination::ToPrinter;
+            engine.OutputFile = pdf;
+            if (!engine.Execute()) {
+                std::fprintf(stderr, "report: %s\n", engine.lastError().toLocal8Bit().constData());
+                std::abort();
+            }
+        });
+        pdfPeak = peakMegabytes();
+        QFile::remove(pdf);
+    }
+    // One work order's form, as the work-order window prints it: its rows are the one order.
+    const QString form = QDir(path).filePath(QStringLiteral("one-order.pdf"));
+    times["Work-order form of one order to PDF"] = secondsOf([&] {
         report::TCrpe engine;
         engine.ShowErrors = false;
-        engine.ReportName = report;
-        engine.Destination = report::ReportDestination::ToWindow;
+        engine.ReportName = QDir(path).filePath(QStringLiteral("WO.RPT"));
+        engine.SelectionFormula = QStringList{QStringLiteral("{Tasks.WO_NUM} = 2")};
+        engine.Destination = report::ReportDestination::ToPrinter;
+        engine.OutputFile = form;
         if (!engine.Execute())
             std::abort();
-        auto* pages = dynamic_cast<report::ReportPages*>(&engine.ReportWindowHandle()->pages());
-        pagesBuilt = pages ? pages->pagesBuilt() : -1;
-        pagesHeld = pages ? pages->pagesHeld() : -1;
-        pageCount = engine.ReportWindowHandle()->pageCount();
-        engine.ReportWindowHandle()->close();
     });
-    QFile::remove(pdf);
+    QFile::remove(form);
     std::printf(
-        "%s: status report %d pages; the preview laid out %d and held %d for page 1; peak memory of "
-        "the PDF run %ld MB (%ld MB before it)\n",
-        dir.filename().string().c_str(), pageCount, pagesBuilt, pagesHeld, pdfPeak, before);
+        "%s: status report %d pages, rows read %s; the preview laid out %d and held %d for page 1; peak "
+        "memory of the preview with its count %ld MB, of the PDF run %ld MB (%ld MB before them)\n",
+        dir.filename().string().c_str(), pageCount, inOrder ? "in index order" : "whole and sorted",
+        pagesBuilt, pagesHeld, previewPeak, pdfPeak, before);
 }

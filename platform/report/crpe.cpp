@@ -130,7 +130,7 @@ bool TCrpe::Execute() {
     std::unique_ptr<ReportPages> pages;
     try {
         const ReportDefinition definition = readReportDefinition(path);
-        const RowSourceFactory& factory = factory_ ? factory_ : defaultFactory();
+        const RowSourceFactory factory = factory_ ? factory_ : defaultFactory();
         if (!factory)
             return fail(QStringLiteral("No table engine is available to run reports."));
         std::unique_ptr<RowSource> source = factory(QFileInfo(path).absolutePath());
@@ -143,9 +143,19 @@ bool TCrpe::Execute() {
             pages->setTitle(QFileInfo(path).completeBaseName());
         if (Destination == ReportDestination::ToWindow) {
             pages->page(0);  // a fault of the first page shows here, not in an empty window
+            // Rows read as the pages need them would all be read to count the pages: a twin of the
+            // report over its own opens of the tables counts them on another thread meanwhile.
+            PreviewWindow::PageCounter counter;
+            if (pages->readsInOrder() && pages->knownPageCount() < 0)
+                counter = [definition, factory, directory = QFileInfo(path).absolutePath(),
+                           options](const std::atomic<bool>& cancel) {
+                    RunOptions twin = options;
+                    twin.cancel = &cancel;
+                    return openReport(definition, factory(directory), twin)->pageCount();
+                };
             if (preview_)
                 preview_->close();
-            preview_ = new PreviewWindow(std::move(pages), owner_);
+            preview_ = new PreviewWindow(std::move(pages), owner_, std::move(counter));
             placePreview(*preview_);
             preview_->show();
             return true;

@@ -3,6 +3,7 @@
 #include <QDir>
 
 #include "platform/data/code_page.h"
+#include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/table.h"
 
@@ -20,20 +21,64 @@ public:
 
     bool next() override {
         try {
+            // Backwards, the table stops on the first record with bof set rather than past it.
+            const auto past = [&] { return table_->eof() || (backward_ && table_->bof()); };
+            const int step = backward_ ? -1 : 1;
             if (!started_) {
-                table_->top();
+                backward_ ? table_->bottom() : table_->top();
                 started_ = true;
-            } else if (!table_->eof()) {
-                table_->skip(1);
+            } else if (!past()) {
+                table_->skip(step);
             }
-            while (!table_->eof() && table_->isDeleted())
-                table_->skip(1);
-            return !table_->eof();
+            while (!past() && table_->isDeleted())
+                table_->skip(step);
+            return !past();
         } catch (const xbase::Error& e) {
             throw Error(QStringLiteral("Table %1 could not be read: %2")
                             .arg(QString::fromStdString(table_->path().filename().string()),
                                  QString::fromStdString(e.what())));
         }
+    }
+
+    std::int64_t recordCount() override {
+        try {
+            return std::int64_t(table_->physicalCount());
+        } catch (const xbase::Error&) {
+            return -1;
+        }
+    }
+
+    // Only number and date keys order as the report orders values; a text key orders by the bytes of
+    // the table's code page.
+    bool restart(int fieldIndex, bool descending) override {
+        auto* set = dynamic_cast<xbase::CdxIndexSet*>(table_->indexSet());
+        std::string tag;
+        bool backward = false;
+        if (fieldIndex >= 0) {
+            if (!set || size_t(fieldIndex) >= fields_.size() ||
+                (fields_[size_t(fieldIndex)].type != 'N' && fields_[size_t(fieldIndex)].type != 'D'))
+                return false;
+            const QString field = fields_[size_t(fieldIndex)].name;
+            for (const xbase::TagSpec& spec : set->tagSpecs()) {
+                if (spec.forExpr.empty() &&
+                    QString::fromStdString(spec.key).trimmed().compare(field, Qt::CaseInsensitive) == 0) {
+                    tag = spec.name;
+                    backward = spec.descending != descending;
+                    break;
+                }
+            }
+            if (tag.empty())
+                return false;
+        }
+        try {
+            if (set)
+                set->setOrder(tag);
+        } catch (const xbase::Error&) {
+            return false;
+        }
+        backward_ = backward;
+        started_ = false;
+        return true;
     }
 
     Value value(int index) override {
@@ -63,7 +108,8 @@ public:
     }
 
     std::int64_t position() const override {
-        return started_ && !table_->eof() ? std::int64_t(table_->recno()) : -1;
+        return started_ && !table_->eof() && !(backward_ && table_->bof()) ? std::int64_t(table_->recno())
+                                                                           : -1;
     }
 
     void seek(std::int64_t place) override {
@@ -81,6 +127,7 @@ private:
     std::unique_ptr<xbase::Table> table_;
     std::vector<FieldInfo> fields_;
     bool started_ = false;
+    bool backward_ = false;
 };
 
 }  // namespace

@@ -34,7 +34,8 @@ struct Token {
 };
 
 [[noreturn]] void fail(const QString& formula, int pos, const QString& what) {
-    throw Error(QStringLiteral("Error in formula at position %1: %2.\n%3").arg(pos + 1).arg(what, formula), pos);
+    throw Error(QStringLiteral("Error in formula at position %1: %2.\n%3").arg(pos + 1).arg(what, formula),
+                pos);
 }
 
 class Lexer {
@@ -735,6 +736,14 @@ bool hasSummary(const Node& n) {
     return false;
 }
 
+bool collectOutcomes(const Node& n, std::vector<Value>& out) {
+    if (n.kind == Node::Kind::Literal) {
+        out.push_back(n.literal);
+        return true;
+    }
+    return n.kind == Node::Kind::If && collectOutcomes(*n.args[1], out) && collectOutcomes(*n.args[2], out);
+}
+
 void collect(const Node& n, Node::Kind kind, std::vector<int>& out) {
     if (n.kind == kind)
         out.push_back(n.slot);
@@ -783,7 +792,21 @@ bool Formula::usesSummaries() const {
     return root_ && hasSummary(*root_);
 }
 
-Value FormulaRow::summarize(const void*, bool count, int, const std::function<Value(const FormulaRow&)>&) const {
+std::optional<int> Formula::bareField() const {
+    if (root_ && root_->kind == Node::Kind::Field)
+        return root_->slot;
+    return std::nullopt;
+}
+
+std::optional<std::vector<Value>> Formula::outcomes() const {
+    std::vector<Value> out;
+    if (!root_ || !collectOutcomes(*root_, out))
+        return std::nullopt;
+    return out;
+}
+
+Value FormulaRow::summarize(const void*, bool count, int,
+                            const std::function<Value(const FormulaRow&)>&) const {
     throw Error(QStringLiteral("%1 can be used only in a group selection.")
                     .arg(count ? QStringLiteral("Count") : QStringLiteral("Sum")));
 }

@@ -77,6 +77,11 @@ public:
     std::vector<int> formulaFieldSlots() const;
     // Whether the formula uses Sum or Count.
     bool usesSummaries() const;
+    // The slot of the field the formula is, when it is one field alone.
+    std::optional<int> bareField() const;
+    // The values the formula can give whatever the record, when it only chooses among literals (an
+    // if whose branches are literals or such ifs); nullopt otherwise.
+    std::optional<std::vector<Value>> outcomes() const;
 
     // Throws Error on a run-time fault such as a division by zero.
     Value evaluate(const FormulaRow& row) const;

@@ -33,7 +33,9 @@ QString itemText(const DrawItem& item, int pageIndex, int pageCount) {
         case DrawItem::PageField::PageNumber:
             return item.text + QString::number(pageIndex + 1);
         case DrawItem::PageField::PageNofM:
-            return QStringLiteral("Page %1 of %2").arg(pageIndex + 1).arg(pageCount);
+            return QStringLiteral("Page %1 of %2")
+                .arg(pageIndex + 1)
+                .arg(pageCount < 0 ? QStringLiteral("...") : QString::number(pageCount));
         case DrawItem::PageField::None:
             break;
     }
@@ -46,8 +48,9 @@ QString pageText(const Page& page, int pageIndex, int pageCount) {
         if (item.kind == DrawItem::Kind::Text)
             texts.push_back(&item);
     // Items whose middles lie within half a line of each other sit on one line.
-    std::stable_sort(texts.begin(), texts.end(),
-                     [](const DrawItem* a, const DrawItem* b) { return a->rect.center().y() < b->rect.center().y(); });
+    std::stable_sort(texts.begin(), texts.end(), [](const DrawItem* a, const DrawItem* b) {
+        return a->rect.center().y() < b->rect.center().y();
+    });
     QStringList lines;
     for (size_t first = 0; first < texts.size();) {
         size_t end = first + 1;
@@ -55,9 +58,11 @@ QString pageText(const Page& page, int pageIndex, int pageCount) {
         const double slack = lineHeight(texts[first]->font) / 2;
         while (end < texts.size() && texts[end]->rect.center().y() - middle <= slack)
             ++end;
-        std::vector<const DrawItem*> line(texts.begin() + std::ptrdiff_t(first), texts.begin() + std::ptrdiff_t(end));
-        std::stable_sort(line.begin(), line.end(),
-                         [](const DrawItem* a, const DrawItem* b) { return a->rect.left() < b->rect.left(); });
+        std::vector<const DrawItem*> line(texts.begin() + std::ptrdiff_t(first),
+                                          texts.begin() + std::ptrdiff_t(end));
+        std::stable_sort(line.begin(), line.end(), [](const DrawItem* a, const DrawItem* b) {
+            return a->rect.left() < b->rect.left();
+        });
         QStringList words;
         for (const DrawItem* item : line) {
             const QString text = itemText(*item, pageIndex, pageCount).trimmed();

@@ -44,6 +44,12 @@ public:
     virtual QString title() const = 0;
     virtual QSizeF size() const = 0;
     virtual int pageCount() = 0;
+    // The page count when it is known without a pass through the report; -1 otherwise.
+    virtual int knownPageCount() const { return -1; }
+    // A count worked out elsewhere, from a twin of these pages.
+    virtual void setPageCount(int count) { (void)count; }
+    // Whether page `index` exists: without a known count, the pages up to it are laid out.
+    virtual bool hasPage(int index) { return index >= 0 && index < pageCount(); }
     virtual const Page& page(int index) = 0;
     // Hands every page in order to `sink` (which may stop the walk by answering false), holding
     // no more than the page being handed; false when the sink stopped it.
@@ -57,13 +63,15 @@ public:
     QString title() const override { return model_.title; }
     QSizeF size() const override { return model_.size; }
     int pageCount() override { return int(model_.pages.size()); }
+    int knownPageCount() const override { return int(model_.pages.size()); }
     const Page& page(int index) override { return model_.pages.at(size_t(index)); }
 
 private:
     const PageModel& model_;
 };
 
-// The text a page shows for an item: a page number follows the item's own text.
+// The text a page shows for an item: a page number follows the item's own text. A page count of -1
+// (not known yet) shows as "...".
 QString itemText(const DrawItem& item, int pageIndex, int pageCount);
 
 // The text of a page as a reader takes it in: its text items line by line from the top, each line's

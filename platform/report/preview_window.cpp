@@ -24,12 +24,43 @@ PreviewWindow::PreviewWindow(PageModel model, QWidget* owner)
     setUp();
 }
 
-PreviewWindow::PreviewWindow(std::unique_ptr<PageSource> pages, QWidget* owner)
+PreviewWindow::PreviewWindow(std::unique_ptr<PageSource> pages, QWidget* owner, PageCounter counter)
     : QWidget(owner, Qt::Window), pages_(std::move(pages)) {
+    if (counter && pages_->knownPageCount() < 0)
+        startCounting(std::move(counter));
     setUp();
 }
 
-PreviewWindow::~PreviewWindow() = default;
+PreviewWindow::~PreviewWindow() {
+    stopCounting_ = true;
+    if (counter_.joinable())
+        counter_.join();
+}
+
+void PreviewWindow::startCounting(PageCounter counter) {
+    counting_ = true;
+    counter_ = std::thread([this, counter = std::move(counter)] {
+        int count = -1;
+        try {
+            count = counter(stopCounting_);
+        } catch (...) {
+            // A fault of the tables shows when the page that meets it is laid out here.
+        }
+        if (stopCounting_)
+            return;
+        // The window outlives the thread (its destructor waits), and a call queued for a window
+        // being destroyed is dropped with it.
+        QMetaObject::invokeMethod(
+            this,
+            [this, count] {
+                counting_ = false;
+                if (count >= 0 && pages_->knownPageCount() < 0)
+                    pages_->setPageCount(count);
+                refresh();
+            },
+            Qt::QueuedConnection);
+    });
+}
 
 void PreviewWindow::setUp() {
     setAttribute(Qt::WA_DeleteOnClose);
@@ -79,7 +110,7 @@ void PreviewWindow::setUp() {
     connect(first_, &QToolButton::clicked, this, [this] { showPage(0); });
     connect(previous_, &QToolButton::clicked, this, [this] { showPage(page_ - 1); });
     connect(next_, &QToolButton::clicked, this, [this] { showPage(page_ + 1); });
-    connect(last_, &QToolButton::clicked, this, [this] { showPage(pageCount() - 1); });
+    connect(last_, &QToolButton::clicked, this, [this] { showLastPage(); });
     connect(print_, &QToolButton::clicked, this, [this] { print(); });
     connect(close_, &QToolButton::clicked, this, &QWidget::close);
     connect(zoomBox_, &QComboBox::currentIndexChanged, this,
@@ -89,8 +120,26 @@ void PreviewWindow::setUp() {
 }
 
 void PreviewWindow::showPage(int index) {
-    page_ = std::clamp(index, 0, std::max(pageCount() - 1, 0));
+    index = std::max(index, 0);
+    try {
+        // Lays out the pages up to it, which may find the report's end.
+        if (pages_->knownPageCount() < 0 && !counting_)
+            pages_->pageCount();
+        else if (pages_->knownPageCount() < 0)
+            pages_->hasPage(index);
+    } catch (const Error& e) {
+        ui::showError(e.message(), {}, this);
+        return;
+    }
+    const int known = pages_->knownPageCount();
+    page_ = known >= 0 ? std::clamp(index, 0, std::max(known - 1, 0)) : index;
     refresh();
+}
+
+void PreviewWindow::showLastPage() {
+    const int known = counting_ ? pages_->knownPageCount() : pageCount();
+    if (known > 0)
+        showPage(known - 1);
 }
 
 void PreviewWindow::setZoom(double zoom) {
@@ -134,7 +183,7 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
             showPage(0);
             return;
         case Qt::Key_End:
-            showPage(pageCount() - 1);
+            showLastPage();
             return;
         case Qt::Key_Escape:
             close();
@@ -145,19 +194,24 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void PreviewWindow::refresh() {
+    // While the pages are counted elsewhere the count is -1, and the page shown exists.
     int count = 0;
     try {
-        count = pageCount();
+        count = counting_ ? pages_->knownPageCount() : pageCount();
+        if (count < 0)
+            count = pages_->hasPage(page_) ? pages_->knownPageCount() : 0;
     } catch (const Error& e) {
+        count = 0;
         ui::showError(e.message(), {}, this);
     }
-    pageLabel_->setText(count ? QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(count)
+    const QString of = count < 0 ? QStringLiteral("...") : QString::number(count);
+    pageLabel_->setText(count ? QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(of)
                               : QStringLiteral("No pages"));
     first_->setEnabled(page_ > 0);
     previous_->setEnabled(page_ > 0);
-    next_->setEnabled(page_ + 1 < count);
+    next_->setEnabled(count < 0 || page_ + 1 < count);
     last_->setEnabled(page_ + 1 < count);
-    print_->setEnabled(count > 0);
+    print_->setEnabled(count != 0);
     image_->setAccessibleName(pageLabel_->text());
     image_->setAccessibleDescription(QString());
     if (count == 0) {
@@ -168,7 +222,8 @@ void PreviewWindow::refresh() {
     try {
         const Page& shown = pages_->page(page_);
         image_->setAccessibleDescription(pageText(shown, page_, count));
-        QImage page = renderPageImage(shown, pages_->size(), page_, count, zoom_ * logicalDpiX() / 72.0 * ratio);
+        QImage page =
+            renderPageImage(shown, pages_->size(), page_, count, zoom_ * logicalDpiX() / 72.0 * ratio);
         page.setDevicePixelRatio(ratio);
         image_->setPixmap(QPixmap::fromImage(page));
     } catch (const Error& e) {

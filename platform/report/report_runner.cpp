@@ -1,6 +1,7 @@
 #include "platform/report/report_runner.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -241,15 +242,28 @@ void appendKey(std::string& out, const Value& v, bool forSort, bool descending) 
             out[i] = char(~out[i]);
 }
 
-// The report's rows between their reading and their layout. Where every table can go back to a
-// record, a row is the place of its record in each table (a joined table without a match: none) and
-// its values are read again when the row is laid out; otherwise the values themselves are kept.
+// What the layout needs of the rows besides their values: for each group level and row, the first
+// row of the row's group and the row after its last (-1 while the group's end is still to be read).
+struct SortedRows {
+    std::vector<std::vector<int>> groupStart, groupEnd;
+};
+
+// Reading in index order is given up: the walk disagreed with the report's order, the index could
+// not be read, every row is wanted (reading the table whole and sorting is then quicker), or the
+// walk went on too long. The report reads its rows again and sorts them itself.
+struct SortInstead {};
+
+// The report's rows between their reading and their layout, in report order. Where every table can
+// go back to a record, a row is the place of its record in each table (a joined table without a
+// match: none) and its values are read again when the row is laid out; otherwise the values
+// themselves are kept. Rows read in report order come in from a feed as the layout reaches them.
 class RowStore {
 public:
     explicit RowStore(Compiled& c) : c_(c), tableCount_(c.tables.size()) {}
 
     bool seekable() const { return seekable_; }
     void setSeekable(bool seekable) { seekable_ = seekable; }
+    // The rows in so far.
     size_t size() const { return seekable_ ? places_.size() / tableCount_ : rows_.size(); }
 
     void add(const std::vector<std::int64_t>& places, Row&& values) {
@@ -295,17 +309,93 @@ public:
         }
     }
 
+    // Every row in at once, sorted, with its groups.
+    void setGroups(SortedRows groups) {
+        groups_ = std::move(groups);
+        feed_ = nullptr;
+    }
+
+    // Rows to come: `feed` adds at least one row in report order (with addInOrder), or answers false
+    // when there are none left.
+    void setFeed(std::function<bool()> feed, size_t groupLevels) {
+        feed_ = std::move(feed);
+        groups_.groupStart.assign(groupLevels, {});
+        groups_.groupEnd.assign(groupLevels, {});
+        lastGroupKey_.clear();
+        lastLevelEnds_.clear();
+    }
+
+    // A row that follows every row in: its group keys as bytes, `levelEnds[g]` of them up to level g.
+    void addInOrder(const std::vector<std::int64_t>& places, std::string_view groupKey,
+                    const std::vector<std::uint32_t>& levelEnds) {
+        const int i = int(size());
+        for (size_t g = 0; g < groups_.groupStart.size(); ++g) {
+            std::vector<int>& start = groups_.groupStart[g];
+            std::vector<int>& end = groups_.groupEnd[g];
+            const bool same = i > 0 && groupKey.substr(0, levelEnds[g]) ==
+                                           std::string_view(lastGroupKey_).substr(0, lastLevelEnds_[g]);
+            if (i > 0 && !same)
+                for (int k = start.back(); k < i; ++k)
+                    end[size_t(k)] = i;
+            start.push_back(same ? start.back() : i);
+            end.push_back(-1);
+        }
+        lastGroupKey_.assign(groupKey);
+        lastLevelEnds_ = levelEnds;
+        add(places, Row{});
+    }
+
+    // Whether row `i` exists, reading rows up to it.
+    bool has(size_t i) {
+        while (i >= size() && feed_)
+            if (!feed_())
+                finish();
+        return i < size();
+    }
+    // Every row: throws SortInstead while rows are still to come from a walk.
+    size_t total() {
+        if (feed_)
+            throw SortInstead{};
+        return size();
+    }
+
+    bool startsGroup(size_t level, int i) const { return groups_.groupStart[level][size_t(i)] == i; }
+    bool endsGroup(size_t level, int i) { return !has(size_t(i) + 1) || startsGroup(level, i + 1); }
+    int groupBegin(size_t level, int i) const { return groups_.groupStart[level][size_t(i)]; }
+    int groupEnd(size_t level, int i) {
+        while (groups_.groupEnd[level][size_t(i)] < 0)
+            has(size());
+        return groups_.groupEnd[level][size_t(i)];
+    }
+    const SortedRows& groups() const { return groups_; }
+
+    // Drops every row: the report reads them again.
+    void clear() {
+        places_.clear();
+        rows_.clear();
+        groups_ = {};
+        feed_ = nullptr;
+    }
+
 private:
+    // No row follows: the open groups end here.
+    void finish() {
+        feed_ = nullptr;
+        const int n = int(size());
+        for (size_t g = 0; g < groups_.groupStart.size(); ++g)
+            for (int k = n; k-- > 0 && groups_.groupEnd[g][size_t(k)] < 0;)
+                groups_.groupEnd[g][size_t(k)] = n;
+    }
+
     Compiled& c_;
     size_t tableCount_;
     bool seekable_ = true;
     std::vector<std::int64_t> places_;  // tableCount_ per row
     std::vector<Row> rows_;
-};
-
-// What the layout needs of the rows besides their values: the keys, the order and the groups.
-struct SortedRows {
-    std::vector<std::vector<int>> groupStart, groupEnd;  // per group level, per row
+    SortedRows groups_;
+    std::function<bool()> feed_;
+    std::string lastGroupKey_;
+    std::vector<std::uint32_t> lastLevelEnds_;
 };
 
 // A row of the sorted and grouped report, for group selections: Sum and Count run over its group.
@@ -347,68 +437,122 @@ private:
     std::map<std::pair<const void*, int>, Value>& known_;
 };
 
-// Reads, joins, selects and sorts the rows; keeps their places (or values) in `store` in report order.
-// `groupConditions`: selections that use Sum or Count; a row stays when they hold for its group.
-SortedRows loadRows(Compiled& c, const std::vector<const Formula*>& selections,
-                    const std::vector<const Formula*>& groupConditions, RowStore& store) {
-    const size_t slotCount = c.slotList.size();
-    const size_t tableCount = c.tables.size();
-    // Selections over the first table alone are tested before the rest of a record is read.
-    std::vector<const Formula*> early, late;
-    std::set<int> earlySlots;
-    for (const Formula* f : selections) {
-        if (f->isEmpty())
-            continue;
-        const std::set<int> used = c.slotsOf(*f);
-        const bool primaryOnly =
-            std::all_of(used.begin(), used.end(), [&](int s) { return c.slotList[size_t(s)].table == 0; });
-        (primaryOnly ? early : late).push_back(f);
-        if (primaryOnly)
-            earlySlots.insert(used.begin(), used.end());
+// Makes the report's rows from records of its first table: the selections, the join with the linked
+// tables, and each row's sort and group keys as bytes.
+class RowMaker {
+public:
+    // A row made, with its keys: the sort key's bytes end at `componentEnds[k]` after its k-th part
+    // (the group keys, then the sort keys); `levelEnds[g]` of the group key's bytes hold levels 0 to g.
+    struct Made {
+        Row& row;
+        const std::vector<std::int64_t>& places;
+        std::string_view sortKey;
+        const std::vector<size_t>& componentEnds;
+        std::string_view groupKey;
+        const std::vector<std::uint32_t>& levelEnds;
+    };
+
+    // Reads the linked tables whole, keyed by their link fields.
+    RowMaker(Compiled& c, const std::vector<const Formula*>& selections) : c_(c) {
+        const size_t slotCount = c.slotList.size();
+        const size_t tableCount = c.tables.size();
+        // Selections over the first table alone are tested before the rest of a record is read.
+        for (const Formula* f : selections) {
+            if (f->isEmpty())
+                continue;
+            const std::set<int> used = c.slotsOf(*f);
+            const bool primaryOnly = std::all_of(used.begin(), used.end(),
+                                                 [&](int s) { return c.slotList[size_t(s)].table == 0; });
+            (primaryOnly ? early_ : late_).push_back(f);
+            if (primaryOnly)
+                earlySlots_.insert(used.begin(), used.end());
+        }
+        for (size_t g = 0; g < c.def.groups.size(); ++g)
+            groupKeys.push_back(c.compile(c.def.groups[g].formula, QStringLiteral("Group %1").arg(g + 1)));
+        for (const SortKey& k : c.def.sort)
+            sortKeys.push_back(c.compile(k.formula, QStringLiteral("Sort key")));
+
+        byKey_.resize(tableCount);
+        for (size_t t = 1; t < tableCount; ++t) {
+            Compiled::Table& table = c.tables[t];
+            while (table.reader->next()) {
+                const auto key = linkKey(table.reader->value(table.linkFieldIndex));
+                if (!key)
+                    continue;
+                Match m;
+                m.place = table.reader->position();
+                linkedSeekable = linkedSeekable && m.place >= 0;
+                for (size_t s = 0; s < slotCount; ++s)
+                    if (c.slotList[s].table == int(t))
+                        m.values.emplace_back(s, table.reader->value(c.slotList[s].field));
+                byKey_[t][*key].push_back(std::move(m));
+            }
+        }
+
+        // Where the rows can be read again, only what the keys, the joins and the later selections
+        // use is read now.
+        const auto use = [&](const Formula& f) {
+            const std::set<int> used = c.slotsOf(f);
+            keySlots_.insert(used.begin(), used.end());
+        };
+        for (const Formula& f : groupKeys)
+            use(f);
+        for (const Formula& f : sortKeys)
+            use(f);
+        for (const Formula* f : late_)
+            use(*f);
+        for (size_t t = 1; t < tableCount; ++t)
+            keySlots_.insert(c.tables[t].linkFromSlot);
+        places_.assign(tableCount, -1);
+    }
+
+    // Whether the sort and group keys read the first table alone.
+    bool keysReadFirstTableOnly() const {
+        const auto primaryOnly = [&](const Formula& f) {
+            const std::set<int> used = c_.slotsOf(f);
+            return std::all_of(used.begin(), used.end(),
+                               [&](int s) { return c_.slotList[size_t(s)].table == 0; });
+        };
+        return std::all_of(groupKeys.begin(), groupKeys.end(), primaryOnly) &&
+               std::all_of(sortKeys.begin(), sortKeys.end(), primaryOnly);
+    }
+
+    // The rows of `primary`'s current record, each handed to `out`; with `valuesToo` every value of
+    // the first table is kept in the row, else only what the keys need.
+    void make(TableReader& primary, bool valuesToo, const std::function<void(const Made&)>& out) {
+        const size_t slotCount = c_.slotList.size();
+        Row row{std::vector<Value>(slotCount)};
+        for (int s : earlySlots_)
+            row.values[size_t(s)] = primary.value(c_.slotList[size_t(s)].field);
+        const RowContext ctx(c_, &row);
+        if (!std::all_of(early_.begin(), early_.end(), [&](const Formula* f) { return f->holds(ctx); }))
+            return;
+        for (size_t s = 0; s < slotCount; ++s)
+            if (c_.slotList[s].table == 0 && !earlySlots_.count(int(s)) &&
+                (valuesToo || keySlots_.count(int(s))))
+                row.values[s] = primary.value(c_.slotList[s].field);
+        places_[0] = primary.position();
+        out_ = &out;
+        join(row, 1);
+        out_ = nullptr;
     }
 
     std::vector<Formula> groupKeys, sortKeys;
-    for (size_t g = 0; g < c.def.groups.size(); ++g)
-        groupKeys.push_back(c.compile(c.def.groups[g].formula, QStringLiteral("Group %1").arg(g + 1)));
-    for (const SortKey& k : c.def.sort)
-        sortKeys.push_back(c.compile(k.formula, QStringLiteral("Sort key")));
+    bool linkedSeekable = true;
 
-    // The records of each joined table by their link key: where they lie, or their values.
+private:
     struct Match {
         std::int64_t place = -1;
         std::vector<std::pair<size_t, Value>> values;
     };
-    bool seekable = true;
-    std::vector<std::unordered_map<QString, std::vector<Match>>> byKey(tableCount);
-    for (size_t t = 1; t < tableCount; ++t) {
-        Compiled::Table& table = c.tables[t];
-        while (table.reader->next()) {
-            const auto key = linkKey(table.reader->value(table.linkFieldIndex));
-            if (!key)
-                continue;
-            Match m;
-            m.place = table.reader->position();
-            seekable = seekable && m.place >= 0;
-            for (size_t s = 0; s < slotCount; ++s)
-                if (c.slotList[s].table == int(t))
-                    m.values.emplace_back(s, table.reader->value(c.slotList[s].field));
-            byKey[t][*key].push_back(std::move(m));
-        }
-    }
 
-    std::string sortArena, groupArena;
-    std::vector<size_t> sortAt{0}, groupAt{0};
-    std::vector<std::vector<std::uint32_t>> levelEnds(groupKeys.size());  // group bytes up to each level
-    std::vector<std::int64_t> places(tableCount, -1);
-    bool decided = false;
-
-    // Each row of the join, in turn: the later selections, then its keys, then into the store.
-    std::function<void(Row&, size_t)> join = [&](Row& row, size_t t) {
-        if (t < tableCount) {
-            const auto key = linkKey(row.values[size_t(c.tables[t].linkFromSlot)]);
-            const auto it = key ? byKey[t].find(*key) : byKey[t].end();
-            if (it == byKey[t].end()) {
-                places[t] = -1;
+    // Each row of the join, in turn: the later selections, then its keys.
+    void join(Row& row, size_t t) {
+        if (t < c_.tables.size()) {
+            const auto key = linkKey(row.values[size_t(c_.tables[t].linkFromSlot)]);
+            const auto it = key ? byKey_[t].find(*key) : byKey_[t].end();
+            if (it == byKey_[t].end()) {
+                places_[t] = -1;
                 join(row, t + 1);
                 return;
             }
@@ -416,63 +560,72 @@ SortedRows loadRows(Compiled& c, const std::vector<const Formula*>& selections,
                 Row copy = row;
                 for (const auto& [s, v] : m.values)
                     copy.values[s] = v;
-                places[t] = m.place;
+                places_[t] = m.place;
                 join(copy, t + 1);
             }
             return;
         }
-        const RowContext ctx(c, &row);
-        if (!std::all_of(late.begin(), late.end(), [&](const Formula* f) { return f->holds(ctx); }))
+        const RowContext ctx(c_, &row);
+        if (!std::all_of(late_.begin(), late_.end(), [&](const Formula* f) { return f->holds(ctx); }))
             return;
+        sortKey_.clear();
+        groupKey_.clear();
+        componentEnds_.clear();
+        levelEnds_.clear();
         for (size_t k = 0; k < groupKeys.size(); ++k) {
             const Value v = groupKeys[k].evaluate(ctx);
-            appendKey(sortArena, v, true, false);
-            appendKey(groupArena, v, false, false);
-            levelEnds[k].push_back(std::uint32_t(groupArena.size() - groupAt.back()));
+            appendKey(sortKey_, v, true, false);
+            appendKey(groupKey_, v, false, false);
+            componentEnds_.push_back(sortKey_.size());
+            levelEnds_.push_back(std::uint32_t(groupKey_.size()));
         }
-        for (size_t k = 0; k < sortKeys.size(); ++k)
-            appendKey(sortArena, sortKeys[k].evaluate(ctx), true, c.def.sort[k].descending);
-        sortAt.push_back(sortArena.size());
-        groupAt.push_back(groupArena.size());
-        store.add(places, std::move(row));
-    };
+        for (size_t k = 0; k < sortKeys.size(); ++k) {
+            appendKey(sortKey_, sortKeys[k].evaluate(ctx), true, c_.def.sort[k].descending);
+            componentEnds_.push_back(sortKey_.size());
+        }
+        (*out_)(Made{row, places_, sortKey_, componentEnds_, groupKey_, levelEnds_});
+    }
 
-    // Where the rows can be read again, only what the keys, the joins and the later selections use
-    // is read now.
-    std::set<int> keySlots;
-    const auto use = [&](const Formula& f) {
-        const std::set<int> used = c.slotsOf(f);
-        keySlots.insert(used.begin(), used.end());
-    };
-    for (const Formula& f : groupKeys)
-        use(f);
-    for (const Formula& f : sortKeys)
-        use(f);
-    for (const Formula* f : late)
-        use(*f);
-    for (size_t t = 1; t < tableCount; ++t)
-        keySlots.insert(c.tables[t].linkFromSlot);
+    Compiled& c_;
+    std::vector<const Formula*> early_, late_;
+    std::set<int> earlySlots_, keySlots_;
+    std::vector<std::unordered_map<QString, std::vector<Match>>> byKey_;
+    std::vector<std::int64_t> places_;
+    const std::function<void(const Made&)>* out_ = nullptr;
+    std::string sortKey_, groupKey_;
+    std::vector<size_t> componentEnds_;
+    std::vector<std::uint32_t> levelEnds_;
+};
+
+// Reads every record, joins, selects and sorts the rows; keeps their places (or values) in `store` in
+// report order with their groups. `groupConditions`: selections that use Sum or Count; a row stays
+// when they hold for its group.
+void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formula*>& groupConditions,
+                    RowStore& store, const std::atomic<bool>* cancel) {
+    std::string sortArena, groupArena;
+    std::vector<size_t> sortAt{0}, groupAt{0};
+    std::vector<std::vector<std::uint32_t>> levelEnds(
+        maker.groupKeys.size());  // group bytes up to each level
+    bool decided = false;
 
     TableReader& primary = *c.tables[0].reader;
     while (primary.next()) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            throw Cancelled{};
         if (!decided) {
             decided = true;
-            store.setSeekable(seekable && primary.position() >= 0);
+            store.setSeekable(maker.linkedSeekable && primary.position() >= 0);
         }
-        Row row{std::vector<Value>(slotCount)};
-        for (int s : earlySlots)
-            row.values[size_t(s)] = primary.value(c.slotList[size_t(s)].field);
-        const RowContext ctx(c, &row);
-        if (!std::all_of(early.begin(), early.end(), [&](const Formula* f) { return f->holds(ctx); }))
-            continue;
-        for (size_t s = 0; s < slotCount; ++s)
-            if (c.slotList[s].table == 0 && !earlySlots.count(int(s)) &&
-                (!store.seekable() || keySlots.count(int(s))))
-                row.values[s] = primary.value(c.slotList[s].field);
-        places[0] = primary.position();
-        join(row, 1);
+        maker.make(primary, !store.seekable(), [&](const RowMaker::Made& made) {
+            sortArena.append(made.sortKey);
+            groupArena.append(made.groupKey);
+            for (size_t k = 0; k < levelEnds.size(); ++k)
+                levelEnds[k].push_back(made.levelEnds[k]);
+            sortAt.push_back(sortArena.size());
+            groupAt.push_back(groupArena.size());
+            store.add(made.places, std::move(made.row));
+        });
     }
-    byKey.clear();
 
     const size_t n = store.size();
     if (n > std::numeric_limits<std::uint32_t>::max())
@@ -489,7 +642,7 @@ SortedRows loadRows(Compiled& c, const std::vector<const Formula*>& selections,
 
     // For each level, the range of rows of the group each row belongs to; `order` gives each row's
     // place in the key arenas.
-    const size_t groupCount = groupKeys.size();
+    const size_t groupCount = maker.groupKeys.size();
     const auto groupPrefix = [&](std::uint32_t i, size_t g) {
         return std::string_view(groupArena).substr(groupAt[i], levelEnds[g][i]);
     };
@@ -531,8 +684,208 @@ SortedRows loadRows(Compiled& c, const std::vector<const Formula*>& selections,
         store.reorder(kept);
         sorted = findGroups(keptKeys);  // the groups left, and their totals, are those of the rows kept
     }
-    return sorted;
+    store.setGroups(std::move(sorted));
 }
+
+// Rows read in report order from an index of the first table, as the layout reaches them, so that the
+// first page costs the records of its rows rather than the whole table.
+//
+// The report's order is its group keys, then its sort keys. Leading keys that can give only a few
+// values (an if choosing between literals, such as an Open or Closed status) split the report into
+// parts, one per value in order, each a walk over the table that keeps the records of that value.
+// The next key, a number or date field of the first table alone, is walked by the table's index on
+// that field; the rows of one value of it (and of the later keys) are sorted among themselves by the
+// rest of their keys and then by record, which is the order a full sort of the records gives.
+class OrderedFeed {
+public:
+    // Null when the report's order cannot be read this way (or the table has no index for it).
+    static std::unique_ptr<OrderedFeed> make(Compiled& c, RowMaker& maker, RowSource& source,
+                                             const std::atomic<bool>* cancel) {
+        if (!maker.linkedSeekable || !maker.keysReadFirstTableOnly())
+            return nullptr;
+        struct Component {
+            const Formula* formula;
+            bool descending;
+        };
+        std::vector<Component> components;
+        for (const Formula& f : maker.groupKeys)
+            components.push_back({&f, false});
+        for (size_t k = 0; k < maker.sortKeys.size(); ++k)
+            components.push_back({&maker.sortKeys[k], c.def.sort[k].descending});
+
+        auto feed = std::unique_ptr<OrderedFeed>(new OrderedFeed(c, maker, cancel));
+        // The leading keys of few values, and every combination of their values, in order.
+        std::vector<std::string> parts{std::string()};
+        size_t k = 0;
+        for (; k < components.size(); ++k) {
+            const auto values = components[k].formula->outcomes();
+            if (!values)
+                break;
+            std::vector<std::string> longer;
+            for (const std::string& part : parts)
+                for (const Value& v : *values) {
+                    std::string key = part;
+                    appendKey(key, v, true, components[k].descending);
+                    longer.push_back(std::move(key));
+                }
+            std::sort(longer.begin(), longer.end());
+            longer.erase(std::unique(longer.begin(), longer.end()), longer.end());
+            if (longer.size() > kMaxParts)
+                return nullptr;
+            parts = std::move(longer);
+            feed->choices_.push_back(components[k].formula);
+            feed->choiceDescending_.push_back(components[k].descending);
+        }
+        feed->parts_ = std::move(parts);
+        int walkField = -1;
+        bool walkDescending = false;
+        if (k < components.size()) {
+            const std::optional<int> slot = components[k].formula->bareField();
+            if (!slot)
+                return nullptr;
+            const Slot& s = c.slotList[size_t(*slot)];
+            const ValueType type = components[k].formula->type();
+            if (s.table != 0 || (type != ValueType::Number && type != ValueType::Date))
+                return nullptr;
+            walkField = s.field;
+            walkDescending = components[k].descending;
+            feed->runKeyParts_ = k + 1;
+        }
+        for (const Formula* f : feed->choices_) {
+            const std::set<int> used = c.slotsOf(*f);
+            feed->choiceSlots_.insert(used.begin(), used.end());
+        }
+        try {
+            feed->walk_ = source.openTable(c.tables[0].ref.file);
+        } catch (const Error&) {
+            return nullptr;
+        }
+        if (!feed->walk_->restart(walkField, walkDescending))
+            return nullptr;
+        feed->walkField_ = walkField;
+        feed->walkDescending_ = walkDescending;
+        feed->walkLimit_ = std::max<std::int64_t>(kWalkFloor, feed->walk_->recordCount() / kWalkShare);
+        return feed;
+    }
+
+    // Adds the next rows to `store`; false when there are none left.
+    bool pull(RowStore& store) {
+        while (part_ < parts_.size()) {
+            if (!started_) {
+                started_ = true;
+                if (part_ > 0 && !walk_->restart(walkField_, walkDescending_))
+                    throw SortInstead{};
+            }
+            bool more = false;
+            try {
+                more = walk_->next();
+            } catch (const Error&) {
+                throw SortInstead{};
+            }
+            if (!more) {
+                flush(store);
+                ++part_;
+                started_ = false;
+                if (store.size() > before_)
+                    return markPulled(store);
+                continue;
+            }
+            if (cancel_ && cancel_->load(std::memory_order_relaxed))
+                throw Cancelled{};
+            if (walk_->position() < 0 || ++walked_ > walkLimit_)
+                throw SortInstead{};
+            if (!inPart())
+                continue;
+            maker_.make(*walk_, false, [&](const RowMaker::Made& made) { take(store, made); });
+            if (store.size() > before_)
+                return markPulled(store);
+        }
+        return false;
+    }
+
+private:
+    static constexpr size_t kMaxParts = 64;
+    // A step of the walk costs a few times a record of a plain reading, so the walk serves the first
+    // pages only: past this many records (a fiftieth of the table, at least ten thousand) reading the
+    // table whole and sorting costs less than going on.
+    static constexpr std::int64_t kWalkFloor = 10000;
+    static constexpr std::int64_t kWalkShare = 50;
+
+    OrderedFeed(Compiled& c, RowMaker& maker, const std::atomic<bool>* cancel)
+        : c_(c), maker_(maker), cancel_(cancel) {}
+
+    bool markPulled(RowStore& store) {
+        before_ = store.size();
+        return true;
+    }
+
+    // Whether the walk's record gives the leading keys of the part being read.
+    bool inPart() {
+        if (choices_.empty())
+            return true;
+        Row row{std::vector<Value>(c_.slotList.size())};
+        for (int s : choiceSlots_)
+            row.values[size_t(s)] = walk_->value(c_.slotList[size_t(s)].field);
+        const RowContext ctx(c_, &row);
+        key_.clear();
+        for (size_t i = 0; i < choices_.size(); ++i)
+            appendKey(key_, choices_[i]->evaluate(ctx), true, choiceDescending_[i]);
+        return key_ == parts_[part_];
+    }
+
+    void take(RowStore& store, const RowMaker::Made& made) {
+        const std::string_view runKey =
+            runKeyParts_ ? made.sortKey.substr(0, made.componentEnds[runKeyParts_ - 1]) : std::string_view();
+        if (!run_.empty() && runKey != runKey_) {
+            if (runKey < std::string_view(runKey_))
+                throw SortInstead{};
+            flush(store);
+        }
+        if (run_.empty())
+            runKey_.assign(runKey);
+        run_.push_back({made.places, std::string(made.sortKey), std::string(made.groupKey), made.levelEnds});
+        // Without a walked key every row of a part has the same keys: it goes in as read.
+        if (!runKeyParts_)
+            flush(store);
+    }
+
+    // The rows of one walked key, by the rest of their keys and then by record.
+    void flush(RowStore& store) {
+        std::stable_sort(run_.begin(), run_.end(), [](const Pending& a, const Pending& b) {
+            if (a.sortKey != b.sortKey)
+                return a.sortKey < b.sortKey;
+            return a.places[0] < b.places[0];
+        });
+        for (const Pending& p : run_)
+            store.addInOrder(p.places, p.groupKey, p.levelEnds);
+        run_.clear();
+    }
+
+    struct Pending {
+        std::vector<std::int64_t> places;
+        std::string sortKey, groupKey;
+        std::vector<std::uint32_t> levelEnds;
+    };
+
+    Compiled& c_;
+    RowMaker& maker_;
+    const std::atomic<bool>* cancel_;
+    std::unique_ptr<TableReader> walk_;
+    int walkField_ = -1;
+    bool walkDescending_ = false;
+    std::vector<const Formula*> choices_;
+    std::vector<bool> choiceDescending_;
+    std::set<int> choiceSlots_;
+    std::vector<std::string> parts_;
+    size_t runKeyParts_ = 0;  // the keys that make a run: the leading ones and the walked one
+    size_t part_ = 0;
+    std::int64_t walked_ = 0;
+    std::int64_t walkLimit_ = kWalkFloor;
+    bool started_ = true;  // the first part's walk is set up by make()
+    size_t before_ = 0;
+    std::string key_, runKey_;
+    std::vector<Pending> run_;
+};
 
 struct CompiledObject {
     Formula formula;
@@ -548,13 +901,8 @@ constexpr size_t kMaxPages = 100000;
 // a pass that builds nothing, and a printed report one page held at a time.
 class Layout {
 public:
-    Layout(Compiled& c, const RunOptions& options, RowStore& store, SortedRows sorted)
-        : c_(c),
-          def_(c.def),
-          options_(options),
-          store_(store),
-          groupStart_(std::move(sorted.groupStart)),
-          groupEnd_(std::move(sorted.groupEnd)) {
+    Layout(Compiled& c, const RunOptions& options, RowStore& store)
+        : c_(c), def_(c.def), options_(options), store_(store) {
         title_ = options.title.isEmpty() ? def_.title : options.title;
         size_ = def_.page.pointSize();
         const auto compileArea = [&](const Area& area, const QString& where) {
@@ -585,6 +933,7 @@ public:
         first_ = first;
         last_ = last;
         stopAfterLast_ = stopAfterLast;
+        finished_ = false;
         sink_ = &sink;
         pageIndex_ = -1;
         cursor_ = pageTop_ = 0;
@@ -592,29 +941,40 @@ public:
         breakPending_ = firstPageHeaderDue_ = false;
         rowCache_.clear();
         try {
-            const int rowCount = int(store_.size());
-            const int lastRow = rowCount - 1;
+            // Rows are asked of the store as the pass reaches them, one ahead to know the last.
+            const bool any = store_.has(0);
             const int groups = int(def_.groups.size());
             const int innermost = groups - 1;
-            newPage(rowCount == 0 ? -1 : 0, true);
-            placeArea(def_.reportHeader, rowCount == 0 ? -1 : 0, -1, false, true);
-            for (int i = 0; i <= lastRow; ++i) {
+            newPage(any ? 0 : -1, true);
+            placeArea(def_.reportHeader, any ? 0 : -1, -1, false, true);
+            int i = 0;
+            for (; store_.has(size_t(i)); ++i) {
+                if (options_.cancel && options_.cancel->load(std::memory_order_relaxed))
+                    throw Cancelled{};
+                const bool last = !store_.has(size_t(i) + 1);
                 for (int g = 0; g < groups; ++g)
-                    if (groupStart_[size_t(g)][size_t(i)] == i)
+                    if (store_.startsGroup(size_t(g), i))
                         placeArea(def_.groups[size_t(g)].header, i, g, false);
-                placeArea(def_.details, i, innermost, i == lastRow);
+                placeArea(def_.details, i, innermost, last);
                 for (int g = groups - 1; g >= 0; --g)
-                    if (groupEnd_[size_t(g)][size_t(i)] == i + 1)
-                        placeArea(def_.groups[size_t(g)].footer, i, g, i == lastRow);
+                    if (store_.endsGroup(size_t(g), i))
+                        placeArea(def_.groups[size_t(g)].footer, i, g, last);
             }
             breakPending_ = false;
-            placeArea(def_.reportFooter, lastRow, -1, true);
+            placeArea(def_.reportFooter, i - 1, -1, true);
             finishPage();
+            finished_ = true;
         } catch (const Stop&) {
+        } catch (...) {
+            sink_ = nullptr;
+            throw;
         }
         sink_ = nullptr;
         return pageIndex_ + 1;
     }
+
+    // Whether the last pass went through to the report's end.
+    bool finished() const { return finished_; }
 
 private:
     struct Stop {};
@@ -657,10 +1017,12 @@ private:
 
     // Worked out once per group (or report) and kept: the pages holding it may be built again.
     Value summary(const ReportObject& o, const Formula& f, int row, int level) {
-        int begin = 0, end = int(store_.size());
+        int begin = 0, end = -1;
         if (!o.overReport && level >= 0 && row >= 0) {
-            begin = groupStart_[size_t(level)][size_t(row)];
-            end = groupEnd_[size_t(level)][size_t(row)];
+            begin = store_.groupBegin(size_t(level), row);
+            end = store_.groupEnd(size_t(level), row);
+        } else {
+            end = int(store_.total());
         }
         const auto known = summaries_.find({&o, begin});
         if (known != summaries_.end())
@@ -938,11 +1300,11 @@ private:
     QString title_;
     QSizeF size_;
     std::map<const ReportObject*, CompiledObject> objects_;
-    std::vector<std::vector<int>> groupStart_, groupEnd_;
     std::map<std::pair<const ReportObject*, int>, Value> summaries_;
     std::unordered_map<int, Row> rowCache_;
     int first_ = 0, last_ = -1;
     bool stopAfterLast_ = false;
+    bool finished_ = false;
     const std::function<bool(Page&&, int)>* sink_ = nullptr;
     int pageIndex_ = -1;
     int pagesBuilt_ = 0;
@@ -959,42 +1321,83 @@ private:
 using namespace paged;
 
 struct ReportPages::Parts {
-    Parts(const ReportDefinition& d, RowSource& source, std::unique_ptr<RowSource> owned)
-        : definition(d), ownedSource(std::move(owned)), compiled(definition, source), store(compiled) {}
+    Parts(const ReportDefinition& d, RowSource& s, std::unique_ptr<RowSource> owned, const RunOptions& o)
+        : definition(d),
+          ownedSource(std::move(owned)),
+          source(s),
+          options(o),
+          compiled(definition, source),
+          store(compiled) {}
 
     ReportDefinition definition;
     std::unique_ptr<RowSource> ownedSource;
+    RowSource& source;
+    RunOptions options;
     Compiled compiled;
+    std::vector<Formula> selections;
+    std::vector<const Formula*> groupConditions;
     RowStore store;
+    std::unique_ptr<RowMaker> maker;
+    std::unique_ptr<OrderedFeed> feed;  // null: every row read and sorted
     std::unique_ptr<Layout> layout;
+    int builtBefore = 0;  // by a layout given up for sorted rows
 };
 
 ReportPages::ReportPages(const ReportDefinition& definition, RowSource& source, const RunOptions& options,
                          std::unique_ptr<RowSource> owned) {
     if (definition.tables.empty())
         throw Error(QStringLiteral("The report names no table."));
-    parts_ = std::make_unique<Parts>(definition, source, std::move(owned));
-    Compiled& compiled = parts_->compiled;
-    const ReportDefinition& def = parts_->definition;
+    parts_ = std::make_unique<Parts>(definition, source, std::move(owned), options);
+    Parts& p = *parts_;
+    Compiled& compiled = p.compiled;
+    const ReportDefinition& def = p.definition;
     // Group selections hold for the records of the groups they keep; a group selection over record
     // fields (such as a date range) is therefore tested on each record as it is read, and one that
     // uses Sum or Count on the records' groups once they are grouped.
-    const Formula selections[] = {
-        compiled.compileSelection(def.recordSelection, QStringLiteral("The report's record selection")),
-        compiled.compileSelection(options.selection, QStringLiteral("Selection formula")),
-        compiled.compileSelection(def.groupSelection, QStringLiteral("The report's group selection"), true),
-        compiled.compileSelection(options.groupSelection, QStringLiteral("Group selection formula"), true),
-    };
+    p.selections.push_back(
+        compiled.compileSelection(def.recordSelection, QStringLiteral("The report's record selection")));
+    p.selections.push_back(compiled.compileSelection(options.selection, QStringLiteral("Selection formula")));
+    p.selections.push_back(
+        compiled.compileSelection(def.groupSelection, QStringLiteral("The report's group selection"), true));
+    p.selections.push_back(
+        compiled.compileSelection(options.groupSelection, QStringLiteral("Group selection formula"), true));
     // The objects' formulas are compiled before any record is read: every error before a page.
-    const auto check = std::make_unique<Layout>(compiled, options, parts_->store, SortedRows{});
-    std::vector<const Formula*> list, groupConditions;
-    for (const Formula& f : selections)
-        (f.usesSummaries() ? groupConditions : list).push_back(&f);
-    SortedRows sorted = loadRows(compiled, list, groupConditions, parts_->store);
-    parts_->layout = std::make_unique<Layout>(compiled, options, parts_->store, std::move(sorted));
+    p.layout = std::make_unique<Layout>(compiled, p.options, p.store);
+    std::vector<const Formula*> list;
+    for (const Formula& f : p.selections)
+        (f.usesSummaries() ? p.groupConditions : list).push_back(&f);
+    p.maker = std::make_unique<RowMaker>(compiled, list);
+    // Sum and Count over a group need the group whole before any of its rows is laid out.
+    if (p.groupConditions.empty())
+        p.feed = OrderedFeed::make(compiled, *p.maker, source, options.cancel);
+    if (p.feed)
+        p.store.setFeed([&p] { return p.feed->pull(p.store); }, def.groups.size());
+    else
+        loadSortedRows(compiled, *p.maker, p.groupConditions, p.store, options.cancel);
 }
 
 ReportPages::~ReportPages() = default;
+
+void ReportPages::inReportOrder(const std::function<void()>& step) {
+    try {
+        step();
+        return;
+    } catch (const SortInstead&) {
+    }
+    Parts& p = *parts_;
+    const QString title = p.layout->title();
+    p.builtBefore += p.layout->pagesBuilt();
+    p.feed.reset();
+    p.store.clear();
+    if (!p.compiled.tables[0].reader->restart())
+        throw Error(QStringLiteral("Table %1 could not be read again.").arg(p.compiled.tables[0].ref.file));
+    loadSortedRows(p.compiled, *p.maker, p.groupConditions, p.store, p.options.cancel);
+    p.layout = std::make_unique<Layout>(p.compiled, p.options, p.store);
+    p.layout->setTitle(title);
+    held_.clear();
+    count_ = -1;
+    step();
+}
 
 QString ReportPages::title() const {
     return parts_->layout->title();
@@ -1010,8 +1413,19 @@ void ReportPages::setTitle(const QString& title) {
 
 int ReportPages::pageCount() {
     if (count_ < 0)
-        count_ = parts_->layout->run(0, -1, false, [](Page&&, int) { return true; });
+        inReportOrder([&] {
+            parts_->store.total();
+            count_ = parts_->layout->run(0, -1, false, [](Page&&, int) { return true; });
+        });
     return count_;
+}
+
+bool ReportPages::hasPage(int index) {
+    if (index < 0)
+        return false;
+    if (count_ < 0)
+        page(index);
+    return count_ < 0 || index < count_;
 }
 
 const Page& ReportPages::page(int index) {
@@ -1027,14 +1441,20 @@ const Page& ReportPages::page(int index) {
         held_.erase(farthest);
     }
     Page built;
-    parts_->layout->run(index, index, true, [&](Page&& page, int) {
-        built = std::move(page);
-        return true;
+    inReportOrder([&] {
+        const int passed = parts_->layout->run(index, index, true, [&](Page&& page, int) {
+            built = std::move(page);
+            return true;
+        });
+        if (parts_->layout->finished())
+            count_ = passed;
     });
     return held_.emplace(index, std::move(built)).first->second;
 }
 
 bool ReportPages::eachPage(const std::function<bool(const Page& page, int index)>& sink) {
+    // Every row is in before the first page goes out, so that no page is handed over twice.
+    inReportOrder([&] { parts_->store.total(); });
     bool whole = true;
     const int passed =
         parts_->layout->run(0, std::numeric_limits<int>::max(), false, [&](Page&& page, int index) {
@@ -1047,7 +1467,11 @@ bool ReportPages::eachPage(const std::function<bool(const Page& page, int index)
 }
 
 int ReportPages::pagesBuilt() const {
-    return parts_->layout->pagesBuilt();
+    return parts_->builtBefore + parts_->layout->pagesBuilt();
+}
+
+bool ReportPages::readsInOrder() const {
+    return parts_->feed != nullptr;
 }
 
 PageModel ReportPages::allPages() {

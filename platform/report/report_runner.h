@@ -4,6 +4,8 @@
 
 #include <QDate>
 #include <QString>
+#include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -18,7 +20,12 @@ struct RunOptions {
     QString selection;       // applies together with the stored record selection
     QString groupSelection;  // applies together with the stored group selection
     QDate printDate = QDate::currentDate();
+    // Raised (from any thread): the report's reading and passes stop by throwing Cancelled.
+    const std::atomic<bool>* cancel = nullptr;
 };
+
+// Thrown by a run whose cancel flag was raised.
+struct Cancelled {};
 
 class ReportPages;
 
@@ -32,10 +39,19 @@ std::unique_ptr<ReportPages> openReport(const ReportDefinition& definition, std:
 PageModel runReport(const ReportDefinition& definition, RowSource& source, const RunOptions& options = {});
 
 // A report ready to be laid out: its formulas checked, its rows read, joined, selected and sorted.
-// Only where each row lies in its table and its sort and group keys are kept, not its values, so a
-// report of a million records holds some tens of bytes for each (a table that cannot seek back keeps
-// its values). Pages are laid out as they are asked for and only a few are held; every pass reads
-// the rows of the pages it builds again from their tables, which the report keeps open.
+// Only where each row lies in its table is kept, not its values, so a report of a million records
+// holds some tens of bytes for each (a table that cannot seek back keeps its values). Pages are laid
+// out as they are asked for and only a few are held; every pass reads the rows of the pages it builds
+// again from their tables, which the report keeps open.
+//
+// Where the report's order is a few leading keys that choose among literals (an Open or Closed
+// status), then at most a number or date field of the first table that an index of the table has
+// for its key, then anything, the rows are read through that index as the passes reach them: the
+// first page costs the records of its own rows, however long the report. Otherwise every record is
+// read and the rows sorted at opening; so too, at that moment, once every row is wanted (the count,
+// printing, a total over the report) or the walk has gone on long. Either way the pages are the
+// same. A pass throws Error when a table fails to read, and Cancelled when the run's cancel flag is
+// raised.
 class ReportPages : public PageSource {
 public:
     ~ReportPages() override;
@@ -45,6 +61,12 @@ public:
     void setTitle(const QString& title);
     // A pass through the report that builds no page, the first time it is asked.
     int pageCount() override;
+    // -1 until a pass has gone to the report's end (or setPageCount told it).
+    int knownPageCount() const override { return count_; }
+    // The count of a twin of this report over the same tables, counted elsewhere.
+    void setPageCount(int count) override { count_ = count; }
+    // Builds the page when the count is not known yet.
+    bool hasPage(int index) override;
     // Built when it is not held: a pass that builds that page alone.
     const Page& page(int index) override;
     // One pass that builds each page and hands it over, holding one page at a time.
@@ -55,6 +77,8 @@ public:
     // Pages whose items were made so far, and pages held now: what the report has cost.
     int pagesBuilt() const;
     int pagesHeld() const { return int(held_.size()); }
+    // Whether the rows are read in the report's order as the pages need them.
+    bool readsInOrder() const;
 
     static constexpr size_t kHeldPages = 8;
 
@@ -66,6 +90,9 @@ private:
                 std::unique_ptr<RowSource> owned);
 
     struct Parts;
+    // Runs `step`; when reading in index order turns out not to give the report's order, reads and
+    // sorts every row and runs it again.
+    void inReportOrder(const std::function<void()>& step);
     std::unique_ptr<Parts> parts_;
     std::map<int, Page> held_;
     int count_ = -1;

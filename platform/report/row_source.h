@@ -36,6 +36,20 @@ public:
     // Makes the record at `place` (as position() gave it) the current one.
     virtual void seek(std::int64_t place) { (void)place; }
 
+    // Makes next() start again from the first record: in the order of an index of the table whose key
+    // is field `fieldIndex` alone (ascending, or descending with `descending`; records of one key in
+    // any order), or in record order when `fieldIndex` is -1. False, with the reader left as it was,
+    // when the table has no such index or the reader cannot start again; the report then reads every
+    // record once and sorts the rows itself.
+    virtual bool restart(int fieldIndex = -1, bool descending = false) {
+        (void)fieldIndex;
+        (void)descending;
+        return false;
+    }
+
+    // Records in the table, deleted ones included; -1 when not known.
+    virtual std::int64_t recordCount() { return -1; }
+
     // -1 when the table has no such field; names compare without regard to case.
     int fieldIndex(const QString& name) const;
 };

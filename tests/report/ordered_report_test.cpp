@@ -1,0 +1,323 @@
+// Reports whose order an index of their first table gives are read in that order as their pages need
+// them: page 1 costs the records of its own rows however long the table, and every page is the one a
+// report that reads and sorts all its records lays out.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QToolButton>
+#include <atomic>
+
+#include "platform/report/crpe.h"
+#include "platform/report/dbf_row_source.h"
+#include "platform/report/preview_window.h"
+#include "platform/report/report_definition.h"
+#include "platform/report/report_runner.h"
+#include "platform/report/shipped_reports.h"
+#include "platform/xbase/cdx_index_set.h"
+#include "platform/xbase/table.h"
+#include "tests/report/report_fixtures.h"
+
+using namespace report;
+
+namespace {
+
+// The work-order table as the data directory has it: the dates the shipped lists print, and the
+// descending tags on the number and the completion date.
+xbase::TableSpec indexedTasks() {
+    xbase::TableSpec spec = fixtures::tasksSpec();
+    spec.fields.push_back({"OPENDATE", 'D', 8});
+    spec.fields.push_back({"CLSDDATE", 'D', 8});
+    spec.tags = {{"WO_NUM", "WO_NUM", "", true}, {"COMPLETED", "COMPLETED", "", true}};
+    return spec;
+}
+
+// `count` work orders in an order of their own: numbers shuffled and some repeated (ties a sort
+// keeps in record order), every seventh open, a few completed on each day, some deleted.
+void writeTasks(const QString& dir, int count) {
+    auto t = xbase::CdxIndexSet::createTable(QDir(dir).filePath("TASKS.DBF").toStdString(), indexedTasks());
+    const char* const technicians[] = {"Bob Smith", "carol jones", "Dave_Brown", "Erin White"};
+    for (int i = 0; i < count; ++i) {
+        t->appendBlank();
+        const int number = 1000 + (i * 7919) % count - (i % 11 == 0 ? 1 : 0);
+        t->putNumber(t->requireField("WO_NUM"), number);
+        t->putString(t->requireField("REQUEST"), "Requestor " + std::to_string(i % 23));
+        t->putString(t->requireField("RESPONS"), technicians[i % 4]);
+        t->putString(t->requireField("PRIORITY"), i % 5 ? "Normal" : "High");
+        t->putDate(t->requireField("OPENDATE"), *xbase::Date::fromYmd(2026, 1 + i % 12, 1 + i % 28));
+        if (i % 7 != 3)
+            t->putDate(t->requireField("COMPLETED"), *xbase::Date::fromYmd(2026, 3, 1 + (i * 13) % 20));
+        if (i % 17 == 5)
+            t->remove();
+        t->flush();
+    }
+}
+
+// The report's tables through the xBase engine, counting the records read (each step of a walk and
+// each record gone back to). Without indexes it offers no index order, so the report reads every
+// record and sorts; a lying one claims an index but walks in record order.
+class CountingSource : public RowSource {
+public:
+    enum class Indexes { Used, Hidden, Lying };
+    CountingSource(const QString& dir, Indexes indexes) : tables_(dir), indexes_(indexes) {}
+    std::unique_ptr<TableReader> openTable(const QString& name) override {
+        return std::make_unique<Reader>(tables_.openTable(name), *this);
+    }
+    std::atomic<int> recordsRead{0};
+
+private:
+    class Reader : public TableReader {
+    public:
+        Reader(std::unique_ptr<TableReader> inner, CountingSource& source)
+            : inner_(std::move(inner)), source_(source) {}
+        const std::vector<FieldInfo>& fields() const override { return inner_->fields(); }
+        bool next() override {
+            const bool found = inner_->next();
+            source_.recordsRead += found ? 1 : 0;
+            return found;
+        }
+        Value value(int index) override { return inner_->value(index); }
+        std::int64_t position() const override { return inner_->position(); }
+        std::int64_t recordCount() override { return inner_->recordCount(); }
+        void seek(std::int64_t place) override {
+            ++source_.recordsRead;
+            inner_->seek(place);
+        }
+        bool restart(int field, bool descending) override {
+            if (field < 0 || source_.indexes_ == Indexes::Used)
+                return inner_->restart(field, descending);
+            return source_.indexes_ == Indexes::Lying && inner_->restart();
+        }
+
+    private:
+        std::unique_ptr<TableReader> inner_;
+        CountingSource& source_;
+    };
+    DbfRowSource tables_;
+    Indexes indexes_;
+};
+
+// A page as it prints: every item, with its page number filled in.
+QStringList printed(const Page& page, int index, int count) {
+    QStringList out;
+    for (const DrawItem& item : page.items)
+        out << QStringLiteral("%1 %2,%3 %4x%5 %6")
+                   .arg(int(item.kind))
+                   .arg(item.rect.x())
+                   .arg(item.rect.y())
+                   .arg(item.rect.width())
+                   .arg(item.rect.height())
+                   .arg(itemText(item, index, count));
+    return out;
+}
+
+class OrderedReportTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        xbase::CdxIndexSet::registerFactory();
+        ASSERT_TRUE(dir.isValid());
+        writeShippedReports(dir.path());
+    }
+    ReportDefinition shipped(const QString& name) { return readReportDefinition(dir.filePath(name)); }
+    // A shipped report with its text changed.
+    ReportDefinition edited(const QString& name, const QList<std::pair<QString, QString>>& changes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+        QString text = QString::fromUtf8(file.readAll());
+        for (const auto& [from, to] : changes) {
+            EXPECT_TRUE(text.contains(from)) << from.toStdString();
+            text.replace(from, to);
+        }
+        const QString path = dir.filePath("EDITED.RPT");
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(text.toUtf8());
+        out.close();
+        return readReportDefinition(path);
+    }
+
+    QTemporaryDir dir;
+};
+
+}  // namespace
+
+// Each report read in index order, page by page as a reader pages through it, against the same
+// report reading every record and sorting them: the same pages, item for item.
+TEST_F(OrderedReportTest, PagesReadInIndexOrderAreThePagesOfTheSortedRecords) {
+    writeTasks(dir.path(), 700);
+    struct Case {
+        const char* name;
+        ReportDefinition definition;
+        RunOptions options;
+        bool inOrder;
+    };
+    RunOptions oneOrder;
+    oneOrder.selection = QStringLiteral("{Tasks.WO_NUM} = 1010");
+    RunOptions closedInRange;
+    closedInRange.groupSelection =
+        QStringLiteral("{Tasks.COMPLETED} in Date (2026, 3, 4) to Date (2026, 3, 9)");
+    const Case cases[] = {
+        {"status: open or closed, then by number", shipped("WOSTATUS.RPT"), {}, true},
+        {"completed: by day, then by number", shipped("WOCOMPL.RPT"), {}, true},
+        {"completed in a range", shipped("WOCOMPL.RPT"), closedInRange, true},
+        {"one work order", shipped("WO.RPT"), oneOrder, true},
+        {"by technician: no index for it", shipped("WOASSIGN.RPT"), {}, false},
+        {"priority first, numbers descending",
+         edited("WOSTATUS.RPT", {{"\"descending\": false", "\"descending\": true"},
+                                 {"if IsNull ({Tasks.COMPLETED}) then \\\"Open\\\" else \\\"Closed\\\"",
+                                  "if {Tasks.PRIORITY} = \\\"High\\\" then 1 else if IsNull "
+                                  "({Tasks.COMPLETED}) then 3 else 2"}}),
+         {},
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const PageModel sorted =
+            openReport(c.definition,
+                       std::make_unique<CountingSource>(dir.path(), CountingSource::Indexes::Hidden),
+                       c.options)
+                ->allPages();
+        const int count = int(sorted.pages.size());
+        auto pages = openReport(c.definition,
+                                std::make_unique<CountingSource>(dir.path(), CountingSource::Indexes::Used),
+                                c.options);
+        EXPECT_EQ(pages->readsInOrder(), c.inOrder);
+        int index = 0;
+        for (; pages->hasPage(index); ++index) {
+            ASSERT_LT(index, count);
+            ASSERT_EQ(printed(pages->page(index), index, count),
+                      printed(sorted.pages[size_t(index)], index, count))
+                << "page " << index + 1;
+        }
+        EXPECT_EQ(index, count);
+        EXPECT_EQ(pages->knownPageCount(), count);
+    }
+}
+
+// An index out of step with its table (here one that walks in record order) is found out by the
+// order of the keys it gives: the report then reads and sorts every record, and its pages are right.
+TEST_F(OrderedReportTest, AnIndexThatDisagreesWithTheOrderGivesWayToASort) {
+    writeTasks(dir.path(), 400);
+    const ReportDefinition status = shipped("WOSTATUS.RPT");
+    const PageModel sorted =
+        openReport(status, std::make_unique<CountingSource>(dir.path(), CountingSource::Indexes::Hidden))
+            ->allPages();
+    auto pages =
+        openReport(status, std::make_unique<CountingSource>(dir.path(), CountingSource::Indexes::Lying));
+    ASSERT_TRUE(pages->readsInOrder());
+    const int count = int(sorted.pages.size());
+    EXPECT_EQ(printed(pages->page(0), 0, count), printed(sorted.pages[0], 0, count));
+    EXPECT_FALSE(pages->readsInOrder());
+    EXPECT_EQ(pages->pageCount(), count);
+    EXPECT_EQ(printed(pages->page(count - 1), count - 1, count),
+              printed(sorted.pages[size_t(count - 1)], count - 1, count));
+}
+
+// The preview of the status report shows page 1 having read about a page's worth of records, the
+// same at 300 and at 3,000 work orders; the pages are counted on another thread meanwhile, and the
+// page's "Page 1 of N" follows once they are.
+TEST_F(OrderedReportTest, PreviewReadsAPageOfRecordsBeforePageOneWhateverTheTableLength) {
+    for (const int orders : {300, 3000}) {
+        SCOPED_TRACE(orders);
+        QTemporaryDir site;
+        writeShippedReports(site.path());
+        writeTasks(site.path(), orders);
+        const int count =
+            openReport(readReportDefinition(site.filePath("WOSTATUS.RPT")),
+                       std::make_unique<CountingSource>(site.path(), CountingSource::Indexes::Hidden))
+                ->pageCount();
+
+        CountingSource* shown = nullptr;
+        TCrpe engine;
+        engine.ShowErrors = false;
+        engine.setRowSourceFactory([&shown](const QString& directory) -> std::unique_ptr<RowSource> {
+            auto source = std::make_unique<CountingSource>(directory, CountingSource::Indexes::Used);
+            if (!shown)
+                shown = source.get();  // the preview's own; the twin that counts comes second
+            return source;
+        });
+        engine.Destination = ReportDestination::ToWindow;
+        engine.ReportName = site.filePath("WOSTATUS.RPT");
+        ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+        QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+        ASSERT_TRUE(preview);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_LE(shown->recordsRead.load(), 150)
+            << "about 45 rows on a page, a tenth of the walk passed over";
+
+        QTRY_COMPARE(preview->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(count));
+        EXPECT_LE(shown->recordsRead.load(), 150) << "the count read its own tables";
+        EXPECT_TRUE(preview->lastButton()->isEnabled());
+        preview->lastButton()->click();
+        EXPECT_EQ(preview->pageIndex(), count - 1);
+        EXPECT_FALSE(preview->nextButton()->isEnabled());
+        preview->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// Closing the preview while its pages are still being counted stops the count; meanwhile the reader
+// pages on without a count.
+TEST_F(OrderedReportTest, ClosingThePreviewStopsTheCount) {
+    writeTasks(dir.path(), 2000);
+    std::atomic<int> twinReads{0};
+    int opened = 0;
+    class Slow : public RowSource {
+    public:
+        Slow(const QString& dir, std::atomic<int>& reads) : tables_(dir), reads_(reads) {}
+        std::unique_ptr<TableReader> openTable(const QString& name) override {
+            struct Reader : TableReader {
+                std::unique_ptr<TableReader> inner;
+                std::atomic<int>* reads;
+                const std::vector<FieldInfo>& fields() const override { return inner->fields(); }
+                bool next() override {
+                    ++*reads;
+                    QThread::msleep(1);
+                    return inner->next();
+                }
+                Value value(int index) override { return inner->value(index); }
+                std::int64_t position() const override { return inner->position(); }
+                void seek(std::int64_t place) override { inner->seek(place); }
+                bool restart(int field, bool descending) override {
+                    return inner->restart(field, descending);
+                }
+            };
+            auto reader = std::make_unique<Reader>();
+            reader->inner = tables_.openTable(name);
+            reader->reads = &reads_;
+            return reader;
+        }
+
+    private:
+        DbfRowSource tables_;
+        std::atomic<int>& reads_;
+    };
+    TCrpe engine;
+    engine.ShowErrors = false;
+    engine.setRowSourceFactory([&](const QString& directory) -> std::unique_ptr<RowSource> {
+        if (opened++ == 0)
+            return std::make_unique<DbfRowSource>(directory);
+        return std::make_unique<Slow>(directory, twinReads);  // the twin that counts
+    });
+    engine.Destination = ReportDestination::ToWindow;
+    engine.ReportName = dir.filePath("WOSTATUS.RPT");
+    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+    QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+    ASSERT_TRUE(preview);
+    QTRY_VERIFY(twinReads.load() > 0);
+    EXPECT_EQ(preview->pageLabel()->text(), QStringLiteral("Page 1 of ..."));
+    EXPECT_TRUE(preview->nextButton()->isEnabled());
+    EXPECT_FALSE(preview->lastButton()->isEnabled());
+    preview->nextButton()->click();
+    EXPECT_EQ(preview->pageLabel()->text(), QStringLiteral("Page 2 of ..."));
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preview.isNull());
+    EXPECT_LT(twinReads.load(), 2000) << "the count stopped when the window closed";
+}
