@@ -1,13 +1,15 @@
-// The work-order status report at a large site, through the report engine the catalogue calls: its
-// preview opened on page 1 and left to count its pages, and the report printed to a PDF file (no
-// printer set up; VK_BENCH_NO_PDF=1 leaves it out). Besides the times, the pages the preview laid out
-// and held and the peak memory of each run are printed.
+// The work-order status report (or the report VK_BENCH_REPORT names) at a large site, through the
+// report engine the catalogue calls: its preview opened on page 1 and left to count its pages, the
+// report printed to a PDF file (no printer set up; VK_BENCH_NO_PDF=1 leaves it out), and one work
+// order's form printed. Besides the times, the pages the preview laid out and held and the peak
+// memory of each run are printed.
 
 #include "bench/site/report_roads.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <chrono>
 #include <cstdio>
@@ -44,7 +46,8 @@ void resetPeak() {
 
 void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, double>& times) {
     const QString path = QString::fromStdString(dir.string());
-    const QString report = QDir(path).filePath(QStringLiteral("WOSTATUS.RPT"));
+    const QString report =
+        QDir(path).filePath(qEnvironmentVariable("VK_BENCH_REPORT", QStringLiteral("WOSTATUS.RPT")));
     const QString pdf = QDir(path).filePath(QStringLiteral("status-bench.pdf"));
     const long before = peakMegabytes();
 
@@ -108,8 +111,8 @@ void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, 
     });
     QFile::remove(form);
     std::printf(
-        "%s: status report %d pages, rows read %s; the preview laid out %d and held %d for page 1; peak "
+        "%s: %s %d pages, rows read %s; the preview laid out %d and held %d for page 1; peak "
         "memory of the preview with its count %ld MB, of the PDF run %ld MB (%ld MB before them)\n",
-        dir.filename().string().c_str(), pageCount, inOrder ? "in index order" : "whole and sorted",
-        pagesBuilt, pagesHeld, previewPeak, pdfPeak, before);
+        dir.filename().string().c_str(), QFileInfo(report).fileName().toLocal8Bit().constData(), pageCount,
+        inOrder ? "in index order" : "whole and sorted", pagesBuilt, pagesHeld, previewPeak, pdfPeak, before);
 }
