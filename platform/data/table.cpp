@@ -52,7 +52,6 @@ TTable::~TTable() {
         if (active()) {
             if (state_ == TDataSetState::dsEdit)
                 table_->unlockRecord(editRecno_);
-            dropFailedInsert();
             table_.reset();
         }
     } catch (...) {
@@ -202,7 +201,6 @@ void TTable::close() {
     fire(BeforeClose);
     if (state_ == TDataSetState::dsEdit)
         table_->unlockRecord(editRecno_);
-    dropFailedInsert();
     state_ = TDataSetState::dsInactive;
     tags_.reset();
     table_.reset();
@@ -655,7 +653,8 @@ void TTable::writeBuffer() {
 }
 
 // Writes the buffer to the current record. A write that fails half way (a memo that cannot be stored,
-// a full disk) leaves nothing of it behind in the cursor, for a later flush to write.
+// a full disk) leaves nothing of it behind in the cursor, for a later flush to write; a new record the
+// engine withdraws whole.
 void TTable::storeBuffer() {
     try {
         writeBuffer();
@@ -664,17 +663,6 @@ void TTable::storeBuffer() {
         table_->cancelChanges();
         throw;
     }
-}
-
-// An insert given up after a failed save: the blank record it appended is marked deleted.
-void TTable::dropFailedInsert() {
-    if (insertRecno_ == 0)
-        return;
-    const quint32 recno = insertRecno_;
-    insertRecno_ = 0;
-    table_->goTo(recno);
-    table_->remove();
-    table_->unlockRecord(recno);
 }
 
 void TTable::post() {
@@ -699,17 +687,12 @@ void TTable::post() {
     }
     if (state_ == TDataSetState::dsInsert) {
         // The engine locks the new record from its append to its first write, so nobody changes it
-        // before it is filled in. A save that fails on the way keeps it, blank, for the next try.
-        if (insertRecno_ == 0) {
-            table_->appendBlank();
-            insertRecno_ = table_->recno();
-            table_->lockRecord(insertRecno_);  // this cursor's own new record: never refused
-        } else {
-            table_->goTo(insertRecno_);
-        }
+        // before it is filled in, and withdraws it when that fails: the next try appends anew.
+        table_->appendBlank();
+        const quint32 recno = table_->recno();
+        table_->lockRecord(recno);  // this cursor's own new record: never refused
         storeBuffer();
-        table_->unlockRecord(insertRecno_);
-        insertRecno_ = 0;
+        table_->unlockRecord(recno);
     } else {
         table_->goTo(editRecno_);
         storeBuffer();
@@ -735,8 +718,6 @@ void TTable::cancel() {
     const bool inserting = state_ == TDataSetState::dsInsert;
     if (!inserting)
         table_->unlockRecord(editRecno_);
-    else
-        dropFailedInsert();
     state_ = TDataSetState::dsBrowse;
     if (inserting && editRecno_ == 0) {
         table_->top();

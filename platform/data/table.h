@@ -207,7 +207,6 @@ private:
     void settlePosition();  // empty set / eof handling after the engine moved
     void writeBuffer();
     void storeBuffer();
-    void dropFailedInsert();
     void retestQuery();
     void runQuery();
     void notifyData(TField* field = nullptr);
@@ -244,8 +243,6 @@ private:
     bool recordQuery_ = false;
     std::vector<uint32_t> queryRecords_;
     quint32 editRecno_ = 0;
-    // The record a failed insert appended: the next post fills it instead of appending another.
-    quint32 insertRecno_ = 0;
     bool updateRefused_ = false;
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -977,6 +978,22 @@ void CdxIndexSet::onUpdate(uint32_t recno, std::span<const char> oldRecord, std:
             t->tag->remove(oldKey, recno);
         if (isIn)
             t->tag->insert(newKey, recno);
+    }
+}
+
+void CdxIndexSet::onWithdraw(uint32_t recno, std::span<const std::span<const char>> versions) {
+    dropAhead();
+    if (pendingRec_ == recno)
+        pendingRec_ = 0;  // its keys were never written
+    applyPending();
+    CdxFile::Session s(index_->file(), true);
+    for (auto& t : tags_) {
+        std::set<std::string> keys;
+        for (const auto& record : versions)
+            if (inFor(*t, record, recno))
+                keys.insert(encodeKey(t->key.evaluate({record, recno}), t->keyLen()));
+        for (const auto& key : keys)
+            t->tag->remove(key, recno);
     }
 }
 

@@ -120,6 +120,7 @@ public:
     // IndexSet
     void onAppend(uint32_t recno, std::span<const char> record) override;
     void onUpdate(uint32_t recno, std::span<const char> oldRecord, std::span<const char> newRecord) override;
+    void onWithdraw(uint32_t recno, std::span<const std::span<const char>> versions) override;
     void onZap() override;
     void onPack(const BulkControl& control) override;
     void flush() override;

@@ -58,6 +58,10 @@ public:
     virtual void onRecall(uint32_t recno, std::span<const char> oldRecord, std::span<const char> newRecord) {
         onUpdate(recno, oldRecord, newRecord);
     }
+    // A record appended by a cursor that could not store it is given up: every key of `recno` made from
+    // any of `versions` (what the file held, what the cursor tried to write) is taken out, as is a key
+    // still waiting to be written. Keys already absent are no fault.
+    virtual void onWithdraw(uint32_t recno, std::span<const std::span<const char>> versions) = 0;
     // The table is now empty.
     virtual void onZap() = 0;
     // The table was packed (record numbers changed): rebuild from the table's records.

@@ -117,6 +117,11 @@ struct Table::Impl {
             io::unlock(fd, io::kLockBase + appendLocked, 1);
         appendLocked = 0;
     }
+    // The record this cursor appended and has not yet written since (0: none). Should its filling in
+    // fail, it is withdrawn (withdrawNew), so that nothing half-stored remains; it is the cursor's own
+    // until the cursor lands elsewhere.
+    uint32_t newRecord = 0;
+    std::vector<char> newRecordBytes;  // as appended
     // query: a bit per record
     bool hasQuery = false;
     std::vector<uint64_t> queryBits;
@@ -236,6 +241,8 @@ struct Table::Impl {
     void land(uint32_t r, const char* bytes) {
         if (r != appendLocked)
             releaseAppendLock();
+        if (r != newRecord)
+            newRecord = 0;
         recno = r;
         eof = bof = false;
         if (bytes != record.data())
@@ -246,6 +253,7 @@ struct Table::Impl {
 
     void landEof() {
         releaseAppendLock();
+        newRecord = 0;
         recno = header.recordCount + 1;
         eof = true;
         std::fill(record.begin(), record.end(), ' ');
@@ -460,6 +468,99 @@ struct Table::Impl {
         if (queryBits.size() * 64 < size_t(header.recordCount) + 1)
             queryBits.resize(size_t(header.recordCount) / 64 + 1, 0);
         return first;
+    }
+
+    // Gives up this cursor's new record after its filling in failed (a memo that could not be stored, a
+    // key that could not be written) and leaves the cursor at eof. The last record of the file is taken
+    // away again: the count goes back first, then the end-of-file mark takes the record's place (the
+    // file keeps its length, so that another user who read the old count still reads whole records).
+    // One that others appended after stays as a deleted blank record, keys and all, as any deleted
+    // record is kept until a pack. The withdrawal needs the header lock and the index's write lock: while
+    // another user keeps either (the very lock a failed write may have waited for), the record stays
+    // as the file holds it, locked by this cursor, and the cursor's next append or its close tries again.
+    void withdrawNew() {
+        const uint32_t r = newRecord;
+        newRecord = 0;
+        const std::vector<char> attempted = record;
+        dirty = false;
+        if (appendLocked == r) {  // kept while the withdrawal waits
+            lockedRecords.insert(r);
+            appendLocked = 0;
+        }
+        withdrawLater = r;
+        withdraw(attempted);
+        landEof();
+    }
+
+    // The record this cursor still has to withdraw (see withdrawNew), 0 when none.
+    uint32_t withdrawLater = 0;
+
+    void withdraw(std::span<const char> attempted) {
+        const uint32_t r = withdrawLater;
+        if (r == 0)
+            return;
+        auto forget = [&] {
+            withdrawLater = 0;
+            if (lockedRecords.erase(r) && !fileLocked)
+                io::unlock(fd, io::kLockBase + r, 1);
+        };
+        try {
+            std::unique_ptr<IndexSet::WriteLock> indexLock;
+            if (indexSet && !options.exclusive)
+                indexLock = indexSet->lockForWrite();
+            std::optional<HeaderLock> headerLock;
+            if (!options.exclusive) {
+                headerLock.emplace(*this);
+                refreshCount();
+            }
+            if (r > header.recordCount)
+                return forget();  // emptied by a zap meanwhile
+            std::vector<char> stored(header.recordLength);
+            const bool pendingHolds = pendingCount && r >= pendingFirst && r < pendingFirst + pendingCount;
+            if (pendingHolds)
+                std::memcpy(stored.data(), pending.data() + size_t(r - pendingFirst) * header.recordLength,
+                            stored.size());
+            else
+                readDirect(r, stored);
+            const bool retry = attempted.empty();
+            if (retry && !std::ranges::equal(stored, newRecordBytes))
+                return forget();  // written by another user since: theirs now
+            std::vector<std::span<const char>> versions = {stored, newRecordBytes};
+            if (!retry)
+                versions.push_back(attempted);
+            if (r == header.recordCount) {
+                if (indexSet)
+                    indexSet->onWithdraw(r, versions);
+                if (pendingHolds) {  // never reached the file
+                    pending.resize(pending.size() - header.recordLength);
+                    --pendingCount;
+                    --header.recordCount;
+                } else {
+                    const uint64_t at = header.recordOffset(r);
+                    writeHeaderCount(r - 1);
+                    const char eofMark = kEofMark;
+                    io::writeAt(fd, at, std::span<const char>(&eofMark, 1), name);
+                    if (options.exclusive)  // nobody else reads the file meanwhile
+                        io::truncateFile(fd, at + 1, name);
+                }
+            } else {
+                std::vector<char> deleted(header.recordLength, ' ');
+                deleted[0] = '*';
+                writeRecordBytes(r, deleted);
+                if (indexSet) {
+                    indexSet->onWithdraw(r, versions);
+                    indexSet->onAppend(r, deleted);
+                }
+            }
+            forget();
+            setQueryBit(r, false);
+            dropWindow();
+        } catch (const LockError&) {
+            // Another user keeps a lock a moment longer: tried again later. The caller hears of the
+            // failure that brought us here.
+        } catch (const std::exception&) {
+            forget();  // left as the file holds it, its keys agreeing as far as the index could follow
+        }
     }
 
     // Empties the table file and its memo file (a zap). The count goes first: stopped after it, the table
@@ -719,6 +820,7 @@ void Table::close() {
     } catch (...) {
         failure = std::current_exception();
     }
+    d_->withdraw({});
     try {
         d_->writePending();
     } catch (...) {
@@ -1139,7 +1241,7 @@ void Table::putMemo(int field, std::string_view text) {
     } catch (...) {
         // The record cannot be stored as the caller filled it (the memo file locked by another user, a
         // full disk): the values put so far are dropped, so that no later flush, append or move writes
-        // the record without its memo.
+        // the record without its memo; a new record is withdrawn.
         cancelChanges();
         throw;
     }
@@ -1164,8 +1266,16 @@ void Table::flush() {
     if (!d_->dirty || d_->eof || d_->fd < 0)
         return;
     d_->requireWritable();
-    d_->writeRecord(Impl::Change::Update);
+    try {
+        d_->writeRecord(Impl::Change::Update);
+    } catch (...) {
+        if (d_->recno == d_->newRecord)
+            d_->withdrawNew();
+        throw;
+    }
     d_->dirty = false;
+    if (d_->recno == d_->newRecord)
+        d_->newRecord = 0;
     if (d_->recno == d_->appendLocked)
         d_->releaseAppendLock();
     d_->reevaluateQuery(d_->recno);
@@ -1178,6 +1288,10 @@ bool Table::changed() const {
 }
 
 void Table::cancelChanges() {
+    if (!d_->eof && d_->recno == d_->newRecord) {
+        d_->withdrawNew();
+        return;
+    }
     if (!d_->dirty)
         return;
     d_->dirty = false;
@@ -1197,6 +1311,7 @@ void Table::appendBlank() {
 
 void Table::appendRecord(std::span<const char> bytes) {
     flush();
+    d_->withdraw({});  // a new record given up before, whose withdrawal had to wait
     if (bytes.size() != d_->header.recordLength)
         throw ValueError(d_->name + ": record of " + std::to_string(bytes.size()) +
                          " bytes, the table needs " + std::to_string(d_->header.recordLength));
@@ -1206,8 +1321,16 @@ void Table::appendRecord(std::span<const char> bytes) {
         lock = d_->indexSet->lockForWrite();
     uint32_t r = d_->appendRaw(bytes, 1, true);
     d_->land(r, bytes.data());
-    if (d_->indexSet)
-        d_->indexSet->onAppend(r, d_->record);
+    d_->newRecord = r;
+    d_->newRecordBytes.assign(bytes.begin(), bytes.end());
+    if (d_->indexSet) {
+        try {
+            d_->indexSet->onAppend(r, d_->record);
+        } catch (...) {
+            d_->withdrawNew();
+            throw;
+        }
+    }
     d_->reevaluateQuery(r);
     if (RecordOrder* o = d_->order())
         o->position(r, d_->record);
@@ -1673,6 +1796,8 @@ void TableInternals::replaceFiles(Table& t, int dbfFd) {
     d.fileLocked = false;
     d.lockedRecords.clear();
     d.appendLocked = 0;
+    d.newRecord = 0;
+    d.withdrawLater = 0;
     d.loadHeader();
     d.openMemo();
     d.dropWindow();

@@ -14,6 +14,12 @@
 // once under the header lock; an exclusive one gathers appended records and writes them in large pieces
 // before anything reads records and at close, since nobody else can look at the file meanwhile.
 //
+// A new record. An appended record is the cursor's new record until its first write or until the cursor
+// lands elsewhere. When filling it in fails (a memo that cannot be stored, a write or key that fails in
+// flush) or its changes are cancelled, the append is withdrawn: the last record of the file is taken off
+// again, one that others appended after is left deleted, and the cursor is at eof. Memo texts already
+// stored for it stay unused in the memo file until the next pack.
+//
 // Visibility. With the Deleted setting on, deleted records are skipped by navigation and not counted.
 // A query restricts the cursor to a set of record numbers; a filter is an expression tested while
 // navigating. Both combine with Deleted.
@@ -121,16 +127,19 @@ public:
     void putDate(int field, Date d);
     void putLogical(int field, bool b);
     // Stores the text in the memo file at once. When that fails, the record's unwritten changes are
-    // dropped (as cancelChanges does) before the error is thrown: nothing half-filled is written later.
+    // dropped (as cancelChanges does, a new record withdrawn) before the error is thrown: nothing
+    // half-filled is written later.
     void putMemo(int field, std::string_view text);
     void putBlank(int field);
     void putRaw(int field, std::string_view bytes);  // exactly the field's width
     // Writes the current record if it was changed, tells the index set and re-tests query membership.
+    // A new record whose write fails is withdrawn before the error is thrown.
     void flush();
     // True when put*() changed the current record and it is not written yet.
     bool changed() const;
     // Drops the unwritten changes of the current record and reads it again from the file (a cancelled
-    // edit). Memo texts already stored for it stay unused in the memo file until the next pack.
+    // edit); the cursor's new record is withdrawn, changed or not. Memo texts already stored for it stay
+    // unused in the memo file until the next pack.
     void cancelChanges();
 
     // --- records ---

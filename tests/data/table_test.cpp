@@ -681,9 +681,9 @@ TEST_F(TableTest, TextSearchedOnANumericTagIsReadAsANumber) {
     EXPECT_FALSE(staff.findKey({QStringLiteral("abc")}));
 }
 
-// A save whose memo cannot be stored (another user holds the memo file's lock) fails without writing
-// part of the record; the retry stores it once, and an insert given up after a failed save leaves only
-// a deleted blank record. An edit that fails the same way keeps the record as it was.
+// A save whose memo cannot be stored (another user holds the memo file's lock) fails without leaving
+// any of the new record behind; the retry stores it once, and an insert given up after a failed save
+// leaves nothing. An edit that fails the same way keeps the record as it was.
 TEST_F(TableTest, ASaveThatFailsHalfWayStoresNothingAndARetryStoresOnce) {
     const std::string fpt = dir.file(QStringLiteral("STAFF.FPT")).toStdString();
     const std::string dbf = dir.file(QStringLiteral("STAFF.DBF")).toStdString();
@@ -714,8 +714,7 @@ TEST_F(TableTest, ASaveThatFailsHalfWayStoresNothingAndARetryStoresOnce) {
     staff.fieldByName("NOTES")->setAsString(QStringLiteral("a memo"));
     EXPECT_THROW(staff.post(), xbase::LockError);
     auto logins = onDisk();
-    ASSERT_EQ(int(logins.size()), before + 1);
-    EXPECT_EQ(logins.back(), "");  // the new record, still blank: nothing of the failed save
+    EXPECT_EQ(int(logins.size()), before);  // nothing of the failed save
     releaseMemo();
     staff.post();
     logins = onDisk();
@@ -723,16 +722,14 @@ TEST_F(TableTest, ASaveThatFailsHalfWayStoresNothingAndARetryStoresOnce) {
     EXPECT_EQ(logins.back(), "frank");
     EXPECT_EQ(staff.fieldByName("NOTES")->asString(), QStringLiteral("a memo"));
 
-    // Given up after a failed save: the blank record is deleted.
+    // Given up after a failed save.
     holdMemo();
     staff.append();
     staff.fieldByName("LOGIN")->setAsString(QStringLiteral("gone"));
     staff.fieldByName("NOTES")->setAsString(QStringLiteral("a memo"));
     EXPECT_THROW(staff.post(), xbase::LockError);
     staff.cancel();
-    logins = onDisk();
-    ASSERT_EQ(int(logins.size()), before + 2);
-    EXPECT_EQ(logins.back(), "*");
+    EXPECT_EQ(onDisk(), logins);
 
     // An edit cancelled after a failed save: the record keeps what it had.
     staff.gotoRecord(1);

@@ -19,6 +19,7 @@
 #include "platform/xbase/bulk.h"
 #include "platform/xbase/cdx_error.h"
 #include "platform/xbase/cdx_index_set.h"
+#include "platform/xbase/file_io.h"
 #include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
@@ -115,14 +116,15 @@ protected:
     }
 
     // Runs `change` on USERS.DBF opened by a second process; true when it finished without an error.
-    bool changedByAnotherProcess(const std::function<void(Table&)>& change) {
+    bool changedByAnotherProcess(const std::function<void(Table&)>& change,
+                                 const std::string& table = "USERS.DBF") {
         const pid_t child = ::fork();
         if (child < 0)
             return false;
         if (child == 0) {
             int status = 0;
             try {
-                auto other = Table::open((dir_ / "USERS.DBF").string());
+                auto other = Table::open((dir_ / table).string());
                 change(*other);
             } catch (...) {
                 status = 1;
@@ -752,6 +754,153 @@ TEST_F(CdxTableTest, AProcessDyingAfterItsAppendLeavesTheRecordIndexed) {
     EXPECT_EQ(t->physicalCount(), 7u);
     EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{});
     EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("")), 7u);
+}
+
+namespace {
+
+// Another user in the middle of storing a memo (holding the memo file's lock, and in one case the
+// table's header lock as well), in a process of its own until told to let go.
+class LocksHeldElsewhere {
+public:
+    explicit LocksHeldElsewhere(std::vector<std::string> files) {
+        int toParent[2], toChild[2];
+        if (::pipe(toParent) != 0 || ::pipe(toChild) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            char c = 'y';
+            try {
+                for (const auto& file : files)
+                    if (!io::tryLock(io::openFile(file, false), io::kHeaderLockByte, 1,
+                                     io::LockKind::Exclusive, file))
+                        c = 'n';
+            } catch (...) {
+                c = 'n';
+            }
+            (void)!::write(toParent[1], &c, 1);
+            (void)!::read(toChild[0], &c, 1);
+            ::_exit(0);
+        }
+        char c = 'n';
+        holding_ = pid_ > 0 && ::read(toParent[0], &c, 1) == 1 && c == 'y';
+        ::close(toParent[0]);
+        ::close(toParent[1]);
+        ::close(toChild[0]);
+        release_ = toChild[1];
+    }
+    ~LocksHeldElsewhere() { release(); }
+    bool holding() const { return holding_; }
+    void release() {
+        if (release_ < 0)
+            return;
+        (void)!::write(release_, "x", 1);
+        ::close(release_);
+        release_ = -1;
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+    }
+
+private:
+    pid_t pid_ = -1;
+    int release_ = -1;
+    bool holding_ = false;
+};
+
+}  // namespace
+
+// A new record whose memo cannot be stored leaves no trace: the last record of the file is taken off
+// again, one another user appended after is left deleted; with the header lock held too, the record
+// waits, locked, for the cursor's next append to take it off. Each time the tags agree with the records
+// (one of them kept only for records not deleted), nothing lies past the count, and the next append
+// stores its record and memo.
+TEST_F(CdxTableTest, ANewRecordWhoseMemoCannotBeStoredLeavesNoTrace) {
+    const TableSpec spec{"NOTES.DBF",
+                         {{"LOGIN", 'C', 10, 0}, {"NUM", 'N', 6, 0}, {"TEXT", 'M', 10, 0}},
+                         {{"LOGIN", "UPPER(LOGIN)", "", false, false},
+                          {"NUM", "NUM", "", true, false},
+                          {"LIVE", "UPPER(LOGIN)", "!DELETED()", false, false}}};
+    const fs::path dbf = dir_ / "NOTES.DBF";
+    const std::string fpt = (dir_ / "NOTES.FPT").string();
+    struct Case {
+        const char* name;
+        bool exclusive;
+        bool appendedAfter;
+        bool headerHeld;
+        std::vector<std::string> expected;  // LOGIN/memo of every record, * for deleted ones
+    };
+    const Case cases[] = {
+        {"the last record", false, false, false, {"ANN/first", "LATER/later notes"}},
+        {"another user appended after it",
+         false,
+         true,
+         false,
+         {"ANN/first", "*/", "OTHER/", "LATER/later notes"}},
+        {"the header locked too", false, false, true, {"ANN/first", "LATER/later notes"}},
+        {"opened exclusively", true, false, false, {"ANN/first", "LATER/later notes"}},
+    };
+    Table::setLockRetry(2, 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto& e : fs::directory_iterator(dir_))
+            fs::remove(e.path());
+        {
+            auto t = CdxIndexSet::createTable(dbf.string(), spec);
+            t->appendBlank();
+            t->putString(0, "ANN");
+            t->putNumber(1, 1);
+            t->putMemo(2, "first");
+            t->flush();
+        }
+        auto t = Table::open(dbf.string(), OpenOptions{.exclusive = c.exclusive});
+        {
+            t->appendBlank();
+            const uint32_t r = t->recno();
+            t->putString(0, "HALF");
+            t->putNumber(1, 2);
+            if (c.appendedAfter) {
+                ASSERT_TRUE(changedByAnotherProcess(
+                    [](Table& o) {
+                        o.appendBlank();
+                        o.putString(0, "OTHER");
+                        o.putNumber(1, 3);
+                        o.flush();
+                    },
+                    dbf.filename().string()));
+            }
+            std::vector<std::string> held = {fpt};
+            if (c.headerHeld)
+                held.push_back(dbf.string());
+            LocksHeldElsewhere other(held);
+            ASSERT_TRUE(other.holding());
+            EXPECT_THROW(t->putMemo(2, "half notes"), LockError);
+            EXPECT_TRUE(t->eof());
+            EXPECT_FALSE(t->changed());
+            EXPECT_EQ(indexOf(*t).seek("LOGIN", Value::string("HALF")), 0u);
+            if (c.headerHeld) {
+                EXPECT_TRUE(t->isRecordLocked(r));  // waiting to be taken off
+                auto reader = Table::open(dbf.string(), OpenOptions{.readOnly = true});
+                EXPECT_FALSE(reader->lockRecord(r));
+            }
+        }
+        t->appendBlank();
+        t->putString(0, "LATER");
+        t->putNumber(1, 4);
+        t->putMemo(2, "later notes");
+        t->flush();
+        t->close();
+
+        auto check = Table::open(dbf.string(), OpenOptions{.readOnly = true});
+        std::vector<std::string> records;
+        for (uint32_t r = 1; r <= check->physicalCount(); ++r) {
+            check->goTo(r);
+            records.push_back((check->isDeleted() ? "*" : check->getString(0)) + "/" + check->getMemo(2));
+        }
+        EXPECT_EQ(records, c.expected);
+        EXPECT_EQ(indexOf(*check).check(), std::vector<std::string>{});
+        EXPECT_EQ(uncountedRecords(*check), 0u);
+        EXPECT_EQ(indexOf(*check).seek("LOGIN", Value::string("LATER")), uint32_t(c.expected.size()));
+    }
+    Table::setLockRetry(5, 20);
 }
 
 // A pack of a table with tags and memos killed at each step, the last ones after its commit: whoever

@@ -69,6 +69,10 @@ public:
     void onRecall(uint32_t r, std::span<const char>, std::span<const char>) override {
         calls_.log.push_back("recall " + std::to_string(r));
     }
+    void onWithdraw(uint32_t r, std::span<const std::span<const char>>) override {
+        calls_.log.push_back("withdraw " + std::to_string(r));
+        keys_.erase(r);
+    }
     void onZap() override {
         calls_.log.push_back("zap");
         keys_.clear();

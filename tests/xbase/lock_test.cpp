@@ -141,10 +141,9 @@ TEST_F(Locks, ARecordWhoseMemoFailsIsNotWrittenByTheNextAppend) {
         EXPECT_THROW(t->putMemo(5, "the first record's notes"), LockError);
         EXPECT_FALSE(t->changed());
         t->appendBlank();
+        EXPECT_EQ(t->recno(), first);  // the failed record was taken off again
         t->putString(0, "SECOND");
         t->flush();
-        t->goTo(first);
-        EXPECT_EQ(t->getString(0), "");
     }
     (void)!write(toChild[1], &c, 1);
     int status = 0;
@@ -157,7 +156,7 @@ TEST_F(Locks, ARecordWhoseMemoFailsIsNotWrittenByTheNextAppend) {
         t->goTo(r);
         names.push_back(t->getString(0));
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"", "", "", "", "", "", "SECOND"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"", "", "", "", "", "SECOND"}));
 }
 
 // Appends `count` records named tag0, tag1, ... through a cursor of its own, as one technician does.
