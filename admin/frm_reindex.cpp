@@ -1,12 +1,13 @@
 #include "admin/frm_reindex.h"
 
 #include <QCloseEvent>
-#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -26,7 +27,6 @@ TfrmReIndex::TfrmReIndex(QWidget* owner)
       lbl(new QLabel(this)),
       ProgIndex(new ui::TGauge(this)),
       btnCancel(new QPushButton(tr("&Cancel"), this)),
-      Fts1(new core::TFts(this)),
       directory_(QDir::currentPath().toStdString()) {
     setObjectName(QStringLiteral("frmReIndex"));
     setWindowTitle(QStringLiteral("Reindex Velkor Files"));
@@ -45,13 +45,17 @@ TfrmReIndex::TfrmReIndex(QWidget* owner)
     connect(btnCancel, &QPushButton::clicked, this, &TfrmReIndex::reject);
 }
 
-void TfrmReIndex::showStep(const QString& text) {
-    lbl->setText(text);
-    processEvents();
+void TfrmReIndex::report(const std::function<void()>& show) {
+    if (QThread::currentThread() == thread())
+        show();
+    else
+        QMetaObject::invokeMethod(this, show, Qt::BlockingQueuedConnection);
 }
 
-void TfrmReIndex::processEvents() {
-    QCoreApplication::processEvents();
+void TfrmReIndex::showStep(const QString& text) {
+    if (reindexStepHook)
+        reindexStepHook(text);
+    report([this, text] { lbl->setText(text); });
 }
 
 void TfrmReIndex::reject() {
@@ -75,16 +79,20 @@ void PackAndReindexAll(TfrmReIndex& window) {
     xbase::CdxIndexSet::registerFactory();
     ReindexCallbacks callbacks;
     callbacks.show = [&window](const QString& text) { window.showStep(text); };
-    callbacks.progress = [&window](int percent) {
-        window.ProgIndex->setProgress(percent);
-        window.processEvents();
+    int shown = -1;
+    callbacks.progress = [&window, &shown](int percent) {
+        if (percent == shown)
+            return;  // nothing new to show: the work goes on without waiting for the window
+        shown = percent;
+        window.report([&window, percent] { window.ProgIndex->setProgress(percent); });
     };
-    callbacks.tagDone = [&window] { window.ProgAll->addProgress(1); };
+    callbacks.tagDone = [&window] { window.report([&window] { window.ProgAll->addProgress(1); }); };
     callbacks.cancel = &window.cancelFlag();
     for (const ReindexStep& step : reindexSteps()) {
         if (window.cancelRequested())
             break;
-        window.ProgIndex->setRange(0, 100);
+        shown = -1;
+        window.report([&window] { window.ProgIndex->setRange(0, 100); });
         const StepOutcome outcome = packAndReindexTable(window.dataDirectory(), step, callbacks);
         const QString name = QString::fromStdString(step.table);
         if (step.table == "TASKS" && outcome.recordsRemoved > 0)
@@ -110,25 +118,37 @@ void PackAndReindexAll(TfrmReIndex& window) {
 void BuildFullTextIndex(TfrmReIndex& window) {
     FullTextCallbacks callbacks;
     callbacks.show = [&window](const QString& text) { window.showStep(text); };
-    callbacks.begin = [&window](int records) {
-        window.ProgIndex->setRange(0, std::max(records, 1));
-        window.ProgIndex->setProgress(0);
+    // The gauge moves a hundred times at most: a record does not wait for the window.
+    int records = 0, done = 0, step = 1;
+    callbacks.begin = [&](int count) {
+        records = std::max(count, 1);
+        step = std::max(records / 100, 1);
+        window.report([&window, records] {
+            window.ProgIndex->setRange(0, records);
+            window.ProgIndex->setProgress(0);
+        });
     };
-    callbacks.record = [&window] {
-        window.processEvents();
-        window.ProgIndex->addProgress(1);
+    callbacks.record = [&] {
+        if (++done % step == 0 || done == records)
+            window.report([&window, done] { window.ProgIndex->setProgress(done); });
     };
-    callbacks.addFailed = [&window] { ui::showError(QStringLiteral("Error Adding Key!"), {}, &window); };
+    callbacks.addFailed = [&window] {
+        window.report([&window] { ui::showError(QStringLiteral("Error Adding Key!"), {}, &window); });
+    };
     callbacks.cancel = &window.cancelFlag();
     QString problem;
-    const FullTextResult result = rebuildTaskIndex(window.dataDirectory(), *window.Fts1, callbacks, &problem);
+    // The index's connection is opened, used and closed on this thread only.
+    core::TFts fts;
+    const FullTextResult result = rebuildTaskIndex(window.dataDirectory(), fts, callbacks, &problem);
     if (result == FullTextResult::Failed) {
-        ui::showError(QStringLiteral("FTS Indexing Failed") +
-                          (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem),
-                      {}, &window);
+        window.report([&window, problem] {
+            ui::showError(QStringLiteral("FTS Indexing Failed") +
+                              (problem.isEmpty() ? QString() : QStringLiteral("\n\n") + problem),
+                          {}, &window);
+        });
     }
     window.fullTextDone = result == FullTextResult::Done;
-    window.ProgAll->setProgress(window.ProgAll->maximum());
+    window.report([&window] { window.ProgAll->setProgress(window.ProgAll->maximum()); });
 }
 
 QString reindexSummary(const TfrmReIndex& window, bool cancelled) {
@@ -145,17 +165,27 @@ QString reindexSummary(const TfrmReIndex& window, bool cancelled) {
 void RunReindex(QWidget* owner) {
     auto window = std::make_unique<TfrmReIndex>(owner);
     window->show();
-    window->processEvents();
-    PackAndReindexAll(*window);
-    // After a cancel the full-text index is rebuilt only when the work orders were renumbered, so that
-    // its entries keep matching them; that rebuild can be cancelled again.
-    bool cancelled = window->cancelRequested();
-    if (!cancelled || window->tasksRenumbered) {
-        window->resetCancel();
-        window->btnCancel->setEnabled(true);
-        BuildFullTextIndex(*window);
-        cancelled = cancelled || window->cancelRequested();
-    }
+    bool cancelled = false;
+    TfrmReIndex& w = *window;
+    std::unique_ptr<QThread> work(QThread::create([&w, &cancelled] {
+        PackAndReindexAll(w);
+        // After a cancel the full-text index is rebuilt only when the work orders were renumbered, so
+        // that its entries keep matching them; that rebuild can be cancelled again.
+        cancelled = w.cancelRequested();
+        if (!cancelled || w.tasksRenumbered) {
+            w.resetCancel();
+            w.report([&w] { w.btnCancel->setEnabled(true); });
+            BuildFullTextIndex(w);
+            cancelled = cancelled || w.cancelRequested();
+        }
+    }));
+    // The window's thread waits here for the work's end, showing its reports meanwhile; the
+    // application-modal window keeps the user's input from every other window.
+    QEventLoop waiting;
+    QObject::connect(work.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    work->start();
+    waiting.exec();
+    work->wait();
     const QString summary = reindexSummary(*window, cancelled);
     if (cancelled)
         ui::showWarning(summary, {}, window.get());

@@ -3,10 +3,12 @@
 // main window calls RunReindex after it closed every window of its own and released the data modules;
 // every table is opened exclusively, so a table another user has open is skipped and named at the end.
 //
-// The work runs in the main thread and lets events be processed between records and whenever the
-// engine reports progress. The window is application-modal meanwhile, so nothing else of the program
-// can be started while tables are being rewritten; its Cancel button (or Escape) stops the work at the
-// next report, leaving every file whole.
+// The work runs on a thread of its own, which opens every table and the full-text index itself; the
+// window's thread only shows what the work reports, each report delivered to it and waited for, so
+// the window repaints and takes Cancel without any step of the work being entered again from its
+// events. The window is application-modal meanwhile, so nothing else of the program can be started
+// while tables are being rewritten; its Cancel button (or Escape) stops the work at the next report,
+// leaving every file whole.
 
 #include <QDialog>
 #include <QString>
@@ -18,9 +20,6 @@
 class QLabel;
 class QPushButton;
 
-namespace core {
-class TFts;
-}
 namespace ui {
 class TGauge;
 }
@@ -37,7 +36,6 @@ public:
     QLabel* lbl;            // the current step
     ui::TGauge* ProgIndex;  // the current engine operation, then the full-text rebuild
     QPushButton* btnCancel;
-    core::TFts* Fts1;
 
     const std::filesystem::path& dataDirectory() const { return directory_; }
     void setDataDirectory(const std::filesystem::path& directory) { directory_ = directory; }
@@ -52,10 +50,11 @@ public:
     bool tasksRenumbered = false;  // TASKS.DBF lost deleted records: its full-text entries must follow
     bool fullTextDone = false;
 
-    // Shows a step in `lbl` and lets the window repaint.
+    // Runs `show` on the window's thread and waits for it: how the work, on its own thread, shows
+    // what it does. Called on the window's thread, it runs `show` at once.
+    void report(const std::function<void()>& show);
+    // Shows a step in `lbl` (from any thread, as report does).
     void showStep(const QString& text);
-    // Lets pending events run (repaint, the Cancel button).
-    void processEvents();
 
 public slots:
     // Escape and Cancel ask the work to stop; the window itself stays until the work has stopped.
@@ -70,15 +69,19 @@ private:
     std::atomic<bool> cancel_{false};
 };
 
-// Packs every table of the list and writes its index anew.
+// Packs every table of the list and writes its index anew. Runs on the work's thread.
 void PackAndReindexAll(TfrmReIndex& window);
-// Rebuilds tasks.ia from TASKS.DBF; "FTS Indexing Failed" when it cannot.
+// Rebuilds tasks.ia from TASKS.DBF; "FTS Indexing Failed" when it cannot. Runs on the work's thread.
 void BuildFullTextIndex(TfrmReIndex& window);
 // The closing message of a run, from what the window gathered.
 QString reindexSummary(const TfrmReIndex& window, bool cancelled);
 
-// Creates the window, runs both steps, shows the closing message and frees the window.
+// Creates the window, runs both steps on a thread of their own while the window shows their
+// progress, shows the closing message and frees the window.
 void RunReindex(QWidget* owner);
+
+// For tests: called on the thread that does the work, with each step it shows.
+inline std::function<void(const QString& step)> reindexStepHook;
 
 // What vkwin registers as the main window's reindex command.
 std::function<void(QWidget* owner)> reindexCommand();

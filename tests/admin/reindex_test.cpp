@@ -7,14 +7,21 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <set>
 
 #include "admin/frm_reindex.h"
@@ -311,6 +318,61 @@ TEST_F(Reindex, WorkOrdersInUseKeepTheirFullTextIndex) {
     holder.release();
     expectUntouched("TASKS");
     EXPECT_EQ(fileBytes(taskIndex().path), index);
+}
+
+// The work runs on a thread of its own: held there at the full-text rebuild, it leaves the window's
+// thread free to take events, and keys typed at another window of the program reach nothing while
+// the application-modal window is up.
+TEST_F(Reindex, TheWorkRunsOffTheWindowsThreadAndOtherWindowsTakeNoKeys) {
+    QLineEdit other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    QTest::keyClick(other.windowHandle(), Qt::Key_A);
+    ASSERT_EQ(other.text(), QStringLiteral("a"));  // keys reach it while nothing modal is up
+    other.clear();
+
+    std::mutex mutex;
+    std::condition_variable wake;
+    bool held = false, go = false;
+    std::atomic<int> steps{0}, onWindowThread{0};
+    admin::reindexStepHook = [&](const QString& step) {
+        ++steps;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++onWindowThread;
+        if (step.startsWith(QStringLiteral("Building Fast Text Index"))) {
+            std::unique_lock lock(mutex);
+            held = true;
+            wake.wait_for(lock, std::chrono::seconds(10), [&] { return go; });
+        }
+    };
+    bool typed = false;
+    QTimer poke;
+    poke.setInterval(10);
+    QObject::connect(&poke, &QTimer::timeout, [&] {
+        {
+            std::lock_guard lock(mutex);
+            if (!held || typed)
+                return;
+        }
+        typed = true;
+        for (const Qt::Key key : {Qt::Key_X, Qt::Key_Y, Qt::Key_Return})
+            QTest::keyClick(other.windowHandle(), key);
+        std::lock_guard lock(mutex);
+        go = true;
+        wake.notify_all();
+    });
+    poke.start();
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("Operation Completed"));
+    admin::RunReindex(nullptr);
+    admin::reindexStepHook = nullptr;
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_TRUE(typed) << "the window's thread took no events while the work was held";
+    EXPECT_GT(steps.load(), 50);
+    EXPECT_EQ(onWindowThread.load(), 0);
+    EXPECT_EQ(other.text(), QString()) << other.text().toStdString();
+    EXPECT_EQ(taskIndex().entries, int(stateOf(dir_, "TASKS").records));
 }
 
 // Cancel stops the work at the engine's next report. Whatever the moment, every table is either as it
