@@ -1,5 +1,6 @@
 // The index set on a table of 1,000,000 records: building a tag against computing the same keys through
-// the expression and sorting them in memory, and appending with three tags kept against none.
+// the expression and sorting them in memory, appending with three tags kept against none, and seeks on
+// the table opened shared.
 // VK_BENCH_RECORDS changes the table size (for profiling on a smaller table).
 
 #include <benchmark/benchmark.h>
@@ -209,6 +210,40 @@ void BM_AppendSideBySide(benchmark::State& state) {
     fs::remove(benchDir() / "SIDE3.CDX");
 }
 
+// Seeks of random names on the NAME tag of the table opened shared, as a user's look-ups go: each seek
+// must see what other users changed since the one before, which costs the index lock, or a look at the
+// file's length and change counter where the pages held still answer. With the index lock taken per
+// seek and the read calls made (the record of each key found is read for its deleted mark).
+void BM_SharedSeeks(benchmark::State& state) {
+    const fs::path path = benchDir() / "SEEKS.DBF";
+    fs::copy_file(bigTable(), path, fs::copy_options::overwrite_existing);
+    {
+        auto t = Table::open(path.string(), OpenOptions{.exclusive = true});
+        CdxIndexSet::createIndex(*t, {{"NAME", "UPPER(NAME)", "", false, false}});
+    }
+    auto t = Table::open(path.string());
+    auto& set = dynamic_cast<CdxIndexSet&>(*t->indexSet());
+    const char* names[] = {"smith", "jones", "ann", "mary", "bob", "o'brien", "lee", "garcia"};
+    std::mt19937 rng(7);
+    char name[32];
+    uint64_t found = 0;
+    const uint64_t locks = set.index().file().locksTaken;
+    const IoCalls before = ioCalls();
+    for (auto _ : state) {
+        std::snprintf(name, sizeof name, "%s %u", names[rng() % 8], unsigned(rng() % 100000));
+        found += set.seek("NAME", Value::string(name)) != 0;
+    }
+    const IoCalls after = ioCalls();
+    const double n = double(state.iterations());
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    state.counters["found_pct"] = 100.0 * double(found) / n;
+    state.counters["locks_per_seek"] = double(set.index().file().locksTaken - locks) / n;
+    state.counters["reads_per_seek"] = double(after.reads - before.reads) / n;
+    t.reset();
+    fs::remove(path);
+    fs::remove(benchDir() / "SEEKS.CDX");
+}
+
 }  // namespace
 
 BENCHMARK(BM_KeysThroughExpressionAndSort)->Unit(benchmark::kMillisecond)->Iterations(2);
@@ -229,6 +264,8 @@ BENCHMARK(BM_AppendSideBySide)
     ->Arg(1)
     ->Iterations(20000)
     ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_SharedSeeks)->Iterations(100000)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);

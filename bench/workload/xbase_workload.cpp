@@ -201,14 +201,19 @@ uint64_t seeks(const fs::path& path, const std::vector<std::string>& args, doubl
     if (!set || !set->hasTag("CUSTOMER"))
         throw std::runtime_error("the table has no CUSTOMER tag: run build-tags first");
     std::mt19937 rng(37);
-    std::vector<Value> wanted;
-    wanted.reserve(k);
-    for (uint32_t i = 0; i < k; ++i)
-        wanted.push_back(Value::string(customerName(rng)));
+    // The names side by side in one buffer: a hundred thousand values of their own would cost the
+    // process more memory than the index it searches.
+    std::string names;
+    std::vector<uint32_t> ends;
+    ends.reserve(k);
+    for (uint32_t i = 0; i < k; ++i) {
+        names += customerName(rng);
+        ends.push_back(uint32_t(names.size()));
+    }
     uint64_t found = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (const Value& v : wanted)
-        found += set->seek("CUSTOMER", v) != 0;
+    for (uint32_t i = 0, from = 0; i < k; from = ends[i++])
+        found += set->seek("CUSTOMER", Value::string(std::string_view(names).substr(from, ends[i] - from))) != 0;
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("found=%llu\n", static_cast<unsigned long long>(found));
     return k;

@@ -756,9 +756,14 @@ bool CdxIndexSet::hasTag(std::string_view name) const {
 }
 
 CdxIndexSet::TagState& CdxIndexSet::state(std::string_view name) {
-    std::string wanted = cdx::upperAscii(name);
+    // Without regard to case, and without copies: every seek names its tag.
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    auto same = [&](const std::string& held) {
+        return held.size() == name.size() && std::equal(held.begin(), held.end(), name.begin(),
+                                                        [&](char a, char b) { return upper(a) == upper(b); });
+    };
     for (auto& t : tags_)
-        if (cdx::upperAscii(t->tag->name()) == wanted)
+        if (same(t->tag->name()))
             return *t;
     throw IndexError(path(), std::string(name), "the index has no such tag");
 }
@@ -795,7 +800,8 @@ std::string CdxIndexSet::seekKey(std::string_view tag, const Value& value) {
         // Put the value in the field the key reads and let the tag's own expression make the key, so
         // that a seek for "bob" on UPPER(LOGIN) looks for "BOB".
         const auto& f = fields[size_t(t.soleField)];
-        std::vector<char> record(table_.header().recordLength, ' ');
+        std::vector<char>& record = keyRecord_;
+        record.assign(table_.header().recordLength, ' ');
         const std::string& s = value.asString();
         std::copy_n(s.begin(), std::min<size_t>(s.size(), size_t(f.width)), record.begin() + f.offset);
         return encodeKey(t.key.evaluate(RecordView{record, 0}), t.keyLen());
@@ -849,7 +855,7 @@ uint32_t CdxIndexSet::seekIn(TagState& t, const std::string& key, bool nearest) 
 }
 
 uint32_t CdxIndexSet::seekFrom(TagState& t, const std::string& key, bool nearest) {
-    Position p;
+    Position& p = seekPosition_;  // every field the seek needs it sets; its key keeps its memory
     const bool desc = t.descending();
     bool ok = desc ? t.tag->seekLE(key, kLastRec, p) : t.tag->seekGE(key, 0, p);
     for (; ok; ok = desc ? t.tag->prior(p) : t.tag->next(p)) {

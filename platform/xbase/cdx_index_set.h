@@ -160,7 +160,9 @@ private:
     // (or before anything reads the tags), which saves a remove and an insert per tag.
     uint32_t pendingRec_ = 0;
     std::vector<char> pendingRecord_;
-    std::vector<char> record_;  // read for a visibility test
+    std::vector<char> record_;     // read for a visibility test
+    std::vector<char> keyRecord_;  // where a seek key is made
+    cdx::Position seekPosition_;
 };
 
 }  // namespace xbase
