@@ -330,13 +330,21 @@ bool CdxFile::counterStands() {
 const uint8_t* CdxFile::copyUnlocked(uint32_t offset) {
     if (offset % kPageSize != 0 || offset < kPageSize || uint64_t(offset) + kPageSize > fileBytes_)
         throw NotHeld{};  // the locked way names the damage
-    PageMap::Page& p = pages_.get(offset);
-    if (::pread(fd_, p.data(), kPageSize, offset) != ssize_t(kPageSize) || !counterStands()) {
-        pages_.erase(offset);
+    // The pages around it come in the same call: a tag's pages lie side by side as its build wrote
+    // them, and the next seeks ask for them.
+    constexpr uint32_t kRun = 8;
+    const uint32_t first = std::max<uint32_t>(offset / (kRun * kPageSize) * (kRun * kPageSize), kPageSize);
+    const uint32_t end =
+        uint32_t(std::min<uint64_t>(uint64_t(first) + kRun * kPageSize, fileBytes_ / kPageSize * kPageSize));
+    alignas(64) static thread_local uint8_t run[kRun * kPageSize];
+    const ssize_t want = ssize_t(end - first);
+    if (::pread(fd_, run, size_t(want), first) != want || !counterStands())
         throw NotHeld{};
-    }
     ++diskReads;
-    return p.data();
+    for (uint32_t at = first; at < end; at += kPageSize)
+        if (!pages_.find(at))
+            std::memcpy(pages_.get(at).data(), run + (at - first), kPageSize);
+    return pages_.find(offset)->data();
 }
 
 void CdxFile::announceChange() {
