@@ -276,8 +276,8 @@ private:
     std::optional<QByteArray> pending_;
 };
 
-// An empty table that every program table (FI.DBF) or list of identified programs (SWAUDIT.DBF)
-// starts as: read at the first program list of a merge, then written from memory for each.
+// The empty table FI.DBF that every program table starts as: read at the first program list of a
+// merge, then written from memory for each.
 class WorkTemplate {
 public:
     explicit WorkTemplate(const data::TTable* table) : table_(table) {}
@@ -303,31 +303,30 @@ private:
     unsigned mode_ = 0;
 };
 
-struct WorkTemplates {
-    WorkTemplate programTable, identified;
-};
+// The programs a workstation's list names that the identification list knows: program and company,
+// in the list's order, duplicates included.
+using IdentifiedPrograms = std::vector<std::pair<QString, QString>>;
 
-// FI<n>.txt becomes the program table FI<n>.dbf and the identified programs SW<n>.dbf. Both are built
-// under other names and renamed into place; the list is deleted only after that.
-void loadProgramList(TfrmMerge& form, int n, const Identification& identification, WorkTemplates& templates) {
+// FI<n>.txt becomes the program table FI<n>.dbf, built under another name and renamed into place, and
+// the programs it identifies are handed to the software step in memory. The list itself is deleted
+// only once the items follow it, so a merge that stops before reads it again. Nothing when there is
+// no list or it cannot be read.
+std::optional<IdentifiedPrograms> loadProgramList(TfrmMerge& form, const QString& listName, int n,
+                                                  const Identification& identification,
+                                                  WorkTemplate& programTable) {
     const AuditFolder& folder = form.folder();
-    const QString listName = folder.entryName(QStringLiteral("FI%1.txt").arg(n));
-    if (listName.isEmpty())
-        return;
     const QString fiName = QStringLiteral("FI%1.dbf").arg(n);
-    const QString swName = QStringLiteral("SW%1.dbf").arg(n);
     const QString fiWork = QStringLiteral("~merge-") + fiName;
-    const QString swWork = QStringLiteral("~merge-") + swName;
-    templates.programTable.writeTo(folder, fiWork);
-    templates.identified.writeTo(folder, swWork);
+    programTable.writeTo(folder, fiWork);
+    IdentifiedPrograms programs;
     {
-        // The work files are this merge's own under names no one else uses: shared opens, which
-        // need no look-up of companion files beside them.
+        // The work file is this merge's own under a name no one else uses: a shared open, which
+        // needs no look-up of companion files beside it.
         auto fi = xbase::Table::open(folder.filePath(fiWork).toStdString(), {false, false});
         QFile list(folder.filePath(listName));
         if (!list.open(QIODevice::ReadOnly)) {
             form.problems << QStringLiteral("%1: %2").arg(listName, list.errorString());
-            return;
+            return std::nullopt;
         }
         const std::size_t length = fi->header().recordLength;
         ProgramLines lines([&](const QByteArray& line) {
@@ -343,12 +342,9 @@ void loadProgramList(TfrmMerge& form, int n, const Identification& identificatio
                   [&](const QByteArray& line) { lines.add(line); });
         lines.flush();
 
-        auto sw = xbase::Table::open(folder.filePath(swWork).toStdString(), {false, false});
         const data::CodePage fiPage = data::codePageFromMark(fi->header().codePage);
-        const data::CodePage swPage = data::codePageFromMark(sw->header().codePage);
         const int fileField = fi->requireField("FILE");
         const int sizeField = fi->requireField("SIZE");
-        const char* const copied[] = {"FILE", "PROGRAM", "COMPANY"};
         for (fi->top(); !fi->eof(); fi->skip()) {
             const QString file = data::decodeText(fi->getString(fileField), fiPage).trimmed().toUpper();
             const QString size = data::decodeText(fi->getString(sizeField), fiPage).trimmed();
@@ -357,22 +353,43 @@ void loadProgramList(TfrmMerge& form, int n, const Identification& identificatio
                 found = identification.byKey.constFind(file + QStringLiteral("0"));
             if (found == identification.byKey.constEnd() || !form.tblProgram->gotoRecord(found.value()))
                 continue;
-            sw->appendBlank();
-            for (const char* name : copied) {
-                const QByteArray bytes = data::encodeText(stringOf(form.tblProgram, name), swPage);
-                sw->putString(sw->requireField(name), std::string_view(bytes.constData(), bytes.size()));
-            }
-            sw->flush();
+            programs.emplace_back(stringOf(form.tblProgram, "PROGRAM"), stringOf(form.tblProgram, "COMPANY"));
         }
-        sw->close();
         fi->close();
     }
-    if (!folder.moveOver(fiWork, fiName) || !folder.moveOver(swWork, swName))
-        throw std::runtime_error(QStringLiteral("Cannot put %1 and %2 in place in %3")
-                                     .arg(fiName, swName, folder.path())
+    if (!folder.moveOver(fiWork, fiName))
+        throw std::runtime_error(QStringLiteral("Cannot put %1 in place in %2")
+                                     .arg(fiName, folder.path())
                                      .toLocal8Bit()
                                      .toStdString());
-    folder.remove(listName);
+    return programs;
+}
+
+// The identified programs of SW<n>.dbf, as the audit disk leaves them; nothing, with the reason kept,
+// when the file cannot be read.
+std::optional<IdentifiedPrograms> readIdentifiedPrograms(TfrmMerge& form, const QString& name) {
+    data::TTable* found = form.tblDataSw;
+    found->close();
+    found->setDatabaseName(form.folder().path());
+    found->setTableName(name);
+    found->setReadOnly(true);
+    IdentifiedPrograms programs;
+    try {
+        found->open();
+        if (!found->findField(QStringLiteral("PROGRAM"))) {
+            found->close();
+            form.problems << QStringLiteral("%1: it names no programs").arg(name);
+            return std::nullopt;
+        }
+        for (found->first(); !found->eof(); found->next())
+            programs.emplace_back(stringOf(found, "PROGRAM"), stringOf(found, "COMPANY"));
+        found->close();
+    } catch (const std::exception& e) {
+        found->close();
+        form.problems << QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(e.what()));
+        return std::nullopt;
+    }
+    return programs;
 }
 
 struct Item {
@@ -382,32 +399,9 @@ struct Item {
     bool addedByAudit;
 };
 
-void mergeSoftware(TfrmMerge& form, int n) {
-    const QString name = form.folder().entryName(QStringLiteral("SW%1.dbf").arg(n));
-    if (name.isEmpty())
-        return;
-    data::TTable* found = form.tblDataSw;
-    found->close();
-    found->setDatabaseName(form.folder().path());
-    found->setTableName(name);
-    found->setReadOnly(true);
-    std::vector<std::pair<QString, QString>> programs;  // program, company
-    try {
-        found->open();
-        if (!found->findField(QStringLiteral("PROGRAM"))) {
-            found->close();
-            form.problems << QStringLiteral("%1: it names no programs").arg(name);
-            return;
-        }
-        for (found->first(); !found->eof(); found->next())
-            programs.emplace_back(stringOf(found, "PROGRAM"), stringOf(found, "COMPANY"));
-        found->close();
-    } catch (const std::exception& e) {
-        found->close();
-        form.problems << QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(e.what()));
-        return;
-    }
-
+// The workstation's items follow its identified programs: programs it lacks become items, and
+// software items no longer found are recorded (and taken away when an earlier merge added them).
+void mergeSoftware(TfrmMerge& form, int n, const IdentifiedPrograms& programs) {
     data::TTable* items = form.tblItem;
     items->setQuery(itemsOfWorkStation(n));
     std::vector<Item> present;
@@ -450,7 +444,30 @@ void mergeSoftware(TfrmMerge& form, int n) {
         appendAuditRow(form, n, kSoftware, item.product, kNone, form.stampDate, form.stampTime);
     }
     items->setQuery({});
-    form.folder().remove(name);
+}
+
+// The program list and the identified programs: a list the agent left is loaded and its programs
+// compared with the items; identified programs the audit disk left are compared when there is no
+// list (a list supersedes them). Each file is deleted once the items follow it.
+void mergeProgramsFound(TfrmMerge& form, int n, const Identification& identification,
+                        WorkTemplate& programTable) {
+    const AuditFolder& folder = form.folder();
+    const QString listName = folder.entryName(QStringLiteral("FI%1.txt").arg(n));
+    const QString identifiedName = folder.entryName(QStringLiteral("SW%1.dbf").arg(n));
+    if (!listName.isEmpty()) {
+        if (const auto programs = loadProgramList(form, listName, n, identification, programTable)) {
+            mergeSoftware(form, n, *programs);
+            folder.remove(QStringLiteral("SW%1.dbf").arg(n));  // a link left there goes as well
+            folder.remove(listName);
+            return;
+        }
+    }
+    if (!identifiedName.isEmpty()) {
+        if (const auto programs = readIdentifiedPrograms(form, identifiedName)) {
+            mergeSoftware(form, n, *programs);
+            folder.remove(identifiedName);
+        }
+    }
 }
 
 // The stamps start from when this workstation's results were written (the hardware result's own date
@@ -522,7 +539,7 @@ void MergeWorkstationAudits(TfrmMerge& form) {
     data::TTable* ws = form.tblWorkStat;
     ws->setIndexName(QStringLiteral("WS_NUM"));
     const Identification identification = loadIdentification(form.tblProgram);
-    WorkTemplates templates{WorkTemplate(form.tblFI), WorkTemplate(form.tblSWAudit)};
+    WorkTemplate programTable(form.tblFI);
     // Only the workstations with results are visited: a merge costs what the results bring, not the
     // size of the site. Results of a number that no workstation has stay where they are.
     const std::vector<int> numbers = numbersWithResults(form.folder());
@@ -535,8 +552,7 @@ void MergeWorkstationAudits(TfrmMerge& form) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         stampWithResultTime(form, n);
         mergeHardware(form, n);
-        loadProgramList(form, n, identification, templates);
-        mergeSoftware(form, n);
+        mergeProgramsFound(form, n, identification, programTable);
     }
     for (const char* stray : {"DEVPROBE.dbf", "SWAUDIT.dbf", "test.txt"})
         form.folder().remove(QString::fromLatin1(stray));

@@ -467,6 +467,7 @@ TEST_F(AuditMerge, HostileResultsAreLeftAloneAndNamed) {
     ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
     EXPECT_EQ(outside.readAll(), QByteArray("keep me"));
     EXPECT_TRUE(QFileInfo(dataFile(QStringLiteral("FI21.dbf"))).isFile());
+    EXPECT_FALSE(QFileInfo(dataFile(QStringLiteral("SW21.dbf"))).isSymLink());
 }
 
 TEST_F(AuditMerge, EachWorkstationsSoftwareRowsCarryItsOwnAuditTime) {
