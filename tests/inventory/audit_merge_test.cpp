@@ -26,6 +26,7 @@
 #include "platform/data/short_date.h"
 #include "platform/data/table.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_internals.h"
 #include "tests/inventory/inv_fixture.h"
 #include "tests/support/lock_holder_process.h"
 #include "tests/support/scripted_messages.h"
@@ -420,8 +421,8 @@ TEST_F(AuditMerge, AMergeThatStoppedHalfWayCanRunAgain) {
 
 TEST_F(AuditMerge, HostileResultsAreLeftAloneAndNamed) {
     // A damaged table, a value of the wrong kind, and links where the program table is built and where
-    // the identified programs are written: none of them changes anything. Fields a result may not set (the number, the name) or
-    // that no workstation has are passed over, and the rest of that result merges.
+    // the identified programs are written: none of them changes anything. Fields a result may not set (the
+    // number, the name) or that no workstation has are passed over, and the rest of that result merges.
     text(QStringLiteral("HW17.dbf"), QByteArray("\x30 not a table at all", 20));
     xbase::TableSpec renumbering = core::tableSpec("DEVPROBE.DBF");
     renumbering.fields.push_back({"WS_NUM", 'N', 6, 0});
@@ -594,6 +595,51 @@ TEST_F(AuditMerge, TheDataFolderIsListedOncePerMergeWhateverTheSiteAndResults) {
                   results == 2 ? 2 : 40);  // 100 and 107 have theirs already
     }
     EXPECT_EQ(syncsPerMerge.front(), syncsPerMerge.back());
+}
+
+// A result costs the merge what it brings, not what the inventory holds: ten results read as many
+// records on a site with ten times the items as they did before.
+TEST_F(AuditMerge, AResultReadsAsManyRecordsWhateverTheNumberOfItems) {
+    std::vector<Row> site;
+    for (int n = 100; n < 120; ++n)
+        site.push_back({{"WS_NUM", QString::number(n)}, {"NAME", QStringLiteral("Desk %1").arg(n)}});
+    add(QStringLiteral("WORKSTAT.DBF"), site);
+    add(QStringLiteral("PROGRAM.DBF"),
+        {{{"FILE", "ONE.EXE"}, {"SIZE", "1"}, {"KEY", "ONE.EXE1"}, {"PROGRAM", "One"}, {"COMPANY", "Maker"}},
+         {{"FILE", "TWO.EXE"},
+          {"SIZE", "2"},
+          {"KEY", "TWO.EXE2"},
+          {"PROGRAM", "Two"},
+          {"COMPANY", "Maker"}}});
+    // Items of other workstations, which the merge has no business reading.
+    auto items = [&](int count) {
+        std::vector<Row> rows;
+        for (int k = 0; k < count; ++k)
+            rows.push_back({{"WS_NUM", QString::number(1 + k % 50)},
+                            {"TYPE", k % 2 ? "SOFTWARE" : "Monitor"},
+                            {"PRODUCT", QStringLiteral("Thing %1").arg(k)}});
+        add(QStringLiteral("ITEM.DBF"), rows);
+    };
+    std::vector<uint64_t> reads;
+    for (const int first : {100, 110}) {
+        SCOPED_TRACE(first);
+        items(first == 100 ? 400 : 4000);  // about ten times the items the second time
+        for (int n = first; n < first + 10; ++n) {
+            result(QStringLiteral("HW%1.dbf").arg(n), {{"CPU", "486"}});
+            text(QStringLiteral("FI%1.txt").arg(n),
+                 programList({{"ONE.EXE", 1, "C:\\"}, {"TWO.EXE", 2, "C:\\"}}));
+        }
+        const uint64_t before = xbase::TableInternals::recordsRead();
+        merge();
+        reads.push_back(xbase::TableInternals::recordsRead() - before);
+        EXPECT_EQ(rows(QStringLiteral("ITEM.DBF"), {"WS_NUM"},
+                       QStringLiteral("SER_NUM = \"NEW PROGRAM\" .AND. WS_NUM >= %1 .AND. WS_NUM < %2")
+                           .arg(first)
+                           .arg(first + 10))
+                      .size(),
+                  20);
+    }
+    EXPECT_EQ(reads.front(), reads.back());
 }
 
 }  // namespace
