@@ -50,7 +50,7 @@ public:
 
     // Only number and date keys order as the report orders values; a text key orders by the bytes of
     // the table's code page.
-    bool restart(int fieldIndex, bool descending) override {
+    bool restart(int fieldIndex, bool descending, const KeyRange& range) override {
         auto* set = dynamic_cast<xbase::CdxIndexSet*>(table_->indexSet());
         std::string tag;
         bool backward = false;
@@ -73,6 +73,8 @@ public:
         try {
             if (set)
                 set->setOrder(tag);
+            if (!tag.empty())
+                set->setRange(keyOf(range.low), keyOf(range.high));
         } catch (const xbase::Error&) {
             return false;
         }
@@ -124,6 +126,18 @@ public:
     }
 
 private:
+    // A bound as the engine builds seek keys from it; none for a value that cannot bound a number or
+    // date key.
+    static std::optional<xbase::Value> keyOf(const std::optional<Value>& bound) {
+        if (bound && bound->type == ValueType::Number)
+            return xbase::Value::number(bound->number);
+        if (bound && bound->type == ValueType::Date && bound->date.isValid())
+            if (const auto d =
+                    xbase::Date::fromYmd(bound->date.year(), bound->date.month(), bound->date.day()))
+                return xbase::Value::date(*d);
+        return std::nullopt;
+    }
+
     std::unique_ptr<xbase::Table> table_;
     std::vector<FieldInfo> fields_;
     bool started_ = false;

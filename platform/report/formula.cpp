@@ -744,6 +744,28 @@ bool collectOutcomes(const Node& n, std::vector<Value>& out) {
     return n.kind == Node::Kind::If && collectOutcomes(*n.args[1], out) && collectOutcomes(*n.args[2], out);
 }
 
+std::optional<std::pair<Value, Value>> boundsIn(const Node& n, int slot) {
+    const auto isField = [&](const Node& a) { return a.kind == Node::Kind::Field && a.slot == slot; };
+    const auto isBound = [](const Node& a) {
+        return a.kind == Node::Kind::Literal &&
+               (a.literal.type == ValueType::Number ||
+                (a.literal.type == ValueType::Date && a.literal.date.isValid()));
+    };
+    if (n.kind == Node::Kind::In && isField(*n.args[0]) && isBound(*n.args[1]) && isBound(*n.args[2]) &&
+        n.args[1]->literal.type == n.args[2]->literal.type)
+        return std::make_pair(n.args[1]->literal, n.args[2]->literal);
+    if (n.kind == Node::Kind::Binary && n.op == Op::Eq)
+        for (size_t k : {0u, 1u})
+            if (isField(*n.args[k]) && isBound(*n.args[1 - k]))
+                return std::make_pair(n.args[1 - k]->literal, n.args[1 - k]->literal);
+    if (n.kind == Node::Kind::Binary && n.op == Op::And) {
+        if (auto bounds = boundsIn(*n.args[0], slot))
+            return bounds;
+        return boundsIn(*n.args[1], slot);
+    }
+    return std::nullopt;
+}
+
 void collect(const Node& n, Node::Kind kind, std::vector<int>& out) {
     if (n.kind == kind)
         out.push_back(n.slot);
@@ -796,6 +818,10 @@ std::optional<int> Formula::bareField() const {
     if (root_ && root_->kind == Node::Kind::Field)
         return root_->slot;
     return std::nullopt;
+}
+
+std::optional<std::pair<Value, Value>> Formula::boundsOf(int slot) const {
+    return root_ ? boundsIn(*root_, slot) : std::nullopt;
 }
 
 std::optional<std::vector<Value>> Formula::outcomes() const {

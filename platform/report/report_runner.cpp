@@ -249,8 +249,8 @@ struct SortedRows {
 };
 
 // Reading in index order is given up: the walk disagreed with the report's order, the index could
-// not be read, every row is wanted (reading the table whole and sorting is then quicker), or the
-// walk went on too long. The report reads its rows again and sorts them itself.
+// not be read, or the walk went on too long (reading the table whole and sorting is then quicker).
+// The report reads its rows again and sorts them itself.
 struct SortInstead {};
 
 // The report's rows between their reading and their layout, in report order. Where every table can
@@ -352,10 +352,11 @@ public:
                 finish();
         return i < size();
     }
-    // Every row: throws SortInstead while rows are still to come from a walk.
+    // Every row, read to the end.
     size_t total() {
-        if (feed_)
-            throw SortInstead{};
+        while (feed_)
+            if (!feed_())
+                finish();
         return size();
     }
 
@@ -536,6 +537,9 @@ public:
         join(row, 1);
         out_ = nullptr;
     }
+
+    // The selections tested on a record of the first table before the rest of it is read.
+    const std::vector<const Formula*>& earlySelections() const { return early_; }
 
     std::vector<Formula> groupKeys, sortKeys;
     bool linkedSeekable = true;
@@ -750,6 +754,18 @@ public:
             walkField = s.field;
             walkDescending = components[k].descending;
             feed->runKeyParts_ = k + 1;
+            // A selection that bounds the walked field (a date range, one number) leaves the walk
+            // within those keys.
+            for (const Formula* f : maker.earlySelections()) {
+                const auto bounds = f->boundsOf(*slot);
+                if (!bounds || bounds->first.type != type || bounds->second.type != type)
+                    continue;
+                KeyRange& range = feed->walkRange_;
+                if (!range.low || compareForSort(bounds->first, *range.low) > 0)
+                    range.low = bounds->first;
+                if (!range.high || compareForSort(bounds->second, *range.high) < 0)
+                    range.high = bounds->second;
+            }
         }
         for (const Formula* f : feed->choices_) {
             const std::set<int> used = c.slotsOf(*f);
@@ -760,7 +776,7 @@ public:
         } catch (const Error&) {
             return nullptr;
         }
-        if (!feed->walk_->restart(walkField, walkDescending))
+        if (!feed->walk_->restart(walkField, walkDescending, feed->walkRange_))
             return nullptr;
         feed->walkField_ = walkField;
         feed->walkDescending_ = walkDescending;
@@ -773,7 +789,7 @@ public:
         while (part_ < parts_.size()) {
             if (!started_) {
                 started_ = true;
-                if (part_ > 0 && !walk_->restart(walkField_, walkDescending_))
+                if (part_ > 0 && !walk_->restart(walkField_, walkDescending_, walkRange_))
                     throw SortInstead{};
             }
             bool more = false;
@@ -873,6 +889,7 @@ private:
     std::unique_ptr<TableReader> walk_;
     int walkField_ = -1;
     bool walkDescending_ = false;
+    KeyRange walkRange_;
     std::vector<const Formula*> choices_;
     std::vector<bool> choiceDescending_;
     std::set<int> choiceSlots_;

@@ -48,9 +48,9 @@ PageModel runReport(const ReportDefinition& definition, RowSource& source, const
 // status), then at most a number or date field of the first table that an index of the table has
 // for its key, then anything, the rows are read through that index as the passes reach them: the
 // first page costs the records of its own rows, however long the report. Otherwise every record is
-// read and the rows sorted at opening; so too, at that moment, once every row is wanted (the count,
-// printing, a total over the report) or the walk has gone on long. Either way the pages are the
-// same. A pass throws Error when a table fails to read, and Cancelled when the run's cancel flag is
+// read and the rows sorted at opening; so too, at that moment, once the walk has gone on long
+// (beyond a selection's range of keys, a walk rarely serves more than the first pages). Either way
+// the pages are the same. A pass throws Error when a table fails to read, and Cancelled when the run's cancel flag is
 // raised.
 class ReportPages : public PageSource {
 public:

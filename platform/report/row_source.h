@@ -5,6 +5,7 @@
 #include <QString>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "platform/report/value.h"
@@ -19,6 +20,11 @@ struct FieldInfo {
 };
 
 ValueType valueTypeOf(char fieldType);
+
+// Inclusive bounds of an index walk's key; a bound left out leaves that end open.
+struct KeyRange {
+    std::optional<Value> low, high;
+};
 
 class TableReader {
 public:
@@ -38,12 +44,14 @@ public:
 
     // Makes next() start again from the first record: in the order of an index of the table whose key
     // is field `fieldIndex` alone (ascending, or descending with `descending`; records of one key in
-    // any order), or in record order when `fieldIndex` is -1. False, with the reader left as it was,
-    // when the table has no such index or the reader cannot start again; the report then reads every
-    // record once and sorts the rows itself.
-    virtual bool restart(int fieldIndex = -1, bool descending = false) {
+    // any order), or in record order when `fieldIndex` is -1. In an index order, records whose key
+    // lies outside `range` may be passed over (the report tests its selections on every record it
+    // reads anyway). False, with the reader left as it was, when the table has no such index or the
+    // reader cannot start again; the report then reads every record once and sorts the rows itself.
+    virtual bool restart(int fieldIndex = -1, bool descending = false, const KeyRange& range = {}) {
         (void)fieldIndex;
         (void)descending;
+        (void)range;
         return false;
     }
 

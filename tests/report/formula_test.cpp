@@ -206,3 +206,44 @@ TEST(FormulaLiteral, EveryKindOfValueReadsBackAsItself) {
     EXPECT_THROW(formulaLiteral(Value::ofNumber(std::numeric_limits<double>::infinity())),
                  std::invalid_argument);
 }
+
+// The bounds a selection sets on a field let a report read only the keys between them from an index,
+// so a bound may never leave out a record the selection keeps: none from an or, a not, or a range of
+// anything but literals.
+TEST(Formula, BoundsOnAFieldAreThoseEveryKeptRecordHas) {
+    struct Case {
+        const char* formula;
+        std::optional<std::pair<double, double>> wo;  // bounds on {Tasks.WO_NUM}
+    };
+    const Case cases[] = {
+        {"{Tasks.WO_NUM} = 12", std::make_pair(12.0, 12.0)},
+        {"5 = {Tasks.WO_NUM}", std::make_pair(5.0, 5.0)},
+        {"{Tasks.WO_NUM} in 10 to 20", std::make_pair(10.0, 20.0)},
+        {"{Tasks.TASK} = \"x\" and {Tasks.WO_NUM} in 10 to 20", std::make_pair(10.0, 20.0)},
+        {"{Tasks.WO_NUM} = 1 or {Tasks.WO_NUM} = 5", std::nullopt},
+        {"not ({Tasks.WO_NUM} in 10 to 20)", std::nullopt},
+        {"{Tasks.WO_NUM} in 10 to {Purchase.TOTAL}", std::nullopt},
+        {"{Tasks.WO_NUM} <> 12", std::nullopt},
+        {"{Purchase.TOTAL} = 12", std::nullopt},
+        {"if {Tasks.WO_NUM} = 12 then True else False", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.formula);
+        FixtureScope scope = sampleRow();
+        const Formula f = Formula::compile(c.formula, scope);
+        const auto bounds = f.boundsOf(0);
+        ASSERT_EQ(bounds.has_value(), c.wo.has_value());
+        if (bounds) {
+            EXPECT_EQ(bounds->first.number, c.wo->first);
+            EXPECT_EQ(bounds->second.number, c.wo->second);
+        }
+    }
+    FixtureScope scope = sampleRow();
+    const auto dates =
+        Formula::compile("{Tasks.COMPLETED} in Date (1997, 1, 1) to Date (1997, 12, 31)", scope).boundsOf(1);
+    ASSERT_TRUE(dates);
+    EXPECT_EQ(dates->first.date, QDate(1997, 1, 1));
+    EXPECT_EQ(dates->second.date, QDate(1997, 12, 31));
+    EXPECT_FALSE(Formula::compile("{Tasks.COMPLETED} = Date (0, 0, 0)", scope).boundsOf(1))
+        << "the empty date selects nothing, and bounds nothing";
+}

@@ -70,6 +70,7 @@ public:
         return std::make_unique<Reader>(tables_.openTable(name), *this);
     }
     std::atomic<int> recordsRead{0};
+    std::atomic<int> recordsWalked{0};  // of them, steps of a walk
 
 private:
     class Reader : public TableReader {
@@ -80,6 +81,7 @@ private:
         bool next() override {
             const bool found = inner_->next();
             source_.recordsRead += found ? 1 : 0;
+            source_.recordsWalked += found ? 1 : 0;
             return found;
         }
         Value value(int index) override { return inner_->value(index); }
@@ -89,9 +91,9 @@ private:
             ++source_.recordsRead;
             inner_->seek(place);
         }
-        bool restart(int field, bool descending) override {
+        bool restart(int field, bool descending, const KeyRange& range) override {
             if (field < 0 || source_.indexes_ == Indexes::Used)
-                return inner_->restart(field, descending);
+                return inner_->restart(field, descending, range);
             return source_.indexes_ == Indexes::Lying && inner_->restart();
         }
 
@@ -150,12 +152,14 @@ protected:
 // Each report read in index order, page by page as a reader pages through it, against the same
 // report reading every record and sorting them: the same pages, item for item.
 TEST_F(OrderedReportTest, PagesReadInIndexOrderAreThePagesOfTheSortedRecords) {
-    writeTasks(dir.path(), 700);
+    const int orders = 700;
+    writeTasks(dir.path(), orders);
     struct Case {
         const char* name;
         ReportDefinition definition;
         RunOptions options;
         bool inOrder;
+        bool walkBounded = false;  // a selection bounds the walked field: few records are read
     };
     RunOptions oneOrder;
     oneOrder.selection = QStringLiteral("{Tasks.WO_NUM} = 1010");
@@ -165,8 +169,8 @@ TEST_F(OrderedReportTest, PagesReadInIndexOrderAreThePagesOfTheSortedRecords) {
     const Case cases[] = {
         {"status: open or closed, then by number", shipped("WOSTATUS.RPT"), {}, true},
         {"completed: by day, then by number", shipped("WOCOMPL.RPT"), {}, true},
-        {"completed in a range", shipped("WOCOMPL.RPT"), closedInRange, true},
-        {"one work order", shipped("WO.RPT"), oneOrder, true},
+        {"completed in a range", shipped("WOCOMPL.RPT"), closedInRange, true, true},
+        {"one work order", shipped("WO.RPT"), oneOrder, true, true},
         {"by technician: no index for it", shipped("WOASSIGN.RPT"), {}, false},
         {"priority first, numbers descending",
          edited("WOSTATUS.RPT", {{"\"descending\": false", "\"descending\": true"},
@@ -184,9 +188,9 @@ TEST_F(OrderedReportTest, PagesReadInIndexOrderAreThePagesOfTheSortedRecords) {
                        c.options)
                 ->allPages();
         const int count = int(sorted.pages.size());
-        auto pages = openReport(c.definition,
-                                std::make_unique<CountingSource>(dir.path(), CountingSource::Indexes::Used),
-                                c.options);
+        auto used = std::make_unique<CountingSource>(dir.path(), CountingSource::Indexes::Used);
+        CountingSource& orderedReads = *used;
+        auto pages = openReport(c.definition, std::move(used), c.options);
         EXPECT_EQ(pages->readsInOrder(), c.inOrder);
         int index = 0;
         for (; pages->hasPage(index); ++index) {
@@ -197,6 +201,9 @@ TEST_F(OrderedReportTest, PagesReadInIndexOrderAreThePagesOfTheSortedRecords) {
         }
         EXPECT_EQ(index, count);
         EXPECT_EQ(pages->knownPageCount(), count);
+        if (c.walkBounded) {
+            EXPECT_LT(orderedReads.recordsWalked * 3, orders) << "the walk kept to the selected keys";
+        }
     }
 }
 
@@ -284,8 +291,8 @@ TEST_F(OrderedReportTest, ClosingThePreviewStopsTheCount) {
                 Value value(int index) override { return inner->value(index); }
                 std::int64_t position() const override { return inner->position(); }
                 void seek(std::int64_t place) override { inner->seek(place); }
-                bool restart(int field, bool descending) override {
-                    return inner->restart(field, descending);
+                bool restart(int field, bool descending, const KeyRange& range) override {
+                    return inner->restart(field, descending, range);
                 }
             };
             auto reader = std::make_unique<Reader>();
