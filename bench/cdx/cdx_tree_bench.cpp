@@ -8,6 +8,7 @@
 #include <random>
 
 #include "platform/xbase/cdx_index.h"
+#include "platform/xbase/cdx_key_sorter.h"
 
 using namespace xbase::cdx;
 namespace fs = std::filesystem;
@@ -92,6 +93,25 @@ void BM_BuildTag(benchmark::State& state) {
     fs::remove(path);
 }
 
+// The keys of one tag through the bulk build's sorter, within a third of a build's 16 MB (the share of
+// one of three tags): sorted in runs on disk and merged as the tag is written. Arg: numeric keys.
+void BM_KeySorter(benchmark::State& state) {
+    const auto keys = computeKeys(state.range(0));
+    const int keyLen = int(keys.front().key.size());
+    for (auto _ : state) {
+        KeySorter sorter(keyLen, false, (size_t(16) << 20) / 3, fs::temp_directory_path());
+        for (const Entry& e : keys)
+            sorter.add(e.key, e.rec);
+        std::string_view key;
+        uint32_t rec = 0;
+        uint64_t sum = 0;
+        while (sorter.next(key, rec))
+            sum += rec;
+        benchmark::DoNotOptimize(sum);
+        state.counters["runs"] = double(sorter.runs());
+    }
+}
+
 // A seek from a cold cache reads one page per level; counted, not timed. Once through read calls
 // (each counted page is one read from the file), once with the file mapped, where a page is looked at
 // in place and the count also takes in the tag header's root pointer, read anew by each seek (a memory
@@ -148,6 +168,7 @@ void BM_SeekPagesPerLevel(benchmark::State& state) {
 
 BENCHMARK(BM_ComputeAndSortKeys)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_BuildTag)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KeySorter)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_SeekPagesPerLevel)
     ->ArgNames({"mapped"})
     ->Arg(0)

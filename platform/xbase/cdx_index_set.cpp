@@ -4,10 +4,12 @@
 #include <cctype>
 #include <charconv>
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <mutex>
 #include <set>
 #include <thread>
 #include <utility>
@@ -123,6 +125,10 @@ size_t buildMemoryBudget = size_t(16) << 20;
 // Threads that gather keys in a build of several tags; 0: as many as there are cores.
 unsigned buildThreads = 0;
 
+unsigned threadsForBuild() {
+    return std::max(1u, buildThreads ? buildThreads : std::thread::hardware_concurrency());
+}
+
 // What a build gathers for one tag.
 struct TagKeys {
     const Expression* key;
@@ -174,88 +180,250 @@ std::vector<std::vector<size_t>> shareOut(const std::vector<TagKeys>& tags, size
     return out;
 }
 
-// Reads the table once, in large pieces, and sorts each tag's keys (of every record, deleted ones too)
-// within the memory budget. `tick` is told the records read now and then and stops the reading by
-// returning false; then so does this.
-//
-// Several tags are shared out among threads when there are several cores, each thread taking whole
-// tags so that no expression or sorter is ever used by two threads: each reads the table on its own
-// (from the system's cache the reading is cheap beside the keys) and none waits for another until all
-// are done. Every tag comes out as one thread would gather it. The calling thread takes a share too, and
-// alone calls `tick` and `eachRecord`.
-bool gatherKeys(Table& table, const std::vector<TagKeys>& tags, uint32_t count, const fs::path& tempDir,
-                std::vector<std::unique_ptr<cdx::KeySorter>>& sorters,
-                const std::function<bool(uint32_t)>& tick,
-                const CdxIndexSet::RecordVisitor& eachRecord = {}) {
-    const size_t share = tags.empty() ? buildMemoryBudget : buildMemoryBudget / tags.size();
-    sorters.clear();
-    for (const auto& t : tags)
-        sorters.push_back(std::make_unique<cdx::KeySorter>(t.keyLen, t.unique, share, tempDir));
-    const unsigned threads = buildThreads ? buildThreads : std::thread::hardware_concurrency();
-    const size_t lanes = std::clamp<size_t>(threads, 1, std::max<size_t>(1, tags.size()));
-    const auto lanesTags = shareOut(tags, lanes);
-    std::atomic<bool> stop{false};
-    auto gather = [&](const std::vector<size_t>& mine, bool calling) {
-        const bool read =
-            TableInternals::scan(table, 1, count, [&](uint32_t recno, std::span<const char> record) {
-                if ((recno & 1023) == 0 &&
-                    (stop.load(std::memory_order_relaxed) || (calling && !tick(recno))))
+// Keys taken from `source` on a thread of their own and handed on a block at a time, so that the merge
+// of a tag's sorted runs goes on beside the writing of its pages. Only that thread touches `source`
+// until this is gone; a failure there comes out of next().
+class KeysReadAhead : public cdx::SortedKeys {
+public:
+    KeysReadAhead(cdx::SortedKeys& source, int keyLen)
+        : source_(source),
+          keyLen_(size_t(keyLen)),
+          stride_(size_t(keyLen) + sizeof(uint32_t)),
+          perBlock_(std::max<size_t>(1, kBlockBytes / stride_)),
+          blocks_(kBlocks) {
+        for (auto& b : blocks_)
+            b.bytes.resize(perBlock_ * stride_);
+        thread_ = std::thread([this] { produce(); });
+    }
+    ~KeysReadAhead() override {
+        {
+            std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        emptied_.notify_all();
+        thread_.join();
+    }
+    KeysReadAhead(const KeysReadAhead&) = delete;
+    KeysReadAhead& operator=(const KeysReadAhead&) = delete;
+
+    bool next(std::string_view& key, uint32_t& rec) override {
+        for (;;) {
+            if (holding_) {
+                const Block& b = blocks_[taken_ % kBlocks];
+                if (pos_ < b.count) {
+                    const char* r = b.bytes.data() + pos_ * stride_;
+                    key = std::string_view(r, keyLen_);
+                    std::memcpy(&rec, r + keyLen_, sizeof rec);
+                    ++pos_;
+                    return true;
+                }
+                if (b.last)
                     return false;
-                if (calling && eachRecord)
+                {
+                    std::lock_guard lock(mutex_);
+                    ++taken_;
+                }
+                emptied_.notify_one();
+                holding_ = false;
+                pos_ = 0;
+            }
+            std::unique_lock lock(mutex_);
+            filled_.wait(lock, [&] { return filledCount_ > taken_ || failure_; });
+            if (filledCount_ <= taken_)
+                std::rethrow_exception(failure_);
+            holding_ = true;
+        }
+    }
+
+private:
+    static constexpr size_t kBlocks = 4;
+    static constexpr size_t kBlockBytes = 128 * 1024;
+    struct Block {
+        std::vector<char> bytes;
+        size_t count = 0;
+        bool last = false;  // the source has no more after this block's
+    };
+
+    void produce() {
+        try {
+            for (size_t n = 0;; ++n) {
+                {
+                    std::unique_lock lock(mutex_);
+                    emptied_.wait(lock, [&] { return stop_ || n - taken_ < kBlocks; });
+                    if (stop_)
+                        return;
+                }
+                Block& b = blocks_[n % kBlocks];
+                b.count = 0;
+                b.last = false;
+                std::string_view key;
+                uint32_t rec = 0;
+                while (b.count < perBlock_) {
+                    if (!source_.next(key, rec)) {
+                        b.last = true;
+                        break;
+                    }
+                    if (key.size() != keyLen_)
+                        throw Error("a key of another length than the tag's");
+                    char* r = b.bytes.data() + b.count * stride_;
+                    std::memcpy(r, key.data(), keyLen_);
+                    std::memcpy(r + keyLen_, &rec, sizeof rec);
+                    ++b.count;
+                }
+                {
+                    std::lock_guard lock(mutex_);
+                    filledCount_ = n + 1;
+                }
+                filled_.notify_one();
+                if (b.last)
+                    return;
+            }
+        } catch (...) {
+            {
+                std::lock_guard lock(mutex_);
+                failure_ = std::current_exception();
+            }
+            filled_.notify_one();
+        }
+    }
+
+    cdx::SortedKeys& source_;
+    const size_t keyLen_, stride_, perBlock_;
+    std::vector<Block> blocks_;
+    std::mutex mutex_;
+    std::condition_variable filled_, emptied_;
+    size_t filledCount_ = 0;  // blocks filled so far
+    size_t taken_ = 0;        // blocks the reader is through with
+    bool stop_ = false;
+    std::exception_ptr failure_;
+    bool holding_ = false;  // the reader is in block taken_
+    size_t pos_ = 0;
+    std::thread thread_;
+};
+
+// The keys of every tag, read from the table once and sorted within the memory budget (of every record,
+// deleted ones too).
+//
+// Several tags are shared out among threads ("lanes") when there are several cores, each lane taking
+// whole tags so that no expression or sorter is ever used by two threads: each lane reads the table on
+// its own (from the system's cache the reading is cheap beside the keys) and none waits for another. The
+// calling thread runs the first lane, and alone calls `tick` and `eachRecord`; the others may still be
+// at work when it is through, and a tag's keys are waited for when they are wanted, so the first tags
+// can be written while the last are sorted. Every tag comes out as one thread would gather it.
+class KeyGathering {
+public:
+    KeyGathering(Table& table, const std::vector<TagKeys>& tags, uint32_t count, const fs::path& tempDir)
+        : table_(table), tags_(tags), count_(count) {
+        const size_t share = tags.empty() ? buildMemoryBudget : buildMemoryBudget / tags.size();
+        for (const auto& t : tags)
+            sorters_.push_back(std::make_unique<cdx::KeySorter>(t.keyLen, t.unique, share, tempDir));
+        lanes_ = shareOut(tags, std::clamp<size_t>(threadsForBuild(), 1, std::max<size_t>(1, tags.size())));
+        laneOf_.resize(tags.size());
+        for (size_t lane = 0; lane < lanes_.size(); ++lane)
+            for (size_t t : lanes_[lane])
+                laneOf_[t] = lane;
+        failures_.resize(lanes_.size());
+        through_.resize(lanes_.size());
+    }
+    ~KeyGathering() { joinAll(); }
+    KeyGathering(const KeyGathering&) = delete;
+    KeyGathering& operator=(const KeyGathering&) = delete;
+
+    // Reads the table for the calling thread's lane while the other lanes read it for theirs. `tick` is
+    // told the records read now and then and stops the reading by returning false; then this returns
+    // false too. A lane's failure comes out here or when its keys are wanted.
+    bool run(const std::function<bool(uint32_t)>& tick, const CdxIndexSet::RecordVisitor& eachRecord) {
+        if (lanes_.size() > 1) {
+            // A scan of no records writes what the table holds pending; from then on scans only read
+            // it, and several may run at once.
+            TableInternals::scan(table_, 1, 0, [](uint32_t, std::span<const char>) { return true; });
+            others_.reserve(lanes_.size() - 1);
+            try {
+                for (size_t lane = 1; lane < lanes_.size(); ++lane)
+                    others_.emplace_back([this, lane] {
+                        try {
+                            through_[lane] = gather(lane, {}, {});
+                        } catch (...) {
+                            failures_[lane] = std::current_exception();
+                            stop_ = true;
+                        }
+                    });
+            } catch (...) {
+                joinAll();
+                throw;
+            }
+        }
+        try {
+            through_[0] = gather(0, tick, eachRecord);
+        } catch (...) {
+            joinAll();
+            throw;
+        }
+        if (!through_[0]) {
+            joinAll();
+            rethrowFailure();  // a lane's failure stopped this one
+        }
+        return through_[0];
+    }
+
+    // Tag i's keys, in order, once its lane is through (after a run that returned true).
+    cdx::KeySorter& keys(size_t i) {
+        const size_t lane = laneOf_[i];
+        if (lane > 0 && others_[lane - 1].joinable())
+            others_[lane - 1].join();
+        if (!through_[lane]) {
+            joinAll();
+            rethrowFailure();
+            throw Error("the keys of tag " + std::to_string(i + 1) + " were not all read");
+        }
+        return *sorters_[i];
+    }
+    // Tag i's keys are written: their memory goes.
+    void release(size_t i) { sorters_[i].reset(); }
+
+private:
+    bool gather(size_t lane, const std::function<bool(uint32_t)>& tick,
+                const CdxIndexSet::RecordVisitor& eachRecord) {
+        const std::vector<size_t>& mine = lanes_[lane];
+        const bool read =
+            TableInternals::scan(table_, 1, count_, [&](uint32_t recno, std::span<const char> record) {
+                if ((recno & 1023) == 0 && (stop_.load(std::memory_order_relaxed) || (tick && !tick(recno))))
+                    return false;
+                if (eachRecord)
                     eachRecord(recno, record);
                 const RecordView view{record, recno};
                 for (size_t i : mine)
-                    addKey(tags[i], *sorters[i], view);
+                    addKey(tags_[i], *sorters_[i], view);
                 return true;
             });
-        if (read && lanes > 1)
+        if (read && lanes_.size() > 1)
             for (size_t i : mine)
-                sorters[i]->finish();  // the last run sorted here, beside the other lanes
+                sorters_[i]->finish();  // the last run sorted here, beside the other lanes
         return read;
-    };
-    if (lanes == 1)
-        return gather(lanesTags[0], true);
-
-    // A scan of no records writes what the table holds pending; from then on scans only read it, and
-    // several may run at once.
-    TableInternals::scan(table, 1, 0, [](uint32_t, std::span<const char>) { return true; });
-    std::vector<std::exception_ptr> failures(lanes);
-    std::vector<std::thread> others;
-    struct Joiner {  // on every way out, no lane is left running
-        std::atomic<bool>& stop;
-        std::vector<std::thread>& threads;
-        ~Joiner() {
-            stop = true;
-            for (auto& t : threads)
-                if (t.joinable())
-                    t.join();
-        }
-    } joiner{stop, others};
-    others.reserve(lanes - 1);
-    for (size_t lane = 1; lane < lanes; ++lane)
-        others.emplace_back([&, lane] {
-            try {
-                gather(lanesTags[lane], false);
-            } catch (...) {
-                failures[lane] = std::current_exception();
-                stop = true;
-            }
-        });
-    bool read = false;
-    try {
-        read = gather(lanesTags[0], true);
-    } catch (...) {
-        failures[0] = std::current_exception();
     }
-    if (!read)
-        stop = true;
-    for (auto& t : others)
-        t.join();
-    for (const auto& f : failures)
-        if (f)
-            std::rethrow_exception(f);
-    return read;
-}
+    void joinAll() {
+        stop_ = true;
+        for (auto& t : others_)
+            if (t.joinable())
+                t.join();
+    }
+    void rethrowFailure() {
+        for (const auto& f : failures_)
+            if (f)
+                std::rethrow_exception(f);
+    }
+
+    Table& table_;
+    const std::vector<TagKeys>& tags_;
+    const uint32_t count_;
+    std::vector<std::unique_ptr<cdx::KeySorter>> sorters_;
+    std::vector<std::vector<size_t>> lanes_;  // the tags of each lane
+    std::vector<size_t> laneOf_;
+    std::atomic<bool> stop_{false};
+    std::vector<std::exception_ptr> failures_;  // each lane's, set before its thread ends
+    std::vector<char> through_;                 // each lane read every record
+    std::vector<std::thread> others_;           // lanes 1 onwards
+};
 
 // A non-text value sought in a character tag, as text.
 std::string textOf(const Value& v) {
@@ -410,11 +578,13 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
         wanted.push_back(TagKeys{&t.key, t.forExpr ? &*t.forExpr : nullptr, t.keyLen, t.spec.unique});
     const uint32_t count = table.physicalCount();
     ProgressReporter progress(control, uint64_t(count) * 2 + 1);
-    std::vector<std::unique_ptr<cdx::KeySorter>> sorters;
-    const bool gathered = gatherKeys(table, wanted, count, target.parent_path(), sorters, [&](uint32_t done) {
-        progress.step(done);
-        return !control.cancelled();
-    });
+    KeyGathering gathering(table, wanted, count, target.parent_path());
+    const bool gathered = gathering.run(
+        [&](uint32_t done) {
+            progress.step(done);
+            return !control.cancelled();
+        },
+        {});
     if (!gathered)
         return false;
     auto index = cdx::CdxIndex::create(target.string());
@@ -435,8 +605,14 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
             oldSession.emplace(*replaced->file, false);
             comparison.emplace(*replaced->tags[i], count);
         }
-        ComparedKeys keys(*sorters[i], comparison ? &*comparison : nullptr);
-        bool ok = tag.build(keys, sorters[i]->count(), [&](uint64_t done, uint64_t total) {
+        cdx::KeySorter& sorted = gathering.keys(i);
+        const uint64_t keyCount = sorted.count();
+        std::optional<KeysReadAhead> ahead;
+        if (threadsForBuild() > 1)
+            ahead.emplace(sorted, t.keyLen);
+        ComparedKeys keys(ahead ? static_cast<cdx::SortedKeys&>(*ahead) : sorted,
+                          comparison ? &*comparison : nullptr);
+        bool ok = tag.build(keys, keyCount, [&](uint64_t done, uint64_t total) {
             progress.step(count + built + (total ? done * share / total : 0));
             return !control.cancelled();
         });
@@ -445,7 +621,8 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
         if (comparison && comparison->problem())
             replaced->differences->push_back("tag " + t.spec.name + ": " + *comparison->problem());
         built += share;
-        sorters[i].reset();
+        ahead.reset();
+        gathering.release(i);
     }
     progress.finish();
     return true;
@@ -1179,10 +1356,8 @@ std::vector<std::string> CdxIndexSet::check(const RecordVisitor& eachRecord) {
     for (auto& t : tags_)
         wanted.push_back(
             TagKeys{&t->key, t->forExpr ? &*t->forExpr : nullptr, t->keyLen(), t->tag->info().unique});
-    std::vector<std::unique_ptr<cdx::KeySorter>> sorters;
-    gatherKeys(
-        table_, wanted, count, sortDirBeside(fs::path(path())), sorters, [](uint32_t) { return true; },
-        eachRecord);
+    KeyGathering gathering(table_, wanted, count, sortDirBeside(fs::path(path())));
+    gathering.run([](uint32_t) { return true; }, eachRecord);
     CdxFile::Session s(index_->file(), false);
     for (size_t i = 0; i < tags_.size(); ++i) {
         CdxTag& tag = *tags_[i]->tag;
@@ -1193,15 +1368,21 @@ std::vector<std::string> CdxIndexSet::check(const RecordVisitor& eachRecord) {
         if (!structure.empty())
             continue;  // the keys cannot be read in order
         TagComparison compare(tag, count);
-        sorters[i]->finish();
+        cdx::KeySorter& sorted = gathering.keys(i);
+        sorted.finish();
+        std::optional<KeysReadAhead> ahead;
+        if (threadsForBuild() > 1)
+            ahead.emplace(sorted, tags_[i]->keyLen());
+        cdx::SortedKeys& keys = ahead ? static_cast<cdx::SortedKeys&>(*ahead) : sorted;
         std::string_view key;
         uint32_t rec = 0;
-        while (!compare.problem() && sorters[i]->next(key, rec))
+        while (!compare.problem() && keys.next(key, rec))
             compare.expect(key, rec);
         compare.finish();
         if (compare.problem())
             report(*compare.problem());
-        sorters[i].reset();
+        ahead.reset();
+        gathering.release(i);
     }
     return problems;
 }

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 
@@ -98,53 +99,49 @@ namespace {
 
 constexpr size_t kRadixLeast = 48;  // fewer items are sorted by comparison
 
-// Sorts by the prefixes' bytes from byte `shift / 8` down, the highest first, in place: each item is
-// moved straight to the bucket of its byte, and each bucket is then sorted by the next byte. A byte that
-// all items share costs one counting pass and no moves.
+// Sorts by the prefixes' bytes, the highest first, in place: each item is moved straight to the bucket
+// of its byte, and each bucket is then sorted by the bytes after it.
 template <typename Item>
-void radixSort(Item* a, size_t n, int shift) {
-    const auto byPrefix = [](const Item& x, const Item& y) { return x.prefix < y.prefix; };
-    for (;;) {
-        if (n < kRadixLeast) {
-            std::sort(a, a + n, byPrefix);
-            return;
-        }
-        size_t count[256] = {};
-        for (size_t i = 0; i < n; ++i)
-            ++count[(a[i].prefix >> shift) & 0xFF];
-        if (count[(a[0].prefix >> shift) & 0xFF] == n) {
-            if (shift == 0)
-                return;
-            shift -= 8;
-            continue;
-        }
-        size_t next[256], end[256];
-        size_t at = 0;
-        for (int b = 0; b < 256; ++b) {
-            next[b] = at;
-            at += count[b];
-            end[b] = at;
-        }
-        for (int b = 0; b < 256; ++b) {
-            while (next[b] < end[b]) {
-                Item x = a[next[b]];
-                size_t d = (x.prefix >> shift) & 0xFF;
-                while (d != size_t(b)) {
-                    std::swap(x, a[next[d]++]);
-                    d = (x.prefix >> shift) & 0xFF;
-                }
-                a[next[b]++] = x;
-            }
-        }
-        if (shift == 0)
-            return;
-        size_t from = 0;
-        for (int b = 0; b < 256; ++b) {
-            if (count[b] > 1)
-                radixSort(a + from, count[b], shift - 8);
-            from += count[b];
-        }
+void radixSort(Item* a, size_t n) {
+    if (n < kRadixLeast) {
+        std::sort(a, a + n, [](const Item& x, const Item& y) { return x.prefix < y.prefix; });
         return;
+    }
+    // Bytes that all items share need no pass: the sorting starts at the highest that differs.
+    uint64_t differ = 0;
+    for (size_t i = 1; i < n; ++i)
+        differ |= a[i].prefix ^ a[0].prefix;
+    if (differ == 0)
+        return;
+    const int shift = (63 - std::countl_zero(differ)) / 8 * 8;
+    size_t count[256] = {};
+    for (size_t i = 0; i < n; ++i)
+        ++count[(a[i].prefix >> shift) & 0xFF];
+    size_t next[256], end[256];
+    size_t at = 0;
+    for (int b = 0; b < 256; ++b) {
+        next[b] = at;
+        at += count[b];
+        end[b] = at;
+    }
+    for (int b = 0; b < 256; ++b) {
+        while (next[b] < end[b]) {
+            Item x = a[next[b]];
+            size_t d = (x.prefix >> shift) & 0xFF;
+            while (d != size_t(b)) {
+                std::swap(x, a[next[d]++]);
+                d = (x.prefix >> shift) & 0xFF;
+            }
+            a[next[b]++] = x;
+        }
+    }
+    if (shift == 0)
+        return;
+    size_t from = 0;
+    for (int b = 0; b < 256; ++b) {
+        if (count[b] > 1)
+            radixSort(a + from, count[b]);
+        from += count[b];
     }
 }
 
@@ -154,7 +151,7 @@ void radixSort(Item* a, size_t n, int shift) {
 // item's record is read once per eight bytes its run shares with others.
 template <typename Item>
 void sortByDigits(Item* first, Item* last, const char* base, size_t stride, size_t depth) {
-    radixSort(first, size_t(last - first), 56);
+    radixSort(first, size_t(last - first));
     if (depth + 8 >= stride)
         return;
     for (Item* run = first; run != last;) {
@@ -173,12 +170,10 @@ void sortByDigits(Item* first, Item* last, const char* base, size_t stride, size
 }  // namespace
 
 void KeySorter::sortBuffer() {
-    items_.resize(held_);
+    items_.clear();  // its room was taken whole with the buffer's
     const char* base = buf_.get();
-    for (size_t i = 0; i < held_; ++i) {
-        const size_t at = i * stride_;
-        items_[i] = Item{prefixOf(base + at, stride_), uint32_t(at)};
-    }
+    for (size_t at = 0; at < held_ * stride_; at += stride_)
+        items_.push_back(Item{prefixOf(base + at, stride_), uint32_t(at)});
     sortByDigits(items_.data(), items_.data() + items_.size(), base, stride_, 0);
 }
 

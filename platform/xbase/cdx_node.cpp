@@ -125,7 +125,8 @@ size_t interiorCapacity(int keyLen) {
     return kInteriorSpace / size_t(keyLen + 8);
 }
 
-LeafPacker::LeafPacker(int keyLen, uint8_t pad) : keyLen_(keyLen), pad_(pad) {
+LeafPacker::LeafPacker(int keyLen, uint8_t pad)
+    : keyLen_(keyLen), pad_(pad), bits_(leafBitsFor(keyLen, 0)) {
     const size_t most = kLeafSpace / 3 + 1;  // keys of a page at the most: three bytes each, no key bytes
     recs_.reserve(most);
     dups_.reserve(most);
@@ -139,8 +140,11 @@ bool LeafPacker::add(std::string_view key, uint32_t rec) {
     const int dup = recs_.empty() ? 0 : std::min(sharedPrefix(key, last_), keyLen_ - trail);
     const size_t fresh = size_t(keyLen_ - trail - dup);
     const uint32_t maxRec = std::max(maxRec_, rec);
-    const LeafBits bits = leafBitsFor(keyLen_, maxRec);
-    if ((recs_.size() + 1) * size_t(bits.bytes) + data_.size() + fresh > kLeafSpace)
+    if (maxRec != bitsRec_) {  // the layout depends on the largest record number alone
+        bits_ = leafBitsFor(keyLen_, maxRec);
+        bitsRec_ = maxRec;
+    }
+    if ((recs_.size() + 1) * size_t(bits_.bytes) + data_.size() + fresh > kLeafSpace)
         return false;
     data_.append(key.data() + dup, fresh);
     recs_.push_back(rec);
