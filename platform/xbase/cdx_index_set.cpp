@@ -304,24 +304,60 @@ private:
 // The keys of every tag, read from the table once and sorted within the memory budget (of every record,
 // deleted ones too).
 //
-// Several tags are shared out among threads ("lanes") when there are several cores, each lane taking
-// whole tags so that no expression or sorter is ever used by two threads: each lane reads the table on
-// its own (from the system's cache the reading is cheap beside the keys) and none waits for another. The
-// calling thread runs the first lane, and alone calls `tick` and `eachRecord`; the others may still be
-// at work when it is through, and a tag's keys are waited for when they are wanted, so the first tags
-// can be written while the last are sorted. Every tag comes out as one thread would gather it.
+// The work is shared out among threads ("lanes") when there are several cores. A lane takes whole tags,
+// or, when there are cores enough for more lanes than tags on a large table, one stretch of the records
+// for one tag, whose sorted runs the tag's first stretch takes over at the end; no expression or sorter
+// is ever used by two threads. Each lane reads its records on its own (from the system's cache the
+// reading is cheap beside the keys) and none waits for another. The calling thread runs the first lane,
+// and alone calls `tick` and `eachRecord` (which sees every record, whatever the lane's stretch); the
+// others may still be at work when it is through, and a tag's keys are waited for when they are wanted,
+// so the first tags can be written while the last are sorted. Every tag comes out as one thread would
+// gather it.
 class KeyGathering {
 public:
     KeyGathering(Table& table, const std::vector<TagKeys>& tags, uint32_t count, const fs::path& tempDir)
-        : table_(table), tags_(tags), count_(count) {
-        const size_t share = tags.empty() ? buildMemoryBudget : buildMemoryBudget / tags.size();
+        : table_(table), count_(count) {
+        const size_t threads = threadsForBuild();
+        size_t stretches = 1;
+        // Stretches double the runs a tag's merge reads, which is worth it only with cores to spare.
+        if (!tags.empty())
+            stretches = std::min({threads / (2 * tags.size()), kMostStretches, size_t(count / kLeastStretch)});
+        stretches = std::max<size_t>(stretches, 1);
+        const size_t share = buildMemoryBudget / std::max<size_t>(1, tags.size() * stretches);
         for (const auto& t : tags)
             sorters_.push_back(std::make_unique<cdx::KeySorter>(t.keyLen, t.unique, share, tempDir));
-        lanes_ = shareOut(tags, std::clamp<size_t>(threadsForBuild(), 1, std::max<size_t>(1, tags.size())));
-        laneOf_.resize(tags.size());
-        for (size_t lane = 0; lane < lanes_.size(); ++lane)
-            for (size_t t : lanes_[lane])
-                laneOf_[t] = lane;
+        lanesOf_.resize(tags.size());
+        if (stretches > 1) {
+            // Tag t's stretch s (after the first) is sorted by sorters_[tags + t * (stretches - 1) + s - 1].
+            for (size_t s = 0; s < stretches; ++s)
+                for (size_t t = 0; t < tags.size(); ++t) {
+                    size_t sorter = t;
+                    TagKeys keys = tags[t];
+                    if (s > 0) {
+                        sorter = sorters_.size();
+                        sorters_.push_back(std::make_unique<cdx::KeySorter>(keys.keyLen, false, share, tempDir));
+                        // An expression is evaluated by one thread only: this stretch's lane has its own.
+                        keys.key = &copies_.emplace_back(table.compile(keys.key->text()));
+                        if (keys.forExpr)
+                            keys.forExpr = &copies_.emplace_back(table.compile(keys.forExpr->text()));
+                    }
+                    lanesOf_[t].push_back(lanes_.size());
+                    lanes_.push_back(Lane{uint32_t(uint64_t(count) * s / stretches) + 1,
+                                          uint32_t(uint64_t(count) * (s + 1) / stretches),
+                                          {{t, sorter, keys}}});
+                }
+            split_ = true;
+        } else {
+            const auto shared = shareOut(tags, std::clamp<size_t>(threads, 1, std::max<size_t>(1, tags.size())));
+            for (const auto& mine : shared) {
+                Lane lane{1, count, {}};
+                for (size_t t : mine) {
+                    lane.work.push_back({t, t, tags[t]});
+                    lanesOf_[t].push_back(lanes_.size());
+                }
+                lanes_.push_back(std::move(lane));
+            }
+        }
         failures_.resize(lanes_.size());
         through_.resize(lanes_.size());
     }
@@ -366,39 +402,65 @@ public:
         return through_[0];
     }
 
-    // Tag i's keys, in order, once its lane is through (after a run that returned true).
+    // Tag i's keys, in order, once its lanes are through (after a run that returned true).
     cdx::KeySorter& keys(size_t i) {
-        const size_t lane = laneOf_[i];
-        if (lane > 0 && others_[lane - 1].joinable())
-            others_[lane - 1].join();
-        if (!through_[lane]) {
-            joinAll();
-            rethrowFailure();
-            throw Error("the keys of tag " + std::to_string(i + 1) + " were not all read");
+        for (size_t lane : lanesOf_[i]) {
+            if (lane > 0 && others_[lane - 1].joinable())
+                others_[lane - 1].join();
+            if (!through_[lane]) {
+                joinAll();
+                rethrowFailure();
+                throw Error("the keys of tag " + std::to_string(i + 1) + " were not all read");
+            }
         }
-        return *sorters_[i];
+        cdx::KeySorter& keys = *sorters_[i];
+        if (split_)
+            for (size_t lane : lanesOf_[i])
+                for (const Work& w : lanes_[lane].work)
+                    if (w.sorter != i)
+                        keys.absorb(*sorters_[w.sorter]);
+        return keys;
     }
     // Tag i's keys are written: their memory goes.
     void release(size_t i) { sorters_[i].reset(); }
 
 private:
+    static constexpr size_t kMostStretches = 4;
+    static constexpr uint32_t kLeastStretch = 4096;  // records
+    struct Work {
+        size_t tag;
+        size_t sorter;
+        TagKeys keys;  // the tag's, or copies of its expressions for this lane alone
+    };
+    struct Lane {
+        uint32_t first, last;  // the records it computes keys of
+        std::vector<Work> work;
+    };
+
     bool gather(size_t lane, const std::function<bool(uint32_t)>& tick,
                 const CdxIndexSet::RecordVisitor& eachRecord) {
-        const std::vector<size_t>& mine = lanes_[lane];
-        const bool read =
-            TableInternals::scan(table_, 1, count_, [&](uint32_t recno, std::span<const char> record) {
+        const Lane& mine = lanes_[lane];
+        const bool read = TableInternals::scan(
+            table_, eachRecord ? 1 : mine.first, eachRecord ? count_ : mine.last,
+            [&](uint32_t recno, std::span<const char> record) {
                 if ((recno & 1023) == 0 && (stop_.load(std::memory_order_relaxed) || (tick && !tick(recno))))
                     return false;
                 if (eachRecord)
                     eachRecord(recno, record);
+                if (recno < mine.first || recno > mine.last)
+                    return true;
                 const RecordView view{record, recno};
-                for (size_t i : mine)
-                    addKey(tags_[i], *sorters_[i], view);
+                for (const Work& w : mine.work)
+                    addKey(w.keys, *sorters_[w.sorter], view);
                 return true;
             });
-        if (read && lanes_.size() > 1)
-            for (size_t i : mine)
-                sorters_[i]->finish();  // the last run sorted here, beside the other lanes
+        // What is left is sorted here, beside the other lanes.
+        if (read && split_)
+            for (const Work& w : mine.work)
+                sorters_[w.sorter]->seal();
+        else if (read && lanes_.size() > 1)
+            for (const Work& w : mine.work)
+                sorters_[w.sorter]->finish();
         return read;
     }
     void joinAll() {
@@ -414,11 +476,12 @@ private:
     }
 
     Table& table_;
-    const std::vector<TagKeys>& tags_;
     const uint32_t count_;
-    std::vector<std::unique_ptr<cdx::KeySorter>> sorters_;
-    std::vector<std::vector<size_t>> lanes_;  // the tags of each lane
-    std::vector<size_t> laneOf_;
+    std::vector<std::unique_ptr<cdx::KeySorter>> sorters_;  // tag i's first (or only) one is sorters_[i]
+    std::deque<Expression> copies_;  // of the tags' expressions, for lanes of later stretches
+    std::vector<Lane> lanes_;
+    std::vector<std::vector<size_t>> lanesOf_;  // for each tag, the lanes that compute its keys
+    bool split_ = false;                       // lanes take stretches of records
     std::atomic<bool> stop_{false};
     std::vector<std::exception_ptr> failures_;  // each lane's, set before its thread ends
     std::vector<char> through_;                 // each lane read every record

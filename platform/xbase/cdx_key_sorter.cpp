@@ -7,6 +7,7 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/xbase/cdx_error.h"
 
@@ -53,6 +54,7 @@ int openTemporary(const std::filesystem::path& dir) {
 
 // A sorted run in the temporary file, read back a buffer at a time.
 struct KeySorter::Run {
+    int fd = -1;        // the temporary file that holds it
     uint64_t next = 0;  // file offset of the next unread record
     uint64_t end = 0;
     std::vector<char> buf;
@@ -73,6 +75,8 @@ KeySorter::KeySorter(int keyLen, bool unique, size_t budget, std::filesystem::pa
 KeySorter::~KeySorter() {
     if (fd_ >= 0)
         ::close(fd_);
+    for (int fd : taken_)
+        ::close(fd);
 }
 
 void KeySorter::add(std::string_view key, uint32_t rec) {
@@ -206,6 +210,7 @@ void KeySorter::spill() {
     }
     sortBuffer();
     auto run = std::make_unique<Run>();
+    run->fd = fd_;
     run->next = fileEnd_ + out_.size();
     for (const Item& it : items_)
         writeOut(buf_.get() + it.at, stride_);
@@ -214,6 +219,25 @@ void KeySorter::spill() {
     runs_.push_back(std::move(run));
     items_.clear();
     held_ = 0;
+}
+
+void KeySorter::absorb(KeySorter& other) {
+    if (finished_ || other.finished_)
+        throw IndexError(tempDir_.string(), "", "keys taken over after their merge began");
+    other.spill();
+    taken_.reserve(taken_.size() + other.taken_.size() + 1);
+    if (other.fd_ >= 0)
+        taken_.push_back(std::exchange(other.fd_, -1));
+    taken_.insert(taken_.end(), other.taken_.begin(), other.taken_.end());
+    other.taken_.clear();
+    for (auto& run : other.runs_)
+        runs_.push_back(std::move(run));
+    other.runs_.clear();
+    added_ += std::exchange(other.added_, 0);
+    budget_ += std::exchange(other.budget_, 0);
+    other.buf_.reset();
+    std::vector<Item>().swap(other.items_);
+    std::vector<char>().swap(other.out_);
 }
 
 void KeySorter::finish() {
@@ -273,7 +297,7 @@ void KeySorter::refill(Run& r) {
     const size_t want = size_t(std::min<uint64_t>(r.buf.size(), r.end - r.next));
     size_t got = 0;
     while (got < want) {
-        ssize_t n = ::pread(fd_, r.buf.data() + got, want - got, off_t(r.next + got));
+        ssize_t n = ::pread(r.fd, r.buf.data() + got, want - got, off_t(r.next + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -1061,8 +1061,9 @@ TEST_F(CdxTableTest, BuildsBeyondTheMemoryBudgetGiveTheSameTags) {
 
 // A build whose tags' keys are gathered on several threads writes the very file one thread writes, in
 // memory and in runs on disk alike, for tags of every kind (duplicate keys, descending, unique, FOR,
-// date, numeric and logical keys, more tags than threads); a check on threads finds the same damage;
-// a build cancelled while the threads read leaves the index it would have replaced.
+// date, numeric and logical keys), more tags than threads or fewer (each tag's records then shared out
+// in stretches); a check on threads finds the same damage; a build cancelled while the threads read
+// leaves the index it would have replaced.
 TEST_F(CdxTableTest, KeysGatheredOnThreadsGiveTheSameIndexAsOneThread) {
     struct Restore {
         ~Restore() {
@@ -1104,19 +1105,24 @@ TEST_F(CdxTableTest, KeysGatheredOnThreadsGiveTheSameIndexAsOneThread) {
     };
     auto t = Table::open(dbf.string(), OpenOptions{.exclusive = true});
     const fs::path cdx = t->indexPath();
-    for (const size_t budget : {size_t(16) << 20, size_t(24) << 10}) {
-        CdxIndexSet::setBuildMemoryBudget(budget);
-        CdxIndexSet::setBuildThreads(1);
-        ASSERT_TRUE(CdxIndexSet::createIndex(*t, tags));
-        const std::string serial = fileBytes(cdx);
-        EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{});
-        for (const unsigned threads : {2u, 3u, 7u, 16u}) {
-            CdxIndexSet::setBuildThreads(threads);
-            ASSERT_TRUE(CdxIndexSet::createIndex(*t, tags));
-            EXPECT_TRUE(fileBytes(cdx) == serial) << threads << " threads, budget " << budget;
-            EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{}) << threads << " threads";
+    // Fewer tags than threads: a tag's records are shared out in stretches too.
+    const std::vector<std::vector<TagSpec>> tagSets = {
+        {tags[1]}, {tags[0], tags[1], tags[2]}, tags};
+    for (const auto& set : tagSets)
+        for (const size_t budget : {size_t(16) << 20, size_t(24) << 10}) {
+            CdxIndexSet::setBuildMemoryBudget(budget);
+            CdxIndexSet::setBuildThreads(1);
+            ASSERT_TRUE(CdxIndexSet::createIndex(*t, set));
+            const std::string serial = fileBytes(cdx);
+            EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{});
+            for (const unsigned threads : {2u, 3u, 7u, 16u}) {
+                CdxIndexSet::setBuildThreads(threads);
+                ASSERT_TRUE(CdxIndexSet::createIndex(*t, set));
+                EXPECT_TRUE(fileBytes(cdx) == serial)
+                    << set.size() << " tags, " << threads << " threads, budget " << budget;
+                EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{}) << threads << " threads";
+            }
         }
-    }
     const std::string built = fileBytes(cdx);
 
     // A record changed behind the index: the check names it the same way on one thread and on several.
