@@ -301,13 +301,97 @@ private:
     std::thread thread_;
 };
 
+// The keys of several sorted sources in one order, the sources' own orders merged in a tournament as
+// the sorter merges its runs; a unique tag keeps the first record of each key.
+class MergedKeys : public cdx::SortedKeys {
+public:
+    MergedKeys(std::vector<cdx::SortedKeys*> sources, bool unique)
+        : sources_(std::move(sources)), heads_(sources_.size()), unique_(unique) {
+        for (size_t i = 0; i < sources_.size(); ++i)
+            heads_[i].live = sources_[i]->next(heads_[i].key, heads_[i].rec);
+        // Source i plays from leaf i + k; each inner node keeps the loser of the match there.
+        const size_t k = sources_.size();
+        tree_.assign(std::max<size_t>(k, 1), kNone);
+        for (size_t i = 0; i < k; ++i) {
+            size_t w = i;
+            size_t p = (i + k) / 2;
+            for (; p > 0; p /= 2) {
+                if (tree_[p] == kNone) {
+                    tree_[p] = w;
+                    break;
+                }
+                if (before(tree_[p], w))
+                    std::swap(tree_[p], w);
+            }
+            if (p == 0)
+                tree_[0] = w;
+        }
+    }
+
+    bool next(std::string_view& key, uint32_t& rec) override {
+        for (;;) {
+            if (sources_.empty())
+                return false;
+            size_t w = tree_[0];
+            if (advance_) {
+                // The key given last stays valid until now: its source moves on only here.
+                Head& h = heads_[w];
+                h.live = sources_[w]->next(h.key, h.rec);
+                for (size_t p = (w + sources_.size()) / 2; p > 0; p /= 2)
+                    if (before(tree_[p], w))
+                        std::swap(tree_[p], w);
+                tree_[0] = w;
+            }
+            const Head& h = heads_[w];
+            if (!h.live)
+                return false;
+            advance_ = true;
+            if (unique_) {
+                if (haveLast_ && last_ == h.key)
+                    continue;
+                last_.assign(h.key);
+                haveLast_ = true;
+            }
+            key = h.key;
+            rec = h.rec;
+            return true;
+        }
+    }
+
+private:
+    static constexpr size_t kNone = SIZE_MAX;
+    struct Head {
+        std::string_view key;
+        uint32_t rec = 0;
+        bool live = false;
+    };
+    bool before(size_t a, size_t b) const {
+        const Head& x = heads_[a];
+        const Head& y = heads_[b];
+        if (!x.live)
+            return false;
+        if (!y.live)
+            return true;
+        const int c = x.key.compare(y.key);
+        return c != 0 ? c < 0 : x.rec < y.rec;
+    }
+
+    std::vector<cdx::SortedKeys*> sources_;
+    std::vector<Head> heads_;
+    std::vector<size_t> tree_;
+    bool advance_ = false;
+    const bool unique_;
+    std::string last_;
+    bool haveLast_ = false;
+};
+
 // The keys of every tag, read from the table once and sorted within the memory budget (of every record,
 // deleted ones too).
 //
 // The work is shared out among threads ("lanes") when there are several cores. A lane takes whole tags,
-// or, when there are cores enough for more lanes than tags on a large table, one stretch of the records
-// for one tag, whose sorted runs the tag's first stretch takes over at the end; no expression or sorter
-// is ever used by two threads. Each lane reads its records on its own (from the system's cache the
+// or, when there are cores to spare on a large table, one stretch of the records for one tag, whose
+// keys are then merged from the stretches' own merges; no expression or sorter is ever used by two
+// threads. Each lane reads its records on its own (from the system's cache the
 // reading is cheap beside the keys) and none waits for another. The calling thread runs the first lane,
 // and alone calls `tick` and `eachRecord` (which sees every record, whatever the lane's stretch); the
 // others may still be at work when it is through, and a tag's keys are waited for when they are wanted,
@@ -319,7 +403,7 @@ public:
         : table_(table), count_(count) {
         const size_t threads = threadsForBuild();
         size_t stretches = 1;
-        // Stretches double the runs a tag's merge reads, which is worth it only with cores to spare.
+        // Stretches cost threads and merges of their own: worth it with cores to spare.
         if (!tags.empty())
             stretches = std::min({threads / (2 * tags.size()), kMostStretches, size_t(count / kLeastStretch)});
         stretches = std::max<size_t>(stretches, 1);
@@ -327,6 +411,8 @@ public:
         for (const auto& t : tags)
             sorters_.push_back(std::make_unique<cdx::KeySorter>(t.keyLen, t.unique, share, tempDir));
         lanesOf_.resize(tags.size());
+        for (const auto& t : tags)
+            tagUnique_.push_back(t.unique);
         if (stretches > 1) {
             // Tag t's stretch s (after the first) is sorted by sorters_[tags + t * (stretches - 1) + s - 1].
             for (size_t s = 0; s < stretches; ++s)
@@ -335,7 +421,7 @@ public:
                     TagKeys keys = tags[t];
                     if (s > 0) {
                         sorter = sorters_.size();
-                        sorters_.push_back(std::make_unique<cdx::KeySorter>(keys.keyLen, false, share, tempDir));
+                        sorters_.push_back(std::make_unique<cdx::KeySorter>(keys.keyLen, keys.unique, share, tempDir));
                         // An expression is evaluated by one thread only: this stretch's lane has its own.
                         keys.key = &copies_.emplace_back(table.compile(keys.key->text()));
                         if (keys.forExpr)
@@ -347,6 +433,7 @@ public:
                                           {{t, sorter, keys}}});
                 }
             split_ = true;
+            stretches_.resize(tags.size());
         } else {
             const auto shared = shareOut(tags, std::clamp<size_t>(threads, 1, std::max<size_t>(1, tags.size())));
             for (const auto& mine : shared) {
@@ -402,8 +489,9 @@ public:
         return through_[0];
     }
 
-    // Tag i's keys, in order, once its lanes are through (after a run that returned true).
-    cdx::KeySorter& keys(size_t i) {
+    // Tag i's keys, in order, once its lanes are through (after a run that returned true). The keys of
+    // a tag shared out in stretches are merged from theirs, each stretch's merged on its own thread.
+    cdx::SortedKeys& keys(size_t i) {
         for (size_t lane : lanesOf_[i]) {
             if (lane > 0 && others_[lane - 1].joinable())
                 others_[lane - 1].join();
@@ -413,16 +501,38 @@ public:
                 throw Error("the keys of tag " + std::to_string(i + 1) + " were not all read");
             }
         }
-        cdx::KeySorter& keys = *sorters_[i];
-        if (split_)
-            for (size_t lane : lanesOf_[i])
-                for (const Work& w : lanes_[lane].work)
-                    if (w.sorter != i)
-                        keys.absorb(*sorters_[w.sorter]);
-        return keys;
+        if (!split_)
+            return *sorters_[i];
+        Stretches& st = stretches_[i];
+        std::vector<cdx::SortedKeys*> sources;
+        for (size_t lane : lanesOf_[i])
+            for (const Work& w : lanes_[lane].work) {
+                st.ahead.push_back(std::make_unique<KeysReadAhead>(*sorters_[w.sorter], w.keys.keyLen));
+                sources.push_back(st.ahead.back().get());
+            }
+        st.merged.emplace(std::move(sources), tagUnique_[i]);
+        return *st.merged;
     }
-    // Tag i's keys are written: their memory goes.
-    void release(size_t i) { sorters_[i].reset(); }
+    // The keys tag i was given (a unique tag's repeated ones too), once its lanes are through.
+    uint64_t count(size_t i) const {
+        uint64_t n = 0;
+        for (size_t lane : lanesOf_[i])
+            for (const Work& w : lanes_[lane].work)
+                if (w.tag == i)
+                    n += sorters_[w.sorter]->count();
+        return n;
+    }
+    // Tag i's keys are written: their threads end and their memory goes.
+    void release(size_t i) {
+        if (split_) {
+            stretches_[i].merged.reset();
+            stretches_[i].ahead.clear();
+        }
+        for (size_t lane : lanesOf_[i])
+            for (const Work& w : lanes_[lane].work)
+                if (w.tag == i)
+                    sorters_[w.sorter].reset();
+    }
 
 private:
     static constexpr size_t kMostStretches = 4;
@@ -455,10 +565,7 @@ private:
                 return true;
             });
         // What is left is sorted here, beside the other lanes.
-        if (read && split_)
-            for (const Work& w : mine.work)
-                sorters_[w.sorter]->seal();
-        else if (read && lanes_.size() > 1)
+        if (read && lanes_.size() > 1)
             for (const Work& w : mine.work)
                 sorters_[w.sorter]->finish();
         return read;
@@ -482,6 +589,12 @@ private:
     std::vector<Lane> lanes_;
     std::vector<std::vector<size_t>> lanesOf_;  // for each tag, the lanes that compute its keys
     bool split_ = false;                       // lanes take stretches of records
+    std::vector<bool> tagUnique_;
+    struct Stretches {  // a tag's keys merged from its stretches'
+        std::vector<std::unique_ptr<KeysReadAhead>> ahead;
+        std::optional<MergedKeys> merged;
+    };
+    std::vector<Stretches> stretches_;
     std::atomic<bool> stop_{false};
     std::vector<std::exception_ptr> failures_;  // each lane's, set before its thread ends
     std::vector<char> through_;                 // each lane read every record
@@ -668,8 +781,8 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
             oldSession.emplace(*replaced->file, false);
             comparison.emplace(*replaced->tags[i], count);
         }
-        cdx::KeySorter& sorted = gathering.keys(i);
-        const uint64_t keyCount = sorted.count();
+        cdx::SortedKeys& sorted = gathering.keys(i);
+        const uint64_t keyCount = gathering.count(i);
         std::optional<KeysReadAhead> ahead;
         if (threadsForBuild() > 1)
             ahead.emplace(sorted, t.keyLen);
@@ -1431,8 +1544,7 @@ std::vector<std::string> CdxIndexSet::check(const RecordVisitor& eachRecord) {
         if (!structure.empty())
             continue;  // the keys cannot be read in order
         TagComparison compare(tag, count);
-        cdx::KeySorter& sorted = gathering.keys(i);
-        sorted.finish();
+        cdx::SortedKeys& sorted = gathering.keys(i);
         std::optional<KeysReadAhead> ahead;
         if (threadsForBuild() > 1)
             ahead.emplace(sorted, tags_[i]->keyLen());

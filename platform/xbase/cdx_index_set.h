@@ -56,9 +56,10 @@ public:
     // Memory a build of the whole index holds for keys, all tags together (16 MB unless set); beyond it
     // the keys are sorted in runs in a temporary file beside the index.
     static void setBuildMemoryBudget(size_t bytes);
-    // Threads that compute and sort the keys of a build (or a check) of several tags, each taking whole
-    // tags while the calling thread reads the table: 0 (the default) picks as many as the machine has
-    // cores, up to one per tag; 1 does everything on the calling thread. The index is the same either way.
+    // Threads that compute, sort and merge the keys of a build (or a check): each takes whole tags, or a
+    // stretch of the records of one tag when there are cores to spare, and each tag's merge runs beside
+    // the writing of its pages. 0 (the default) takes as many as the machine has cores; 1 does
+    // everything on the calling thread. The index is the same either way.
     static void setBuildThreads(unsigned threads);
     // The tag definitions of an index file, read from the tag headers only.
     static std::vector<TagSpec> readTagSpecs(const std::filesystem::path& indexPath);

@@ -7,7 +7,6 @@
 #include <bit>
 #include <cerrno>
 #include <cstring>
-#include <utility>
 
 #include "platform/xbase/cdx_error.h"
 
@@ -54,7 +53,6 @@ int openTemporary(const std::filesystem::path& dir) {
 
 // A sorted run in the temporary file, read back a buffer at a time.
 struct KeySorter::Run {
-    int fd = -1;        // the temporary file that holds it
     uint64_t next = 0;  // file offset of the next unread record
     uint64_t end = 0;
     std::vector<char> buf;
@@ -75,8 +73,6 @@ KeySorter::KeySorter(int keyLen, bool unique, size_t budget, std::filesystem::pa
 KeySorter::~KeySorter() {
     if (fd_ >= 0)
         ::close(fd_);
-    for (int fd : taken_)
-        ::close(fd);
 }
 
 void KeySorter::add(std::string_view key, uint32_t rec) {
@@ -210,7 +206,6 @@ void KeySorter::spill() {
     }
     sortBuffer();
     auto run = std::make_unique<Run>();
-    run->fd = fd_;
     run->next = fileEnd_ + out_.size();
     for (const Item& it : items_)
         writeOut(buf_.get() + it.at, stride_);
@@ -219,25 +214,6 @@ void KeySorter::spill() {
     runs_.push_back(std::move(run));
     items_.clear();
     held_ = 0;
-}
-
-void KeySorter::absorb(KeySorter& other) {
-    if (finished_ || other.finished_)
-        throw IndexError(tempDir_.string(), "", "keys taken over after their merge began");
-    other.spill();
-    taken_.reserve(taken_.size() + other.taken_.size() + 1);
-    if (other.fd_ >= 0)
-        taken_.push_back(std::exchange(other.fd_, -1));
-    taken_.insert(taken_.end(), other.taken_.begin(), other.taken_.end());
-    other.taken_.clear();
-    for (auto& run : other.runs_)
-        runs_.push_back(std::move(run));
-    other.runs_.clear();
-    added_ += std::exchange(other.added_, 0);
-    budget_ += std::exchange(other.budget_, 0);
-    other.buf_.reset();
-    std::vector<Item>().swap(other.items_);
-    std::vector<char>().swap(other.out_);
 }
 
 void KeySorter::finish() {
@@ -290,14 +266,23 @@ bool KeySorter::runBefore(size_t a, size_t b) const {
         return true;
     if (x.prefix != y.prefix)
         return x.prefix < y.prefix;
-    return std::memcmp(x.current(), y.current(), stride_) < 0;
+    // Runs meet near one key, so the first eight bytes are often alike: the rest goes eight at a time.
+    const char* p = x.current();
+    const char* q = y.current();
+    size_t i = 8;
+    for (; i + 8 <= stride_; i += 8) {
+        const uint64_t u = prefixOf(p + i, 8), v = prefixOf(q + i, 8);
+        if (u != v)
+            return u < v;
+    }
+    return i < stride_ && std::memcmp(p + i, q + i, stride_ - i) < 0;
 }
 
 void KeySorter::refill(Run& r) {
     const size_t want = size_t(std::min<uint64_t>(r.buf.size(), r.end - r.next));
     size_t got = 0;
     while (got < want) {
-        ssize_t n = ::pread(r.fd, r.buf.data() + got, want - got, off_t(r.next + got));
+        ssize_t n = ::pread(fd_, r.buf.data() + got, want - got, off_t(r.next + got));
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)

@@ -30,12 +30,6 @@ public:
     // Room for the key of `rec`, to be filled with exactly the key length's bytes before the next call:
     // a caller that encodes keys itself writes them here without a copy between.
     char* place(uint32_t rec);
-    // Sorts the keys held into a run on disk, if any are held, freeing their memory: for a sorter whose
-    // keys another will take over.
-    void seal() { spill(); }
-    // Takes over the keys of `other` (of the same key length; before this one's finish): its runs join
-    // this one's merge, as its memory budget joins this one's. `other` is left empty.
-    void absorb(KeySorter& other);
     // Ends the gathering: the keys are then read back in order through next().
     void finish();
     bool next(std::string_view& key, uint32_t& rec) override;
@@ -69,8 +63,7 @@ private:
     uint64_t added_ = 0;
     bool finished_ = false;
     size_t cursor_ = 0;  // next item to give back when nothing was spilled
-    int fd_ = -1;             // the temporary file this sorter writes
-    std::vector<int> taken_;  // those of sorters it took over, which its runs read
+    int fd_ = -1;
     uint64_t fileEnd_ = 0;
     std::vector<char> out_;  // writes to the temporary file are gathered here
     std::vector<std::unique_ptr<Run>> runs_;

@@ -693,46 +693,6 @@ TEST(CdxSort, KeySorterOrdersWithinAnyBudget) {
     fs::remove_all(dir);
 }
 
-// Keys gathered by several sorters, each for a stretch of the records, come back from the one that took
-// the others over as one sorter gives them: in memory or in runs, a unique tag keeping the first record
-// of a key even when its other records came in another stretch.
-TEST(CdxSort, ASorterTakingOthersOverGivesTheirKeysInOneOrder) {
-    fs::path dir = tempDir();
-    std::mt19937 rng(13);
-    for (const bool unique : {false, true})
-        for (const size_t budget : {size_t(1) << 20, size_t(3000)}) {
-            constexpr uint32_t kKeys = 6000;
-            KeySorter whole(12, unique, budget * 3, dir);
-            std::vector<std::unique_ptr<KeySorter>> parts;
-            for (int i = 0; i < 3; ++i)
-                parts.push_back(std::make_unique<KeySorter>(12, unique && i == 0, budget, dir));
-            for (uint32_t rec = 1; rec <= kKeys; ++rec) {
-                std::string key = "K" + std::to_string(rng() % 900);
-                key.resize(12, ' ');
-                whole.add(key, rec);
-                parts[(rec - 1) * 3 / kKeys]->add(key, rec);
-            }
-            parts[2]->seal();
-            parts[0]->absorb(*parts[1]);
-            parts[0]->absorb(*parts[2]);
-            EXPECT_EQ(parts[0]->count(), kKeys);
-            std::string_view wk, pk;
-            uint32_t wr = 0, pr = 0;
-            size_t n = 0;
-            for (;; ++n) {
-                const bool w = whole.next(wk, wr), p = parts[0]->next(pk, pr);
-                ASSERT_EQ(w, p) << n;
-                if (!w)
-                    break;
-                ASSERT_EQ(std::string(wk), std::string(pk)) << n;
-                ASSERT_EQ(wr, pr) << n;
-            }
-            EXPECT_GT(n, unique ? 800u : kKeys - 1);
-        }
-    EXPECT_TRUE(fs::is_empty(dir));
-    fs::remove_all(dir);
-}
-
 TEST(CdxTree, UniqueTagKeepsTheFirstRecordOfAKey) {
     fs::path dir = tempDir();
     auto index = CdxIndex::create((dir / "u.cdx").string());
