@@ -1,9 +1,9 @@
 #include "platform/xbase/cdx_index_set.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <charconv>
-#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +14,7 @@
 #include <thread>
 #include <utility>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include "platform/xbase/cdx_error.h"
@@ -126,7 +127,13 @@ size_t buildMemoryBudget = size_t(16) << 20;
 unsigned buildThreads = 0;
 
 unsigned threadsForBuild() {
-    return std::max(1u, buildThreads ? buildThreads : std::thread::hardware_concurrency());
+    if (buildThreads)
+        return buildThreads;
+    // The cores this process may run on, where it is held to some of the machine's.
+    cpu_set_t cores;
+    if (::sched_getaffinity(0, sizeof cores, &cores) == 0 && CPU_COUNT(&cores) > 0)
+        return unsigned(CPU_COUNT(&cores));
+    return std::max(1u, std::thread::hardware_concurrency());
 }
 
 // What a build gathers for one tag.
@@ -173,7 +180,8 @@ std::vector<std::vector<size_t>> shareOut(const std::vector<TagKeys>& tags, size
         least->first += size_t(tags[t].keyLen) + 16;
         least->second.push_back(t);
     }
-    std::stable_sort(load.begin(), load.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(load.begin(), load.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     std::vector<std::vector<size_t>> out;
     for (auto& l : load)
         out.push_back(std::move(l.second));
@@ -405,7 +413,8 @@ public:
         size_t stretches = 1;
         // Stretches cost threads and merges of their own: worth it with cores to spare.
         if (!tags.empty())
-            stretches = std::min({threads / (2 * tags.size()), kMostStretches, size_t(count / kLeastStretch)});
+            stretches =
+                std::min({threads / (2 * tags.size()), kMostStretches, size_t(count / kLeastStretch)});
         stretches = std::max<size_t>(stretches, 1);
         const size_t share = buildMemoryBudget / std::max<size_t>(1, tags.size() * stretches);
         for (const auto& t : tags)
@@ -421,7 +430,8 @@ public:
                     TagKeys keys = tags[t];
                     if (s > 0) {
                         sorter = sorters_.size();
-                        sorters_.push_back(std::make_unique<cdx::KeySorter>(keys.keyLen, keys.unique, share, tempDir));
+                        sorters_.push_back(
+                            std::make_unique<cdx::KeySorter>(keys.keyLen, keys.unique, share, tempDir));
                         // An expression is evaluated by one thread only: this stretch's lane has its own.
                         keys.key = &copies_.emplace_back(table.compile(keys.key->text()));
                         if (keys.forExpr)
@@ -435,7 +445,8 @@ public:
             split_ = true;
             stretches_.resize(tags.size());
         } else {
-            const auto shared = shareOut(tags, std::clamp<size_t>(threads, 1, std::max<size_t>(1, tags.size())));
+            const auto shared =
+                shareOut(tags, std::clamp<size_t>(threads, 1, std::max<size_t>(1, tags.size())));
             for (const auto& mine : shared) {
                 Lane lane{1, count, {}};
                 for (size_t t : mine) {
@@ -588,7 +599,7 @@ private:
     std::deque<Expression> copies_;  // of the tags' expressions, for lanes of later stretches
     std::vector<Lane> lanes_;
     std::vector<std::vector<size_t>> lanesOf_;  // for each tag, the lanes that compute its keys
-    bool split_ = false;                       // lanes take stretches of records
+    bool split_ = false;                        // lanes take stretches of records
     std::vector<bool> tagUnique_;
     struct Stretches {  // a tag's keys merged from its stretches'
         std::vector<std::unique_ptr<KeysReadAhead>> ahead;

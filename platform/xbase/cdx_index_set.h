@@ -58,7 +58,7 @@ public:
     static void setBuildMemoryBudget(size_t bytes);
     // Threads that compute, sort and merge the keys of a build (or a check): each takes whole tags, or a
     // stretch of the records of one tag when there are cores to spare, and each tag's merge runs beside
-    // the writing of its pages. 0 (the default) takes as many as the machine has cores; 1 does
+    // the writing of its pages. 0 (the default) takes as many as the cores the process may run on; 1 does
     // everything on the calling thread. The index is the same either way.
     static void setBuildThreads(unsigned threads);
     // The tag definitions of an index file, read from the tag headers only.

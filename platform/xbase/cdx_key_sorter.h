@@ -58,7 +58,7 @@ private:
     size_t capacity_;  // records held before a run is written
     std::filesystem::path tempDir_;
     std::unique_ptr<char[]> buf_;  // `capacity_` records, filled from the start as keys come
-    size_t held_ = 0;               // records in buf_
+    size_t held_ = 0;              // records in buf_
     std::vector<Item> items_;
     uint64_t added_ = 0;
     bool finished_ = false;

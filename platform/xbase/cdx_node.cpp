@@ -125,8 +125,7 @@ size_t interiorCapacity(int keyLen) {
     return kInteriorSpace / size_t(keyLen + 8);
 }
 
-LeafPacker::LeafPacker(int keyLen, uint8_t pad)
-    : keyLen_(keyLen), pad_(pad), bits_(leafBitsFor(keyLen, 0)) {
+LeafPacker::LeafPacker(int keyLen, uint8_t pad) : keyLen_(keyLen), pad_(pad), bits_(leafBitsFor(keyLen, 0)) {
     const size_t most = kLeafSpace / 3 + 1;  // keys of a page at the most: three bytes each, no key bytes
     recs_.reserve(most);
     dups_.reserve(most);

@@ -74,7 +74,7 @@ private:
     int keyLen_;
     uint8_t pad_;
     uint32_t maxRec_ = 0;
-    LeafBits bits_;          // the layout for records up to bitsRec_
+    LeafBits bits_;  // the layout for records up to bitsRec_
     uint32_t bitsRec_ = 0;
     std::vector<uint32_t> recs_;
     std::vector<uint8_t> dups_, trails_;

@@ -1073,14 +1073,13 @@ TEST_F(CdxTableTest, KeysGatheredOnThreadsGiveTheSameIndexAsOneThread) {
     } restore;
     const fs::path dbf = dir_ / "ORDERS.DBF";
     {
-        auto t = Table::create(dbf.string(),
-                               TableSpec{"ORDERS.DBF",
-                                         {{"CUSTOMER", 'C', 30, 0},
-                                          {"NUM", 'N', 8, 0},
-                                          {"OPENED", 'D', 8, 0},
-                                          {"OPEN", 'L', 1, 0}},
-                                         {}},
-                               OpenOptions{.exclusive = true});
+        auto t = Table::create(
+            dbf.string(),
+            TableSpec{
+                "ORDERS.DBF",
+                {{"CUSTOMER", 'C', 30, 0}, {"NUM", 'N', 8, 0}, {"OPENED", 'D', 8, 0}, {"OPEN", 'L', 1, 0}},
+                {}},
+            OpenOptions{.exclusive = true});
         std::mt19937 rng(23);
         for (int i = 0; i < 30000; ++i) {
             t->appendBlank();
@@ -1106,8 +1105,7 @@ TEST_F(CdxTableTest, KeysGatheredOnThreadsGiveTheSameIndexAsOneThread) {
     auto t = Table::open(dbf.string(), OpenOptions{.exclusive = true});
     const fs::path cdx = t->indexPath();
     // Fewer tags than threads: a tag's records are shared out in stretches too.
-    const std::vector<std::vector<TagSpec>> tagSets = {
-        {tags[1]}, {tags[0], tags[1], tags[2]}, tags};
+    const std::vector<std::vector<TagSpec>> tagSets = {{tags[1]}, {tags[0], tags[1], tags[2]}, tags};
     for (const auto& set : tagSets)
         for (const size_t budget : {size_t(16) << 20, size_t(24) << 10}) {
             CdxIndexSet::setBuildMemoryBudget(budget);
