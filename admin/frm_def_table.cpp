@@ -21,6 +21,7 @@
 #include "platform/ui/tab_order.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/option_buttons.h"
+#include "platform/ui/record_editor.h"
 
 using namespace admin;
 
@@ -404,10 +405,8 @@ void TfrmDefTable::doDelete() {
     data::TTable* t = currentTable();
     if (!t || !t->active() || t->isEmpty() || !btnDelete->isEnabled())
         return;
-    if (!t->tryEdit()) {
-        ui::showWarning(QString::fromLatin1(data::kRecordInUse), {}, this);
+    if (!ui::lockForEditor(*t, this))
         return;
-    }
     if (ui::askConfirmation(QStringLiteral("Delete record?"), ui::mbOK | ui::mbCancel, {}, this) == ui::mbOK)
         t->deleteRecord();
     if (t->state() != data::TDataSetState::dsBrowse)

@@ -1,7 +1,11 @@
 #include "core/startup.h"
 
+#include <unistd.h>
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 
 #include "platform/xbase/file_names.h"
 
@@ -16,11 +20,21 @@ void prepareDataDirectory(const QString& workDir) {
     if (!xbase::fileExists((dir + QStringLiteral("workstat.dbf")).toStdString())) {
         throw EMissingData(kMissingDataMessage);
     }
-    const QString data = QString::fromStdString(xbase::resolvePath((dir + QStringLiteral("data")).toStdString()).string());
-    if (QFileInfo(data).isDir()) return;
+    const QString data =
+        QString::fromStdString(xbase::resolvePath((dir + QStringLiteral("data")).toStdString()).string());
+    if (QFileInfo(data).isDir())
+        return;
+    if (!dataDirectoryWritable(dir))
+        return;  // nothing is written there: the work directory is not needed
     if (!QDir().mkdir(dir + QStringLiteral("data"))) {
         throw std::runtime_error(("I/O error: cannot create the directory " + dir + "data").toStdString());
     }
+}
+
+bool dataDirectoryWritable(const QString& workDir) {
+    if (::access(QFile::encodeName(workDir).constData(), W_OK) == 0)
+        return true;
+    return errno != EROFS && errno != EACCES && errno != EPERM;
 }
 
 }  // namespace core

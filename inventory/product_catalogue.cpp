@@ -25,6 +25,7 @@
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_dialog.h"
+#include "platform/ui/record_editor.h"
 #include "platform/xbase/quoting.h"
 
 namespace inventory {
@@ -271,10 +272,8 @@ void TfrmAddProduct::startNew(const QString& vendor) {
 bool TfrmAddProduct::startEdit(quint32 recno) {
     if (!tblProduct->gotoRecord(recno))
         return false;
-    if (!tblProduct->tryEdit()) {
-        ui::showWarning(QString::fromLatin1(kRecordInUse), {}, parentWidget());
+    if (!ui::lockForEditor(*tblProduct, parentWidget()))
         return false;
-    }
     editMode = true;
     oldName = tblProduct->fieldByName(QStringLiteral("PRODUCT"))->asString();
     btnQuickList->show();

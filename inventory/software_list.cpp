@@ -22,6 +22,7 @@
 #include "platform/ui/grid.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/modal_dialog.h"
+#include "platform/ui/record_editor.h"
 
 namespace inventory {
 namespace {
@@ -80,10 +81,8 @@ bool startRecord(data::TTable* t, quint32 recno, QWidget* owner) {
     }
     if (!t->gotoRecord(recno))
         return false;
-    if (!t->tryEdit()) {
-        ui::showWarning(QString::fromLatin1(kRecordInUse), {}, owner);
+    if (!ui::lockForEditor(*t, owner))
         return false;
-    }
     return true;
 }
 

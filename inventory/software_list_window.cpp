@@ -20,6 +20,7 @@
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/option_buttons.h"
+#include "platform/ui/record_editor.h"
 
 namespace inventory {
 namespace {
@@ -199,10 +200,8 @@ void TfrmSoftList::btnDeleteClick() {
     data::TTable* t = current();
     if (list_ == Unidentified || t->isEmpty())
         return;
-    if (!t->tryEdit()) {
-        ui::showWarning(QStringLiteral("Record is currently in use. Please try later.."), {}, this);
+    if (!ui::lockForEditor(*t, this))
         return;
-    }
     try {
         if (ui::askConfirmation(QStringLiteral("Delete record?"), ui::mbOK | ui::mbCancel, {}, this) ==
             ui::mbOK) {

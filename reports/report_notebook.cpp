@@ -30,12 +30,13 @@
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/report/crpe.h"
-#include "platform/report/print_destination.h"
 #include "platform/report/preview_window.h"
+#include "platform/report/print_destination.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/option_buttons.h"
+#include "platform/xbase/table.h"
 #include "reports/child_forms.h"
 #include "reports/report_date_filter.h"
 #include "reports/report_files.h"
@@ -207,14 +208,24 @@ QString TfrmReportNotebook::field(const char* name) const {
     return f ? f->asString().trimmed() : QString();
 }
 
-bool TfrmReportNotebook::lockCurrent() {
+bool TfrmReportNotebook::lockCurrent(bool viewing) {
     DBGrid1->setFocus();
     if (!tblReports->active() || tblReports->isEmpty())
         return false;
     if (tblReports->state() == data::TDataSetState::dsEdit)
         return true;
-    if (!tblReports->tryEdit()) {
-        ui::showError(kLockMessage, {}, this);
+    // Opened read-only because its files cannot be written here (see data::TTable::open).
+    const bool filesReadOnly =
+        tblReports->engine() && tblReports->engine()->readOnly() && !tblReports->readOnly();
+    if (viewing && filesReadOnly)
+        return true;
+    try {
+        if (!tblReports->tryEdit()) {
+            ui::showError(kLockMessage, {}, this);
+            return false;
+        }
+    } catch (const std::exception& e) {
+        ui::showError(QString::fromUtf8(e.what()), {}, this);
         return false;
     }
     return true;
@@ -235,7 +246,7 @@ QString TfrmReportNotebook::summaryFormula() {
 }
 
 void TfrmReportNotebook::btnPreviewClick() {
-    if (!lockCurrent())
+    if (!lockCurrent(true))
         return;
     const QDir dataDir = QDir::current();
     const QString stem = field("REPORT");
@@ -257,7 +268,7 @@ void TfrmReportNotebook::btnPreviewClick() {
 }
 
 void TfrmReportNotebook::btnPrintClick() {
-    if (!lockCurrent())
+    if (!lockCurrent(true))
         return;
     const QDir dataDir = QDir::current();
     const QString stem = field("REPORT");
@@ -348,7 +359,7 @@ void TfrmReportNotebook::btnNewClick() {
     // The files there before the designer started: only a file that was not among them is the new report.
     const QStringList before = reports::reportFileNames(dataDir);
     quint32 recno = 0;
-    {
+    try {
         BusyCursor busy;
         release();
         tblReports->append();
@@ -357,6 +368,10 @@ void TfrmReportNotebook::btnNewClick() {
         recno = tblReports->recNo();
         setModuleIndex(kCustom);
         tblReports->gotoRecord(recno);
+    } catch (const std::exception& e) {
+        release();
+        ui::showError(QString::fromUtf8(e.what()), {}, this);
+        return;
     }
     if (!StartReportDesigner() || !designer_)
         return;

@@ -84,7 +84,10 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    bool lockCurrent();
+    // Locks the current row for what is done with its report. A preview or print (`viewing`) goes on
+    // without the lock where the catalogue cannot be written here: nobody changes it through this
+    // directory. A refusal is shown, and false returned.
+    bool lockCurrent(bool viewing = false);
     void release();
     QString field(const char* name) const;
     QString summaryFormula();

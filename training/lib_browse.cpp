@@ -14,6 +14,7 @@
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/record_editor.h"
 #include "training/lib_detail.h"
 #include "training/library_status.h"
 
@@ -154,10 +155,8 @@ void TfrmLibBrowse::btnDeleteClick() {
     const quint32 recno = takeRecord();
     if (recno == 0)
         return;
-    if (!tblLibrary.tryEdit()) {
-        ui::showWarning(QString::fromLatin1(data::kRecordInUse), {}, this);
+    if (!ui::lockForEditor(tblLibrary, this))
         return;
-    }
     try {
         if (ui::askConfirmation(QStringLiteral("Delete record?"), ui::mbOK | ui::mbCancel, {}, this) ==
             ui::mbOK) {

@@ -21,6 +21,7 @@
 #include "platform/ui/keyboard.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/record_editor.h"
 #include "platform/xbase/quoting.h"
 #include "training/dm_training.h"
 #include "training/tr_browse.h"
@@ -194,10 +195,8 @@ void TfrmTrainingDetail::btnEditClick() {
     if (!dmTraining || !hasHistory())
         return;
     data::TTable* history = dmTraining->tblTraiHist;
-    if (!history->tryEdit()) {
-        ui::showWarning(QString::fromLatin1(data::kRecordInUse), {}, this);
+    if (!ui::lockForEditor(*history, this))
         return;
-    }
     try {
         training::ShowCourseEdit(this, context());
     } catch (const std::exception& e) {
@@ -225,10 +224,8 @@ void TfrmTrainingDetail::btnDeleteClick() {
         return;
     }
     data::TTable* history = dmTraining->tblTraiHist;
-    if (!history->tryEdit()) {
-        ui::showWarning(QString::fromLatin1(data::kRecordInUse), {}, this);
+    if (!ui::lockForEditor(*history, this))
         return;
-    }
     try {
         if (ui::askConfirmation(QStringLiteral("Delete record?"), ui::mbOK | ui::mbCancel, {}, this) ==
             ui::mbOK)

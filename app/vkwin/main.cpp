@@ -4,7 +4,6 @@
 #include <QDir>
 #include <QTimer>
 
-#include "admin/upgrade_staging.h"
 #include "app/vkwin/vkwin_main_window.h"
 #include "core/main_form.h"
 #include "core/splash.h"
@@ -19,22 +18,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationDisplayName(QStringLiteral("Velkor for Windows"));
     ui::CommitBeforeActing::install();
 
-    const QString workDir = core::withTrailingSeparator(QDir::currentPath());
-    try {
-        // An upgrade that stopped while putting its files in place is finished before any table opens,
-        // so the program never sees old and new tables side by side.
-        if (admin::finishInterruptedUpgrade(QDir::currentPath().toStdString()) ==
-            admin::UpgradeLeftover::Running) {
-            ui::showError(
-                QStringLiteral("This data directory is being upgraded. Start Velkor again when the "
-                               "upgrade has finished."));
-            return 1;
-        }
-        core::prepareDataDirectory(workDir);
-    } catch (const std::exception& e) {
-        ui::showError(QString::fromLocal8Bit(e.what()));
+    if (!vkwin::prepareToStart(core::withTrailingSeparator(QDir::currentPath())))
         return 1;
-    }
 
     auto splash = std::make_unique<TfrmSplash>();
     splash->show();

@@ -5,9 +5,11 @@
 #include "admin/frm_def_table.h"
 #include "admin/frm_reindex.h"
 #include "admin/frm_upgrade.h"
+#include "admin/upgrade_staging.h"
 #include "core/access_control.h"
 #include "core/access_level.h"
 #include "core/login.h"
+#include "core/startup.h"
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/hd_module.h"
 #include "helpdesk/solution_hooks.h"
@@ -19,12 +21,31 @@
 #include "inventory/software_list.h"
 #include "inventory/ws_copy.h"
 #include "platform/data/table.h"
+#include "platform/ui/message_box.h"
 #include "purchasing/po_module.h"
 #include "reports/graph_selector.h"
 #include "reports/report_notebook.h"
 #include "training/training_module.h"
 
 namespace vkwin {
+
+bool prepareToStart(const QString& workDir) {
+    try {
+        if (admin::finishInterruptedUpgrade(workDir.toStdString()) == admin::UpgradeLeftover::Running) {
+            ui::showError(
+                QStringLiteral("This data directory is being upgraded. Start Velkor again when the "
+                               "upgrade has finished."));
+            return false;
+        }
+        core::prepareDataDirectory(workDir);
+    } catch (const std::exception& e) {
+        ui::showError(QString::fromLocal8Bit(e.what()));
+        return false;
+    }
+    if (!core::dataDirectoryWritable(workDir))
+        ui::showInformation(QString::fromLatin1(core::kReadOnlyDataMessage));
+    return true;
+}
 
 // The main window's own staff table, held open while it exists and closed around pack and reindex.
 core::MainFormCommands moduleCommands(data::TTable& tblStaf) {

@@ -15,6 +15,13 @@ class TTable;
 
 namespace vkwin {
 
+// What the program does before its first window opens, in the data directory `workDir`: an upgrade a
+// crash stopped while putting its files in place is finished, so that no table is seen old and new side
+// by side; the data files are checked and the work directory made. A directory that cannot be written
+// here is told once: its records are shown, changes are refused. Returns false after a message saying
+// why the program cannot start.
+bool prepareToStart(const QString& workDir);
+
 // The commands of every module; `tblStaf` is the main window's staff table, opened and closed by them.
 core::MainFormCommands moduleCommands(data::TTable& tblStaf);
 

@@ -6,8 +6,13 @@
 namespace ui {
 
 bool lockForEditor(data::TTable& table, QWidget* parent) {
-    if (table.tryEdit())
-        return true;
+    try {
+        if (table.tryEdit())
+            return true;
+    } catch (const data::DataError& e) {  // a read-only table, a record another user deleted
+        showError(QString::fromUtf8(e.what()), {}, parent);
+        return false;
+    }
     showWarning(QString::fromLatin1(data::kRecordInUse), {}, parent);
     return false;
 }

@@ -18,7 +18,8 @@ class QWidget;
 
 namespace ui {
 
-// Puts the current record into edit; reports a refused lock and returns false.
+// Puts the current record into edit; reports a refused lock, or a table that cannot be changed here,
+// and returns false.
 bool lockForEditor(data::TTable& table, QWidget* parent = nullptr);
 
 quint32 addRecord(data::TTable& table, const std::function<bool()>& showEditor);

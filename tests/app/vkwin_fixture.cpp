@@ -29,7 +29,7 @@ void VkwinFixture::SetUp() {
     options.demo = true;
     core::createDataDirectory(dir_.path().toStdString(), options);
     QDir::setCurrent(dir_.path());
-    core::prepareDataDirectory(core::withTrailingSeparator(dir_.path()));
+    ASSERT_TRUE(vkwin::prepareToStart(core::withTrailingSeparator(dir_.path())));
     main_ = vkwin::makeMainWindow(tblStaf_, {QStringLiteral("ADMIN"), QStringLiteral("secret")});
     main_->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(main_.get()));
