@@ -3,12 +3,15 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 
 #include "admin/upgrade_run.h"
@@ -112,19 +115,49 @@ bool RunUpgrade(TfrmUpgrade& window) {
         ui::showWarning(refusal, {}, &window);
     }
 
+    // The conversion runs on a thread of its own; each report is delivered to the window and waited
+    // for, so the window repaints while no step of the conversion is entered again from its events.
+    const auto onWindow = [&window](const std::function<void()>& show) {
+        QMetaObject::invokeMethod(&window, show, Qt::BlockingQueuedConnection);
+    };
+    int maximum = 1, shown = -1;
     UpgradeCallbacks callbacks;
-    callbacks.show = [&window](const QString& text) { window.Label1->setText(text); };
-    callbacks.gaugeRange = [&window](int maximum) {
-        window.Gauge1->setRange(0, maximum);
-        window.Gauge1->setProgress(0);
+    callbacks.show = [&](const QString& text) {
+        if (upgradeStepHook)
+            upgradeStepHook(text);
+        onWindow([&window, text] { window.Label1->setText(text); });
     };
-    callbacks.gauge = [&window](int position) { window.Gauge1->setProgress(position); };
-    callbacks.processEvents = [] { QCoreApplication::processEvents(); };
-    callbacks.inUse = [&window](const QString& table) {
-        ui::showWarning(table + QStringLiteral(" is currently in use"), {}, &window);
+    callbacks.gaugeRange = [&](int top) {
+        maximum = std::max(top, 1);
+        shown = 0;
+        onWindow([&window, top] {
+            window.Gauge1->setRange(0, top);
+            window.Gauge1->setProgress(0);
+        });
     };
-    const UpgradeReport report =
-        upgradeDataDirectory(window.dataDirectory(), window.OldDir.toStdString(), callbacks);
+    // A record does not wait for the window: the gauge moves a hundred times a step at most.
+    callbacks.gauge = [&](int position) {
+        if (position != maximum && (position - shown) * 100 < maximum)
+            return;
+        shown = position;
+        onWindow([&window, position] { window.Gauge1->setProgress(position); });
+    };
+    callbacks.inUse = [&](const QString& table) {
+        onWindow([&window, table] {
+            ui::showWarning(table + QStringLiteral(" is currently in use"), {}, &window);
+        });
+    };
+    UpgradeReport report;
+    const std::filesystem::path data = window.dataDirectory();
+    const std::filesystem::path old = window.OldDir.toStdString();
+    std::unique_ptr<QThread> work(
+        QThread::create([&] { report = upgradeDataDirectory(data, old, callbacks); }));
+    // The window is application-modal: the user's input reaches no other window meanwhile.
+    QEventLoop waiting;
+    QObject::connect(work.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    work->start();
+    waiting.exec();
+    work->wait();
     window.Label1->clear();
     if (!report.committed) {
         ui::showError(report.stopped, {}, &window);

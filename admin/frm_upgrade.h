@@ -55,6 +55,9 @@ bool RunUpgrade(TfrmUpgrade& window);
 // Creates the window over the owner, runs the upgrade and frees the window.
 bool UpgradeFromPreviousVersion(QWidget* owner);
 
+// For tests: called on the thread that converts the tables, with each step it shows.
+inline std::function<void(const QString& step)> upgradeStepHook;
+
 // The closing message of a run that put its files in place but could not convert everything; empty
 // when everything was converted.
 QString upgradeProblemsText(const UpgradeReport& report);

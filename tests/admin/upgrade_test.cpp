@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -425,7 +428,8 @@ TEST_F(UpgradeTest, ACustomReportThatCannotBeHadLeavesNoCatalogueRow) {
         ASSERT_EQ(lines.size(), 1) << report.problems.join('\n').toStdString();
         EXPECT_TRUE(lines.first().contains(QLatin1String(c.says))) << lines.first().toStdString();
     }
-    EXPECT_FALSE(report.problems.filter(QStringLiteral("BROKEN.RPT")).first().contains(QStringLiteral("kept")));
+    EXPECT_FALSE(
+        report.problems.filter(QStringLiteral("BROKEN.RPT")).first().contains(QStringLiteral("kept")));
 }
 
 TEST_F(UpgradeTest, OrdersWithNumbersKeepThemAndNewNumbersAvoidThem) {
@@ -654,6 +658,33 @@ TEST_F(UpgradeTest, DirectoryChoice) {
                                    QString::fromStdString(empty.string())}));
     EXPECT_EQ(snapshot(data_), before);
     admin::setUpgradeDirectoryChooser(previous);
+}
+
+// The conversion runs on a thread of its own, the window's thread only showing its steps.
+TEST_F(UpgradeTest, TheConversionRunsOffTheWindowsThread) {
+    makeOldestVersion(old_);
+    writeFile(old_ / "item.dbf", "not a table");
+    const auto previous = admin::setUpgradeDirectoryChooser(
+        [this](QWidget*, const QString&) { return QString::fromStdString(old_.string()); });
+    std::atomic<int> steps{0}, onWindowThread{0};
+    admin::upgradeStepHook = [&](const QString&) {
+        ++steps;
+        if (QThread::currentThread() == QCoreApplication::instance()->thread())
+            ++onWindowThread;
+    };
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("ITEM.DBF")).expect(QStringLiteral("were kept in"));
+        admin::TfrmUpgrade window;
+        window.setDataDirectory(data_);
+        EXPECT_TRUE(admin::RunUpgrade(window));
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    admin::upgradeStepHook = nullptr;
+    admin::setUpgradeDirectoryChooser(previous);
+    EXPECT_GT(steps.load(), 5);
+    EXPECT_EQ(onWindowThread.load(), 0);
+    EXPECT_EQ(rows(data_, "WORKSTAT.DBF", {"NAME"}), (Rows{"Ann", "Unassigned", "Bob"}));
 }
 
 TEST_F(UpgradeTest, WindowRunsTheUpgradeAndReportsWhatFailed) {
