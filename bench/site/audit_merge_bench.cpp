@@ -4,7 +4,9 @@
 // bring, not what the site holds: 1,000 results take at most ten times what 100 take.
 //
 // Run: build/bin/bench_audit_merge
-// VK_BENCH_WORKSTATIONS sets the site's size.
+// VK_BENCH_WORKSTATIONS sets the site's size. The site lives under TMPDIR: on a disk that other work
+// keeps busy, its waits (deletes and renames of result files) vary from run to run; TMPDIR=/dev/shm
+// times the merge's own work alone.
 
 #include <benchmark/benchmark.h>
 
