@@ -192,8 +192,9 @@ uint64_t filteredScan(const fs::path& path, const std::vector<std::string>&) {
 }
 
 // seeks K: K seeks on the CUSTOMER tag, shared open, for names drawn as the records' names were drawn
-// (most of them are there; drawn before the clock starts). Another engine timed beside this one draws
-// its names the same way, without reading records first, so the whole run compares too.
+// (most of them are there). Each name is drawn just before its seek, as the other engine timed beside
+// this one draws its names, without reading records first, so the whole run compares too; drawing a
+// name costs a small part of a seek.
 uint64_t seeks(const fs::path& path, const std::vector<std::string>& args, double& seconds) {
     const uint32_t k = arg(args, 0, "K");
     auto t = Table::open(path.string());
@@ -201,19 +202,10 @@ uint64_t seeks(const fs::path& path, const std::vector<std::string>& args, doubl
     if (!set || !set->hasTag("CUSTOMER"))
         throw std::runtime_error("the table has no CUSTOMER tag: run build-tags first");
     std::mt19937 rng(37);
-    // The names side by side in one buffer: a hundred thousand values of their own would cost the
-    // process more memory than the index it searches.
-    std::string names;
-    std::vector<uint32_t> ends;
-    ends.reserve(k);
-    for (uint32_t i = 0; i < k; ++i) {
-        names += customerName(rng);
-        ends.push_back(uint32_t(names.size()));
-    }
     uint64_t found = 0;
     const auto start = std::chrono::steady_clock::now();
-    for (uint32_t i = 0, from = 0; i < k; from = ends[i++])
-        found += set->seek("CUSTOMER", Value::string(std::string_view(names).substr(from, ends[i] - from))) != 0;
+    for (uint32_t i = 0; i < k; ++i)
+        found += set->seek("CUSTOMER", Value::string(customerName(rng))) != 0;
     seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("found=%llu\n", static_cast<unsigned long long>(found));
     return k;
