@@ -9,6 +9,19 @@
 
 namespace core {
 
+int writeAll(int fd, const char* data, size_t size) {
+    for (size_t done = 0; done < size;) {
+        const ssize_t put = ::write(fd, data + done, size - done);
+        if (put < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        done += size_t(put);
+    }
+    return 0;
+}
+
 int copyWholeFile(const QString& from, const QString& to) {
     const int source = ::open(from.toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (source < 0)
@@ -41,16 +54,7 @@ int copyWholeFile(const QString& from, const QString& to) {
         }
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(copy, buffer + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = errno;
-                break;
-            }
-            done += put;
-        }
+        error = writeAll(copy, buffer, size_t(got));
         if (error)
             break;
     }

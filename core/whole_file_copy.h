@@ -15,4 +15,8 @@ int copyWholeFile(const QString& from, const QString& to);
 // permissions into `mode`. Returns 0, or the system error number.
 int readWholeFile(const QString& from, QByteArray& content, unsigned& mode);
 
+// Writes all `size` bytes to the open file `fd`, going on after a short write or an interrupted call.
+// Returns 0, or the system error number.
+int writeAll(int fd, const char* data, size_t size);
+
 }  // namespace core

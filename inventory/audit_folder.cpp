@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "core/audit_file_names.h"
+#include "core/whole_file_copy.h"
 #include "platform/xbase/file_names.h"
 
 namespace inventory {
@@ -148,17 +149,7 @@ void AuditFolder::writeWorkFile(const QString& name, const QByteArray& content, 
         ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
     if (fd < 0)
         throw fail(errno);
-    int error = 0;
-    for (qsizetype done = 0; done < content.size();) {
-        const ssize_t put = ::write(fd, content.constData() + done, size_t(content.size() - done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        done += put;
-    }
+    int error = core::writeAll(fd, content.constData(), size_t(content.size()));
     if (::close(fd) != 0 && !error)
         error = errno;
     if (error) {
