@@ -8,6 +8,42 @@
 #include <cerrno>
 
 namespace core {
+namespace {
+
+// Opens the regular file `from` for reading, refusing a symbolic link, a directory or a device.
+// Returns the descriptor, or minus the system error number.
+int openRegular(const QString& from, struct stat& info) {
+    const int fd = ::open(from.toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -errno;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
+        ::close(fd);
+        return -error;
+    }
+    return fd;
+}
+
+// Hands each piece read from `fd` to `each` (which returns 0 or a system error number) until the end.
+// Returns 0, or the first error.
+template <class Each>
+int readPieces(int fd, Each each) {
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (got == 0)
+            return 0;
+        if (const int error = each(buffer, size_t(got)))
+            return error;
+    }
+}
+
+}  // namespace
 
 int writeAll(int fd, const char* data, size_t size) {
     for (size_t done = 0; done < size;) {
@@ -23,15 +59,10 @@ int writeAll(int fd, const char* data, size_t size) {
 }
 
 int copyWholeFile(const QString& from, const QString& to) {
-    const int source = ::open(from.toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (source < 0)
-        return errno;
     struct stat info {};
-    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        ::close(source);
-        return error;
-    }
+    const int source = openRegular(from, info);
+    if (source < 0)
+        return -source;
     const QFileInfo target(to);
     QByteArray scratch =
         (target.absolutePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"))
@@ -42,22 +73,7 @@ int copyWholeFile(const QString& from, const QString& to) {
         ::close(source);
         return error;
     }
-    int error = 0;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(source, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-        error = writeAll(copy, buffer, size_t(got));
-        if (error)
-            break;
-    }
+    int error = readPieces(source, [copy](const char* piece, size_t size) { return writeAll(copy, piece, size); });
     ::close(source);
     // The copy keeps the source's modes (programs stay runnable), and its owner may change it; a file
     // system without modes (a FAT diskette) ignores this.
@@ -74,31 +90,16 @@ int copyWholeFile(const QString& from, const QString& to) {
 }
 
 int readWholeFile(const QString& from, QByteArray& content, unsigned& mode) {
-    const int source = ::open(from.toLocal8Bit().constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (source < 0)
-        return errno;
     struct stat info {};
-    if (::fstat(source, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const int error = S_ISDIR(info.st_mode) ? EISDIR : EINVAL;
-        ::close(source);
-        return error;
-    }
+    const int source = openRegular(from, info);
+    if (source < 0)
+        return -source;
     mode = unsigned(info.st_mode & 0777);
     content.clear();
-    int error = 0;
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(source, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        if (got == 0)
-            break;
-        content.append(buffer, qsizetype(got));
-    }
+    const int error = readPieces(source, [&content](const char* piece, size_t size) {
+        content.append(piece, qsizetype(size));
+        return 0;
+    });
     ::close(source);
     return error;
 }
