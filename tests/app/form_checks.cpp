@@ -111,8 +111,7 @@ QString formName(const QWidget* form) {
         .arg(QString::fromLatin1(form->metaObject()->className()), form->windowTitle());
 }
 
-QStringList formProblems(QWidget* form) {
-    QStringList problems = pageProblems(form, form, QString());
+void forEachOtherPage(QWidget* form, const std::function<void(QTabWidget* tabs, int page)>& visit) {
     for (QTabWidget* tabs : form->findChildren<QTabWidget*>()) {
         if (!tabs->isVisible())
             continue;
@@ -122,10 +121,16 @@ QStringList formProblems(QWidget* form) {
                 continue;
             tabs->setCurrentIndex(i);
             QCoreApplication::sendPostedEvents();  // the page's layout settles before it is measured
-            problems << pageProblems(form, tabs->widget(i),
-                                     QStringLiteral(" page \"%1\"").arg(tabs->tabText(i)));
+            visit(tabs, i);
         }
         tabs->setCurrentIndex(shown);
     }
+}
+
+QStringList formProblems(QWidget* form) {
+    QStringList problems = pageProblems(form, form, QString());
+    forEachOtherPage(form, [&](QTabWidget* tabs, int i) {
+        problems << pageProblems(form, tabs->widget(i), QStringLiteral(" page \"%1\"").arg(tabs->tabText(i)));
+    });
     return problems;
 }

@@ -216,19 +216,8 @@ QStringList keyClashes(QWidget* window, QMenuBar* menus) {
             }
     };
     check(QString());
-    for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
-        if (!tabs->isVisible())
-            continue;
-        const int shown = tabs->currentIndex();
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (i == shown || !tabs->isTabEnabled(i))
-                continue;
-            tabs->setCurrentIndex(i);
-            QCoreApplication::sendPostedEvents();
-            check(QStringLiteral(" page \"%1\"").arg(tabs->tabText(i)));
-        }
-        tabs->setCurrentIndex(shown);
-    }
+    forEachOtherPage(window,
+                     [&](QTabWidget* tabs, int i) { check(QStringLiteral(" page \"%1\"").arg(tabs->tabText(i))); });
     return clashes;
 }
 
@@ -817,18 +806,6 @@ TEST_F(VkwinKeys, TabFollowsTheLayoutOfEveryWindow) {
         roads.push_back(std::move(road));
     walk(roads, [this](QWidget* window) {
         problems_ << tabOrderProblems(window);
-        for (QTabWidget* tabs : window->findChildren<QTabWidget*>()) {
-            if (!tabs->isVisible())
-                continue;
-            const int shown = tabs->currentIndex();
-            for (int i = 0; i < tabs->count(); ++i) {
-                if (i == shown || !tabs->isTabEnabled(i))
-                    continue;
-                tabs->setCurrentIndex(i);
-                QCoreApplication::sendPostedEvents();
-                problems_ << tabOrderProblems(window);
-            }
-            tabs->setCurrentIndex(shown);
-        }
+        forEachOtherPage(window, [&](QTabWidget*, int) { problems_ << tabOrderProblems(window); });
     });
 }
