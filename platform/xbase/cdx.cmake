@@ -5,6 +5,7 @@ vk_library(vk_xbase_cdx SOURCES
   ${CMAKE_CURRENT_LIST_DIR}/cdx_node.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdx_file.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdx_tag.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/cdx_tag_walk.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdx_key_sorter.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdx_index.cpp
   ${CMAKE_CURRENT_LIST_DIR}/cdx_index_set.cpp

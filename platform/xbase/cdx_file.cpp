@@ -533,6 +533,21 @@ void CdxFile::trimWalk() {
         ::madvise(map_, mapLen_, MADV_DONTNEED);
 }
 
+size_t CdxFile::readDirect(uint32_t offset, uint8_t* out, size_t bytes) const {
+    size_t got = 0;
+    while (got < bytes) {
+        const ssize_t n = ::pread(fd_, out + got, bytes - got, off_t(offset) + off_t(got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ioFail(path_, "cannot read the index");
+        if (n == 0)
+            break;
+        got += size_t(n);
+    }
+    return got;
+}
+
 void CdxFile::checkOffset(uint32_t offset, const std::string& tag) const {
     if (offset % kPageSize != 0 || offset > size_ - kPageSize || size_ < kPageSize)
         throw IndexError(path_, tag, "page pointer " + std::to_string(offset) + " lies outside the file");

@@ -143,6 +143,12 @@ public:
     // once many have gathered, so that what is held stays small; the session goes on.
     void trimWalk();
 
+    // Reads up to `bytes` bytes at `offset` with one read call, past every cache: for walks on other
+    // threads beside a read session, while nothing in this process changes the file and every change
+    // is on it (no changes held: see sync). The bytes read; fewer at the end of the file.
+    size_t readDirect(uint32_t offset, uint8_t* out, size_t bytes) const;
+    bool changesHeld() const { return !dirty_.empty(); }
+
     uint32_t fileSize() const { return size_; }
     uint32_t version() const { return version_; }
     bool mapped() const { return map_ != nullptr; }

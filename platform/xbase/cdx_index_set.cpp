@@ -9,6 +9,7 @@
 #include <cstring>
 #include <deque>
 #include <exception>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -19,6 +20,7 @@
 
 #include "platform/xbase/cdx_error.h"
 #include "platform/xbase/cdx_key_sorter.h"
+#include "platform/xbase/cdx_tag_walk.h"
 #include "platform/xbase/number_text.h"
 #include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
@@ -643,30 +645,59 @@ fs::path sortDirBeside(const fs::path& indexPath) {
     return ::access(dir.c_str(), W_OK) == 0 ? dir : fs::temp_directory_path();
 }
 
-// Walks a tag beside the keys its records make, both ascending by (key, record), and names the first
-// place where they part. The caller holds a session on the tag's file.
+// A tag's entries in its order, walked through the file's page cache: the first on the first call.
+// The caller holds a session on the tag's file.
+class TagEntries {
+public:
+    explicit TagEntries(CdxTag& tag) : tag_(tag) {}
+    bool next(std::string_view& key, uint32_t& rec) {
+        bool have;
+        if (!started_) {
+            started_ = true;
+            have = tag_.first(p_);
+        } else {
+            if ((++steps_ & 1023) == 0)
+                tag_.file().trimWalk();
+            have = tag_.next(p_);
+        }
+        key = p_.key;
+        rec = p_.rec;
+        return have;
+    }
+
+private:
+    CdxTag& tag_;
+    Position p_;
+    bool started_ = false;
+    uint32_t steps_ = 0;
+};
+
+// Walks a tag's entries (`Entries`: next(key, rec) gives them in the tag's order, the first on the
+// first call) beside the keys its records make, both ascending by (key, record), and names the first
+// place where they part.
+template <class Entries>
 class TagComparison {
 public:
-    TagComparison(CdxTag& tag, uint32_t count) : tag_(tag), count_(count) {}
+    TagComparison(Entries& entries, uint32_t count) : entries_(entries), count_(count) {}
 
     void expect(std::string_view key, uint32_t rec) {
         if (problem_ || !step())
             return;
-        if (have_ && started_ && haveBefore_ && cdx::compareEntry(before_, beforeRec_, p_.key, p_.rec) >= 0)
-            problem_ = "keys out of order at record " + std::to_string(p_.rec);
+        if (have_ && started_ && haveBefore_ && cdx::compareEntry(before_, beforeRec_, key_, rec_) >= 0)
+            problem_ = "keys out of order at record " + std::to_string(rec_);
         else if (!have_)
             problem_ = "no key for record " + std::to_string(rec);
-        else if (p_.key != key || p_.rec != rec)
+        else if (key_ != key || rec_ != rec)
             problem_ =
-                p_.rec > count_ ? beyond()
-                : p_.rec != rec
-                    ? "keys out of step with the records at record " + std::to_string(std::min(p_.rec, rec))
+                rec_ > count_ ? beyond()
+                : rec_ != rec
+                    ? "keys out of step with the records at record " + std::to_string(std::min(rec_, rec))
                     : "record " + std::to_string(rec) + " has a key that differs from its expression";
         else
             matched_ = true;
         if (matched_) {
-            before_.assign(p_.key);
-            beforeRec_ = p_.rec;
+            before_.assign(key_);
+            beforeRec_ = rec_;
             haveBefore_ = true;
         }
     }
@@ -674,26 +705,20 @@ public:
     void finish() {
         if (problem_ || !step() || !have_)
             return;
-        problem_ = p_.rec > count_
-                       ? beyond()
-                       : "a key for record " + std::to_string(p_.rec) + " that should not be there";
+        problem_ = rec_ > count_ ? beyond()
+                                 : "a key for record " + std::to_string(rec_) + " that should not be there";
     }
     const std::optional<std::string>& problem() const { return problem_; }
 
 private:
     std::string beyond() const {
-        return "a key for record " + std::to_string(p_.rec) + ", beyond the last record";
+        return "a key for record " + std::to_string(rec_) + ", beyond the last record";
     }
-    // Moves past the key last matched; false (with the problem said) when the tag cannot be read on.
+    // Moves past the entry last matched; false (with the problem said) when the tag cannot be read on.
     bool step() {
         try {
-            if (!started_) {
-                have_ = tag_.first(p_);
-            } else if (matched_) {
-                if ((++steps_ & 1023) == 0)
-                    tag_.file().trimWalk();
-                have_ = tag_.next(p_);
-            }
+            if (!started_ || matched_)
+                have_ = entries_.next(key_, rec_);
             started_ = true;
             matched_ = false;
             return true;
@@ -705,11 +730,11 @@ private:
         return false;
     }
 
-    CdxTag& tag_;
+    Entries& entries_;
     const uint32_t count_;
-    Position p_;
+    std::string_view key_;  // the entry the walk stands on, valid until it moves
+    uint32_t rec_ = 0;
     bool started_ = false, have_ = false, matched_ = false;
-    uint32_t steps_ = 0;
     std::string before_;  // the key matched last
     uint32_t beforeRec_ = 0;
     bool haveBefore_ = false;
@@ -719,7 +744,8 @@ private:
 // Sorted keys on their way into a new tag, compared on the way with the tag they replace.
 class ComparedKeys : public cdx::SortedKeys {
 public:
-    ComparedKeys(cdx::SortedKeys& keys, TagComparison* compare) : keys_(keys), compare_(compare) {}
+    ComparedKeys(cdx::SortedKeys& keys, TagComparison<TagEntries>* compare)
+        : keys_(keys), compare_(compare) {}
     bool next(std::string_view& key, uint32_t& rec) override {
         if (done_)
             return false;
@@ -736,7 +762,7 @@ public:
 
 private:
     cdx::SortedKeys& keys_;
-    TagComparison* compare_;
+    TagComparison<TagEntries>* compare_;
     bool done_ = false;
 };
 
@@ -787,10 +813,12 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
         CdxTag& tag = index->addTag(info);
         const uint64_t share = count / tags.size();
         std::optional<CdxFile::Session> oldSession;
-        std::optional<TagComparison> comparison;
+        std::optional<TagEntries> oldEntries;
+        std::optional<TagComparison<TagEntries>> comparison;
         if (replaced && replaced->tags[i]) {
             oldSession.emplace(*replaced->file, false);
-            comparison.emplace(*replaced->tags[i], count);
+            oldEntries.emplace(*replaced->tags[i]);
+            comparison.emplace(*oldEntries, count);
         }
         cdx::SortedKeys& sorted = gathering.keys(i);
         const uint64_t keyCount = gathering.count(i);
@@ -1537,7 +1565,6 @@ bool CdxIndexSet::reindex(Table& table, const BulkControl& control) {
 
 std::vector<std::string> CdxIndexSet::check(const RecordVisitor& eachRecord) {
     applyPending();
-    std::vector<std::string> problems;
     const uint32_t count = table_.physicalCount();
     std::vector<TagKeys> wanted;
     for (auto& t : tags_)
@@ -1545,30 +1572,125 @@ std::vector<std::string> CdxIndexSet::check(const RecordVisitor& eachRecord) {
             TagKeys{&t->key, t->forExpr ? &*t->forExpr : nullptr, t->keyLen(), t->tag->info().unique});
     KeyGathering gathering(table_, wanted, count, sortDirBeside(fs::path(path())));
     gathering.run([](uint32_t) { return true; }, eachRecord);
-    CdxFile::Session s(index_->file(), false);
-    for (size_t i = 0; i < tags_.size(); ++i) {
-        CdxTag& tag = *tags_[i]->tag;
-        auto report = [&](const std::string& what) { problems.push_back("tag " + tag.name() + ": " + what); };
-        auto structure = tag.checkStructure(false);  // the comparison below walks the keys in order
-        for (const auto& p : structure)
-            report(p);
-        if (!structure.empty())
-            continue;  // the keys cannot be read in order
-        TagComparison compare(tag, count);
-        cdx::SortedKeys& sorted = gathering.keys(i);
-        std::optional<KeysReadAhead> ahead;
-        if (threadsForBuild() > 1)
-            ahead.emplace(sorted, tags_[i]->keyLen());
-        cdx::SortedKeys& keys = ahead ? static_cast<cdx::SortedKeys&>(*ahead) : sorted;
+    CdxFile& file = index_->file();
+    file.sync();  // the walks read the file itself
+    CdxFile::Session s(file, false);
+    if (file.changesHeld())
+        throw IndexError(path(), "", "the index is checked with changes not yet written");
+    const size_t n = tags_.size();
+    std::vector<std::unique_ptr<cdx::TagWalk>> walks;
+    for (auto& t : tags_)
+        walks.push_back(std::make_unique<cdx::TagWalk>(
+            file, cdx::TagPlace{t->tag->name(), t->tag->headerOffset(), t->keyLen(), t->tag->pad()}));
+    // Each tag's entries beside its records' keys: both walks stop where they part, the structure
+    // walk goes on to the end.
+    std::vector<std::optional<std::string>> compared(n);
+    auto compare = [&](size_t i, cdx::SortedKeys& keys) {
+        cdx::TagWalk& walk = *walks[i];
+        TagComparison<cdx::TagWalk> comparison(walk, count);
         std::string_view key;
         uint32_t rec = 0;
-        while (!compare.problem() && keys.next(key, rec))
-            compare.expect(key, rec);
-        compare.finish();
-        if (compare.problem())
-            report(*compare.problem());
-        ahead.reset();
-        gathering.release(i);
+        while (!comparison.problem() && !walk.broken() && keys.next(key, rec))
+            comparison.expect(key, rec);
+        if (!walk.broken())
+            comparison.finish();
+        walk.finish();
+        compared[i] = comparison.problem();
+    };
+    const size_t threads = std::min<size_t>(threadsForBuild(), n);
+    if (threads <= 1) {
+        for (size_t i = 0; i < n; ++i) {
+            walks[i]->start();
+            cdx::SortedKeys& sorted = gathering.keys(i);
+            std::optional<KeysReadAhead> ahead;
+            if (threadsForBuild() > 1)
+                ahead.emplace(sorted, tags_[i]->keyLen());
+            compare(i, ahead ? static_cast<cdx::SortedKeys&>(*ahead) : sorted);
+            ahead.reset();
+            gathering.release(i);
+        }
+    } else {
+        // The tags are walked on threads of their own, each first through the levels above its leaves
+        // while its keys may still be sorted; this thread hands each its keys as they come.
+        std::vector<std::promise<cdx::SortedKeys*>> handed(n);
+        std::vector<std::shared_future<cdx::SortedKeys*>> keysOf;
+        for (auto& h : handed)
+            keysOf.push_back(h.get_future().share());
+        std::deque<KeysReadAhead> ahead;
+        std::atomic<size_t> nextTag{0};
+        std::vector<std::exception_ptr> failures(threads);
+        std::vector<std::thread> walkers;
+        struct Joined {
+            std::vector<std::thread>& threads;
+            ~Joined() {
+                for (auto& t : threads)
+                    if (t.joinable())
+                        t.join();
+            }
+        } joined{walkers};
+        size_t givenTo = 0;  // the tags handed their keys or a failure
+        auto failRest = [&](std::exception_ptr failure) {
+            for (; givenTo < n; ++givenTo)
+                handed[givenTo].set_exception(failure);
+        };
+        std::exception_ptr failure;
+        try {
+            for (size_t w = 0; w < threads; ++w)
+                walkers.emplace_back([&, w] {
+                    try {
+                        for (size_t i; (i = nextTag++) < n;) {
+                            walks[i]->start();
+                            compare(i, *keysOf[i].get());
+                        }
+                    } catch (...) {
+                        failures[w] = std::current_exception();
+                    }
+                });
+            for (; givenTo < n; ++givenTo) {
+                ahead.emplace_back(gathering.keys(givenTo), tags_[givenTo]->keyLen());
+                handed[givenTo].set_value(&ahead.back());
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            failRest(failure);
+        }
+        for (auto& t : walkers)
+            t.join();
+        if (failure)
+            std::rethrow_exception(failure);
+        for (const auto& f : failures)
+            if (f)
+                std::rethrow_exception(f);
+        ahead.clear();
+        for (size_t i = 0; i < n; ++i)
+            gathering.release(i);
+    }
+    // A page in the trees of two tags of different key lengths is read as neither's.
+    std::vector<std::optional<std::string>> sharedPage(n);
+    std::vector<uint32_t> owner(file.fileSize() / cdx::kPageSize + 1, 0);  // a tag's index + 1
+    for (size_t i = 0; i < n; ++i)
+        for (const uint32_t page : walks[i]->pages()) {
+            uint32_t& o = owner[page / cdx::kPageSize];
+            if (o == 0) {
+                o = uint32_t(i + 1);
+            } else if (tags_[o - 1]->keyLen() != tags_[i]->keyLen()) {
+                sharedPage[i] =
+                    "the page at offset " + std::to_string(page) + " belongs to a tag of another key length";
+                break;
+            }
+        }
+    std::vector<std::string> problems;
+    for (size_t i = 0; i < n; ++i) {
+        auto report = [&](const std::string& what) {
+            problems.push_back("tag " + tags_[i]->tag->name() + ": " + what);
+        };
+        const auto& structure = walks[i]->finish();
+        for (const auto& p : structure)
+            report(p);
+        if (sharedPage[i])
+            report(*sharedPage[i]);
+        if (structure.empty() && !sharedPage[i] && compared[i])
+            report(*compared[i]);  // the keys are read in order only in a sound tree
     }
     return problems;
 }

@@ -18,6 +18,7 @@
 
 #include "platform/xbase/bulk.h"
 #include "platform/xbase/cdx_error.h"
+#include "platform/xbase/cdx_index.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/file_io.h"
 #include "platform/xbase/pack_files.h"
@@ -1057,6 +1058,159 @@ TEST_F(CdxTableTest, BuildsBeyondTheMemoryBudgetGiveTheSameTags) {
     EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{});
     EXPECT_EQ(keysOf(*t), afterPack);
     EXPECT_TRUE(onlyTableFiles());
+}
+
+// Damage to a tag's tree is named the same whether the tags are walked on one thread or on several,
+// and as the tag's own walk names it: a bad node, a link or a separator that disagrees, a key out of
+// order, missing, extra or with a wrong record number, a chain of leaves that skips a leaf, ends early
+// or runs into an interior node, pointers out of the tree, a page two tags of different key lengths
+// share.
+TEST_F(CdxTableTest, DamagedTreesAreNamedAlikeOnOneThreadAndOnSeveral) {
+    struct Restore {
+        ~Restore() { CdxIndexSet::setBuildThreads(0); }
+    } restore;
+    const fs::path dbf = dir_ / "ORDERS.DBF";
+    {
+        auto t = CdxIndexSet::createTable(dbf.string(),
+                                          TableSpec{"ORDERS.DBF",
+                                                    {{"CUSTOMER", 'C', 30, 0}, {"NUM", 'N', 8, 0}},
+                                                    {{"CUSTOMER", "CUSTOMER", "", false, false},
+                                                     {"NUM", "NUM", "", false, false},
+                                                     {"SHORT", "LEFT(CUSTOMER, 6)", "", false, false}}});
+        std::mt19937 rng(41);
+        for (int i = 0; i < 6000; ++i) {
+            t->appendBlank();
+            t->putString(0, "Firm " + std::to_string(100000 + rng() % 900000));
+            t->putNumber(1, double(i));
+        }
+    }
+    const fs::path cdxPath = dir_ / "ORDERS.CDX";
+    const fs::path good = dir_ / "good.cdx";
+    fs::copy_file(cdxPath, good);
+
+    // The CUSTOMER tree as the engine walks it: its leaves in order, its root, its header.
+    struct Tree {
+        std::vector<uint32_t> leaves;
+        uint32_t root = 0, header = 0, numHeader = 0;
+    } tree;
+    {
+        auto index = cdx::CdxIndex::open(cdxPath.string(), true);
+        cdx::CdxFile::Session s(index->file(), false);
+        cdx::CdxTag& tag = *index->tag("CUSTOMER");
+        cdx::Position p;
+        for (bool ok = tag.first(p); ok; ok = tag.next(p))
+            if (tree.leaves.empty() || tree.leaves.back() != p.leaf)
+                tree.leaves.push_back(p.leaf);
+        tree.root = tag.root();
+        tree.header = tag.headerOffset();
+        tree.numHeader = index->tag("NUM")->headerOffset();
+    }
+    ASSERT_GT(tree.leaves.size(), 8u);
+
+    using Edit = std::function<void(cdx::CdxFile&, cdx::CdxTag&)>;
+    // A page of the CUSTOMER tree decoded, changed and put back.
+    auto node = [](uint32_t page, const std::function<void(cdx::Node&)>& change) -> Edit {
+        return [page, change](cdx::CdxFile& file, cdx::CdxTag& tag) {
+            uint8_t* raw = file.pageForWrite(page, tag.name());
+            cdx::Node n;
+            std::string problem;
+            ASSERT_TRUE(cdx::decodeNode(raw, tag.info().keyLen, tag.pad(), n, problem)) << problem;
+            change(n);
+            if (n.isLeaf())
+                ASSERT_TRUE(cdx::encodeLeaf(n, tag.info().keyLen, tag.pad(), raw));
+            else
+                cdx::encodeInterior(n, tag.info().keyLen, raw);
+        };
+    };
+    // An entry of a leaf as it stands in the good file.
+    auto entryOf = [&](uint32_t page, size_t i) {
+        auto index = cdx::CdxIndex::open(good.string(), true);
+        cdx::CdxFile::Session s(index->file(), false);
+        cdx::CdxTag& tag = *index->tag("CUSTOMER");
+        cdx::Node n;
+        std::string problem;
+        EXPECT_TRUE(
+            cdx::decodeNode(index->file().page(page, "CUSTOMER"), tag.info().keyLen, tag.pad(), n, problem));
+        return n.entries.at(i);
+    };
+    const uint32_t leaf = tree.leaves[3];
+    const cdx::Entry e5 = entryOf(leaf, 5), e6 = entryOf(leaf, 6);
+    const std::string at = " at offset ";
+    struct Case {
+        const char* name;
+        Edit edit;
+        std::string problem;  // the one the CUSTOMER tag must be named with
+        bool structural;      // found by the tag's own structure walk too
+    };
+    const std::vector<Case> cases = {
+        {"bad node", [&](cdx::CdxFile& f, cdx::CdxTag& t) { f.pageForWrite(leaf, t.name())[0] = 0x7F; },
+         "node with unknown attributes" + at + std::to_string(leaf), true},
+        {"left link", node(leaf, [&](cdx::Node& n) { n.left = tree.leaves[1]; }),
+         "broken left link" + at + std::to_string(leaf), true},
+        {"separator", node(tree.root, [](cdx::Node& n) { n.entries[1].key[0] = 'A'; }),
+         "separator differs from its child's last key" + at + std::to_string(tree.root), true},
+        {"out of order",
+         node(leaf, [](cdx::Node& n) { n.entries[5].key = n.entries[0].key.substr(0, 5) + "0"; }),
+         "keys out of order at record " + std::to_string(e5.rec), false},
+        {"missing", [&](cdx::CdxFile&, cdx::CdxTag& t) { ASSERT_TRUE(t.remove(e5.key, e5.rec)); },
+         "keys out of step with the records at record " + std::to_string(std::min(e5.rec, e6.rec)), false},
+        {"extra", [&](cdx::CdxFile&, cdx::CdxTag& t) { ASSERT_TRUE(t.insert(e5.key, 99999)); },
+         "a key for record 99999, beyond the last record", false},
+        {"record number", node(leaf, [](cdx::Node& n) { n.entries[5].rec += 1; }),
+         "keys out of step with the records at record " + std::to_string(e5.rec), false},
+        {"chain skips a leaf", node(leaf, [&](cdx::Node& n) { n.right = tree.leaves[5]; }),
+         "keys out of step with the records at record ", false},
+        {"chain ends early", node(leaf, [](cdx::Node& n) { n.right = cdx::kNone; }), "no key for record ",
+         false},
+        {"chain into the tree", node(leaf, [&](cdx::Node& n) { n.right = tree.root; }),
+         "a leaf's sibling is not a leaf", false},
+        {"outside the file", node(tree.root, [](cdx::Node& n) { n.entries[2].child = 0x7FFFFE00; }),
+         "page pointer " + std::to_string(0x7FFFFE00) + " lies outside the file", true},
+        {"into its header", node(tree.root, [&](cdx::Node& n) { n.entries[2].child = tree.header; }),
+         "a tree pointer points into its own header", true},
+    };
+    auto check = [&](unsigned threads) {
+        CdxIndexSet::setBuildThreads(threads);
+        auto t = Table::open(dbf.string());
+        return indexOf(*t).check();
+    };
+    auto damage = [&](const Edit& edit) {
+        fs::copy_file(good, cdxPath, fs::copy_options::overwrite_existing);
+        auto index = cdx::CdxIndex::open(cdxPath.string(), false);
+        cdx::CdxFile::Session s(index->file(), true);
+        edit(index->file(), *index->tag("CUSTOMER"));
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        damage(c.edit);
+        const auto problems = check(1);
+        ASSERT_EQ(problems.size(), 1u) << ::testing::PrintToString(problems);
+        EXPECT_EQ(problems[0].rfind("tag CUSTOMER: " + c.problem, 0), 0u) << problems[0];
+        EXPECT_EQ(check(4), problems);
+        if (c.structural) {
+            auto index = cdx::CdxIndex::open(cdxPath.string(), true);
+            cdx::CdxFile::Session s(index->file(), false);
+            const auto own = index->tag("CUSTOMER")->checkStructure(false);
+            EXPECT_EQ(std::vector<std::string>{"tag CUSTOMER: " + own.at(0)}, problems);
+        }
+    }
+
+    // The NUM tag's root is the CUSTOMER tag's: whatever else its walk meets, the page is named.
+    damage([&](cdx::CdxFile& f, cdx::CdxTag&) {
+        cdx::putLe32(f.pageForWrite(tree.numHeader, "NUM") + cdx::kHdrRoot, tree.root);
+    });
+    const auto shared = check(1);
+    EXPECT_NE(std::find(shared.begin(), shared.end(),
+                        "tag NUM: the page at offset " + std::to_string(tree.root) +
+                            " belongs to a tag of another key length"),
+              shared.end())
+        << ::testing::PrintToString(shared);
+    EXPECT_EQ(check(4), shared);
+
+    // Sound again: nothing to name.
+    fs::copy_file(good, cdxPath, fs::copy_options::overwrite_existing);
+    EXPECT_EQ(check(1), std::vector<std::string>{});
+    EXPECT_EQ(check(4), std::vector<std::string>{});
 }
 
 // A build whose tags' keys are gathered on several threads writes the very file one thread writes, in
