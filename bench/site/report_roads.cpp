@@ -54,7 +54,8 @@ void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, 
     // The preview: page 1 shown, then its pages counted on another thread while it shows.
     resetPeak();
     int pagesBuilt = 0, pagesHeld = 0, pageCount = 0;
-    bool inOrder = false;
+    long rowsHeld = -1;
+    bool inOrder = false, firstRows = false;
     report::TCrpe preview;
     preview.ShowErrors = false;
     preview.ReportName = report;
@@ -69,6 +70,8 @@ void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, 
     pagesBuilt = pages ? pages->pagesBuilt() : -1;
     pagesHeld = pages ? pages->pagesHeld() : -1;
     inOrder = pages && pages->readsInOrder();
+    firstRows = pages && pages->holdsFirstRowsOnly();
+    rowsHeld = pages ? long(pages->rowsHeld()) : -1;
     while (window->knownPageCount() < 0) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(1);
@@ -111,8 +114,12 @@ void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, 
     });
     QFile::remove(form);
     std::printf(
-        "%s: %s %d pages, rows read %s; the preview laid out %d and held %d for page 1; peak "
-        "memory of the preview with its count %ld MB, of the PDF run %ld MB (%ld MB before them)\n",
+        "%s: %s %d pages, rows read %s; the preview held %ld rows, laid out %d pages and held %d for "
+        "page 1; peak memory of the preview with its count %ld MB, of the PDF run %ld MB (%ld MB before "
+        "them)\n",
         dir.filename().string().c_str(), QFileInfo(report).fileName().toLocal8Bit().constData(), pageCount,
-        inOrder ? "in index order" : "whole and sorted", pagesBuilt, pagesHeld, previewPeak, pdfPeak, before);
+        inOrder     ? "in index order"
+        : firstRows ? "once, the first pages' rows kept"
+                    : "whole and sorted",
+        rowsHeld, pagesBuilt, pagesHeld, previewPeak, pdfPeak, before);
 }

@@ -138,24 +138,27 @@ bool TCrpe::Execute() {
         options.title = ReportTitle;
         options.selection = SelectionFormula.join(QLatin1Char('\n'));
         options.groupSelection = GroupSelectionFormula.join(QLatin1Char('\n'));
+        options.everyPage = Destination != ReportDestination::ToWindow;
         pages = openReport(definition, std::move(source), options);
         if (pages->title().isEmpty())
             pages->setTitle(QFileInfo(path).completeBaseName());
         if (Destination == ReportDestination::ToWindow) {
             pages->page(0);  // a fault of the first page shows here, not in an empty window
-            // Rows read as the pages need them would all be read to count the pages: a twin of the
-            // report over its own opens of the tables counts them on another thread meanwhile.
-            PreviewWindow::PageCounter counter;
-            if (pages->readsInOrder() && pages->knownPageCount() < 0)
-                counter = [definition, factory, directory = QFileInfo(path).absolutePath(),
-                           options](const std::atomic<bool>& cancel) {
-                    RunOptions twin = options;
-                    twin.cancel = &cancel;
-                    return openReport(definition, factory(directory), twin)->pageCount();
-                };
+            // Counting the pages and printing them lay out every page: a twin of the report over its
+            // own opens of the tables does each on another thread, the count while the pages show.
+            PreviewWindow::TwinOpener twins =
+                [definition, factory, directory = QFileInfo(path).absolutePath(), options,
+                 title = pages->title()](const std::atomic<bool>& cancel) -> std::unique_ptr<PageSource> {
+                RunOptions twin = options;
+                twin.cancel = &cancel;
+                twin.everyPage = true;
+                auto opened = openReport(definition, factory(directory), twin);
+                opened->setTitle(title);
+                return opened;
+            };
             if (preview_)
                 preview_->close();
-            preview_ = new PreviewWindow(std::move(pages), owner_, std::move(counter));
+            preview_ = new PreviewWindow(std::move(pages), owner_, std::move(twins));
             placePreview(*preview_);
             preview_->show();
             return true;

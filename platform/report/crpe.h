@@ -29,7 +29,7 @@ public:
     explicit TCrpe(QWidget* owner = nullptr);
     ~TCrpe() override;
 
-    QString ReportName;                               // absolute, or relative to the current directory
+    QString ReportName;  // absolute, or relative to the current directory
     Qt::WindowState WindowState = Qt::WindowNoState;
     ReportDestination Destination = ReportDestination::ToWindow;
     QString PrinterName;

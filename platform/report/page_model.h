@@ -48,6 +48,8 @@ public:
     virtual int knownPageCount() const { return -1; }
     // A count worked out elsewhere, from a twin of these pages.
     virtual void setPageCount(int count) { (void)count; }
+    // Whether counting the pages reads rows not read yet (rather than laying out rows at hand).
+    virtual bool countReadsRows() const { return false; }
     // Whether page `index` exists: without a known count, the pages up to it are laid out.
     virtual bool hasPage(int index) { return index >= 0 && index < pageCount(); }
     virtual const Page& page(int index) = 0;

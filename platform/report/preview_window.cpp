@@ -1,22 +1,34 @@
 #include "platform/report/preview_window.h"
 
 #include <QComboBox>
+#include <QDialog>
+#include <QEventLoop>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPixmap>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/report/print_destination.h"
 #include "platform/report/renderer.h"
+#include "platform/report/report_runner.h"
 #include "platform/report/value.h"
 #include "platform/ui/message_box.h"
 
 namespace report {
+namespace {
+
+// The print dialog's range while the pages are still being counted.
+constexpr int kMaxPagesOffered = 100000;
+
+}  // namespace
 
 PreviewWindow::PreviewWindow(PageModel model, QWidget* owner)
     : QWidget(owner, Qt::Window), model_(std::move(model)) {
@@ -24,10 +36,10 @@ PreviewWindow::PreviewWindow(PageModel model, QWidget* owner)
     setUp();
 }
 
-PreviewWindow::PreviewWindow(std::unique_ptr<PageSource> pages, QWidget* owner, PageCounter counter)
-    : QWidget(owner, Qt::Window), pages_(std::move(pages)) {
-    if (counter && pages_->knownPageCount() < 0)
-        startCounting(std::move(counter));
+PreviewWindow::PreviewWindow(std::unique_ptr<PageSource> pages, QWidget* owner, TwinOpener twins)
+    : QWidget(owner, Qt::Window), pages_(std::move(pages)), twins_(std::move(twins)) {
+    if (twins_ && pages_->knownPageCount() < 0 && pages_->countReadsRows())
+        startCounting();
     setUp();
 }
 
@@ -37,12 +49,15 @@ PreviewWindow::~PreviewWindow() {
         counter_.join();
 }
 
-void PreviewWindow::startCounting(PageCounter counter) {
+void PreviewWindow::startCounting() {
     counting_ = true;
-    counter_ = std::thread([this, counter = std::move(counter)] {
+    counter_ = std::thread([this] {
         int count = -1;
         try {
-            count = counter(stopCounting_);
+            std::unique_ptr<PageSource> twin = twins_(stopCounting_);
+            count = twin->pageCount();
+            std::lock_guard lock(countedLock_);
+            counted_ = std::move(twin);
         } catch (...) {
             // A fault of the tables shows when the page that meets it is laid out here.
         }
@@ -54,7 +69,16 @@ void PreviewWindow::startCounting(PageCounter counter) {
             this,
             [this, count] {
                 counting_ = false;
-                if (count >= 0 && pages_->knownPageCount() < 0)
+                std::unique_ptr<PageSource> counted;
+                {
+                    std::lock_guard lock(countedLock_);
+                    counted = std::move(counted_);
+                }
+                // The twin has every row in order: pages far on are laid out from it without
+                // reading or sorting anything on this thread.
+                if (counted)
+                    pages_ = std::move(counted);
+                else if (count >= 0 && pages_->knownPageCount() < 0)
                     pages_->setPageCount(count);
                 refresh();
             },
@@ -152,23 +176,126 @@ void PreviewWindow::setZoom(double zoom) {
 
 bool PreviewWindow::print() {
     QPrinter printer(QPrinter::HighResolution);
-    fallBackToPdf(printer, model_.title);
+    fallBackToPdf(printer, pages_->title());
     QPrintDialog dialog(&printer, this);
-    dialog.setMinMax(1, std::max(pageCount(), 1));
+    // The count is not worked out here to offer the range: that is a pass through the whole report.
+    const int known = pages_->knownPageCount();
+    dialog.setMinMax(1, known > 0 ? known : kMaxPagesOffered);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     QString error;
     bool printed = false;
-    try {
-        printed = printPages(*pages_, printer, &error);
-    } catch (const Error& e) {
-        error = e.message();
+    if (twins_) {
+        printed = printElsewhere(printer, error);
+    } else {
+        try {
+            printed = printPages(*pages_, printer, &error);
+        } catch (const Error& e) {
+            error = e.message();
+        }
     }
     if (!printed) {
-        ui::showError(error, {}, this);
+        if (!error.isEmpty())
+            ui::showError(error, {}, this);
         return false;
     }
     return true;
+}
+
+namespace {
+
+// A twin's pages as they are printed: how far the printing has got, and Cancel.
+class WatchedPages : public PageSource {
+public:
+    WatchedPages(PageSource& inner, std::atomic<int>& count, std::atomic<int>& printed,
+                 const std::atomic<bool>& cancel)
+        : inner_(inner), count_(count), printed_(printed), cancel_(cancel) {}
+    QString title() const override { return inner_.title(); }
+    QSizeF size() const override { return inner_.size(); }
+    int pageCount() override { return count_ = inner_.pageCount(); }
+    int knownPageCount() const override { return inner_.knownPageCount(); }
+    const Page& page(int index) override { return inner_.page(index); }
+    bool eachPage(const std::function<bool(const Page& page, int index)>& sink) override {
+        return inner_.eachPage([&](const Page& page, int index) {
+            if (cancel_)
+                return false;
+            const bool goOn = sink(page, index);
+            printed_ = index + 1;
+            return goOn;
+        });
+    }
+
+private:
+    PageSource& inner_;
+    std::atomic<int>& count_;
+    std::atomic<int>& printed_;
+    const std::atomic<bool>& cancel_;
+};
+
+}  // namespace
+
+bool PreviewWindow::printElsewhere(QPrinter& printer, QString& error) {
+    std::atomic<bool> cancel{false};
+    std::atomic<int> count{-1}, printed{0};
+    std::atomic<bool> done{false};
+    bool ok = false;
+
+    QDialog progress(this);
+    progress.setWindowTitle(QStringLiteral("Printing"));
+    progress.setWindowModality(Qt::ApplicationModal);
+    auto* line = new QLabel(QStringLiteral("Laying out the pages..."), &progress);
+    auto* bar = new QProgressBar(&progress);
+    bar->setRange(0, 0);
+    auto* cancelButton = new QPushButton(QStringLiteral("Cancel"), &progress);
+    auto* layout = new QVBoxLayout(&progress);
+    layout->addWidget(line);
+    layout->addWidget(bar);
+    layout->addWidget(cancelButton, 0, Qt::AlignHCenter);
+    // Cancel, Escape and closing the window only ask the printing to stop; it ends the wait itself.
+    connect(cancelButton, &QPushButton::clicked, &progress, [&] {
+        cancel = true;
+        line->setText(QStringLiteral("Cancelling..."));
+    });
+    connect(&progress, &QDialog::rejected, &progress, [&] {
+        cancel = true;
+        if (!done)
+            progress.show();
+    });
+
+    QEventLoop wait;
+    std::thread worker([&] {
+        try {
+            std::unique_ptr<PageSource> twin = twins_(cancel);
+            WatchedPages watched(*twin, count, printed, cancel);
+            ok = printPages(watched, printer, &error) && !cancel;
+        } catch (const Error& e) {
+            error = e.message();
+        } catch (const Cancelled&) {
+        } catch (const std::exception& e) {
+            error =
+                QStringLiteral("The report could not be printed: %1").arg(QString::fromLocal8Bit(e.what()));
+        }
+        if (cancel)
+            error.clear();
+        done = true;
+        QMetaObject::invokeMethod(&wait, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QTimer shown;
+    connect(&shown, &QTimer::timeout, &progress, [&] {
+        const int n = count;
+        if (n <= 0 || cancel)
+            return;
+        bar->setRange(0, n);
+        bar->setValue(printed);
+        line->setText(QStringLiteral("Printing page %1 of %2").arg(std::min(printed + 1, n)).arg(n));
+    });
+    shown.start(100);
+    printProgress_ = &progress;
+    progress.show();
+    wait.exec();
+    worker.join();
+    printProgress_ = nullptr;
+    return ok;
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {

@@ -18,6 +18,9 @@
 #include "platform/report/value_format.h"
 
 namespace report {
+
+std::atomic<void (*)()> layoutRowHook{nullptr};
+
 // Named, not anonymous: the report pages hold these parts.
 namespace paged {
 
@@ -691,6 +694,74 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
     store.setGroups(std::move(sorted));
 }
 
+// The first `limit` rows of the report's order, picked out in one reading of every record, for a
+// report whose order no index gives: the first pages cost one pass over the table and `limit` rows
+// held, not every row kept and sorted. Rows of one key keep the order they were read in, as the
+// full sort's stable sort keeps them, so these are the first rows of the full sort. They go into
+// `store` with their groups; asked for a row past them, the store throws SortInstead (the report
+// then sorts every row), unless they are every row of the report. False, having read nothing, when
+// the rows could not be read again that way (a table that cannot go back to a record or start again).
+bool loadFirstRows(Compiled& c, RowMaker& maker, RowStore& store, size_t limit,
+                   const std::atomic<bool>* cancel) {
+    TableReader& primary = *c.tables[0].reader;
+    if (!maker.linkedSeekable || !primary.restart())
+        return false;
+    struct Kept {
+        std::string sortKey;
+        std::uint64_t read = 0;  // the row's place in the order of reading
+        std::vector<std::int64_t> places;
+        std::string groupKey;
+        std::vector<std::uint32_t> levelEnds;
+    };
+    const auto before = [](const Kept& a, const Kept& b) {
+        return a.sortKey != b.sortKey ? a.sortKey < b.sortKey : a.read < b.read;
+    };
+    // A heap whose top is the last of the rows kept: a row goes in only when it comes before it.
+    std::vector<Kept> kept;
+    kept.reserve(limit + 1);
+    std::uint64_t rows = 0;
+    bool decided = false;
+    while (primary.next()) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            throw Cancelled{};
+        if (!decided) {
+            decided = true;
+            if (primary.position() < 0) {
+                if (!primary.restart())
+                    throw Error(
+                        QStringLiteral("Table %1 could not be read again.").arg(c.tables[0].ref.file));
+                return false;
+            }
+        }
+        maker.make(primary, false, [&](const RowMaker::Made& made) {
+            const std::uint64_t read = rows++;
+            // A later row of the same keys comes after every row kept: it is read after them.
+            if (kept.size() >= limit && made.sortKey >= std::string_view(kept.front().sortKey))
+                return;
+            if (kept.size() >= limit) {
+                std::pop_heap(kept.begin(), kept.end(), before);
+                kept.pop_back();
+            }
+            kept.push_back(
+                {std::string(made.sortKey), read, made.places, std::string(made.groupKey), made.levelEnds});
+            std::push_heap(kept.begin(), kept.end(), before);
+        });
+    }
+    std::sort_heap(kept.begin(), kept.end(), before);
+    const bool whole = rows <= limit;
+    store.setSeekable(true);
+    store.setFeed(
+        [whole]() -> bool {
+            if (whole)
+                return false;
+            throw SortInstead{};
+        },
+        maker.groupKeys.size());
+    for (const Kept& k : kept)
+        store.addInOrder(k.places, k.groupKey, k.levelEnds);
+    return true;
+}
+
 // Rows read in report order from an index of the first table, as the layout reaches them, so that the
 // first page costs the records of its rows rather than the whole table.
 //
@@ -968,6 +1039,8 @@ public:
             for (; store_.has(size_t(i)); ++i) {
                 if (options_.cancel && options_.cancel->load(std::memory_order_relaxed))
                     throw Cancelled{};
+                if (const auto hook = layoutRowHook.load(std::memory_order_relaxed))
+                    hook();
                 const bool last = !store_.has(size_t(i) + 1);
                 for (int g = 0; g < groups; ++g)
                     if (store_.startsGroup(size_t(g), i))
@@ -1357,8 +1430,29 @@ struct ReportPages::Parts {
     std::unique_ptr<RowMaker> maker;
     std::unique_ptr<OrderedFeed> feed;  // null: every row read and sorted
     std::unique_ptr<Layout> layout;
-    int builtBefore = 0;  // by a layout given up for sorted rows
+    int builtBefore = 0;         // by a layout given up for sorted rows
+    bool firstRowsOnly = false;  // the store holds the first rows of the order, not every row
+    bool firstRowsTried = false;
 };
+
+namespace {
+
+// The rows the first pages hold, by the height of the details: some pages' worth, so that paging
+// on from page 1 does not sort at once.
+size_t firstRowsLimit(const ReportDefinition& def) {
+    constexpr double kFirstPages = 10;
+    constexpr double kFewest = 200, kMost = 10000;
+    double rowHeight = 0;
+    for (const Section& s : def.details)
+        if (!s.suppress)
+            rowHeight += s.height;
+    const double body = def.page.pointSize().height() - def.page.marginTop - def.page.marginBottom -
+                        areaHeight(def.pageHeader) - areaHeight(def.pageFooter);
+    const double rows = std::max(body, 1.0) / std::max(rowHeight, 1.0) * kFirstPages;
+    return size_t(std::clamp(rows, kFewest, kMost));
+}
+
+}  // namespace
 
 ReportPages::ReportPages(const ReportDefinition& definition, RowSource& source, const RunOptions& options,
                          std::unique_ptr<RowSource> owned) {
@@ -1387,33 +1481,51 @@ ReportPages::ReportPages(const ReportDefinition& definition, RowSource& source, 
     // Sum and Count over a group need the group whole before any of its rows is laid out.
     if (p.groupConditions.empty())
         p.feed = OrderedFeed::make(compiled, *p.maker, source, options.cancel);
-    if (p.feed)
+    if (p.feed) {
         p.store.setFeed([&p] { return p.feed->pull(p.store); }, def.groups.size());
-    else
+        return;
+    }
+    // Only the first pages are laid out at first, unless every page is.
+    if (p.groupConditions.empty() && !options.everyPage) {
+        p.firstRowsTried = true;
+        p.firstRowsOnly = loadFirstRows(compiled, *p.maker, p.store, firstRowsLimit(def), options.cancel);
+    }
+    if (!p.firstRowsOnly)
         loadSortedRows(compiled, *p.maker, p.groupConditions, p.store, options.cancel);
 }
 
 ReportPages::~ReportPages() = default;
 
-void ReportPages::inReportOrder(const std::function<void()>& step) {
-    try {
-        step();
-        return;
-    } catch (const SortInstead&) {
+void ReportPages::inReportOrder(const std::function<void()>& step, bool everyRow) {
+    for (;;) {
+        try {
+            step();
+            return;
+        } catch (const SortInstead&) {
+        }
+        Parts& p = *parts_;
+        const QString title = p.layout->title();
+        p.builtBefore += p.layout->pagesBuilt();
+        p.feed.reset();
+        p.store.clear();
+        p.firstRowsOnly = false;
+        if (!p.compiled.tables[0].reader->restart())
+            throw Error(
+                QStringLiteral("Table %1 could not be read again.").arg(p.compiled.tables[0].ref.file));
+        // A walk given up while the first pages were asked for leaves them to the first rows of one
+        // reading; past those rows, or for every page, every row is sorted.
+        if (!everyRow && !p.firstRowsTried && p.groupConditions.empty()) {
+            p.firstRowsTried = true;
+            p.firstRowsOnly =
+                loadFirstRows(p.compiled, *p.maker, p.store, firstRowsLimit(p.definition), p.options.cancel);
+        }
+        if (!p.firstRowsOnly)
+            loadSortedRows(p.compiled, *p.maker, p.groupConditions, p.store, p.options.cancel);
+        p.layout = std::make_unique<Layout>(p.compiled, p.options, p.store);
+        p.layout->setTitle(title);
+        held_.clear();
+        count_ = -1;
     }
-    Parts& p = *parts_;
-    const QString title = p.layout->title();
-    p.builtBefore += p.layout->pagesBuilt();
-    p.feed.reset();
-    p.store.clear();
-    if (!p.compiled.tables[0].reader->restart())
-        throw Error(QStringLiteral("Table %1 could not be read again.").arg(p.compiled.tables[0].ref.file));
-    loadSortedRows(p.compiled, *p.maker, p.groupConditions, p.store, p.options.cancel);
-    p.layout = std::make_unique<Layout>(p.compiled, p.options, p.store);
-    p.layout->setTitle(title);
-    held_.clear();
-    count_ = -1;
-    step();
 }
 
 QString ReportPages::title() const {
@@ -1430,10 +1542,12 @@ void ReportPages::setTitle(const QString& title) {
 
 int ReportPages::pageCount() {
     if (count_ < 0)
-        inReportOrder([&] {
-            parts_->store.total();
-            count_ = parts_->layout->run(0, -1, false, [](Page&&, int) { return true; });
-        });
+        inReportOrder(
+            [&] {
+                parts_->store.total();
+                count_ = parts_->layout->run(0, -1, false, [](Page&&, int) { return true; });
+            },
+            true);
     return count_;
 }
 
@@ -1458,20 +1572,22 @@ const Page& ReportPages::page(int index) {
         held_.erase(farthest);
     }
     Page built;
-    inReportOrder([&] {
-        const int passed = parts_->layout->run(index, index, true, [&](Page&& page, int) {
-            built = std::move(page);
-            return true;
-        });
-        if (parts_->layout->finished())
-            count_ = passed;
-    });
+    inReportOrder(
+        [&] {
+            const int passed = parts_->layout->run(index, index, true, [&](Page&& page, int) {
+                built = std::move(page);
+                return true;
+            });
+            if (parts_->layout->finished())
+                count_ = passed;
+        },
+        false);
     return held_.emplace(index, std::move(built)).first->second;
 }
 
 bool ReportPages::eachPage(const std::function<bool(const Page& page, int index)>& sink) {
     // Every row is in before the first page goes out, so that no page is handed over twice.
-    inReportOrder([&] { parts_->store.total(); });
+    inReportOrder([&] { parts_->store.total(); }, true);
     bool whole = true;
     const int passed =
         parts_->layout->run(0, std::numeric_limits<int>::max(), false, [&](Page&& page, int index) {
@@ -1489,6 +1605,14 @@ int ReportPages::pagesBuilt() const {
 
 bool ReportPages::readsInOrder() const {
     return parts_->feed != nullptr;
+}
+
+bool ReportPages::holdsFirstRowsOnly() const {
+    return parts_->firstRowsOnly;
+}
+
+size_t ReportPages::rowsHeld() const {
+    return parts_->store.size();
 }
 
 PageModel ReportPages::allPages() {
@@ -1509,7 +1633,9 @@ std::unique_ptr<ReportPages> openReport(const ReportDefinition& definition, std:
 }
 
 PageModel runReport(const ReportDefinition& definition, RowSource& source, const RunOptions& options) {
-    ReportPages pages(definition, source, options, nullptr);
+    RunOptions whole = options;
+    whole.everyPage = true;
+    ReportPages pages(definition, source, whole, nullptr);
     return pages.allPages();
 }
 

@@ -22,6 +22,9 @@ struct RunOptions {
     QDate printDate = QDate::currentDate();
     // Raised (from any thread): the report's reading and passes stop by throwing Cancelled.
     const std::atomic<bool>* cancel = nullptr;
+    // Every page will be laid out (printing, counting): the rows are sorted whole at opening rather
+    // than the first pages' rows picked out first.
+    bool everyPage = false;
 };
 
 // Thrown by a run whose cancel flag was raised.
@@ -48,10 +51,13 @@ PageModel runReport(const ReportDefinition& definition, RowSource& source, const
 // status), then at most a number or date field of the first table that an index of the table has
 // for its key, then anything, the rows are read through that index as the passes reach them: the
 // first page costs the records of its own rows, however long the report. Otherwise every record is
-// read and the rows sorted at opening; so too, at that moment, once the walk has gone on long
-// (beyond a selection's range of keys, a walk rarely serves more than the first pages). Either way
-// the pages are the same. A pass throws Error when a table fails to read, and Cancelled when the run's cancel flag is
-// raised.
+// read at opening, and only the rows of the first pages are kept, picked out in the report's order;
+// a page past them (or every page, or a count) has every row sorted at that moment. So too once the
+// walk has gone on long (beyond a selection's range of keys, a walk rarely serves more than the
+// first pages): its first pages come from the first rows of one reading. A report opened for every
+// page, or whose group selection sums over its groups, sorts every row at opening. Either way the
+// pages are the same. A pass throws Error when a table fails to read, and Cancelled when the run's
+// cancel flag is raised.
 class ReportPages : public PageSource {
 public:
     ~ReportPages() override;
@@ -65,6 +71,7 @@ public:
     int knownPageCount() const override { return count_; }
     // The count of a twin of this report over the same tables, counted elsewhere.
     void setPageCount(int count) override { count_ = count; }
+    bool countReadsRows() const override { return readsInOrder() || holdsFirstRowsOnly(); }
     // Builds the page when the count is not known yet.
     bool hasPage(int index) override;
     // Built when it is not held: a pass that builds that page alone.
@@ -79,6 +86,10 @@ public:
     int pagesHeld() const { return int(held_.size()); }
     // Whether the rows are read in the report's order as the pages need them.
     bool readsInOrder() const;
+    // Whether only the first rows of the report's order are held, for its first pages.
+    bool holdsFirstRowsOnly() const;
+    // The rows held now: places in their tables (or values), each some tens of bytes.
+    size_t rowsHeld() const;
 
     static constexpr size_t kHeldPages = 8;
 
@@ -90,13 +101,18 @@ private:
                 std::unique_ptr<RowSource> owned);
 
     struct Parts;
-    // Runs `step`; when reading in index order turns out not to give the report's order, reads and
-    // sorts every row and runs it again.
-    void inReportOrder(const std::function<void()>& step);
+    // Runs `step`; when the rows held cannot serve it (reading in index order turns out not to give
+    // the report's order, or it needs rows past the first ones held), reads the rows again and runs it
+    // again: the first rows of one reading when only first pages are asked for and they were not
+    // tried yet, else every row sorted (`everyRow`: the step needs every row).
+    void inReportOrder(const std::function<void()>& step, bool everyRow);
     std::unique_ptr<Parts> parts_;
     std::map<int, Page> held_;
     int count_ = -1;
 };
+
+// Called on the pass's thread for each row a layout pass places (tests count where the work runs).
+extern std::atomic<void (*)()> layoutRowHook;
 
 enum class FormulaUse { Value, Selection, GroupSelection };
 

@@ -1,16 +1,21 @@
 // Reports whose order an index of their first table gives are read in that order as their pages need
 // them: page 1 costs the records of its own rows however long the table, and every page is the one a
-// report that reads and sorts all its records lays out.
+// report that reads and sorts all its records lays out. Reports whose order no index gives keep only
+// their first pages' rows out of one reading until a later page is asked for. Printing from the
+// preview lays out nothing on the window's thread.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <atomic>
 
@@ -71,6 +76,8 @@ public:
     }
     std::atomic<int> recordsRead{0};
     std::atomic<int> recordsWalked{0};  // of them, steps of a walk
+    // Counts the records read too, and outlives the source (a preview drops its own for its twin).
+    std::shared_ptr<std::atomic<int>> tally = std::make_shared<std::atomic<int>>(0);
 
 private:
     class Reader : public TableReader {
@@ -81,6 +88,7 @@ private:
         bool next() override {
             const bool found = inner_->next();
             source_.recordsRead += found ? 1 : 0;
+            *source_.tally += found ? 1 : 0;
             source_.recordsWalked += found ? 1 : 0;
             return found;
         }
@@ -89,6 +97,7 @@ private:
         std::int64_t recordCount() override { return inner_->recordCount(); }
         void seek(std::int64_t place) override {
             ++source_.recordsRead;
+            ++*source_.tally;
             inner_->seek(place);
         }
         bool restart(int field, bool descending, const KeyRange& range) override {
@@ -117,6 +126,52 @@ QStringList printed(const Page& page, int index, int count) {
                    .arg(item.rect.height())
                    .arg(itemText(item, index, count));
     return out;
+}
+
+// The tables of a report read slowly, a millisecond a record, counting the records read: a twin
+// whose count is still going on while the window is used.
+class SlowSource : public RowSource {
+public:
+    SlowSource(const QString& dir, std::atomic<int>& reads) : tables_(dir), reads_(reads) {}
+    std::unique_ptr<TableReader> openTable(const QString& name) override {
+        struct Reader : TableReader {
+            std::unique_ptr<TableReader> inner;
+            std::atomic<int>* reads;
+            const std::vector<FieldInfo>& fields() const override { return inner->fields(); }
+            bool next() override {
+                ++*reads;
+                QThread::msleep(1);
+                return inner->next();
+            }
+            Value value(int index) override { return inner->value(index); }
+            std::int64_t position() const override { return inner->position(); }
+            void seek(std::int64_t place) override { inner->seek(place); }
+            bool restart(int field, bool descending, const KeyRange& range) override {
+                return inner->restart(field, descending, range);
+            }
+        };
+        auto reader = std::make_unique<Reader>();
+        reader->inner = tables_.openTable(name);
+        reader->reads = &reads_;
+        return reader;
+    }
+
+private:
+    DbfRowSource tables_;
+    std::atomic<int>& reads_;
+};
+
+RunOptions everyPage() {
+    RunOptions options;
+    options.everyPage = true;
+    return options;
+}
+
+// Rows a layout pass placed on the window's thread.
+std::atomic<int> rowsLaidOutOnWindowThread{0};
+void countRowOnWindowThread() {
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++rowsLaidOutOnWindowThread;
 }
 
 class OrderedReportTest : public ::testing::Test {
@@ -240,13 +295,13 @@ TEST_F(OrderedReportTest, PreviewReadsAPageOfRecordsBeforePageOneWhateverTheTabl
                        std::make_unique<CountingSource>(site.path(), CountingSource::Indexes::Hidden))
                 ->pageCount();
 
-        CountingSource* shown = nullptr;
+        std::shared_ptr<std::atomic<int>> shown;
         TCrpe engine;
         engine.ShowErrors = false;
         engine.setRowSourceFactory([&shown](const QString& directory) -> std::unique_ptr<RowSource> {
             auto source = std::make_unique<CountingSource>(directory, CountingSource::Indexes::Used);
             if (!shown)
-                shown = source.get();  // the preview's own; the twin that counts comes second
+                shown = source->tally;  // the preview's own; the twin that counts comes second
             return source;
         });
         engine.Destination = ReportDestination::ToWindow;
@@ -255,11 +310,10 @@ TEST_F(OrderedReportTest, PreviewReadsAPageOfRecordsBeforePageOneWhateverTheTabl
         QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
         ASSERT_TRUE(preview);
         ASSERT_NE(shown, nullptr);
-        EXPECT_LE(shown->recordsRead.load(), 150)
-            << "about 45 rows on a page, a tenth of the walk passed over";
+        EXPECT_LE(shown->load(), 150) << "about 45 rows on a page, a tenth of the walk passed over";
 
         QTRY_COMPARE(preview->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(count));
-        EXPECT_LE(shown->recordsRead.load(), 150) << "the count read its own tables";
+        EXPECT_LE(shown->load(), 150) << "the count read its own tables";
         EXPECT_TRUE(preview->lastButton()->isEnabled());
         preview->lastButton()->click();
         EXPECT_EQ(preview->pageIndex(), count - 1);
@@ -275,42 +329,12 @@ TEST_F(OrderedReportTest, ClosingThePreviewStopsTheCount) {
     writeTasks(dir.path(), 2000);
     std::atomic<int> twinReads{0};
     int opened = 0;
-    class Slow : public RowSource {
-    public:
-        Slow(const QString& dir, std::atomic<int>& reads) : tables_(dir), reads_(reads) {}
-        std::unique_ptr<TableReader> openTable(const QString& name) override {
-            struct Reader : TableReader {
-                std::unique_ptr<TableReader> inner;
-                std::atomic<int>* reads;
-                const std::vector<FieldInfo>& fields() const override { return inner->fields(); }
-                bool next() override {
-                    ++*reads;
-                    QThread::msleep(1);
-                    return inner->next();
-                }
-                Value value(int index) override { return inner->value(index); }
-                std::int64_t position() const override { return inner->position(); }
-                void seek(std::int64_t place) override { inner->seek(place); }
-                bool restart(int field, bool descending, const KeyRange& range) override {
-                    return inner->restart(field, descending, range);
-                }
-            };
-            auto reader = std::make_unique<Reader>();
-            reader->inner = tables_.openTable(name);
-            reader->reads = &reads_;
-            return reader;
-        }
-
-    private:
-        DbfRowSource tables_;
-        std::atomic<int>& reads_;
-    };
     TCrpe engine;
     engine.ShowErrors = false;
     engine.setRowSourceFactory([&](const QString& directory) -> std::unique_ptr<RowSource> {
         if (opened++ == 0)
             return std::make_unique<DbfRowSource>(directory);
-        return std::make_unique<Slow>(directory, twinReads);  // the twin that counts
+        return std::make_unique<SlowSource>(directory, twinReads);  // the twin that counts
     });
     engine.Destination = ReportDestination::ToWindow;
     engine.ReportName = dir.filePath("WOSTATUS.RPT");
@@ -327,4 +351,130 @@ TEST_F(OrderedReportTest, ClosingThePreviewStopsTheCount) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(preview.isNull());
     EXPECT_LT(twinReads.load(), 2000) << "the count stopped when the window closed";
+}
+
+// A report whose order no index gives (by technician; by completion date with the indexes hidden; an
+// index that turns out to disagree) holds the same few hundred rows for page 1 at 600 and at 6,000
+// work orders, not every row sorted; paging on past them sorts every row, and every page is the one
+// the full sort lays out.
+TEST_F(OrderedReportTest, PageOneOfAnOrderNoIndexGivesHoldsItsFirstRowsOnly) {
+    const struct {
+        const char* name;
+        const char* report;
+        CountingSource::Indexes indexes;
+    } cases[] = {
+        {"by technician", "WOASSIGN.RPT", CountingSource::Indexes::Used},
+        {"completed, no index offered", "WOCOMPL.RPT", CountingSource::Indexes::Hidden},
+        {"status, the index walks in record order", "WOSTATUS.RPT", CountingSource::Indexes::Lying},
+    };
+    for (const int orders : {600, 6000}) {
+        QTemporaryDir site;
+        writeShippedReports(site.path());
+        writeTasks(site.path(), orders);
+        for (const auto& c : cases) {
+            SCOPED_TRACE(
+                QStringLiteral("%1 at %2 orders").arg(QLatin1String(c.name)).arg(orders).toStdString());
+            const ReportDefinition definition = readReportDefinition(site.filePath(QLatin1String(c.report)));
+            auto pages = openReport(definition, std::make_unique<CountingSource>(site.path(), c.indexes));
+            pages->page(0);
+            EXPECT_TRUE(pages->holdsFirstRowsOnly());
+            // Ten pages of 45 rows of details.
+            EXPECT_LE(pages->rowsHeld(), 500u) << "rows held for page 1";
+            EXPECT_GE(pages->rowsHeld(), 45u);
+            if (orders > 600)
+                continue;
+            const PageModel sorted =
+                openReport(definition,
+                           std::make_unique<CountingSource>(site.path(), CountingSource::Indexes::Hidden),
+                           everyPage())
+                    ->allPages();
+            const int count = int(sorted.pages.size());
+            ASSERT_GT(count, 10);
+            int index = 0;
+            for (; pages->hasPage(index); ++index) {
+                ASSERT_LT(index, count);
+                ASSERT_EQ(printed(pages->page(index), index, count),
+                          printed(sorted.pages[size_t(index)], index, count))
+                    << "page " << index + 1;
+            }
+            EXPECT_EQ(index, count);
+            EXPECT_FALSE(pages->holdsFirstRowsOnly()) << "past the first rows every row is sorted";
+            // The last page first, then page 1 again: what the End and Home keys ask for.
+            auto jumped = openReport(definition, std::make_unique<CountingSource>(site.path(), c.indexes));
+            EXPECT_EQ(printed(jumped->page(count - 1), count - 1, count),
+                      printed(sorted.pages[size_t(count - 1)], count - 1, count));
+            EXPECT_EQ(printed(jumped->page(0), 0, count), printed(sorted.pages[0], 0, count));
+        }
+    }
+}
+
+// A short report is whole in its first rows: counting and paging it to the end sorts nothing.
+TEST_F(OrderedReportTest, AReportShorterThanItsFirstRowsIsCountedWithoutASort) {
+    writeTasks(dir.path(), 90);
+    DbfRowSource tables(dir.path());
+    const PageModel sorted = runReport(shipped("WOASSIGN.RPT"), tables);
+    const int count = int(sorted.pages.size());
+    ASSERT_GT(count, 1);
+    auto pages = openReport(shipped("WOASSIGN.RPT"),
+                            std::make_unique<CountingSource>(dir.path(), CountingSource::Indexes::Used));
+    pages->page(0);
+    EXPECT_EQ(pages->pageCount(), count);
+    EXPECT_EQ(printed(pages->page(count - 1), count - 1, count),
+              printed(sorted.pages.back(), count - 1, count));
+    EXPECT_TRUE(pages->holdsFirstRowsOnly()) << "every row was among the first";
+}
+
+// Print pressed while the preview's pages are still being counted: the printer dialog offers the
+// pages without a count, and the pages are laid out and printed by a twin on another thread while
+// the window shows the progress. Not one row is laid out on the window's thread for it, and the PDF
+// holds every page.
+TEST_F(OrderedReportTest, PrintFromAPreviewStillCountingLaysNothingOutOnTheWindowsThread) {
+    writeTasks(dir.path(), 2000);
+    QTemporaryDir pdfDir;
+    qputenv("VK_PDF_DIR", pdfDir.path().toUtf8());
+    const int count =
+        openReport(shipped("WOASSIGN.RPT"), std::make_unique<DbfRowSource>(dir.path()), everyPage())
+            ->pageCount();
+    std::atomic<int> twinReads{0};
+    std::atomic<int> opened{0};
+    TCrpe engine;
+    engine.ShowErrors = false;
+    engine.setRowSourceFactory([&](const QString& directory) -> std::unique_ptr<RowSource> {
+        if (++opened == 2)
+            return std::make_unique<SlowSource>(directory, twinReads);  // the twin that counts
+        return std::make_unique<DbfRowSource>(directory);
+    });
+    engine.Destination = ReportDestination::ToWindow;
+    engine.ReportName = dir.filePath("WOASSIGN.RPT");
+    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+    QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+    ASSERT_TRUE(preview);
+    ASSERT_EQ(preview->pageLabel()->text(), QStringLiteral("Page 1 of ..."));
+
+    bool dialogSeen = false, progressSeen = false;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget())) {
+            dialogSeen = true;
+            dialog->accept();
+        }
+        if (preview && preview->printProgress())
+            progressSeen = true;
+    });
+    answer.start();
+    rowsLaidOutOnWindowThread = 0;
+    layoutRowHook = &countRowOnWindowThread;
+    QTest::keyClick(preview->printButton(), Qt::Key_Space);
+    layoutRowHook = nullptr;
+    answer.stop();
+    EXPECT_TRUE(dialogSeen);
+    EXPECT_TRUE(progressSeen);
+    EXPECT_EQ(rowsLaidOutOnWindowThread.load(), 0);
+    const QString pdf = QDir(pdfDir.path()).filePath(QStringLiteral("Work Orders by Assignee.pdf"));
+    ASSERT_TRUE(QFile::exists(pdf)) << QDir(pdfDir.path()).entryList().join(' ').toStdString();
+    EXPECT_EQ(fixtures::pdfPageCount(pdf), count);
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qunsetenv("VK_PDF_DIR");
 }
