@@ -788,7 +788,9 @@ std::unique_ptr<Table> Table::create(std::string_view path, const TableSpec& spe
         std::error_code ec;
         fs::remove(packedName(dbf), ec);
         fs::remove(committedName(dbf, MarkedOperation::Import), ec);
-        fs::remove(packingName(companionFile(dbf, "FPT")), ec);
+        // the engine names a memo's rewrite after the memo, spelt like the table or all in one case
+        for (const fs::path& memo : companionSpellings(dbf, "FPT"))
+            fs::remove(packingName(memo), ec);
         fs::remove(reindexMarkName(dbf), ec);
     }
     try {
