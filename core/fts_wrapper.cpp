@@ -58,6 +58,14 @@ int TFts::NextRec() {
     return fts::FtsNextRec(handle_);
 }
 
+int TFts::HitsLeft() {
+    return fts::FtsHitsLeft(handle_);
+}
+
+int TFts::NextRecs(int* recNos, int capacity) {
+    return fts::FtsNextRecs(handle_, recNos, capacity);
+}
+
 int TFts::Verify(const QString& text, const QString& words, FtsVerifyMode mode) {
     return fts::FtsVerify(handle_, text.toUtf8().constData(), words.toUtf8().constData(),
                           static_cast<int>(mode) + 1);

@@ -3,7 +3,8 @@
 // library and returns its integer result unchanged (negative: the library's error number); the
 // wrapper shows no message and raises nothing, so every caller decides what to tell the user.
 //
-// Callers open the index for one update or one search and close it at once.
+// Callers open the index for one update or one search and close it at once; the library keeps a
+// search's connection and statements for the next search of the same file.
 
 #include <QObject>
 #include <QString>
@@ -39,6 +40,9 @@ public:
     int NumRecs();
     int SetSearch(const QString& words);
     int NextRec();
+    // The hits of the search not handed out yet, and the next of them, up to `capacity`, in one call.
+    int HitsLeft();
+    int NextRecs(int* recNos, int capacity);
     int Verify(const QString& text, const QString& words, FtsVerifyMode mode);
     int Close();
 

@@ -33,25 +33,52 @@ struct Group {
     SearchJoin join;  // how the group joins what comes before it (And: the first group)
 };
 
-// The hits of one group, ascending; empty when cancelled. The index matches every word of the group
-// against each entry's text, which confirms the hit under both verify modes the search uses.
+// Hits are taken from the index this many at a time, without a list of a group's hits of their own.
+constexpr int kPiece = 4096;
+
+// Calls fn(recno) for each hit of the search set on `fts`, ascending, until fn returns false.
+template <typename Fn>
+void walkHits(core::TFts& fts, Fn&& fn) {
+    int piece[kPiece];
+    // Any value but a record number ends the walk: an error repeated forever must not hang the window.
+    for (int got = fts.NextRecs(piece, kPiece); got > 0; got = fts.NextRecs(piece, kPiece))
+        for (int k = 0; k < got; ++k)
+            if (piece[k] <= 0 || !fn(static_cast<quint32>(piece[k])))
+                return;
+}
+
+// Sets the search for one group; the hits it found, or 0 when there are none or it fails. The index
+// matches every word of the group against each entry's text, which confirms the hit under both verify
+// modes the search uses.
+int setGroup(core::TFts& fts, const QString& words) {
+    if (fts.SetSearch(fitSearchWords(words)) != 1)
+        return 0;
+    return std::max(fts.HitsLeft(), 0);
+}
+
+// The hits of one group, ascending; empty when cancelled.
 QVector<quint32> searchGroup(core::TFts& fts, const QString& words, const std::atomic<bool>* cancel) {
     QVector<quint32> hits;
-    if (fts.SetSearch(fitSearchWords(words)) != 1)
-        return hits;
-    // Any value but a record number ends the walk: an error repeated forever must not hang the window.
-    for (int n = fts.NextRec(); n > 0; n = fts.NextRec()) {
-        if (cancel && (hits.size() % kCheckEvery) == 0 && cancel->load())
-            return {};
-        hits.append(static_cast<quint32>(n));
-    }
-    return hits;
+    hits.reserve(setGroup(fts, words));
+    bool stopped = false;
+    walkHits(fts, [&](quint32 n) {
+        if (cancel && (hits.size() % kCheckEvery) == 0 && cancel->load()) {
+            stopped = true;
+            return false;
+        }
+        hits.append(n);
+        return true;
+    });
+    return stopped ? QVector<quint32>() : hits;
 }
 
 // Collects the hits to hand out and hands them out in batches.
 class Batcher {
 public:
-    explicit Batcher(const SearchHits& hits) : hits_(hits) {}
+    explicit Batcher(const SearchHits& hits) : hits_(hits) {
+        if (hits_.batch)
+            batch_.reserve(std::max(hits_.batchHits, 1));
+    }
 
     // True when the hit sent a batch out.
     bool add(quint32 recno) {
@@ -143,38 +170,36 @@ WorkOrderSearchResult searchWorkOrders(const QString& indexFile, const WorkOrder
     for (size_t i = 0; i < groups.size() && !cancelled; ++i) {
         if (groups[i].join == SearchJoin::Not)
             continue;
-        const QVector<quint32> groupHits = searchGroup(fts, groups[i].words, cancel);
-        if (stopped()) {
-            cancelled = true;
-            break;
-        }
+        const int groupHits = setGroup(fts, groups[i].words);
         std::vector<const QVector<quint32>*> later;
         for (size_t j = i + 1; j < groups.size(); ++j)
             if (groups[j].join == SearchJoin::Not && !takenAway[j].isEmpty())
                 later.push_back(&takenAway[j]);
         const bool first = found.isEmpty() && seen.empty();
         const qsizetype before = found.size();
-        for (qsizetype k = 0; k < groupHits.size(); ++k) {
-            const quint32 n = groupHits[k];
-            if (k % kCheckEvery == 0 && stopped()) {
+        found.reserve(before + groupHits);
+        qsizetype k = 0;
+        walkHits(fts, [&](quint32 n) {
+            if (k++ % kCheckEvery == 0 && stopped()) {
                 cancelled = true;
-                break;
+                return false;
             }
             if (std::any_of(later.begin(), later.end(), [n](auto* list) { return contains(*list, n); }))
-                continue;
+                return true;
             if (!first) {
                 if (seen.size() <= n / 64)
                     seen.resize(n / 64 + 1, 0);
                 if (seen[n / 64] >> (n % 64) & 1)
-                    continue;
+                    return true;
             }
             found.append(n);
             // A cancel pressed while the window took a batch stops the search before the next one.
             if (batcher.add(n) && stopped()) {
                 cancelled = true;
-                break;
+                return false;
             }
-        }
+            return true;
+        });
         batcher.flush();
         // Both stretches ascend: one merge keeps the whole list in order.
         std::inplace_merge(found.begin(), found.begin() + before, found.end());

@@ -5,7 +5,9 @@
 // A hit is confirmed by the text its entry holds, in the index's own query: each save writes the
 // entry from the record (and a rebuild writes them all), and the group's words must occur in that text
 // as the group's verify mode asks (every word, the mode of both an And-joined and a single group). So
-// a search prepares the same few statements and reads no work order, however many hits it has.
+// a search reads no work order, however many hits it has, and takes the hits from the index a piece at
+// a time without a list of their own; the index keeps its connection and statements from one search to
+// the next, so only a program's first search prepares any.
 
 #include <QString>
 #include <QVector>

@@ -7,6 +7,8 @@
 //
 // Run: build/bin/bench_site_full_text [directory to keep the large data in]
 // VK_BENCH_ORDERS sets the work orders of the large directory; the workstations stay 20,000.
+// VK_BENCH_SEARCH_RUNS=N times only the search and its plain FTS5 reference on the large directory, N
+// times each, and prints the best and the median of each (for profiling the search alone).
 
 #include <sqlite3.h>
 
@@ -21,6 +23,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,7 @@
 #include "platform/data/code_page.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/xbase/bulk.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/table.h"
 
@@ -166,6 +170,28 @@ size_t plainSearch(const fs::path& index) {
     return hits;
 }
 
+// The search as the window's thread runs it: the hits handed out in batches as they are found (here
+// only taken, where the window reads their deletion marks when `tasks` is given). The hits.
+size_t windowSearch(const fs::path& index, xbase::Table* tasks = nullptr) {
+    helpdesk::WorkOrderSearchRequest request;
+    request.words1 = QString::fromLatin1(kCommonWord);
+    size_t taken = 0;
+    helpdesk::SearchHits hits;
+    hits.batch = [&](const QVector<quint32>& batch) {
+        if (tasks)
+            taken +=
+                xbase::liveRecords(*tasks, std::span<const uint32_t>(batch.constData(), size_t(batch.size())))
+                    .size();
+        else
+            taken += size_t(batch.size());
+    };
+    const auto result =
+        helpdesk::searchWorkOrders(QString::fromStdString(index.string()), request, {}, nullptr, hits);
+    if (!tasks && taken != size_t(result.records.size()))
+        std::printf("the batches handed out %zu hits of %lld\n", taken, qlonglong(result.records.size()));
+    return taken;
+}
+
 // The key texts of every work order, as the rebuild makes them (read beforehand, not timed).
 std::vector<std::string> keyTexts(const fs::path& dir) {
     auto t = xbase::Table::open((dir / "TASKS.DBF").string(), xbase::OpenOptions{.readOnly = true});
@@ -239,14 +265,9 @@ std::map<std::string, Row> measure(const fs::path& dir) {
     });
 
     const fs::path index = indexOf(dir);
-    helpdesk::WorkOrderSearchRequest request;
-    request.words1 = QString::fromLatin1(kCommonWord);
     size_t hits = 0;
     Row& search = rows["search for a common word"];
-    search.seconds = secondsOf([&] {
-        hits = size_t(
-            helpdesk::searchWorkOrders(QString::fromStdString(index.string()), request, {}).records.size());
-    });
+    search.seconds = secondsOf([&] { hits = windowSearch(index); });
     search.plain = secondsOf([&] {
         if (plainSearch(index) != hits)
             std::printf("plain FTS5 found another number of hits than the search (%zu)\n", hits);
@@ -287,6 +308,30 @@ std::map<std::string, Row> measure(const fs::path& dir) {
     return rows;
 }
 
+// The search and plain FTS5 alternately, `runs` times each: the best and the median of each; then the
+// search with the deletion marks of its hits read as the window's thread reads them.
+void measureSearchOnly(const fs::path& dir, int runs) {
+    const fs::path index = indexOf(dir);
+    std::vector<double> ours, plain, marked;
+    size_t hits = 0, live = 0;
+    auto tasks = xbase::Table::open((dir / "TASKS.DBF").string(), xbase::OpenOptions{.readOnly = true});
+    for (int run = 0; run < runs; ++run) {
+        ours.push_back(secondsOf([&] { hits = windowSearch(index); }, 1));
+        plain.push_back(secondsOf([&] { plainSearch(index); }, 1));
+        marked.push_back(secondsOf([&] { live = windowSearch(index, tasks.get()); }, 1));
+    }
+    for (auto* v : {&ours, &plain, &marked})
+        std::sort(v->begin(), v->end());
+    const auto median = [](const std::vector<double>& v) { return v[v.size() / 2]; };
+    std::printf(
+        "search for a common word (%zu hits, %d runs): ours best %.1f ms median %.1f ms;"
+        " plain FTS5 best %.1f ms median %.1f ms; ratio of medians %.2f\n",
+        hits, runs, ours.front() * 1000, median(ours) * 1000, plain.front() * 1000, median(plain) * 1000,
+        median(ours) / median(plain));
+    std::printf("with the deletion marks of the hits read (%zu live): best %.1f ms median %.1f ms\n", live,
+                marked.front() * 1000, median(marked) * 1000);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -300,6 +345,10 @@ int main(int argc, char** argv) {
     const auto madeAt = std::chrono::steady_clock::now();
     if (!fs::exists(largeDir / "TASKS.DBF"))
         makeDirectory(largeDir, true);
+    if (const uint32_t runs = fromEnv("VK_BENCH_SEARCH_RUNS", 0); runs > 0) {
+        measureSearchOnly(largeDir, int(runs));
+        return 0;
+    }
     std::printf("large directory %s ready in %.1f s (%u work orders, %u workstations)\n",
                 largeDir.string().c_str(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - madeAt).count(), kOrders,

@@ -27,7 +27,7 @@ Registry& registry() {
     return r;
 }
 
-int addIndex(std::unique_ptr<FtsIndex> index) {
+int addIndex(std::shared_ptr<FtsIndex> index) {
     Registry& r = registry();
     std::lock_guard lock(r.mutex);
     const int handle = r.nextHandle++;
@@ -62,6 +62,11 @@ int FtsOpen(const char* name, int mode, int /*flags*/) {
         forUpdate = false;
     else
         return FtsErrArgument;
+    if (!forUpdate) {
+        std::shared_ptr<FtsIndex> index;
+        const int rc = FtsIndex::openForSearch(name, g_busyTimeoutMs.load(), index);
+        return rc < 0 ? rc : addIndex(std::move(index));
+    }
     std::unique_ptr<FtsIndex> index;
     const int rc = FtsIndex::open(name, forUpdate, g_busyTimeoutMs.load(), index);
     return rc < 0 ? rc : addIndex(std::move(index));
@@ -104,6 +109,14 @@ int FtsNextRec(int handle) {
     return withIndex(handle, [](FtsIndex& index) { return index.nextRec(); });
 }
 
+int FtsHitsLeft(int handle) {
+    return withIndex(handle, [](FtsIndex& index) { return index.hitsLeft(); });
+}
+
+int FtsNextRecs(int handle, int* recnos, int capacity) {
+    return withIndex(handle, [&](FtsIndex& index) { return index.nextRecs(recnos, capacity); });
+}
+
 int FtsVerify(int handle, const char* text, const char* words, int mode) {
     return withIndex(handle, [&](FtsIndex& index) { return index.verify(text, words, mode); });
 }
@@ -120,7 +133,10 @@ int FtsClose(int handle) {
         r.open.erase(it);
     }
     // Committing may wait for a reader; that happens outside the registry's lock.
-    return index->close();
+    const int rc = index->close();
+    if (rc == 0)
+        FtsIndex::keepIdle(std::move(index));
+    return rc;
 }
 
 void FtsSetBusyTimeout(int milliseconds) {

@@ -10,6 +10,10 @@
 // is atomic; an open that cannot get the lock within the busy time-out fails with FtsErrLocked
 // instead of waiting longer. An index opened for searching takes no lock beyond the moment of a query.
 //
+// Closing an index opened for searching keeps its connection and prepared statements, idle and holding
+// no lock, for the next search of the same file in this process; an open finds the file anew by name
+// each time, so a file renamed into place meanwhile (a rebuild) or removed is seen as such.
+//
 // Texts, words and file names are UTF-8. File names are at most 255 bytes, may use `\` as the
 // separator, and are matched against the directory's entries without regard to case; a new index
 // file keeps the spelling it is created with.
@@ -69,6 +73,13 @@ int FtsSet(int handle, const char* words);
 
 // The number of the next entry found by the search, in ascending order; 0 when there is none.
 int FtsNextRec(int handle);
+
+// The entries found by the search and not handed out yet.
+int FtsHitsLeft(int handle);
+
+// Hands out the next entries found (as FtsNextRec would, one after the other) into `recnos`, at most
+// `capacity` of them; the result is how many, 0 when none is left.
+int FtsNextRecs(int handle, int* recnos, int capacity);
 
 // 1 when `text` satisfies `words` under `mode` (one of FtsVerify...), 0 when it does not.
 int FtsVerify(int handle, const char* text, const char* words, int mode);

@@ -1,10 +1,14 @@
 #include "platform/fts/fts_index.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
@@ -114,20 +118,6 @@ int execute(sqlite3* db, const char* sql) {
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
 }
 
-// The statement's single integer result, or `missing` when it returns no row; SQLite's code on failure.
-int queryInt(sqlite3* db, const char* sql, sqlite3_int64& value, sqlite3_int64 missing = 0) {
-    Statement st(db, sql);
-    if (!st.ok())
-        return st.result();
-    const int rc = st.step();
-    if (rc == SQLITE_ROW) {
-        value = st.columnInt64(0);
-        return SQLITE_OK;
-    }
-    value = missing;
-    return rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 // The file `name` names on disk, matched without regard to case; empty when there is none.
 std::optional<std::filesystem::path> existingFile(const std::string& name) {
     const std::filesystem::path path = xbase::resolvePath(name);
@@ -140,6 +130,27 @@ std::optional<std::filesystem::path> existingFile(const std::string& name) {
 bool validName(const std::string& name) {
     return !name.empty() && name.size() <= FtsMaxNameLength;
 }
+
+// Search indexes kept idle between searches, the least recently used first. A few files at most: a
+// program searches one data directory's index, a test run many directories one after the other.
+constexpr size_t kMaxIdle = 4;
+
+template <typename Index>
+struct IdleIndexes {
+    std::mutex mutex;
+    pid_t owner = getpid();
+    std::vector<std::shared_ptr<Index>> kept;
+
+    // A child process (fork) must not use or close the connections it inherited: SQLite's locks
+    // belong to the parent. They are left as they are, and the child keeps its own from here.
+    void adoptAfterFork() {
+        if (owner == getpid())
+            return;
+        new std::vector<std::shared_ptr<Index>>(std::move(kept));  // deliberately never closed
+        kept.clear();
+        owner = getpid();
+    }
+};
 
 }  // namespace
 
@@ -200,17 +211,116 @@ int FtsIndex::beginUpdate() {
 }
 
 int FtsIndex::checkFormat() {
+    // Kept statements: an index kept for searching checks its file again at every take.
+    const auto single = [this](const char* sql, sqlite3_int64& value) {
+        int rc = SQLITE_OK;
+        sqlite3_stmt* stmt = kept(db_, sql, rc);
+        if (!stmt)
+            return rc;
+        Use st(stmt);
+        rc = st.step();
+        if (rc != SQLITE_ROW)
+            return rc == SQLITE_DONE ? SQLITE_NOTADB : rc;
+        value = st.columnInt64(0);
+        return SQLITE_OK;
+    };
     sqlite3_int64 appId = 0;
-    int rc = queryInt(db_, "PRAGMA application_id", appId);
+    int rc = single("PRAGMA application_id", appId);
     if (rc != SQLITE_OK)
         return errorFor(rc);
     if (appId != kApplicationId)
         return FtsErrNotIndex;
     sqlite3_int64 tables = 0;
-    rc = queryInt(db_, "SELECT count(*) FROM sqlite_schema WHERE name = 'entries'", tables);
+    rc = single("SELECT count(*) FROM sqlite_schema WHERE name = 'entries'", tables);
     if (rc != SQLITE_OK)
         return errorFor(rc);
     return tables == 1 ? 0 : FtsErrNotIndex;
+}
+
+bool FtsIndex::identify(const std::string& path, FileId& id) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    id = {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    return true;
+}
+
+namespace {
+// Never destroyed: a connection left open at exit holds no lock and has nothing to write, and no
+// close runs after SQLite or the threads of the program are gone.
+IdleIndexes<FtsIndex>& idleIndexes() {
+    static auto* idle = new IdleIndexes<FtsIndex>;
+    return *idle;
+}
+}  // namespace
+
+int FtsIndex::openForSearch(const std::string& name, int busyTimeoutMs, std::shared_ptr<FtsIndex>& out) {
+    out.reset();
+    if (!validName(name))
+        return FtsErrArgument;
+    const auto path = existingFile(name);
+    FileId id;
+    if (!path || !identify(path->string(), id))
+        return FtsErrNoFile;
+
+    std::shared_ptr<FtsIndex> index;
+    {
+        IdleIndexes<FtsIndex>& idle = idleIndexes();
+        std::lock_guard lock(idle.mutex);
+        idle.adoptAfterFork();
+        const auto it = std::find_if(idle.kept.begin(), idle.kept.end(), [&](const auto& kept) {
+            return kept->path_ == path->string() && kept->file_ == id;
+        });
+        if (it != idle.kept.end()) {
+            index = std::move(*it);
+            idle.kept.erase(it);
+        }
+    }
+    if (index) {
+        sqlite3_busy_timeout(index->db_, busyTimeoutMs);
+        if (index->checkFormat() == 0) {
+            out = std::move(index);
+            return 0;
+        }
+        // Written over in place since: a fresh open says what the file is now.
+        index.reset();
+    }
+    std::unique_ptr<FtsIndex> fresh;
+    const int rc = open(path->string(), false, busyTimeoutMs, fresh);
+    if (rc < 0)
+        return rc;
+    fresh->path_ = path->string();
+    fresh->file_ = id;
+    out = std::move(fresh);
+    return 0;
+}
+
+void FtsIndex::keepIdle(std::shared_ptr<FtsIndex> index) {
+    if (!index || index->forUpdate_ || index->inTransaction_ || index->path_.empty() ||
+        index.use_count() != 1)
+        return;
+    index->hits_.clear();
+    index->nextHit_ = 0;
+    std::vector<std::shared_ptr<FtsIndex>> dropped;  // closed outside the lock
+    {
+        IdleIndexes<FtsIndex>& idle = idleIndexes();
+        std::lock_guard lock(idle.mutex);
+        idle.adoptAfterFork();
+        // One per file: two searches that ran at once leave the later one.
+        for (auto it = idle.kept.begin(); it != idle.kept.end();) {
+            if ((*it)->path_ == index->path_) {
+                dropped.push_back(std::move(*it));
+                it = idle.kept.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        idle.kept.push_back(std::move(index));
+        while (idle.kept.size() > kMaxIdle) {
+            dropped.push_back(std::move(idle.kept.front()));
+            idle.kept.erase(idle.kept.begin());
+        }
+    }
 }
 
 int FtsIndex::open(const std::string& name, bool forUpdate, int busyTimeoutMs,
@@ -441,6 +551,19 @@ int FtsIndex::setSearch(const char* words) {
 
 int FtsIndex::nextRec() {
     return nextHit_ < hits_.size() ? hits_[nextHit_++] : 0;
+}
+
+int FtsIndex::hitsLeft() const {
+    return static_cast<int>(hits_.size() - nextHit_);
+}
+
+int FtsIndex::nextRecs(int* recnos, int capacity) {
+    if (capacity < 0 || (recnos == nullptr && capacity > 0))
+        return FtsErrArgument;
+    const size_t n = std::min(hits_.size() - nextHit_, static_cast<size_t>(capacity));
+    std::copy_n(hits_.begin() + static_cast<std::ptrdiff_t>(nextHit_), n, recnos);
+    nextHit_ += n;
+    return static_cast<int>(n);
 }
 
 int FtsIndex::verifyConnection() {

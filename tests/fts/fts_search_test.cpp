@@ -72,6 +72,37 @@ TEST_F(FtsSearch, NextRecEndsWithZeroAndSetWithoutWordsSetsNothing) {
     EXPECT_EQ(FtsSet(handle_, nullptr), FtsErrArgument);
 }
 
+// Hits taken many at a time come out as FtsNextRec gives them one by one, and the two mix.
+TEST_F(FtsSearch, HitsAreHandedOutInPiecesOfAnySize) {
+    for (const int capacity : {1, 2, 3, 100}) {
+        ASSERT_EQ(FtsSet(handle_, "PRINT*"), 1);
+        EXPECT_EQ(FtsHitsLeft(handle_), 2) << capacity;
+        std::vector<int> out;
+        std::vector<int> piece(size_t(capacity), -1);
+        for (int got; (got = FtsNextRecs(handle_, piece.data(), capacity)) > 0;) {
+            EXPECT_LE(got, capacity);
+            out.insert(out.end(), piece.begin(), piece.begin() + got);
+        }
+        EXPECT_EQ(out, (std::vector<int>{1, 2})) << capacity;
+        EXPECT_EQ(FtsHitsLeft(handle_), 0);
+    }
+    ASSERT_EQ(FtsSet(handle_, "PRINT*"), 1);
+    EXPECT_EQ(FtsNextRec(handle_), 1);
+    EXPECT_EQ(FtsHitsLeft(handle_), 1);
+    int rest[4] = {};
+    EXPECT_EQ(FtsNextRecs(handle_, rest, 4), 1);
+    EXPECT_EQ(rest[0], 2);
+    EXPECT_EQ(FtsNextRec(handle_), 0);
+
+    EXPECT_EQ(FtsSet(handle_, "KEYBOARD"), 1);
+    EXPECT_EQ(FtsNextRecs(handle_, rest, 4), 0);
+    EXPECT_EQ(FtsNextRecs(handle_, nullptr, 0), 0);
+    EXPECT_EQ(FtsNextRecs(handle_, nullptr, 4), FtsErrArgument);
+    EXPECT_EQ(FtsNextRecs(handle_, rest, -1), FtsErrArgument);
+    EXPECT_EQ(FtsNextRecs(-5, rest, 4), FtsErrBadHandle);
+    EXPECT_EQ(FtsHitsLeft(-5), FtsErrBadHandle);
+}
+
 TEST_F(FtsSearch, TypedWordsNeverActAsQuerySyntax) {
     // Words of the query language are looked for as plain words.
     EXPECT_EQ(hits("NOT"), (std::vector<int>{4}));

@@ -1,15 +1,19 @@
-// Several users on one index file: the write lock, concurrent updates from other processes, and an
-// update cut off by a crash.
+// Several users on one index file: the write lock, concurrent updates from other processes, an update
+// cut off by a crash, and the search connection kept between searches.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/fts/fts.h"
+#include "platform/fts/fts_index.h"
 #include "tests/fts/temp_dir.h"
 
 using namespace fts;
@@ -144,4 +148,68 @@ TEST(FtsSharing, AnUpdateCutOffByACrashLeavesTheIndexAsItWas) {
     FtsClose(h);
     EXPECT_EQ(countHits(name, "KEPT"), 1);
     EXPECT_EQ(countHits(name, "LOST"), 0);
+}
+
+// A search leaves its connection and statements for the next search of the file: the next prepares
+// nothing, another user's update meanwhile does not wait for it, and whatever happened to the file
+// since (entries added elsewhere, a new file renamed into place, a file written over or removed) is
+// what the next search sees.
+TEST(FtsSharing, TheKeptSearchConnectionHoldsNoLockAndFollowsTheFile) {
+    TempDir dir;
+    const std::string name = dir.file("Tasks.IA");
+    {
+        const int h = FtsCreate(name.c_str(), 128, 3, 1, 1);
+        ASSERT_EQ(FtsAdd(h, "alpha one"), 1);
+        ASSERT_EQ(FtsClose(h), 0);
+    }
+    ASSERT_EQ(countHits(name, "ALPHA"), 1);
+    const uint64_t prepared = FtsIndex::statementsPrepared();
+    EXPECT_EQ(countHits(dir.file("tasks.ia"), "ALPHA"), 1);
+    EXPECT_EQ(FtsIndex::statementsPrepared() - prepared, 0u) << "a search repeated prepares nothing";
+
+    // Another process searches (with connections of its own) and adds, waiting at most 100 ms.
+    const pid_t writer = spawn([&] {
+        FtsSetBusyTimeout(100);
+        if (countHits(name, "ALPHA") != 1)
+            return 1;
+        const int h = FtsOpen(name.c_str(), FtsModeUpdate, 0);
+        if (h < 0)
+            return 2;
+        if (FtsAdd(h, "bravo two") != 2)
+            return 3;
+        return FtsClose(h) == 0 ? 0 : 4;
+    });
+    EXPECT_EQ(exitStatus(writer), 0);
+    EXPECT_EQ(countHits(name, "BRAVO"), 1);
+
+    // Two searches at once: each has a connection to itself.
+    const int first = FtsOpen(name.c_str(), FtsModeSearch, 0);
+    const int second = FtsOpen(name.c_str(), FtsModeSearch, 0);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    ASSERT_EQ(FtsSet(first, "ALPHA"), 1);
+    ASSERT_EQ(FtsSet(second, "BRAVO"), 1);
+    EXPECT_EQ(FtsNextRec(first), 1);
+    EXPECT_EQ(FtsNextRec(second), 2);
+    EXPECT_EQ(FtsClose(first), 0);
+    EXPECT_EQ(FtsClose(second), 0);
+
+    // A rebuild writes a new file and renames it into place.
+    const std::string rebuilt = dir.file("tasks.ia.rebuilding");
+    {
+        const int h = FtsCreate(rebuilt.c_str(), 128, 3, 1, 1);
+        ASSERT_EQ(FtsAdd(h, "charlie three"), 1);
+        ASSERT_EQ(FtsClose(h), 0);
+    }
+    std::filesystem::rename(rebuilt, name);
+    EXPECT_EQ(countHits(name, "CHARLIE"), 1);
+    EXPECT_EQ(countHits(name, "ALPHA"), 0);
+
+    {
+        std::ofstream out(name, std::ios::binary | std::ios::trunc);
+        out << "written over by another program, a good while longer than the header of an index";
+    }
+    EXPECT_EQ(FtsOpen(name.c_str(), FtsModeSearch, 0), FtsErrNotIndex);
+    std::filesystem::remove(name);
+    EXPECT_EQ(FtsOpen(name.c_str(), FtsModeSearch, 0), FtsErrNoFile);
 }

@@ -205,6 +205,19 @@ TEST_F(WorkOrderSearch, AWordInManyOrdersCostsWhatAWordInOneDoes) {
     EXPECT_LE(fts::FtsIndex::statementsPrepared() - prepared, 4u);
 }
 
+// The window's searches keep one connection to the index and its statements for the session: after
+// the first, a search prepares nothing, whatever its groups, and still sees the latest saves.
+TEST_F(WorkOrderSearch, SearchingAgainPreparesNothing) {
+    search("printer", page_->optAnd1, "", page_->optAnd2, "");
+    addOrder(205, "Printer smudges", "", "");
+    const uint64_t before = fts::FtsIndex::statementsPrepared();
+    search("printer", page_->optOr1, "monitor", page_->optNot2, "replaced");
+    EXPECT_EQ(listed(), (std::vector<int>{205, 204, 202}));
+    search("replaced", page_->optNot1, "printer", page_->optAnd2, "");
+    EXPECT_EQ(listed(), std::vector<int>{203});
+    EXPECT_EQ(fts::FtsIndex::statementsPrepared() - before, 0u);
+}
+
 TEST_F(WorkOrderSearch, TheResultShowsTheMemosOfTheCurrentOrder) {
     search("roller", page_->optAnd1, "", page_->optAnd2, "");
     ASSERT_EQ(listed(), std::vector<int>{201});
