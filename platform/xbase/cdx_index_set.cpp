@@ -645,40 +645,12 @@ fs::path sortDirBeside(const fs::path& indexPath) {
     return ::access(dir.c_str(), W_OK) == 0 ? dir : fs::temp_directory_path();
 }
 
-// A tag's entries in its order, walked through the file's page cache: the first on the first call.
-// The caller holds a session on the tag's file.
-class TagEntries {
-public:
-    explicit TagEntries(CdxTag& tag) : tag_(tag) {}
-    bool next(std::string_view& key, uint32_t& rec) {
-        bool have;
-        if (!started_) {
-            started_ = true;
-            have = tag_.first(p_);
-        } else {
-            if ((++steps_ & 1023) == 0)
-                tag_.file().trimWalk();
-            have = tag_.next(p_);
-        }
-        key = p_.key;
-        rec = p_.rec;
-        return have;
-    }
-
-private:
-    CdxTag& tag_;
-    Position p_;
-    bool started_ = false;
-    uint32_t steps_ = 0;
-};
-
-// Walks a tag's entries (`Entries`: next(key, rec) gives them in the tag's order, the first on the
-// first call) beside the keys its records make, both ascending by (key, record), and names the first
-// place where they part.
-template <class Entries>
+// Walks a tag's entries beside the keys its records make, both ascending by (key, record), and names
+// the first place where they part. What it names tells nothing once the walk is broken: the caller
+// names the structure problems then.
 class TagComparison {
 public:
-    TagComparison(Entries& entries, uint32_t count) : entries_(entries), count_(count) {}
+    TagComparison(cdx::TagWalk& entries, uint32_t count) : entries_(entries), count_(count) {}
 
     void expect(std::string_view key, uint32_t rec) {
         if (problem_ || !step())
@@ -730,7 +702,7 @@ private:
         return false;
     }
 
-    Entries& entries_;
+    cdx::TagWalk& entries_;
     const uint32_t count_;
     std::string_view key_;  // the entry the walk stands on, valid until it moves
     uint32_t rec_ = 0;
@@ -744,13 +716,13 @@ private:
 // Sorted keys on their way into a new tag, compared on the way with the tag they replace.
 class ComparedKeys : public cdx::SortedKeys {
 public:
-    ComparedKeys(cdx::SortedKeys& keys, TagComparison<TagEntries>* compare)
-        : keys_(keys), compare_(compare) {}
+    ComparedKeys(cdx::SortedKeys& keys, cdx::TagWalk* old, TagComparison* compare)
+        : keys_(keys), old_(old), compare_(compare) {}
     bool next(std::string_view& key, uint32_t& rec) override {
         if (done_)
             return false;
         const bool ok = keys_.next(key, rec);
-        if (compare_) {
+        if (compare_ && !compare_->problem() && !old_->broken()) {
             if (ok)
                 compare_->expect(key, rec);
             else
@@ -762,7 +734,8 @@ public:
 
 private:
     cdx::SortedKeys& keys_;
-    TagComparison<TagEntries>* compare_;
+    cdx::TagWalk* old_;
+    TagComparison* compare_;
     bool done_ = false;
 };
 
@@ -813,19 +786,22 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
         CdxTag& tag = index->addTag(info);
         const uint64_t share = count / tags.size();
         std::optional<CdxFile::Session> oldSession;
-        std::optional<TagEntries> oldEntries;
-        std::optional<TagComparison<TagEntries>> comparison;
+        std::optional<cdx::TagWalk> old;
+        std::optional<TagComparison> comparison;
         if (replaced && replaced->tags[i]) {
             oldSession.emplace(*replaced->file, false);
-            oldEntries.emplace(*replaced->tags[i]);
-            comparison.emplace(*oldEntries, count);
+            const CdxTag& was = *replaced->tags[i];
+            old.emplace(*replaced->file,
+                        cdx::TagPlace{was.name(), was.headerOffset(), was.info().keyLen, was.pad()});
+            old->start();
+            comparison.emplace(*old, count);
         }
         cdx::SortedKeys& sorted = gathering.keys(i);
         const uint64_t keyCount = gathering.count(i);
         std::optional<KeysReadAhead> ahead;
         if (threadsForBuild() > 1)
             ahead.emplace(sorted, t.keyLen);
-        ComparedKeys keys(ahead ? static_cast<cdx::SortedKeys&>(*ahead) : sorted,
+        ComparedKeys keys(ahead ? static_cast<cdx::SortedKeys&>(*ahead) : sorted, old ? &*old : nullptr,
                           comparison ? &*comparison : nullptr);
         bool ok = tag.build(keys, keyCount, [&](uint64_t done, uint64_t total) {
             progress.step(count + built + (total ? done * share / total : 0));
@@ -833,8 +809,13 @@ bool writeIndexFile(Table& table, const std::vector<TagSpec>& specs, const fs::p
         });
         if (!ok)
             return false;
-        if (comparison && comparison->problem())
-            replaced->differences->push_back("tag " + t.spec.name + ": " + *comparison->problem());
+        if (comparison) {
+            const auto& structure = old->finish();
+            for (const auto& p : structure)
+                replaced->differences->push_back("tag " + t.spec.name + ": " + p);
+            if (structure.empty() && comparison->problem())
+                replaced->differences->push_back("tag " + t.spec.name + ": " + *comparison->problem());
+        }
         built += share;
         ahead.reset();
         gathering.release(i);
@@ -1513,6 +1494,10 @@ bool CdxIndexSet::createIndex(Table& table, const std::vector<TagSpec>& tags, co
     std::optional<ReplacedIndex> replaced;
     if (auto* old = dynamic_cast<CdxIndexSet*>(table.indexSet()); old && repaired) {
         old->applyPending();
+        old->index_->file().sync();  // the comparison reads the file itself
+    }
+    if (auto* old = dynamic_cast<CdxIndexSet*>(table.indexSet());
+        old && repaired && !old->index_->file().changesHeld()) {
         replaced.emplace(ReplacedIndex{&old->index_->file(), {}, repaired});
         for (const auto& spec : tags) {
             CdxTag* same = nullptr;
@@ -1587,7 +1572,7 @@ std::vector<std::string> CdxIndexSet::check(const RecordVisitor& eachRecord) {
     std::vector<std::optional<std::string>> compared(n);
     auto compare = [&](size_t i, cdx::SortedKeys& keys) {
         cdx::TagWalk& walk = *walks[i];
-        TagComparison<cdx::TagWalk> comparison(walk, count);
+        TagComparison comparison(walk, count);
         std::string_view key;
         uint32_t rec = 0;
         while (!comparison.problem() && !walk.broken() && keys.next(key, rec))

@@ -1061,10 +1061,10 @@ TEST_F(CdxTableTest, BuildsBeyondTheMemoryBudgetGiveTheSameTags) {
 }
 
 // Damage to a tag's tree is named the same whether the tags are walked on one thread or on several,
-// and as the tag's own walk names it: a bad node, a link or a separator that disagrees, a key out of
-// order, missing, extra or with a wrong record number, a chain of leaves that skips a leaf, ends early
-// or runs into an interior node, pointers out of the tree, a page two tags of different key lengths
-// share.
+// as the tag's own walk names it, and as a rebuild names what it repaired: a bad node, a link or a separator
+// that disagrees, a key out of order, missing, extra or with a wrong record number, a chain of leaves that
+// skips a leaf, ends early or runs into an interior node, pointers out of the tree, a page two tags of
+// different key lengths share.
 TEST_F(CdxTableTest, DamagedTreesAreNamedAlikeOnOneThreadAndOnSeveral) {
     struct Restore {
         ~Restore() { CdxIndexSet::setBuildThreads(0); }
@@ -1193,6 +1193,12 @@ TEST_F(CdxTableTest, DamagedTreesAreNamedAlikeOnOneThreadAndOnSeveral) {
             const auto own = index->tag("CUSTOMER")->checkStructure(false);
             EXPECT_EQ(std::vector<std::string>{"tag CUSTOMER: " + own.at(0)}, problems);
         }
+        // A rebuild says it repaired what the check names, and leaves nothing to name.
+        auto t = Table::open(dbf.string(), OpenOptions{.exclusive = true});
+        std::vector<std::string> repaired;
+        ASSERT_TRUE(CdxIndexSet::createIndex(*t, indexOf(*t).tagSpecs(), {}, &repaired));
+        EXPECT_EQ(repaired, problems);
+        EXPECT_EQ(indexOf(*t).check(), std::vector<std::string>{});
     }
 
     // The NUM tag's root is the CUSTOMER tag's: whatever else its walk meets, the page is named.
