@@ -1,8 +1,8 @@
 // The work-order status report (or the report VK_BENCH_REPORT names) at a large site, through the
-// report engine the catalogue calls: its preview opened on page 1 and left to count its pages, the
-// report printed to a PDF file (no printer set up; VK_BENCH_NO_PDF=1 leaves it out), and one work
-// order's form printed. Besides the times, the pages the preview laid out and held and the peak
-// memory of each run are printed.
+// report engine the catalogue calls: its preview opened on page 1 and left to count its pages, then
+// its last page shown, the report printed to a PDF file (no printer set up; VK_BENCH_NO_PDF=1 leaves
+// it out), and one work order's form printed. Besides the times, the pages the preview laid out and held and
+// the peak memory of each run are printed.
 
 #include "bench/site/report_roads.h"
 
@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QThread>
+#include <QToolButton>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -79,6 +80,14 @@ void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, 
     times["Work-order status report, preview page count known"] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
     pageCount = window->knownPageCount();
+    // The End key once the twin that counted shows the pages: laid out on the window's thread.
+    while (!window->lastButton()->isEnabled() && pageCount > 1) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    times["Work-order status report, preview last page"] = secondsOf([&] { window->showLastPage(); });
+    if (window->pageIndex() != pageCount - 1)
+        std::abort();
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const long previewPeak = peakMegabytes();

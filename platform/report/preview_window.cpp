@@ -52,10 +52,24 @@ PreviewWindow::~PreviewWindow() {
 void PreviewWindow::startCounting() {
     counting_ = true;
     counter_ = std::thread([this] {
-        int count = -1;
+        // The window outlives the thread (its destructor waits), and a call queued for a window
+        // being destroyed is dropped with it.
         try {
             std::unique_ptr<PageSource> twin = twins_(stopCounting_);
-            count = twin->pageCount();
+            const int count = twin->pageCount();
+            if (stopCounting_)
+                return;
+            QMetaObject::invokeMethod(
+                this,
+                [this, count] {
+                    if (pages_->knownPageCount() < 0)
+                        pages_->setPageCount(count);
+                    refresh();
+                },
+                Qt::QueuedConnection);
+            // The End key's page, its report totals read here rather than on the window's thread.
+            if (count > 0)
+                twin->page(count - 1);
             std::lock_guard lock(countedLock_);
             counted_ = std::move(twin);
         } catch (...) {
@@ -63,11 +77,9 @@ void PreviewWindow::startCounting() {
         }
         if (stopCounting_)
             return;
-        // The window outlives the thread (its destructor waits), and a call queued for a window
-        // being destroyed is dropped with it.
         QMetaObject::invokeMethod(
             this,
-            [this, count] {
+            [this] {
                 counting_ = false;
                 std::unique_ptr<PageSource> counted;
                 {
@@ -78,8 +90,6 @@ void PreviewWindow::startCounting() {
                 // reading or sorting anything on this thread.
                 if (counted)
                     pages_ = std::move(counted);
-                else if (count >= 0 && pages_->knownPageCount() < 0)
-                    pages_->setPageCount(count);
                 refresh();
             },
             Qt::QueuedConnection);
@@ -161,7 +171,11 @@ void PreviewWindow::showPage(int index) {
 }
 
 void PreviewWindow::showLastPage() {
-    const int known = counting_ ? pages_->knownPageCount() : pageCount();
+    // Until the twin that counted is taken, the last page would be laid out here from the rows of
+    // the first pages, and every row read and sorted to get there.
+    if (counting_)
+        return;
+    const int known = pageCount();
     if (known > 0)
         showPage(known - 1);
 }
@@ -337,7 +351,7 @@ void PreviewWindow::refresh() {
     first_->setEnabled(page_ > 0);
     previous_->setEnabled(page_ > 0);
     next_->setEnabled(count < 0 || page_ + 1 < count);
-    last_->setEnabled(page_ + 1 < count);
+    last_->setEnabled(!counting_ && page_ + 1 < count);
     print_->setEnabled(count != 0);
     image_->setAccessibleName(pageLabel_->text());
     image_->setAccessibleDescription(QString());

@@ -51,7 +51,7 @@ public:
     PageSource& pages() const { return *pages_; }
 
     void showPage(int index);
-    // The last page, once the count is known.
+    // The last page, once the count is known and the twin that counted shows the pages.
     void showLastPage();
     void setZoom(double zoom);
     // Asks for a printer in the print dialog and prints every page; false when cancelled or failed.

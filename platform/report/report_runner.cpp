@@ -266,6 +266,7 @@ public:
 
     bool seekable() const { return seekable_; }
     void setSeekable(bool seekable) { seekable_ = seekable; }
+    void reserve(size_t rows) { places_.reserve(rows * tableCount_); }
     // The rows in so far.
     size_t size() const { return seekable_ ? places_.size() / tableCount_ : rows_.size(); }
 
@@ -610,26 +611,52 @@ private:
 void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formula*>& groupConditions,
                     RowStore& store, const std::atomic<bool>* cancel) {
     std::string sortArena, groupArena;
-    std::vector<size_t> sortAt{0}, groupAt{0};
+    std::vector<std::uint32_t> sortAt{0}, groupAt{0};
     std::vector<std::vector<std::uint32_t>> levelEnds(
         maker.groupKeys.size());  // group bytes up to each level
     bool decided = false;
 
     TableReader& primary = *c.tables[0].reader;
+    // Room for the rows is made once, from the table's length (and the keys' length in the first
+    // records), not by doubling as they come: at a million rows doubling would hold half as much
+    // again unused.
+    const std::int64_t records = std::max<std::int64_t>(primary.recordCount(), 0);
+    constexpr std::int64_t kSampled = 1000;
+    std::int64_t read = 0;
+    if (records > 0) {
+        sortAt.reserve(size_t(records) + 1);
+        groupAt.reserve(size_t(records) + 1);
+        for (auto& ends : levelEnds)
+            ends.reserve(size_t(records));
+    }
+    const auto arenaMark = [](const std::string& arena) {
+        if (arena.size() > std::numeric_limits<std::uint32_t>::max())
+            throw Error(QStringLiteral("The report's sort keys take more room than it can sort."));
+        return std::uint32_t(arena.size());
+    };
     while (primary.next()) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             throw Cancelled{};
         if (!decided) {
             decided = true;
             store.setSeekable(maker.linkedSeekable && primary.position() >= 0);
+            if (store.seekable() && records > 0)
+                store.reserve(size_t(records));
+        }
+        if (++read == kSampled && records > read) {
+            const auto room = [&](const std::string& arena) {
+                return size_t(double(arena.size()) / double(read) * double(records) * 1.2);
+            };
+            sortArena.reserve(room(sortArena));
+            groupArena.reserve(room(groupArena));
         }
         maker.make(primary, !store.seekable(), [&](const RowMaker::Made& made) {
             sortArena.append(made.sortKey);
             groupArena.append(made.groupKey);
             for (size_t k = 0; k < levelEnds.size(); ++k)
                 levelEnds[k].push_back(made.levelEnds[k]);
-            sortAt.push_back(sortArena.size());
-            groupAt.push_back(groupArena.size());
+            sortAt.push_back(arenaMark(sortArena));
+            groupAt.push_back(arenaMark(groupArena));
             store.add(made.places, std::move(made.row));
         });
     }
@@ -1015,7 +1042,8 @@ public:
     int pagesBuilt() const { return pagesBuilt_; }
 
     // One pass: pages `first` to `last` are built and handed to `sink` as each is finished (false from
-    // it stops the pass); the pass stops after `last` when `stopAfterLast`. Gives the number of pages
+    // it stops the pass); the pass stops after `last` when `stopAfterLast`. It starts where an earlier
+    // pass began the last row it began on a page before `first`. Gives the number of pages
     // the pass went through: all of them when it ran to the report's end.
     int run(int first, int last, bool stopAfterLast, const std::function<bool(Page&&, int)>& sink) {
         first_ = first;
@@ -1030,15 +1058,33 @@ public:
         rowCache_.clear();
         try {
             // Rows are asked of the store as the pass reaches them, one ahead to know the last.
-            const bool any = store_.has(0);
             const int groups = int(def_.groups.size());
             const int innermost = groups - 1;
-            newPage(any ? 0 : -1, true);
-            placeArea(def_.reportHeader, any ? 0 : -1, -1, false, true);
             int i = 0;
+            // A pass to a later page goes on from the last row begun on a page before it.
+            const auto mark = std::partition_point(marks_.begin(), marks_.end(),
+                                                   [&](const Mark& m) { return m.pageIndex < first; });
+            if (mark != marks_.begin()) {
+                const Mark& m = *std::prev(mark);
+                i = m.row;
+                pageIndex_ = m.pageIndex;
+                cursor_ = m.cursor;
+                pageTop_ = m.pageTop;
+                lastRow_ = m.lastRow;
+                breakPending_ = m.breakPending;
+                firstPageHeaderDue_ = m.firstPageHeaderDue;
+                page_ = Page{};
+            } else {
+                const bool any = store_.has(0);
+                newPage(any ? 0 : -1, true);
+                placeArea(def_.reportHeader, any ? 0 : -1, -1, false, true);
+            }
             for (; store_.has(size_t(i)); ++i) {
                 if (options_.cancel && options_.cancel->load(std::memory_order_relaxed))
                     throw Cancelled{};
+                if (marks_.empty() || marks_.back().pageIndex < pageIndex_)
+                    marks_.push_back(
+                        {i, pageIndex_, cursor_, pageTop_, lastRow_, breakPending_, firstPageHeaderDue_});
                 if (const auto hook = layoutRowHook.load(std::memory_order_relaxed))
                     hook();
                 const bool last = !store_.has(size_t(i) + 1);
@@ -1396,6 +1442,16 @@ private:
     bool stopAfterLast_ = false;
     bool finished_ = false;
     const std::function<bool(Page&&, int)>* sink_ = nullptr;
+    // Where the layout stood as it began the first row begun on each page (by page), to go on from.
+    // The rows in the store keep their order, so what a pass worked out stays true for the next.
+    struct Mark {
+        int row;
+        int pageIndex;
+        double cursor, pageTop;
+        int lastRow;
+        bool breakPending, firstPageHeaderDue;
+    };
+    std::vector<Mark> marks_;
     int pageIndex_ = -1;
     int pagesBuilt_ = 0;
     Page page_;

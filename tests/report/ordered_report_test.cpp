@@ -314,7 +314,7 @@ TEST_F(OrderedReportTest, PreviewReadsAPageOfRecordsBeforePageOneWhateverTheTabl
 
         QTRY_COMPARE(preview->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(count));
         EXPECT_LE(shown->load(), 150) << "the count read its own tables";
-        EXPECT_TRUE(preview->lastButton()->isEnabled());
+        QTRY_VERIFY(preview->lastButton()->isEnabled());
         preview->lastButton()->click();
         EXPECT_EQ(preview->pageIndex(), count - 1);
         EXPECT_FALSE(preview->nextButton()->isEnabled());
@@ -399,11 +399,13 @@ TEST_F(OrderedReportTest, PageOneOfAnOrderNoIndexGivesHoldsItsFirstRowsOnly) {
             }
             EXPECT_EQ(index, count);
             EXPECT_FALSE(pages->holdsFirstRowsOnly()) << "past the first rows every row is sorted";
-            // The last page first, then page 1 again: what the End and Home keys ask for.
+            // The last page first, then every page back to the first: what the End key and paging
+            // back ask for.
             auto jumped = openReport(definition, std::make_unique<CountingSource>(site.path(), c.indexes));
-            EXPECT_EQ(printed(jumped->page(count - 1), count - 1, count),
-                      printed(sorted.pages[size_t(count - 1)], count - 1, count));
-            EXPECT_EQ(printed(jumped->page(0), 0, count), printed(sorted.pages[0], 0, count));
+            for (int back = count - 1; back >= 0; --back)
+                ASSERT_EQ(printed(jumped->page(back), back, count),
+                          printed(sorted.pages[size_t(back)], back, count))
+                    << "page " << back + 1;
         }
     }
 }
@@ -477,4 +479,27 @@ TEST_F(OrderedReportTest, PrintFromAPreviewStillCountingLaysNothingOutOnTheWindo
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qunsetenv("VK_PDF_DIR");
+}
+
+// Once the pages are counted, a far page is laid out from where the count found its page began: the
+// last page of 4,000 work orders lays out its own rows and the page's before it, not the report.
+TEST_F(OrderedReportTest, AFarPageOnceCountedLaysOutOnlyTheRowsNearIt) {
+    writeTasks(dir.path(), 4000);
+    for (const char* report : {"WOASSIGN.RPT", "WOSTATUS.RPT"}) {
+        SCOPED_TRACE(report);
+        auto pages = openReport(shipped(QLatin1String(report)), std::make_unique<DbfRowSource>(dir.path()),
+                                everyPage());
+        const int count = pages->pageCount();
+        ASSERT_GT(count, 50);
+        const PageModel sorted =
+            runReport(shipped(QLatin1String(report)), *std::make_unique<DbfRowSource>(dir.path()));
+        rowsLaidOutOnWindowThread = 0;
+        layoutRowHook = &countRowOnWindowThread;
+        const QStringList last = printed(pages->page(count - 1), count - 1, count);
+        const QStringList middle = printed(pages->page(count / 2), count / 2, count);
+        layoutRowHook = nullptr;
+        EXPECT_LE(rowsLaidOutOnWindowThread.load(), 4 * 46) << "two pages of rows for each";
+        EXPECT_EQ(last, printed(sorted.pages.back(), count - 1, count));
+        EXPECT_EQ(middle, printed(sorted.pages[size_t(count / 2)], count / 2, count));
+    }
 }
