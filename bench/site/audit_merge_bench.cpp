@@ -9,6 +9,8 @@
 // times the merge's own work alone.
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
@@ -90,6 +92,16 @@ public:
         }
     }
 
+    // The agents leave their results well before a merge: what the setup wrote is on the disk before
+    // the merge starts, so the merge's time holds its own reads and writes, not the setup's.
+    void settle() const {
+        const int fd = ::open(root_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::syncfs(fd);
+            ::close(fd);
+        }
+    }
+
 private:
     void fill(const char* table, uint32_t count, const std::function<Values(uint32_t)>& make) {
         auto t = xbase::Table::open((root_ / table).string(), xbase::OpenOptions{.exclusive = true});
@@ -122,6 +134,7 @@ void BM_AuditMerge(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         s.writeResults(results, ++round);
+        s.settle();
         state.ResumeTiming();
         auto form = std::make_unique<inventory::TfrmMerge>(nullptr, dataDirectory);
         if (!form->locked() || !inventory::MergeAuditFiles(*form)) {
