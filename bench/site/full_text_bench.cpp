@@ -8,7 +8,8 @@
 // Run: build/bin/bench_site_full_text [directory to keep the large data in]
 // VK_BENCH_ORDERS sets the work orders of the large directory; the workstations stay 20,000.
 // VK_BENCH_SEARCH_RUNS=N times only the search and its plain FTS5 reference on the large directory, N
-// times each, and prints the best and the median of each (for profiling the search alone).
+// times each, and prints the best and the median of each (for profiling the search alone);
+// VK_BENCH_BUILD_RUNS=N does the same for the index build.
 
 #include <sqlite3.h>
 
@@ -332,6 +333,30 @@ void measureSearchOnly(const fs::path& dir, int runs) {
                 marked.front() * 1000, median(marked) * 1000);
 }
 
+// The index build and plain FTS5 alternately, `runs` times each: the best and the median of each.
+void measureBuildOnly(const fs::path& dir, int runs) {
+    const std::vector<std::string> texts = keyTexts(dir);
+    std::vector<double> ours, plain;
+    for (int run = 0; run < runs; ++run) {
+        ours.push_back(secondsOf(
+            [&] {
+                core::TFts fts;
+                if (admin::rebuildTaskIndex(dir, fts, {}) != admin::FullTextResult::Done)
+                    std::abort();
+            },
+            1));
+        plain.push_back(secondsOf([&] { plainBuild(dir / "plain.fts", texts); }, 1));
+    }
+    std::sort(ours.begin(), ours.end());
+    std::sort(plain.begin(), plain.end());
+    const auto median = [](const std::vector<double>& v) { return v[v.size() / 2]; };
+    std::printf(
+        "full-text index build (%d runs): ours best %.0f ms median %.0f ms; plain FTS5 best %.0f ms"
+        " median %.0f ms; ratio of medians %.2f\n",
+        runs, ours.front() * 1000, median(ours) * 1000, plain.front() * 1000, median(plain) * 1000,
+        median(ours) / median(plain));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -347,6 +372,10 @@ int main(int argc, char** argv) {
         makeDirectory(largeDir, true);
     if (const uint32_t runs = fromEnv("VK_BENCH_SEARCH_RUNS", 0); runs > 0) {
         measureSearchOnly(largeDir, int(runs));
+        return 0;
+    }
+    if (const uint32_t runs = fromEnv("VK_BENCH_BUILD_RUNS", 0); runs > 0) {
+        measureBuildOnly(largeDir, int(runs));
         return 0;
     }
     std::printf("large directory %s ready in %.1f s (%u work orders, %u workstations)\n",
