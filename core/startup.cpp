@@ -1,11 +1,8 @@
 #include "core/startup.h"
 
-#include <unistd.h>
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <cerrno>
 
 #include "platform/xbase/file_names.h"
 
@@ -32,9 +29,7 @@ void prepareDataDirectory(const QString& workDir) {
 }
 
 bool dataDirectoryWritable(const QString& workDir) {
-    if (::access(QFile::encodeName(workDir).constData(), W_OK) == 0)
-        return true;
-    return errno != EROFS && errno != EACCES && errno != EPERM;
+    return xbase::directoryWritable(std::filesystem::path(QFile::encodeName(workDir).toStdString()));
 }
 
 }  // namespace core

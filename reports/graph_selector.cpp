@@ -101,10 +101,17 @@ TfrmGraphs::TfrmGraphs(QWidget* parent) : QWidget(parent) {
     tblGen->setDatabaseName(QStringLiteral(".\\"));
     tblGen->setReadOnly(true);
 
-    // The temporary tables: the second is made only when the first was.
-    TempGraph1Name = reports::copyGraphTemplate(QStringLiteral("graph1.dbf"));
+    // The temporary tables: the second is made only when the first was. A data directory that cannot
+    // be written here is only read: the tables go to a folder of the selector's own.
+    QString where;
+    if (!reports::currentDirectoryWritable()) {
+        privateFolder_ = std::make_unique<QTemporaryDir>();
+        if (privateFolder_->isValid())
+            where = privateFolder_->path();
+    }
+    TempGraph1Name = reports::copyGraphTemplate(QStringLiteral("graph1.dbf"), where);
     if (!TempGraph1Name.isEmpty())
-        TempGraph2Name = reports::copyGraphTemplate(QStringLiteral("graph2.dbf"));
+        TempGraph2Name = reports::copyGraphTemplate(QStringLiteral("graph2.dbf"), where);
     if (TempGraph1Name.isEmpty() || TempGraph2Name.isEmpty()) {
         created_ = false;
         ui::showError(QStringLiteral("Cannot create temporary tables"), {}, this);

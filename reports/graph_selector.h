@@ -7,7 +7,9 @@
 #include <QList>
 #include <QPointer>
 #include <QString>
+#include <QTemporaryDir>
 #include <QWidget>
+#include <memory>
 
 #include "reports/graph_records.h"
 
@@ -76,6 +78,8 @@ protected:
 
 private:
     bool created_ = true;
+    // Holds the temporary tables where the data directory cannot be written here; removed last.
+    std::unique_ptr<QTemporaryDir> privateFolder_;
     QList<QPointer<TfrmGraphViewer>> viewers_;
 };
 

@@ -2,9 +2,11 @@
 
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <system_error>
@@ -216,6 +218,12 @@ fs::path companionFile(const fs::path& table, std::string_view extension) {
 
 uint64_t directoryListings() {
     return listingsRead.load();
+}
+
+bool directoryWritable(const fs::path& directory) {
+    if (::access(directory.c_str(), W_OK) == 0)
+        return true;
+    return errno != EROFS && errno != EACCES && errno != EPERM;
 }
 
 }  // namespace xbase

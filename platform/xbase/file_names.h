@@ -37,4 +37,9 @@ std::array<std::filesystem::path, 2> companionSpellings(const std::filesystem::p
 // How many directory listings the look-ups above have read in this process.
 uint64_t directoryListings();
 
+// False when this user cannot make or change files in `directory`: a file system mounted read-only, or
+// a directory without write permission for this user. Any other failure of the check counts as writable,
+// so that the operation itself reports it.
+bool directoryWritable(const std::filesystem::path& directory);
+
 }  // namespace xbase
