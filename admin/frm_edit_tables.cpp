@@ -26,6 +26,7 @@
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/navigator.h"
+#include "platform/ui/record_editor.h"
 
 namespace admin {
 
@@ -240,6 +241,9 @@ void TfrmEditTables::updateTaskIndex() {
 void TfrmEditTables::btnEditClick() {
     DBGrid1->setFocus();
     if (!Table1->active())
+        return;
+    // A table that cannot be changed here stays in view: the grid takes no typing.
+    if (!ui::mayChange(*Table1, this))
         return;
     setWindowTitle(QStringLiteral("Editing Table (") + Table1->tableName() + QStringLiteral(")"));
     DBGrid1->setEditable(true);

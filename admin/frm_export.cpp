@@ -193,7 +193,8 @@ QString TfrmExport::copyToNew(const QString& source, const QString& destination)
     // Written in a scratch folder beside the destination and moved into place when complete.
     QTemporaryDir scratch(dest.absolutePath() + QStringLiteral("/.vkcopy-XXXXXX"));
     if (!scratch.isValid())
-        return failed;
+        return failed + QStringLiteral("\n\nNo file can be made in %1 here (%2).")
+                            .arg(QDir::toNativeSeparators(dest.absolutePath()), scratch.errorString());
     const QString staged = scratch.filePath(dest.fileName());
     try {
         openOn(source);
@@ -242,9 +243,9 @@ QString TfrmExport::appendToExisting(const QString& source, const QString& desti
     } catch (const xbase::LockError&) {
         Table1->close();
         return QStringLiteral("File is currently in use. Please try later..");
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {  // a damaged table, one that cannot be written here
         Table1->close();
-        return failed;
+        return failed + QStringLiteral("\n\n") + QString::fromLocal8Bit(e.what());
     }
     // Checked before the question, so that a refused source never costs the destination anything.
     try {

@@ -144,9 +144,11 @@ int TfrmPurge::purge() {
     try {
         Table1->setTableName(QString::fromLatin1(shapeOf(mode_).table));
         Table1->open();
+        Table1->requireModifiable();  // said before anything is selected
         if (mode_ == PurgeMode::poHistory) {
             tblPOItem->open();
             tblPOItem->setIndexName(QStringLiteral("PONUM"));
+            tblPOItem->requireModifiable();
         }
         Apollo1->query(*condition);
         const QVector<quint32> selected = Table1->recordNumbers();

@@ -18,6 +18,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/button_row.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/record_editor.h"
 
 namespace admin {
 
@@ -104,6 +105,8 @@ int TfrmReplace::replace() {
         return -1;
     data::TField* field = Table1->findField(cbField->currentText());
     if (!field)
+        return -1;
+    if (!ui::mayChange(*Table1, this))
         return -1;
     const bool passwords = holdsPasswords(Table1->tableName(), field->fieldName());
     const QString value = edValue->text();

@@ -571,6 +571,16 @@ void TfrmMainForm::maintenanceCommand(const QString& refusal, bool upgrade) {
         ui::showWarning(refusal, {}, this);
         return;
     }
+    // Both rewrite every table of the data directory: nothing is closed or started where it cannot be
+    // written here.
+    if (!xbase::directoryWritable(".")) {
+        const QString change = upgrade ? QStringLiteral("upgraded") : QStringLiteral("packed and reindexed");
+        ui::showError(QStringLiteral("The data files cannot be %1: this data directory cannot be written "
+                                     "here (a read-only directory or file system).")
+                          .arg(change),
+                      {}, this);
+        return;
+    }
     if (commands_.closeStaffTable) commands_.closeStaffTable();
     if (commands_.freeDataModules) commands_.freeDataModules();
     try {

@@ -193,7 +193,8 @@ QString locationFilter(const QString& location) {
         xbase::stringCondition("UPPER(LOCATION)", "=", location.toStdString(), true));
 }
 
-bool makeAuditDisk(const AuditDiskPlaces& places, const QString& filter, const QString& diskRoot) {
+bool makeAuditDisk(const AuditDiskPlaces& places, const QString& filter, const QString& diskRoot,
+                   QString* problem) {
     try {
         data::TTable ws;
         ws.setDatabaseName(places.dataDirectory);
@@ -204,7 +205,9 @@ bool makeAuditDisk(const AuditDiskPlaces& places, const QString& filter, const Q
         engine.zap();
         engine.appendFrom(entryIn(places.dataDirectory, QStringLiteral("workstat.dbf")), filter);
         ws.close();
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (problem)
+            *problem = QString::fromUtf8(e.what());
         return false;
     }
     if (diskRoot.isEmpty() || !QFileInfo(diskRoot).isDir())
@@ -250,6 +253,15 @@ LoadDiskResult loadAuditDisk(const AuditDiskPlaces& places, const QString& diskR
     }
     if (checksPassed)
         checksPassed();
+
+    // A read-only copy of the data directory takes nothing in; said before the disk is read through.
+    const QString receiving =
+        QFileInfo(dataSubdirectory).isDir() ? dataSubdirectory : directoryPath(places.dataDirectory);
+    if (!xbase::directoryWritable(QFile::encodeName(receiving).toStdString())) {
+        result.status = LoadDiskResult::DataNotWritable;
+        result.detail = QDir::toNativeSeparators(QFileInfo(dataSubdirectory).absoluteFilePath());
+        return result;
+    }
 
     // Every table is read through before anything is copied, so a damaged disk loads nothing.
     if (!names.contains(QFileInfo(diskNewWs).fileName()))
@@ -336,6 +348,11 @@ QString loadDiskMessage(const LoadDiskResult& result) {
             return QStringLiteral("File Copy Error #") + QString::number(result.error);
         case LoadDiskResult::NoStagingTemplates:
             return QStringLiteral("Cannot create copy of WorkStat.dbf");
+        case LoadDiskResult::DataNotWritable:
+            return QStringLiteral(
+                       "The audit disk cannot be loaded: the folder %1 cannot be written here (a "
+                       "read-only directory or file system). Nothing was copied.")
+                .arg(result.detail);
         case LoadDiskResult::StagingFailed:
             return QStringLiteral("The workstations typed in on the audit disk could not be staged: ") +
                    result.detail;

@@ -49,8 +49,10 @@ struct AuditDiskPlaces {
 
 // Makes a disk in `diskRoot`: ws.dbf in the data directory (opened exclusively) is emptied and filled
 // with the workstations satisfying `filter` (all when empty), then the file set is copied, stopping at
-// the first copy that fails. True when every file was copied.
-bool makeAuditDisk(const AuditDiskPlaces& places, const QString& filter, const QString& diskRoot);
+// the first copy that fails. True when every file was copied. When ws.dbf cannot be filled (in use, a
+// data directory that cannot be written here), `problem`, if given, receives why.
+bool makeAuditDisk(const AuditDiskPlaces& places, const QString& filter, const QString& diskRoot,
+                   QString* problem = nullptr);
 
 struct LoadDiskResult {
     enum Status {
@@ -63,6 +65,7 @@ struct LoadDiskResult {
         CopyFailed,          // a copy into `data` failed: `error` is the system error number
         NoStagingTemplates,  // NEW.DBF / NEW.FPT could not be copied to new.dbf / new.FPT
         StagingFailed,       // new.dbf could not be written: `detail` says why
+        DataNotWritable,     // `data` (`detail`) cannot be written here: nothing was copied
     };
     Status status = Loaded;
     int error = 0;

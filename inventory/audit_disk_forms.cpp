@@ -124,13 +124,16 @@ TfrmMakeDisk::TfrmMakeDisk(QWidget* owner, const QString& caption, const QString
 
 void TfrmMakeDisk::btnOKClick() {
     bool created = false;
+    QString problem;  // why the workstation list could not be made
     {
         BusyCursor busy;
         rememberDrive(cboDrive);
-        created = makeAuditDisk(places(), filter_, cboDrive->rootPath());
+        created = makeAuditDisk(places(), filter_, cboDrive->rootPath(), &problem);
     }
     if (created)
         ui::showInformation(QStringLiteral("Audit disk created"), {}, this);
+    else if (!problem.isEmpty())
+        ui::showError(QStringLiteral("The audit disk was not made: %1").arg(problem), {}, this);
     else
         ui::showError(QStringLiteral("Failed to copy one or more files, Check disk for available free space"),
                       {}, this);

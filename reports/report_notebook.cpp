@@ -36,7 +36,7 @@
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/option_buttons.h"
-#include "platform/xbase/table.h"
+#include "platform/ui/record_editor.h"
 #include "reports/child_forms.h"
 #include "reports/report_date_filter.h"
 #include "reports/report_files.h"
@@ -215,9 +215,7 @@ bool TfrmReportNotebook::lockCurrent(bool viewing) {
     if (tblReports->state() == data::TDataSetState::dsEdit)
         return true;
     // Opened read-only because its files cannot be written here (see data::TTable::open).
-    const bool filesReadOnly =
-        tblReports->engine() && tblReports->engine()->readOnly() && !tblReports->readOnly();
-    if (viewing && filesReadOnly)
+    if (viewing && tblReports->filesReadOnly())
         return true;
     try {
         if (!tblReports->tryEdit()) {
@@ -466,6 +464,8 @@ void TfrmReportNotebook::btnDeleteClick(bool askFirst) {
         DBGrid1->setFocus();
         return;
     }
+    if (!ui::mayChange(*tblReports, this))
+        return;  // asked nothing about a report that cannot be deleted here
     if (askFirst && ui::askConfirmation(QStringLiteral("Do you wish to delete this report?"),
                                         ui::mbYes | ui::mbNo, {}, this) != ui::mbYes) {
         DBGrid1->setFocus();

@@ -208,6 +208,9 @@ void TfrmTrainingDetail::btnAddClick() {
     DBGrid1->setFocus();
     if (!btnAdd->isEnabled() || !dmTraining)
         return;
+    // Refused before a course is picked for a history that cannot take it.
+    if (!ui::mayChange(*dmTraining->tblTraiHist, this))
+        return;
     try {
         training::ShowPickCourse(this, context());
     } catch (const std::exception& e) {

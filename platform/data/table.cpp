@@ -13,6 +13,7 @@
 #include "platform/data/errors.h"
 #include "platform/data/listed_values.h"
 #include "platform/data/tag_support.h"
+#include "platform/xbase/file_names.h"
 #include "platform/xbase/table.h"
 
 namespace data {
@@ -95,18 +96,30 @@ bool cannotWrite(const std::vector<std::filesystem::path>& files) {
     return false;
 }
 
+DataError cannotBeChanged(const QString& name) {
+    return DataError(QStringLiteral("%1 cannot be changed: its files cannot be written here (a read-only "
+                                    "directory or file system). Its records can only be viewed.")
+                         .arg(name));
+}
+
 // Changes are refused by a read-only table object, and by a table opened read-only because its files
 // cannot be written here (see open()), each saying why.
 void requireModifiable(bool readOnly, const xbase::Table* table, const QString& name) {
     if (readOnly)
         throw DataError(QStringLiteral("Cannot modify a read-only dataset"));
     if (table && table->readOnly())
-        throw DataError(QStringLiteral("%1 cannot be changed: its files cannot be written here (a read-only "
-                                       "directory or file system). Its records can only be viewed.")
-                            .arg(name));
+        throw cannotBeChanged(name);
 }
 
 }  // namespace
+
+void TTable::requireModifiable() const {
+    data::requireModifiable(readOnly_, table_.get(), tableName_);
+}
+
+bool TTable::filesReadOnly() const {
+    return table_ && table_->readOnly() && !readOnly_;
+}
 
 // A table whose files cannot be written here (a read-only copy of the data directory, a file system
 // mounted read-only) is opened read-only rather than not at all: its records are shown, and changes are
@@ -122,6 +135,11 @@ void TTable::open() {
     try {
         table_ = xbase::Table::open(filePath().toStdString(), options);
     } catch (const xbase::Error&) {
+        // An exclusive open is asked for a change of the whole table (zap, pack, a rebuild): where the
+        // files cannot be written, that is what the refusal says.
+        if (options.exclusive && !options.readOnly &&
+            cannotWrite({xbase::resolvePath(filePath().toStdString())}))
+            throw cannotBeChanged(tableName_);
         if (options.readOnly || options.exclusive)
             throw;
         const std::exception_ptr refused = std::current_exception();
@@ -534,7 +552,7 @@ bool TTable::tryEdit() {
     requireActive();
     if (state_ == TDataSetState::dsEdit || state_ == TDataSetState::dsInsert)
         return true;
-    requireModifiable(readOnly_, table_.get(), tableName_);
+    requireModifiable();
     if (isEmpty()) {
         insert();
         return true;
@@ -574,7 +592,7 @@ void TTable::edit() {
 
 void TTable::insert() {
     requireActive();
-    requireModifiable(readOnly_, table_.get(), tableName_);
+    requireModifiable();
     checkBrowseMode();
     fire(BeforeInsert);
     editRecno_ = table_->eof() ? 0 : table_->recno();
@@ -738,7 +756,7 @@ void TTable::deleteRecord() {
         cancel();
         return;
     }
-    requireModifiable(readOnly_, table_.get(), tableName_);
+    requireModifiable();
     if (isEmpty())
         throw DataError(QStringLiteral("Cannot perform this operation on an empty dataset"));
     fire(BeforeDelete);

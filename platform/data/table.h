@@ -58,6 +58,12 @@ public:
     void setExclusive(bool on) { exclusive_ = on; }
     // The file path the names give (backslashes read as slashes).
     QString filePath() const;
+    // Throws DataError saying why when no record can be changed, added or deleted: a read-only table
+    // object, or a table opened read-only because its files cannot be written here (see open()).
+    // Windows ask this before they show what a change needs, so the refusal comes first.
+    void requireModifiable() const;
+    // Opened read-only because its files cannot be written here, although changes were asked for.
+    bool filesReadOnly() const;
 
     // --- fields declared before opening ---
     // A calculated field, filled by OnCalcFields whenever a record is read.

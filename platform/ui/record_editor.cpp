@@ -40,6 +40,16 @@ bool settle(data::TTable& table, bool ok) {
 
 }  // namespace
 
+bool mayChange(const data::TTable& table, QWidget* parent) {
+    try {
+        table.requireModifiable();
+        return true;
+    } catch (const data::DataError& e) {
+        showError(QString::fromUtf8(e.what()), {}, parent);
+        return false;
+    }
+}
+
 quint32 addRecord(data::TTable& table, const std::function<bool()>& showEditor) {
     table.append();
     bool ok = false;

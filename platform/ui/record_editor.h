@@ -22,6 +22,10 @@ namespace ui {
 // and returns false.
 bool lockForEditor(data::TTable& table, QWidget* parent = nullptr);
 
+// False, after a message saying why, when no record of `table` can be changed here (see
+// data::TTable::requireModifiable); asked before a window shows what a change needs.
+bool mayChange(const data::TTable& table, QWidget* parent = nullptr);
+
 quint32 addRecord(data::TTable& table, const std::function<bool()>& showEditor);
 bool editRecord(data::TTable& table, quint32 recno, const std::function<bool()>& showEditor,
                 QWidget* parent = nullptr);
