@@ -11,7 +11,9 @@ bool verifyStaffPassword(xbase::Table& staff, const QString& typed) {
     const auto result = checkPassword(typed, fromWindows1252(staff.getString(field)));
     if (result == PasswordCheck::Wrong)
         return false;
-    if (result == PasswordCheck::RightClearText) {
+    // The one-way form replaces the clear text where the table can be written; a read-only copy of
+    // the data directory keeps it for later.
+    if (result == PasswordCheck::RightClearText && !staff.readOnly()) {
         const uint32_t recno = staff.recno();
         if (staff.lockRecord(recno)) {
             staff.refresh();

@@ -498,3 +498,29 @@ TEST(VkwinReadOnly, EveryCommandOnAReadOnlyDataDirectoryWorksReadingOrRefusesNam
         },
         runEveryCommandOnTheReadOnlyDirectory);
 }
+
+TEST(VkwinReadOnly, LogsInWhereTheStaffPasswordIsStillStoredInClearText) {
+    // A copy of a directory from before passwords were stored one-way: the login checks the clear text
+    // and leaves its one-way form for a directory that can take it.
+    runOnAReadOnlyCopy(
+        [](const QString& root) {
+            auto staff = xbase::Table::open((root + QStringLiteral("/data-dir/STAF.DBF")).toStdString());
+            const int login = staff->requireField("LOGIN");
+            const int password = staff->requireField("PASSWORD");
+            bool found = false;
+            for (staff->top(); !staff->eof(); staff->skip(1)) {
+                if (QString::fromStdString(staff->getString(login)).trimmed() != QLatin1String("ADMIN"))
+                    continue;
+                ASSERT_TRUE(staff->lockRecord(staff->recno()));
+                staff->putString(password, "secret");
+                staff->flush();
+                staff->unlockRecord(staff->recno());
+                found = true;
+            }
+            ASSERT_TRUE(found);
+        },
+        [](const QString& root) {
+            ReadOnlyProgram program;
+            startOnTheReadOnlyDirectory(root, program);
+        });
+}
