@@ -237,6 +237,19 @@ std::optional<QVector<quint32>> TfrmPurge::lockLines(const QString& poNum) {
 namespace {
 
 void showPurge(QWidget* owner, PurgeMode mode, const QString& caption) {
+    // A table that cannot be changed here is said before anything is asked.
+    data::TTable table;
+    table.setTableName(QString::fromLatin1(shapeOf(mode).table));
+    try {
+        table.open();
+        table.requireModifiable();
+    } catch (const data::DataError& e) {
+        ui::showError(QString::fromUtf8(e.what()), {}, owner);
+        return;
+    } catch (const std::exception&) {
+        // any other failure to open is the purge's own to report
+    }
+    table.close();
     TfrmPurge dialog(owner);
     dialog.setWindowTitle(caption);
     dialog.setMode(mode);

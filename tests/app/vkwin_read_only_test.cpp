@@ -32,7 +32,6 @@
 
 #include "admin/frm_edit_tables.h"
 #include "admin/frm_export.h"
-#include "admin/frm_purge.h"
 #include "admin/frm_replace.h"
 #include "app/vkwin/vkwin_main_window.h"
 #include "core/new_data_directory.h"
@@ -197,17 +196,8 @@ void runEveryCommandOnTheReadOnlyDirectory(const QString& root) {
         const char* message;                            // what the command ends with; none when it just works
         std::function<void(TfrmMainForm&)> check = {};  // what must be on screen then
     };
-    auto purge = [](const char* name) {
-        return [name](TfrmMainForm& m) {
-            ModalDriver driver;
-            driver.next<admin::TfrmPurge>([](admin::TfrmPurge& d) {
-                d.edWorkStation->setText(QStringLiteral("1"));
-                d.btnOK->click();
-            });
-            command(m, name);
-            EXPECT_TRUE(driver.done());
-        };
-    };
+    // A purge is refused before its dialog asks for the records to purge.
+    auto purge = [](const char* name) { return [name](TfrmMainForm& m) { command(m, name); }; };
     auto inList = [](const char* list, std::vector<const char*> buttons) {
         return [list, buttons](TfrmMainForm& m) {
             QWidget* form = listWindow(m, list);
