@@ -247,6 +247,27 @@ void runEveryCommandOnTheReadOnlyDirectory(const QString& root) {
              EXPECT_TRUE(driver.done());
          },
          "LOCATION.DBF cannot be changed"},
+        {"an export out of the directory",
+         [](TfrmMainForm& m) {
+             ModalDriver driver;
+             driver.next<admin::TfrmExport>([](admin::TfrmExport& d) {
+                 d.rbExport->setChecked(true);
+                 d.edFrom->setText(QDir::current().filePath(QStringLiteral("DEPT.DBF")));
+                 d.edTo->setText(
+                     QDir(qEnvironmentVariable(kRootVariable)).filePath(QStringLiteral("dept.dbf")));
+                 d.btnOK->click();
+                 d.btnCancel->click();
+             });
+             command(m, "ImportExport1");
+             EXPECT_TRUE(driver.done());
+         },
+         "Export successfully completed",
+         [](TfrmMainForm&) {
+             auto copy = xbase::Table::open(
+                 QDir(qEnvironmentVariable(kRootVariable)).filePath(QStringLiteral("dept.dbf")).toStdString(),
+                 {.readOnly = true});
+             EXPECT_GT(copy->header().recordCount, 0u);
+         }},
         {"a data file edited",
          [](TfrmMainForm& m) {
              command(m, "EditaDataFile1");
@@ -351,7 +372,9 @@ void runEveryCommandOnTheReadOnlyDirectory(const QString& root) {
              const QString made = QFileInfo(graphs->TempGraph1Name).absoluteFilePath();
              EXPECT_FALSE(made.startsWith(QDir::currentPath())) << made.toStdString();
              click(graphs, "OK");
-             EXPECT_NE(listWindow(m, "TfrmGraphViewer"), nullptr);
+             QWidget* viewer = listWindow(m, "TfrmGraphViewer");
+             ASSERT_NE(viewer, nullptr);
+             click(viewer, "Refresh");  // drawn again
              for (QMdiSubWindow* sub : m.mdiArea()->subWindowList())
                  sub->close();
              settle();
