@@ -1174,6 +1174,9 @@ private:
         Value best;
         Row row;
         for (int i = begin; i < end; ++i) {
+            // A report's totals read every row again: a closing window must not wait for them.
+            if (options_.cancel && options_.cancel->load(std::memory_order_relaxed))
+                throw Cancelled{};
             store_.read(size_t(i), row);
             const Value v = f.evaluate(RowContext(c_, &row));
             if (v.isNull() || v.isEmptyDate())

@@ -128,8 +128,8 @@ QStringList printed(const Page& page, int index, int count) {
     return out;
 }
 
-// The tables of a report read slowly, a millisecond a record, counting the records read: a twin
-// whose count is still going on while the window is used.
+// The tables of a report read slowly, a millisecond a record, counting the records read in turn: a
+// twin whose count or printing is still going on while the window is used.
 class SlowSource : public RowSource {
 public:
     SlowSource(const QString& dir, std::atomic<int>& reads) : tables_(dir), reads_(reads) {}
@@ -145,7 +145,11 @@ public:
             }
             Value value(int index) override { return inner->value(index); }
             std::int64_t position() const override { return inner->position(); }
-            void seek(std::int64_t place) override { inner->seek(place); }
+            void seek(std::int64_t place) override {
+                ++*reads;
+                QThread::msleep(1);
+                inner->seek(place);
+            }
             bool restart(int field, bool descending, const KeyRange& range) override {
                 return inner->restart(field, descending, range);
             }
@@ -502,4 +506,81 @@ TEST_F(OrderedReportTest, AFarPageOnceCountedLaysOutOnlyTheRowsNearIt) {
         EXPECT_EQ(last, printed(sorted.pages.back(), count - 1, count));
         EXPECT_EQ(middle, printed(sorted.pages[size_t(count / 2)], count / 2, count));
     }
+}
+
+// Escape in the progress window, pages already printed, stops the printing at the next page: no PDF
+// is left, not even part of one, and nothing is said.
+TEST_F(OrderedReportTest, EscapeWhilePrintingStopsItAndLeavesNoFile) {
+    writeTasks(dir.path(), 2000);
+    QTemporaryDir pdfDir;
+    qputenv("VK_PDF_DIR", pdfDir.path().toUtf8());
+    std::atomic<int> printReads{0};
+    std::atomic<int> opened{0};
+    TCrpe engine;
+    engine.ShowErrors = false;
+    engine.setRowSourceFactory([&](const QString& directory) -> std::unique_ptr<RowSource> {
+        if (++opened == 3)
+            return std::make_unique<SlowSource>(directory, printReads);  // the twin that prints
+        return std::make_unique<DbfRowSource>(directory);
+    });
+    engine.Destination = ReportDestination::ToWindow;
+    engine.ReportName = dir.filePath("WOASSIGN.RPT");
+    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+    QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+    ASSERT_TRUE(preview);
+    QTRY_VERIFY(preview->lastButton()->isEnabled());  // the count is done: the next twin prints
+
+    bool escaped = false;
+    QTimer answer;
+    answer.setInterval(5);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget()))
+            dialog->accept();
+        QDialog* progress = preview ? preview->printProgress() : nullptr;
+        if (!progress || escaped)
+            return;
+        for (QLabel* line : progress->findChildren<QLabel*>())
+            if (line->text().startsWith(QStringLiteral("Printing page"))) {
+                escaped = true;
+                QTest::keyClick(progress, Qt::Key_Escape);
+            }
+    });
+    answer.start();
+    EXPECT_FALSE(preview->print());
+    answer.stop();
+    EXPECT_TRUE(escaped);
+    EXPECT_EQ(QDir(pdfDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    qunsetenv("VK_PDF_DIR");
+}
+
+// Once counted, the twin builds the last page, reading every row again for the report's total.
+// Closing the preview meanwhile stops that at the next row too.
+TEST_F(OrderedReportTest, ClosingThePreviewStopsTheLastPagesTotals) {
+    writeTasks(dir.path(), 2000);
+    const int count =
+        openReport(shipped("WOASSIGN.RPT"), std::make_unique<DbfRowSource>(dir.path()), everyPage())
+            ->pageCount();
+    std::atomic<int> twinReads{0};
+    std::atomic<int> opened{0};
+    TCrpe engine;
+    engine.ShowErrors = false;
+    engine.setRowSourceFactory([&](const QString& directory) -> std::unique_ptr<RowSource> {
+        if (++opened == 2)
+            return std::make_unique<SlowSource>(directory, twinReads);  // the twin that counts
+        return std::make_unique<DbfRowSource>(directory);
+    });
+    engine.Destination = ReportDestination::ToWindow;
+    engine.ReportName = dir.filePath("WOASSIGN.RPT");
+    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+    QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+    ASSERT_TRUE(preview);
+    QTRY_COMPARE_WITH_TIMEOUT(preview->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(count), 20000);
+    EXPECT_FALSE(preview->lastButton()->isEnabled()) << "the last page is still being built";
+    const int atClose = twinReads.load();
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preview.isNull());
+    EXPECT_LE(twinReads.load(), atClose + 50) << "the totals stopped when the window closed";
 }
