@@ -203,6 +203,24 @@ protected:
         return readReportDefinition(path);
     }
 
+    // Shows `report` in a preview whose `slowOne`-th table connection (1: the preview's own, 2: the
+    // twin that counts, 3: the twin that prints) reads slowly, counting its reads in `reads`.
+    QPointer<PreviewWindow> previewWithSlowConnection(TCrpe& engine, const QString& report, int slowOne,
+                                                      std::atomic<int>& reads) {
+        auto opened = std::make_shared<std::atomic<int>>(0);
+        engine.ShowErrors = false;
+        engine.setRowSourceFactory(
+            [opened, slowOne, &reads](const QString& directory) -> std::unique_ptr<RowSource> {
+                if (++*opened == slowOne)
+                    return std::make_unique<SlowSource>(directory, reads);
+                return std::make_unique<DbfRowSource>(directory);
+            });
+        engine.Destination = ReportDestination::ToWindow;
+        engine.ReportName = dir.filePath(report);
+        EXPECT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+        return engine.ReportWindowHandle();
+    }
+
     QTemporaryDir dir;
 };
 
@@ -332,18 +350,8 @@ TEST_F(OrderedReportTest, PreviewReadsAPageOfRecordsBeforePageOneWhateverTheTabl
 TEST_F(OrderedReportTest, ClosingThePreviewStopsTheCount) {
     writeTasks(dir.path(), 2000);
     std::atomic<int> twinReads{0};
-    int opened = 0;
     TCrpe engine;
-    engine.ShowErrors = false;
-    engine.setRowSourceFactory([&](const QString& directory) -> std::unique_ptr<RowSource> {
-        if (opened++ == 0)
-            return std::make_unique<DbfRowSource>(directory);
-        return std::make_unique<SlowSource>(directory, twinReads);  // the twin that counts
-    });
-    engine.Destination = ReportDestination::ToWindow;
-    engine.ReportName = dir.filePath("WOSTATUS.RPT");
-    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
-    QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+    QPointer<PreviewWindow> preview = previewWithSlowConnection(engine, "WOSTATUS.RPT", 2, twinReads);
     ASSERT_TRUE(preview);
     QTRY_VERIFY(twinReads.load() > 0);
     EXPECT_EQ(preview->pageLabel()->text(), QStringLiteral("Page 1 of ..."));
@@ -442,18 +450,8 @@ TEST_F(OrderedReportTest, PrintFromAPreviewStillCountingLaysNothingOutOnTheWindo
         openReport(shipped("WOASSIGN.RPT"), std::make_unique<DbfRowSource>(dir.path()), everyPage())
             ->pageCount();
     std::atomic<int> twinReads{0};
-    std::atomic<int> opened{0};
     TCrpe engine;
-    engine.ShowErrors = false;
-    engine.setRowSourceFactory([&](const QString& directory) -> std::unique_ptr<RowSource> {
-        if (++opened == 2)
-            return std::make_unique<SlowSource>(directory, twinReads);  // the twin that counts
-        return std::make_unique<DbfRowSource>(directory);
-    });
-    engine.Destination = ReportDestination::ToWindow;
-    engine.ReportName = dir.filePath("WOASSIGN.RPT");
-    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
-    QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+    QPointer<PreviewWindow> preview = previewWithSlowConnection(engine, "WOASSIGN.RPT", 2, twinReads);
     ASSERT_TRUE(preview);
     ASSERT_EQ(preview->pageLabel()->text(), QStringLiteral("Page 1 of ..."));
 
@@ -515,18 +513,8 @@ TEST_F(OrderedReportTest, EscapeWhilePrintingStopsItAndLeavesNoFile) {
     QTemporaryDir pdfDir;
     qputenv("VK_PDF_DIR", pdfDir.path().toUtf8());
     std::atomic<int> printReads{0};
-    std::atomic<int> opened{0};
     TCrpe engine;
-    engine.ShowErrors = false;
-    engine.setRowSourceFactory([&](const QString& directory) -> std::unique_ptr<RowSource> {
-        if (++opened == 3)
-            return std::make_unique<SlowSource>(directory, printReads);  // the twin that prints
-        return std::make_unique<DbfRowSource>(directory);
-    });
-    engine.Destination = ReportDestination::ToWindow;
-    engine.ReportName = dir.filePath("WOASSIGN.RPT");
-    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
-    QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+    QPointer<PreviewWindow> preview = previewWithSlowConnection(engine, "WOASSIGN.RPT", 3, printReads);
     ASSERT_TRUE(preview);
     QTRY_VERIFY(preview->lastButton()->isEnabled());  // the count is done: the next twin prints
 
@@ -563,18 +551,8 @@ TEST_F(OrderedReportTest, ClosingThePreviewStopsTheLastPagesTotals) {
         openReport(shipped("WOASSIGN.RPT"), std::make_unique<DbfRowSource>(dir.path()), everyPage())
             ->pageCount();
     std::atomic<int> twinReads{0};
-    std::atomic<int> opened{0};
     TCrpe engine;
-    engine.ShowErrors = false;
-    engine.setRowSourceFactory([&](const QString& directory) -> std::unique_ptr<RowSource> {
-        if (++opened == 2)
-            return std::make_unique<SlowSource>(directory, twinReads);  // the twin that counts
-        return std::make_unique<DbfRowSource>(directory);
-    });
-    engine.Destination = ReportDestination::ToWindow;
-    engine.ReportName = dir.filePath("WOASSIGN.RPT");
-    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
-    QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+    QPointer<PreviewWindow> preview = previewWithSlowConnection(engine, "WOASSIGN.RPT", 2, twinReads);
     ASSERT_TRUE(preview);
     QTRY_COMPARE_WITH_TIMEOUT(preview->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(count), 20000);
     EXPECT_FALSE(preview->lastButton()->isEnabled()) << "the last page is still being built";
