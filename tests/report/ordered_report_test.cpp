@@ -128,6 +128,20 @@ QStringList printed(const Page& page, int index, int count) {
     return out;
 }
 
+// Pages through `pages` as a reader does, from the first page on, each against the same page of the
+// report read whole and sorted: the same items, and as many pages.
+void expectThePagesOfTheSorted(ReportPages& pages, const PageModel& sorted) {
+    const int count = int(sorted.pages.size());
+    int index = 0;
+    for (; pages.hasPage(index); ++index) {
+        ASSERT_LT(index, count);
+        ASSERT_EQ(printed(pages.page(index), index, count),
+                  printed(sorted.pages[size_t(index)], index, count))
+            << "page " << index + 1;
+    }
+    EXPECT_EQ(index, count);
+}
+
 // The tables of a report read slowly, a millisecond a record, counting the records read in turn: a
 // twin whose count or printing is still going on while the window is used.
 class SlowSource : public RowSource {
@@ -269,14 +283,7 @@ TEST_F(OrderedReportTest, PagesReadInIndexOrderAreThePagesOfTheSortedRecords) {
         CountingSource& orderedReads = *used;
         auto pages = openReport(c.definition, std::move(used), c.options);
         EXPECT_EQ(pages->readsInOrder(), c.inOrder);
-        int index = 0;
-        for (; pages->hasPage(index); ++index) {
-            ASSERT_LT(index, count);
-            ASSERT_EQ(printed(pages->page(index), index, count),
-                      printed(sorted.pages[size_t(index)], index, count))
-                << "page " << index + 1;
-        }
-        EXPECT_EQ(index, count);
+        ASSERT_NO_FATAL_FAILURE(expectThePagesOfTheSorted(*pages, sorted));
         EXPECT_EQ(pages->knownPageCount(), count);
         if (c.walkBounded) {
             EXPECT_LT(orderedReads.recordsWalked * 3, orders) << "the walk kept to the selected keys";
@@ -402,14 +409,7 @@ TEST_F(OrderedReportTest, PageOneOfAnOrderNoIndexGivesHoldsItsFirstRowsOnly) {
                     ->allPages();
             const int count = int(sorted.pages.size());
             ASSERT_GT(count, 10);
-            int index = 0;
-            for (; pages->hasPage(index); ++index) {
-                ASSERT_LT(index, count);
-                ASSERT_EQ(printed(pages->page(index), index, count),
-                          printed(sorted.pages[size_t(index)], index, count))
-                    << "page " << index + 1;
-            }
-            EXPECT_EQ(index, count);
+            ASSERT_NO_FATAL_FAILURE(expectThePagesOfTheSorted(*pages, sorted));
             EXPECT_FALSE(pages->holdsFirstRowsOnly()) << "past the first rows every row is sorted";
             // The last page first, then every page back to the first: what the End key and paging
             // back ask for.
