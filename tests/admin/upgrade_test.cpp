@@ -242,6 +242,17 @@ protected:
 
     admin::UpgradeReport upgrade() { return admin::upgradeDataDirectory(data_, old_); }
 
+    // The upgrade window run on an old directory whose item table is damaged: it names that table,
+    // then says where the old files were kept.
+    void runUpgradeWindowNamingTheDamagedItemTable() {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("ITEM.DBF")).expect(QStringLiteral("were kept in"));
+        admin::TfrmUpgrade window;
+        window.setDataDirectory(data_);
+        EXPECT_TRUE(admin::RunUpgrade(window));
+        EXPECT_TRUE(messages.allAnswered());
+    }
+
     QTemporaryDir root_;
     fs::path data_;
     fs::path old_;
@@ -672,14 +683,7 @@ TEST_F(UpgradeTest, TheConversionRunsOffTheWindowsThread) {
         if (QThread::currentThread() == QCoreApplication::instance()->thread())
             ++onWindowThread;
     };
-    {
-        ScriptedMessages messages;
-        messages.expect(QStringLiteral("ITEM.DBF")).expect(QStringLiteral("were kept in"));
-        admin::TfrmUpgrade window;
-        window.setDataDirectory(data_);
-        EXPECT_TRUE(admin::RunUpgrade(window));
-        EXPECT_TRUE(messages.allAnswered());
-    }
+    runUpgradeWindowNamingTheDamagedItemTable();
     admin::upgradeStepHook = nullptr;
     admin::setUpgradeDirectoryChooser(previous);
     EXPECT_GT(steps.load(), 5);
@@ -692,14 +696,7 @@ TEST_F(UpgradeTest, WindowRunsTheUpgradeAndReportsWhatFailed) {
     writeFile(old_ / "item.dbf", "not a table");
     const auto previous = admin::setUpgradeDirectoryChooser(
         [this](QWidget*, const QString&) { return QString::fromStdString(old_.string()); });
-    {
-        ScriptedMessages messages;
-        messages.expect(QStringLiteral("ITEM.DBF")).expect(QStringLiteral("were kept in"));
-        admin::TfrmUpgrade window;
-        window.setDataDirectory(data_);
-        EXPECT_TRUE(admin::RunUpgrade(window));
-        EXPECT_TRUE(messages.allAnswered());
-    }
+    runUpgradeWindowNamingTheDamagedItemTable();
     EXPECT_EQ(rows(data_, "WORKSTAT.DBF", {"NAME"}), (Rows{"Ann", "Unassigned", "Bob"}));
 
     // Another user's open table: its name, then why nothing was done; no reindex follows.
