@@ -66,6 +66,10 @@ int TFts::NextRecs(int* recNos, int capacity) {
     return fts::FtsNextRecs(handle_, recNos, capacity);
 }
 
+int TFts::LastRecs(int* recNos, int capacity) {
+    return fts::FtsLastRecs(handle_, recNos, capacity);
+}
+
 int TFts::Verify(const QString& text, const QString& words, FtsVerifyMode mode) {
     return fts::FtsVerify(handle_, text.toUtf8().constData(), words.toUtf8().constData(),
                           static_cast<int>(mode) + 1);

@@ -43,6 +43,8 @@ public:
     // The hits of the search not handed out yet, and the next of them, up to `capacity`, in one call.
     int HitsLeft();
     int NextRecs(int* recNos, int capacity);
+    // The same hits from the other end, the highest number first.
+    int LastRecs(int* recNos, int capacity);
     int Verify(const QString& text, const QString& words, FtsVerifyMode mode);
     int Close();
 

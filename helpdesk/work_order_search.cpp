@@ -47,6 +47,16 @@ void walkHits(core::TFts& fts, Fn&& fn) {
                 return;
 }
 
+// As walkHits, the highest record number first.
+template <typename Fn>
+void walkHitsNewestFirst(core::TFts& fts, Fn&& fn) {
+    int piece[kPiece];
+    for (int got = fts.LastRecs(piece, kPiece); got > 0; got = fts.LastRecs(piece, kPiece))
+        for (int k = 0; k < got; ++k)
+            if (piece[k] <= 0 || !fn(static_cast<quint32>(piece[k])))
+                return;
+}
+
 // Sets the search for one group; the hits it found, or 0 when there are none or it fails. The index
 // matches every word of the group against each entry's text, which confirms the hit under both verify
 // modes the search uses.
@@ -96,6 +106,7 @@ public:
     void flush() {
         if (batch_.isEmpty())
             return;
+        std::reverse(batch_.begin(), batch_.end());  // taken newest first, handed out ascending
         hits_.batch(batch_);
         batch_.clear();
     }
@@ -179,7 +190,10 @@ WorkOrderSearchResult searchWorkOrders(const QString& indexFile, const WorkOrder
         const qsizetype before = found.size();
         found.reserve(before + groupHits);
         qsizetype k = 0;
-        walkHits(fts, [&](quint32 n) {
+        // The lists show the newest work orders first: handed out from the newest, the first batch
+        // holds what a list's first page shows, and the list finds it among its first keys instead of
+        // after every older one.
+        walkHitsNewestFirst(fts, [&](quint32 n) {
             if (k++ % kCheckEvery == 0 && stopped()) {
                 cancelled = true;
                 return false;
@@ -202,6 +216,7 @@ WorkOrderSearchResult searchWorkOrders(const QString& indexFile, const WorkOrder
         });
         batcher.flush();
         // Both stretches ascend: one merge keeps the whole list in order.
+        std::reverse(found.begin() + before, found.end());
         std::inplace_merge(found.begin(), found.begin() + before, found.end());
         if (i + 1 < groups.size()) {
             for (const quint32 n : std::as_const(found)) {

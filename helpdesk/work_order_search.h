@@ -43,7 +43,8 @@ using SearchProgress = std::function<void(int groupsDone, int groups)>;
 // Hits handed out while the search runs. Each hit is final when it is handed out: the groups joined
 // with Not are looked up first, so nothing handed out is taken back later, and no hit comes twice.
 struct SearchHits {
-    // Called on the searching thread; the numbers ascend within a batch.
+    // Called on the searching thread; the numbers ascend within a batch, and each group's batches go
+    // out from its highest numbers (the newest work orders) down.
     std::function<void(const QVector<quint32>& batch)> batch;
     int batchHits = 2048;  // a batch goes out when it holds this many hits,
     int batchMs = 100;     // or when its first hit has waited this long, and at the end of a group

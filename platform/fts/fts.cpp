@@ -117,6 +117,10 @@ int FtsNextRecs(int handle, int* recnos, int capacity) {
     return withIndex(handle, [&](FtsIndex& index) { return index.nextRecs(recnos, capacity); });
 }
 
+int FtsLastRecs(int handle, int* recnos, int capacity) {
+    return withIndex(handle, [&](FtsIndex& index) { return index.lastRecs(recnos, capacity); });
+}
+
 int FtsVerify(int handle, const char* text, const char* words, int mode) {
     return withIndex(handle, [&](FtsIndex& index) { return index.verify(text, words, mode); });
 }

@@ -81,6 +81,10 @@ int FtsHitsLeft(int handle);
 // `capacity` of them; the result is how many, 0 when none is left.
 int FtsNextRecs(int handle, int* recnos, int capacity);
 
+// As FtsNextRecs from the other end: the entries found and not handed out yet, the highest number
+// first, at most `capacity` of them; 0 when none is left. Both ends may be taken from one search.
+int FtsLastRecs(int handle, int* recnos, int capacity);
+
 // 1 when `text` satisfies `words` under `mode` (one of FtsVerify...), 0 when it does not.
 int FtsVerify(int handle, const char* text, const char* words, int mode);
 

@@ -566,6 +566,15 @@ int FtsIndex::nextRecs(int* recnos, int capacity) {
     return static_cast<int>(n);
 }
 
+int FtsIndex::lastRecs(int* recnos, int capacity) {
+    if (capacity < 0 || (recnos == nullptr && capacity > 0))
+        return FtsErrArgument;
+    const size_t n = std::min(hits_.size() - nextHit_, static_cast<size_t>(capacity));
+    std::copy_n(hits_.rbegin(), n, recnos);
+    hits_.resize(hits_.size() - n);
+    return static_cast<int>(n);
+}
+
 int FtsIndex::verifyConnection() {
     if (verifyDb_ != nullptr)
         return 0;

@@ -49,6 +49,7 @@ public:
     int nextRec();
     int hitsLeft() const;
     int nextRecs(int* recnos, int capacity);
+    int lastRecs(int* recnos, int capacity);
     int verify(const char* text, const char* words, int mode);
     int close();
 

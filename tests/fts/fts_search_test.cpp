@@ -103,6 +103,29 @@ TEST_F(FtsSearch, HitsAreHandedOutInPiecesOfAnySize) {
     EXPECT_EQ(FtsHitsLeft(-5), FtsErrBadHandle);
 }
 
+// Hits taken from the end come out highest first; taken from both ends, each comes once.
+TEST_F(FtsSearch, HitsAreHandedOutFromTheEndAsWell) {
+    int piece[4] = {};
+    ASSERT_EQ(FtsSet(handle_, "PRINT*"), 1);
+    EXPECT_EQ(FtsLastRecs(handle_, piece, 4), 2);
+    EXPECT_EQ(piece[0], 2);
+    EXPECT_EQ(piece[1], 1);
+    EXPECT_EQ(FtsHitsLeft(handle_), 0);
+    EXPECT_EQ(FtsLastRecs(handle_, piece, 4), 0);
+
+    ASSERT_EQ(FtsSet(handle_, "PRINT*"), 1);
+    EXPECT_EQ(FtsLastRecs(handle_, piece, 1), 1);
+    EXPECT_EQ(piece[0], 2);
+    EXPECT_EQ(FtsHitsLeft(handle_), 1);
+    EXPECT_EQ(FtsNextRec(handle_), 1);
+    EXPECT_EQ(FtsNextRec(handle_), 0);
+    EXPECT_EQ(FtsLastRecs(handle_, piece, 4), 0);
+
+    EXPECT_EQ(FtsLastRecs(handle_, nullptr, 4), FtsErrArgument);
+    EXPECT_EQ(FtsLastRecs(handle_, piece, -1), FtsErrArgument);
+    EXPECT_EQ(FtsLastRecs(-5, piece, 4), FtsErrBadHandle);
+}
+
 TEST_F(FtsSearch, TypedWordsNeverActAsQuerySyntax) {
     // Words of the query language are looked for as plain words.
     EXPECT_EQ(hits("NOT"), (std::vector<int>{4}));

@@ -364,6 +364,28 @@ TEST_F(WorkOrderSearch, HitsReachTheGridBeforeTheSearchEnds) {
     EXPECT_TRUE(page_->btnSearch->isEnabled());
 }
 
+// The list shows the newest orders first, and so does the first batch: while the search still runs,
+// the grid's first rows are the ones it ends with, found among the list's first keys. (Oldest first,
+// the list passed over the key of every newer order to find its first row: at a million orders the
+// window froze for a third of a second.)
+TEST_F(WorkOrderSearch, TheFirstBatchIsTheNewestHits) {
+    for (int i = 0; i < 300; ++i)
+        addOrder(300 + i, "Printer toner low", "", "");
+    SearchHold hold(50);
+    page_->eSrch1->setText(QStringLiteral("printer"));
+    page_->btnSearchClick();
+    ASSERT_TRUE(waitFor([&] { return hold.held(); }));
+    ASSERT_TRUE(waitFor([&] { return page_->gridSrch->model()->rowCount() > 0; }));
+    QAbstractItemModel* rows = page_->gridSrch->model();
+    EXPECT_EQ(rows->index(0, 0).data().toInt(), 599);
+    EXPECT_EQ(rows->index(49, 0).data().toInt(), 550);
+    hold.release();
+    ASSERT_TRUE(waitFor([this] { return !page_->searching(); }));
+    EXPECT_EQ(rows->index(0, 0).data().toInt(), 599);
+    EXPECT_EQ(page_->lastResult().records.size(), 303);
+    EXPECT_TRUE(std::is_sorted(page_->lastResult().records.begin(), page_->lastResult().records.end()));
+}
+
 // However many hits a search has, the window's thread reads about a page of work orders to show them:
 // the hits' deleted marks are read on the search's thread, the rest as the grid shows rows.
 TEST_F(WorkOrderSearch, TheWindowReadsAPageOfWorkOrdersForManyHits) {
