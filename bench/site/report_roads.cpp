@@ -1,8 +1,10 @@
 // The work-order status report (or the report VK_BENCH_REPORT names) at a large site, through the
-// report engine the catalogue calls: its preview opened on page 1 and left to count its pages, then
-// its last page shown, the report printed to a PDF file (no printer set up; VK_BENCH_NO_PDF=1 leaves
-// it out), and one work order's form printed. Besides the times, the pages the preview laid out and held and
-// the peak memory of each run are printed.
+// report engine the catalogue calls: its preview opened until page 1 is painted, paged on with
+// PageDown 15 times while it counts its pages, then its last page shown with End; the report printed
+// to a PDF file (no printer set up; VK_BENCH_NO_PDF=1 leaves it out), and one work order's form
+// printed. Besides the times, the longest the window's thread went without turning to its events in
+// each step (a timer ticking every 10 ms there), the pages the preview laid out and held and the peak
+// memory of each run are printed.
 
 #include "bench/site/report_roads.h"
 
@@ -10,7 +12,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QThread>
+#include <QTimer>
 #include <QToolButton>
 #include <chrono>
 #include <cstdio>
@@ -43,6 +48,63 @@ void resetPeak() {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
 
+// The longest gap between the ticks of a 10 ms timer on the window's thread: how long the window
+// stayed frozen at most. take() gives the gap since the last take (the running one included).
+class Stalls {
+public:
+    Stalls() {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { tick(); });
+        timer_.start(10);
+        last_ = std::chrono::steady_clock::now();
+    }
+    double take() {
+        tick();
+        const double longest = longest_;
+        longest_ = 0;
+        return longest;
+    }
+
+private:
+    void tick() {
+        const auto now = std::chrono::steady_clock::now();
+        longest_ = std::max(longest_, std::chrono::duration<double>(now - last_).count());
+        last_ = now;
+    }
+    QTimer timer_;
+    std::chrono::steady_clock::time_point last_;
+    double longest_ = 0;
+};
+
+// Turns to the window's events until `done` holds.
+void processUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::msleep(1);
+    }
+}
+
+void processFor(int milliseconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+    processUntil([&] { return std::chrono::steady_clock::now() >= until; });
+}
+
+// Whether the window shows page `number` (from 1), painted: its label names it and its picture is in.
+bool shows(report::PreviewWindow& window, int number) {
+    if (!window.pageLabel()->text().startsWith(QStringLiteral("Page %1 of ").arg(number)))
+        return false;
+    for (QLabel* label : window.findChildren<QLabel*>())
+        if (!label->pixmap().isNull())
+            return true;
+    return false;
+}
+
+void press(QWidget& window, Qt::Key key) {
+    QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &down);
+    QKeyEvent up(QEvent::KeyRelease, key, Qt::NoModifier);
+    QCoreApplication::sendEvent(&window, &up);
+}
+
 }  // namespace
 
 void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, double>& times) {
@@ -61,31 +123,48 @@ void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, 
     preview.ShowErrors = false;
     preview.ReportName = report;
     preview.Destination = report::ReportDestination::ToWindow;
+    Stalls stalls;
     const auto opened = std::chrono::steady_clock::now();
-    times["Work-order status report, preview page 1"] = secondsOf([&] {
-        if (!preview.Execute())
-            std::abort();
-    });
+    if (!preview.Execute())
+        std::abort();
     report::PreviewWindow* window = preview.ReportWindowHandle();
+    processUntil([&] { return shows(*window, 1); });
+    QCoreApplication::processEvents();  // the paint
+    times["Work-order status report, preview page 1 painted"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
+    times["Work-order status report, preview longest stall opening"] = stalls.take();
     auto* pages = dynamic_cast<report::ReportPages*>(&window->pages());
     pagesBuilt = pages ? pages->pagesBuilt() : -1;
     pagesHeld = pages ? pages->pagesHeld() : -1;
     inOrder = pages && pages->readsInOrder();
     firstRows = pages && pages->holdsFirstRowsOnly();
     rowsHeld = pages ? long(pages->rowsHeld()) : -1;
-    while (window->knownPageCount() < 0) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
+
+    // PageDown as a reader presses it, every 30 ms, past the rows held for the first pages while the
+    // pages are still being counted.
+    constexpr int kPagesDown = 15;
+    const auto paging = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPagesDown; ++i) {
+        press(*window, Qt::Key_PageDown);
+        processFor(30);
     }
+    processUntil([&] { return shows(*window, 1 + kPagesDown); });
+    times["Work-order status report, preview PageDown x 15"] =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - paging).count();
+    times["Work-order status report, preview longest stall PageDown x 15"] = stalls.take();
+
+    processUntil([&] { return window->knownPageCount() >= 0; });
     times["Work-order status report, preview page count known"] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - opened).count();
     pageCount = window->knownPageCount();
-    // The End key once the twin that counted shows the pages: laid out on the window's thread.
-    while (!window->lastButton()->isEnabled() && pageCount > 1) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    times["Work-order status report, preview last page"] = secondsOf([&] { window->showLastPage(); });
+    // The End key once the twin that counted shows the pages.
+    processUntil([&] { return window->lastButton()->isEnabled() || pageCount <= 1 + kPagesDown; });
+    times["Work-order status report, preview longest stall counting"] = stalls.take();
+    times["Work-order status report, preview last page"] = secondsOf([&] {
+        press(*window, Qt::Key_End);
+        processUntil([&] { return shows(*window, pageCount); });
+    });
+    times["Work-order status report, preview longest stall End"] = stalls.take();
     if (window->pageIndex() != pageCount - 1)
         std::abort();
     window->close();
