@@ -139,11 +139,14 @@ bool TCrpe::Execute() {
         options.selection = SelectionFormula.join(QLatin1Char('\n'));
         options.groupSelection = GroupSelectionFormula.join(QLatin1Char('\n'));
         options.everyPage = Destination != ReportDestination::ToWindow;
-        pages = openReport(definition, std::move(source), options);
+        // The preview reads the rows on its own thread, page 1 following the window; the formulas
+        // are checked here all the same, every error before a window.
+        pages = Destination == ReportDestination::ToWindow
+                    ? openReportUnread(definition, std::move(source), options)
+                    : openReport(definition, std::move(source), options);
         if (pages->title().isEmpty())
             pages->setTitle(QFileInfo(path).completeBaseName());
         if (Destination == ReportDestination::ToWindow) {
-            pages->page(0);  // a fault of the first page shows here, not in an empty window
             // Counting the pages and printing them lay out every page: a twin of the report over its
             // own opens of the tables does each on another thread, the count while the pages show.
             PreviewWindow::TwinOpener twins =

@@ -56,6 +56,8 @@ public:
     // Hands every page in order to `sink` (which may stop the walk by answering false), holding
     // no more than the page being handed; false when the sink stopped it.
     virtual bool eachPage(const std::function<bool(const Page& page, int index)>& sink);
+    // Asks a pass under way on another thread to give up at its next row; from any thread.
+    virtual void stop() {}
 };
 
 // Pages laid out whole.

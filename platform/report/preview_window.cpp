@@ -33,20 +33,33 @@ constexpr int kMaxPagesOffered = 100000;
 PreviewWindow::PreviewWindow(PageModel model, QWidget* owner)
     : QWidget(owner, Qt::Window), model_(std::move(model)) {
     pages_ = std::make_unique<ModelPages>(model_);
+    title_ = model_.title;
+    size_ = model_.size;
+    count_ = int(model_.pages.size());
     setUp();
+    showPage(0);
 }
 
 PreviewWindow::PreviewWindow(std::unique_ptr<PageSource> pages, QWidget* owner, TwinOpener twins)
-    : QWidget(owner, Qt::Window), pages_(std::move(pages)), twins_(std::move(twins)) {
-    if (twins_ && pages_->knownPageCount() < 0 && pages_->countReadsRows())
-        startCounting();
+    : QWidget(owner, Qt::Window), twins_(std::move(twins)) {
+    title_ = pages->title();
+    size_ = pages->size();
+    count_ = pages->knownPageCount();
+    server_ = std::make_unique<PageServer>(std::move(pages), this,
+                                           [this](const PageServer::Answer& answer) { answered(answer); });
     setUp();
+    showPage(0);
 }
 
 PreviewWindow::~PreviewWindow() {
     stopCounting_ = true;
     if (counter_.joinable())
         counter_.join();
+    server_.reset();
+}
+
+PageSource& PreviewWindow::pages() const {
+    return pages_ ? *pages_ : server_->pages();
 }
 
 void PreviewWindow::startCounting() {
@@ -60,20 +73,17 @@ void PreviewWindow::startCounting() {
             if (stopCounting_)
                 return;
             QMetaObject::invokeMethod(
-                this,
-                [this, count] {
-                    if (pages_->knownPageCount() < 0)
-                        pages_->setPageCount(count);
-                    refresh();
-                },
-                Qt::QueuedConnection);
-            // The End key's page, its report totals read here rather than on the window's thread.
+                this, [this, count] { counted(count); }, Qt::QueuedConnection);
+            // The End key's page, its report totals read here rather than where pages are asked for.
             if (count > 0)
                 twin->page(count - 1);
-            std::lock_guard lock(countedLock_);
-            counted_ = std::move(twin);
+            if (stopCounting_)
+                return;
+            // The twin has every row in order: pages far on are laid out from it without reading
+            // or sorting anything more. The server's thread takes it at its next page.
+            server_->takeOver(std::move(twin));
         } catch (...) {
-            // A fault of the tables shows when the page that meets it is laid out here.
+            // A fault of the tables shows when the page that meets it is laid out by the server.
         }
         if (stopCounting_)
             return;
@@ -81,24 +91,85 @@ void PreviewWindow::startCounting() {
             this,
             [this] {
                 counting_ = false;
-                std::unique_ptr<PageSource> counted;
-                {
-                    std::lock_guard lock(countedLock_);
-                    counted = std::move(counted_);
-                }
-                // The twin has every row in order: pages far on are laid out from it without
-                // reading or sorting anything on this thread.
-                if (counted)
-                    pages_ = std::move(counted);
                 refresh();
             },
             Qt::QueuedConnection);
     });
 }
 
+void PreviewWindow::counted(int count) {
+    if (count_ < 0)
+        count_ = count;
+    if (count_ >= 0 && page_ >= count_) {
+        page_ = std::max(count_ - 1, 0);
+        ask();
+    }
+    refresh();
+}
+
+void PreviewWindow::answered(const PageServer::Answer& answer) {
+    const bool wanted = answer.kind == PageServer::Answer::Kind::Page && answer.index == page_;
+    if (!answer.error.isEmpty()) {
+        if (wanted && waiting_) {
+            waiting_ = false;
+            page_ = std::max(shown_, 0);
+        }
+        ui::showError(answer.error, {}, this);
+        // Nothing to show: the window goes rather than stay empty.
+        if (shown_ < 0 && !waiting_) {
+            close();
+            return;
+        }
+        refresh();
+        return;
+    }
+    if (answer.count >= 0 && count_ < 0)
+        count_ = answer.count;
+    if (answer.kind == PageServer::Answer::Kind::Page && !countAsked_) {
+        countAsked_ = true;
+        if (count_ < 0 && twins_ && answer.countReadsRows)
+            startCounting();
+        else if (count_ < 0)
+            server_->askCount();
+    }
+    if (answer.kind == PageServer::Answer::Kind::Count || !wanted) {
+        if (count_ >= 0 && page_ >= count_)
+            counted(count_);
+        refresh();
+        return;
+    }
+    if (!answer.exists) {
+        // The report ends before the page: the last one instead.
+        page_ = std::max(count_ - 1, 0);
+        ask();
+        refresh();
+        return;
+    }
+    waiting_ = false;
+    shownPage_ = answer.page;
+    shown_ = answer.index;
+    refresh();
+    emit pageShown(shown_);
+}
+
+void PreviewWindow::ask() {
+    if (page_ == shown_ || count_ == 0) {
+        waiting_ = false;
+        return;
+    }
+    if (!server_) {
+        shownPage_ = pages_->page(page_);
+        shown_ = page_;
+        waiting_ = false;
+        return;
+    }
+    waiting_ = true;
+    server_->askPage(page_);
+}
+
 void PreviewWindow::setUp() {
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle(pages_->title());
+    setWindowTitle(title_);
     const auto button = [this](const QString& text, const QString& tip) {
         auto* b = new QToolButton(this);
         b->setText(text);
@@ -155,29 +226,22 @@ void PreviewWindow::setUp() {
 
 void PreviewWindow::showPage(int index) {
     index = std::max(index, 0);
-    try {
-        // Lays out the pages up to it, which may find the report's end.
-        if (pages_->knownPageCount() < 0 && !counting_)
-            pages_->pageCount();
-        else if (pages_->knownPageCount() < 0)
-            pages_->hasPage(index);
-    } catch (const Error& e) {
-        ui::showError(e.message(), {}, this);
-        return;
-    }
-    const int known = pages_->knownPageCount();
-    page_ = known >= 0 ? std::clamp(index, 0, std::max(known - 1, 0)) : index;
+    if (count_ >= 0)
+        index = std::min(index, std::max(count_ - 1, 0));
+    page_ = index;
+    const int before = shown_;
+    ask();
     refresh();
+    if (!server_ && shown_ != before)
+        emit pageShown(shown_);
 }
 
 void PreviewWindow::showLastPage() {
-    // Until the twin that counted is taken, the last page would be laid out here from the rows of
-    // the first pages, and every row read and sorted to get there.
-    if (counting_)
+    // Until the twin that counted is served, the last page would be laid out from the rows of the
+    // first pages, and every row read and sorted to get there.
+    if (counting_ || count_ <= 0)
         return;
-    const int known = pageCount();
-    if (known > 0)
-        showPage(known - 1);
+    showPage(count_ - 1);
 }
 
 void PreviewWindow::setZoom(double zoom) {
@@ -190,18 +254,17 @@ void PreviewWindow::setZoom(double zoom) {
 
 bool PreviewWindow::print() {
     QPrinter printer(QPrinter::HighResolution);
-    fallBackToPdf(printer, pages_->title());
+    fallBackToPdf(printer, title_);
     QPrintDialog dialog(&printer, this);
     // The count is not worked out here to offer the range: that is a pass through the whole report.
-    const int known = pages_->knownPageCount();
-    dialog.setMinMax(1, known > 0 ? known : kMaxPagesOffered);
+    dialog.setMinMax(1, count_ > 0 ? count_ : kMaxPagesOffered);
     if (dialog.exec() != QDialog::Accepted)
         return false;
     QString error;
     bool printed = false;
     if (twins_) {
         printed = printElsewhere(printer, error);
-    } else {
+    } else if (pages_) {
         try {
             printed = printPages(*pages_, printer, &error);
         } catch (const Error& e) {
@@ -335,43 +398,32 @@ void PreviewWindow::keyPressEvent(QKeyEvent* event) {
 }
 
 void PreviewWindow::refresh() {
-    // While the pages are counted elsewhere the count is -1, and the page shown exists.
-    int count = 0;
-    try {
-        count = counting_ ? pages_->knownPageCount() : pageCount();
-        if (count < 0)
-            count = pages_->hasPage(page_) ? pages_->knownPageCount() : 0;
-    } catch (const Error& e) {
-        count = 0;
-        ui::showError(e.message(), {}, this);
-    }
-    const QString of = count < 0 ? QStringLiteral("...") : QString::number(count);
-    pageLabel_->setText(count ? QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(of)
-                              : QStringLiteral("No pages"));
+    const QString of = count_ < 0 ? QStringLiteral("...") : QString::number(count_);
+    if (count_ == 0)
+        pageLabel_->setText(QStringLiteral("No pages"));
+    else if (waiting_)
+        pageLabel_->setText(QStringLiteral("Laying out page %1...").arg(page_ + 1));
+    else
+        pageLabel_->setText(QStringLiteral("Page %1 of %2").arg(page_ + 1).arg(of));
     first_->setEnabled(page_ > 0);
     previous_->setEnabled(page_ > 0);
-    next_->setEnabled(count < 0 || page_ + 1 < count);
-    last_->setEnabled(!counting_ && page_ + 1 < count);
-    print_->setEnabled(count != 0);
+    next_->setEnabled(count_ < 0 || page_ + 1 < count_);
+    last_->setEnabled(!counting_ && page_ + 1 < count_);
+    print_->setEnabled((twins_ || pages_) && (count_ > 0 || (count_ < 0 && shown_ >= 0)));
     image_->setAccessibleName(pageLabel_->text());
     image_->setAccessibleDescription(QString());
-    if (count == 0) {
+    if (count_ == 0 || shown_ < 0) {
         image_->clear();
         return;
     }
+    // While the next page is laid out the one before stays in sight; its text is not read out as
+    // the page asked for.
+    if (!waiting_)
+        image_->setAccessibleDescription(pageText(shownPage_, shown_, count_));
     const double ratio = devicePixelRatioF();
-    try {
-        const Page& shown = pages_->page(page_);
-        image_->setAccessibleDescription(pageText(shown, page_, count));
-        QImage page =
-            renderPageImage(shown, pages_->size(), page_, count, zoom_ * logicalDpiX() / 72.0 * ratio);
-        page.setDevicePixelRatio(ratio);
-        image_->setPixmap(QPixmap::fromImage(page));
-    } catch (const Error& e) {
-        // The page is laid out now, from tables that may have become unreadable since the report opened.
-        image_->clear();
-        ui::showError(e.message(), {}, this);
-    }
+    QImage page = renderPageImage(shownPage_, size_, shown_, count_, zoom_ * logicalDpiX() / 72.0 * ratio);
+    page.setDevicePixelRatio(ratio);
+    image_->setPixmap(QPixmap::fromImage(page));
 }
 
 }  // namespace report

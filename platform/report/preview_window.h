@@ -1,20 +1,27 @@
 #pragma once
-// The preview of a report: one page at a time with page navigation, zoom, print and close. A page is
-// laid out when it is shown, so the first shows at once however long the report. Given a way to open
-// twins of the report, the pages are counted by a twin on a thread of their own meanwhile ("Page 1 of
-// ..." until then), and that twin, its rows all read and sorted, then shows the pages; the window's
-// closing stops the count and waits for it. Print lays out and prints the pages from another twin on
-// a thread of its own, the window showing its progress with Cancel meanwhile: nothing of the report
-// is laid out on the window's thread for printing.
+// The preview of a report: one page at a time with page navigation, zoom, print and close.
+//
+// Pages given whole are shown at once. A report laid out as its pages are shown is served by a
+// PageServer: its own thread alone reads the report's records and lays its pages out, and the window
+// paints only finished pages, so it never freezes however long the report. While a page is being laid
+// out the label says so and the page shown before stays; keys and buttons keep working, the page
+// asked for last being the one laid out. The window opens at once, page 1 following; a fault of the
+// tables met while laying out is shown here, and a fault of page 1 closes the window.
+//
+// Given a way to open twins of the report, the pages are counted by a twin on a thread of its own
+// meanwhile ("Page 1 of ..." until then), and that twin, its rows all read and sorted, is then served
+// instead. Print lays out and prints the pages from another twin on a thread of its own, the window
+// showing its progress with Cancel meanwhile. Closing the window stops the count and the page under
+// way at their next row and waits for them.
 
 #include <QWidget>
 #include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <thread>
 
 #include "platform/report/page_model.h"
+#include "platform/report/page_server.h"
 
 class QComboBox;
 class QDialog;
@@ -33,23 +40,31 @@ public:
     // Opens a twin of the report over tables of its own, to be laid out on another thread; its
     // passes give up (throwing, or with any answer) once `cancel` is raised. `cancel` outlives it.
     using TwinOpener = std::function<std::unique_ptr<PageSource>(const std::atomic<bool>& cancel)>;
-    // A report laid out as its pages are shown: opening lays out the first page only. Without twins,
-    // or when counting reads no rows (they are all held, sorted), the pages are counted when the first
-    // is shown; without twins they are printed on the window's thread.
+    // A report laid out as its pages are shown, on the server's thread: `pages` may have read no row
+    // yet. When counting reads rows not read yet, a twin counts the pages; otherwise the server counts
+    // them once page 1 is shown. Printing needs the twins.
     explicit PreviewWindow(std::unique_ptr<PageSource> pages, QWidget* owner = nullptr,
                            TwinOpener twins = {});
     ~PreviewWindow() override;
 
+    // The page asked for last: shown, or being laid out.
     int pageIndex() const { return page_; }
-    // Counted now when not known yet.
-    int pageCount() const { return pages_->pageCount(); }
+    // The page whose picture is shown; -1 before the first arrives.
+    int shownPageIndex() const { return shown_; }
+    // The page whose picture is shown, as laid out; no items before the first arrives.
+    const Page& shownPage() const { return shownPage_; }
+    // Whether a page asked for is still being laid out.
+    bool layingOut() const { return waiting_; }
     // -1 while the pages are being counted.
-    int knownPageCount() const { return pages_->knownPageCount(); }
+    int knownPageCount() const { return count_; }
     double zoom() const { return zoom_; }
     // The pages given whole; empty for a report laid out as it is shown.
     const PageModel& model() const { return model_; }
-    PageSource& pages() const { return *pages_; }
+    // The pages shown. For a report laid out as it is shown they belong to the server's thread:
+    // look at them (tests, benches) only while no page is being laid out or counted.
+    PageSource& pages() const;
 
+    // Asks for the page; shown once it is laid out (pageShown).
     void showPage(int index);
     // The last page, once the count is known and the twin that counted shows the pages.
     void showLastPage();
@@ -68,6 +83,10 @@ public:
     QComboBox* zoomBox() const { return zoomBox_; }
     QLabel* pageLabel() const { return pageLabel_; }
 
+signals:
+    // A page laid out is now painted.
+    void pageShown(int index);
+
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -75,12 +94,23 @@ private:
     void setUp();
     void refresh();
     void startCounting();
+    void answered(const PageServer::Answer& answer);
+    void counted(int count);
+    // Asks for page_ unless it is the one shown.
+    void ask();
     // Prints every page of a twin on another thread, showing the progress until it is done.
     bool printElsewhere(QPrinter& printer, QString& error);
 
     PageModel model_;
-    std::unique_ptr<PageSource> pages_;
+    std::unique_ptr<PageSource> pages_;  // pages given whole, laid out here
+    QString title_;
+    QSizeF size_;
     int page_ = 0;
+    int shown_ = -1;
+    int count_ = -1;
+    bool waiting_ = false;
+    bool countAsked_ = false;
+    Page shownPage_;
     double zoom_ = 1.0;
     QToolButton *first_, *previous_, *next_, *last_, *print_, *close_;
     QComboBox* zoomBox_;
@@ -90,10 +120,11 @@ private:
     QDialog* printProgress_ = nullptr;
     TwinOpener twins_;
     bool counting_ = false;
+    // Raised when the window goes: the twin that counts (and, once taken over, that the server
+    // serves) stops at its next row. Outlives both threads.
     std::atomic<bool> stopCounting_{false};
     std::thread counter_;
-    std::mutex countedLock_;
-    std::unique_ptr<PageSource> counted_;  // the twin that counted, until the window takes it
+    std::unique_ptr<PageServer> server_;  // the report's pages, when they are laid out as shown
 };
 
 }  // namespace report

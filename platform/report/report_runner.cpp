@@ -1492,6 +1492,7 @@ struct ReportPages::Parts {
     int builtBefore = 0;         // by a layout given up for sorted rows
     bool firstRowsOnly = false;  // the store holds the first rows of the order, not every row
     bool firstRowsTried = false;
+    std::atomic<bool> stopped{false};  // the run's cancel flag when it was given none
 };
 
 namespace {
@@ -1519,6 +1520,8 @@ ReportPages::ReportPages(const ReportDefinition& definition, RowSource& source, 
         throw Error(QStringLiteral("The report names no table."));
     parts_ = std::make_unique<Parts>(definition, source, std::move(owned), options);
     Parts& p = *parts_;
+    if (!p.options.cancel)
+        p.options.cancel = &p.stopped;
     Compiled& compiled = p.compiled;
     const ReportDefinition& def = p.definition;
     // Group selections hold for the records of the groups they keep; a group selection over record
@@ -1537,9 +1540,19 @@ ReportPages::ReportPages(const ReportDefinition& definition, RowSource& source, 
     for (const Formula& f : p.selections)
         (f.usesSummaries() ? p.groupConditions : list).push_back(&f);
     p.maker = std::make_unique<RowMaker>(compiled, list);
+}
+
+void ReportPages::readRows() {
+    if (rowsRead_)
+        return;
+    rowsRead_ = true;
+    Parts& p = *parts_;
+    Compiled& compiled = p.compiled;
+    const ReportDefinition& def = p.definition;
+    const RunOptions& options = p.options;
     // Sum and Count over a group need the group whole before any of its rows is laid out.
     if (p.groupConditions.empty())
-        p.feed = OrderedFeed::make(compiled, *p.maker, source, options.cancel);
+        p.feed = OrderedFeed::make(compiled, *p.maker, p.source, options.cancel);
     if (p.feed) {
         p.store.setFeed([&p] { return p.feed->pull(p.store); }, def.groups.size());
         return;
@@ -1551,6 +1564,10 @@ ReportPages::ReportPages(const ReportDefinition& definition, RowSource& source, 
     }
     if (!p.firstRowsOnly)
         loadSortedRows(compiled, *p.maker, p.groupConditions, p.store, options.cancel);
+}
+
+void ReportPages::stop() {
+    parts_->stopped = true;
 }
 
 ReportPages::~ReportPages() = default;
@@ -1600,6 +1617,7 @@ void ReportPages::setTitle(const QString& title) {
 }
 
 int ReportPages::pageCount() {
+    readRows();
     if (count_ < 0)
         inReportOrder(
             [&] {
@@ -1611,6 +1629,7 @@ int ReportPages::pageCount() {
 }
 
 bool ReportPages::hasPage(int index) {
+    readRows();
     if (index < 0)
         return false;
     if (count_ < 0)
@@ -1619,6 +1638,7 @@ bool ReportPages::hasPage(int index) {
 }
 
 const Page& ReportPages::page(int index) {
+    readRows();
     const auto held = held_.find(index);
     if (held != held_.end())
         return held->second;
@@ -1645,6 +1665,7 @@ const Page& ReportPages::page(int index) {
 }
 
 bool ReportPages::eachPage(const std::function<bool(const Page& page, int index)>& sink) {
+    readRows();
     // Every row is in before the first page goes out, so that no page is handed over twice.
     inReportOrder([&] { parts_->store.total(); }, true);
     bool whole = true;
@@ -1687,6 +1708,13 @@ PageModel ReportPages::allPages() {
 
 std::unique_ptr<ReportPages> openReport(const ReportDefinition& definition, std::unique_ptr<RowSource> source,
                                         const RunOptions& options) {
+    std::unique_ptr<ReportPages> pages = openReportUnread(definition, std::move(source), options);
+    pages->readRows();
+    return pages;
+}
+
+std::unique_ptr<ReportPages> openReportUnread(const ReportDefinition& definition,
+                                              std::unique_ptr<RowSource> source, const RunOptions& options) {
     RowSource& tables = *source;
     return std::unique_ptr<ReportPages>(new ReportPages(definition, tables, options, std::move(source)));
 }

@@ -37,6 +37,12 @@ class ReportPages;
 std::unique_ptr<ReportPages> openReport(const ReportDefinition& definition, std::unique_ptr<RowSource> source,
                                         const RunOptions& options = {});
 
+// As openReport, but no record is read yet: the first pass reads the rows, on the thread that runs
+// it. Throws Error on a fault of the formulas or of opening the tables.
+std::unique_ptr<ReportPages> openReportUnread(const ReportDefinition& definition,
+                                              std::unique_ptr<RowSource> source,
+                                              const RunOptions& options = {});
+
 // Every page at once, for short reports. Checks every formula before reading a record; throws Error
 // on any fault, having printed nothing.
 PageModel runReport(const ReportDefinition& definition, RowSource& source, const RunOptions& options = {});
@@ -80,11 +86,15 @@ public:
     bool eachPage(const std::function<bool(const Page& page, int index)>& sink) override;
     // Every page, laid out whole (short reports, tests).
     PageModel allPages();
+    // Asks a pass under way on another thread to stop at its next row, throwing Cancelled; from any
+    // thread. For a report opened without a cancel flag of its own (RunOptions::cancel).
+    void stop() override;
 
     // Pages whose items were made so far, and pages held now: what the report has cost.
     int pagesBuilt() const;
     int pagesHeld() const { return int(held_.size()); }
-    // Whether the rows are read in the report's order as the pages need them.
+    // Whether the rows are read in the report's order as the pages need them (known once they are
+    // read: by openReport, or by the first pass).
     bool readsInOrder() const;
     // Whether only the first rows of the report's order are held, for its first pages.
     bool holdsFirstRowsOnly() const;
@@ -96,6 +106,8 @@ public:
 private:
     friend std::unique_ptr<ReportPages> openReport(const ReportDefinition&, std::unique_ptr<RowSource>,
                                                    const RunOptions&);
+    friend std::unique_ptr<ReportPages> openReportUnread(const ReportDefinition&, std::unique_ptr<RowSource>,
+                                                         const RunOptions&);
     friend PageModel runReport(const ReportDefinition&, RowSource&, const RunOptions&);
     ReportPages(const ReportDefinition& definition, RowSource& source, const RunOptions& options,
                 std::unique_ptr<RowSource> owned);
@@ -106,7 +118,10 @@ private:
     // again: the first rows of one reading when only first pages are asked for and they were not
     // tried yet, else every row sorted (`everyRow`: the step needs every row).
     void inReportOrder(const std::function<void()>& step, bool everyRow);
+    // Reads the rows the first pages need (or every row), once.
+    void readRows();
     std::unique_ptr<Parts> parts_;
+    bool rowsRead_ = false;
     std::map<int, Page> held_;
     int count_ = -1;
 };

@@ -201,15 +201,18 @@ TEST_F(CrpeTest, PreviewWindowPagesZoomsAndCloses) {
     EXPECT_TRUE(preview->isVisible());
     EXPECT_TRUE(preview->windowState() & Qt::WindowMaximized);
     preview->setWindowTitle("Work orders of the week");  // as the catalogue names its previews
-    ASSERT_GE(preview->pageCount(), 2);
+    ASSERT_TRUE(fixtures::waitUntilShown(*preview, 0));
+    ASSERT_TRUE(fixtures::waitForCount(*preview));
+    const int count = preview->knownPageCount();
+    ASSERT_GE(count, 2);
     EXPECT_FALSE(preview->previousButton()->isEnabled());
     preview->nextButton()->click();
-    EXPECT_EQ(preview->pageIndex(), 1);
+    ASSERT_TRUE(fixtures::waitUntilShown(*preview, 1));
     preview->lastButton()->click();
-    EXPECT_EQ(preview->pageIndex(), preview->pageCount() - 1);
+    ASSERT_TRUE(fixtures::waitUntilShown(*preview, count - 1));
     EXPECT_FALSE(preview->nextButton()->isEnabled());
     preview->firstButton()->click();
-    EXPECT_EQ(preview->pageIndex(), 0);
+    ASSERT_TRUE(fixtures::waitUntilShown(*preview, 0));
     preview->setZoom(2.0);
     EXPECT_EQ(preview->zoom(), 2.0);
     preview->closeButton()->click();
@@ -238,17 +241,19 @@ TEST_F(CrpeTest, ALongReportIsLaidOutAsItsPagesAreShown) {
     ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
     QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
     ASSERT_TRUE(preview);
+    ASSERT_TRUE(fixtures::waitUntilShown(*preview, 0));
+    ASSERT_TRUE(fixtures::waitForCount(*preview));
     auto* pages = dynamic_cast<ReportPages*>(&preview->pages());
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->pagesBuilt(), 1) << "page 1 shown, nothing else laid out";
-    const int count = preview->pageCount();
+    const int count = preview->knownPageCount();
     ASSERT_GT(count, 40);
     EXPECT_EQ(preview->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(count));
     for (int i = 1; i < count; ++i) {
         preview->nextButton()->click();
+        ASSERT_TRUE(fixtures::waitUntilShown(*preview, i));
         EXPECT_LE(pages->pagesHeld(), int(ReportPages::kHeldPages));
     }
-    EXPECT_EQ(preview->pageIndex(), count - 1);
     preview->close();
 
     engine.Destination = ReportDestination::ToPrinter;

@@ -75,7 +75,7 @@ TEST(ListReport, LongCellWrapsWithinItsColumn) {
 TEST(ListReport, PreviewShowsThePages) {
     QPointer<PreviewWindow> preview = previewListReport(inventory(120));
     ASSERT_TRUE(preview);
-    EXPECT_GE(preview->pageCount(), 2);
+    EXPECT_GE(preview->knownPageCount(), 2);
     EXPECT_EQ(preview->windowTitle(), "Work-Station Configuration");
     preview->close();
 }
@@ -88,11 +88,13 @@ TEST(ListReport, PreviewGivesAssistiveToolsThePageText) {
         if (label->pixmap().isNull() == false)
             page = QAccessible::queryAccessibleInterface(label);
     ASSERT_NE(page, nullptr);
-    const QString count = QString::number(preview->pageCount());
+    const QString count = QString::number(preview->knownPageCount());
     EXPECT_EQ(page->text(QAccessible::Name), QStringLiteral("Page 1 of ") + count);
     QStringList lines = page->text(QAccessible::Description).split(QLatin1Char('\n'));
-    EXPECT_TRUE(lines.contains(QStringLiteral("Work-Station Configuration"))) << lines.join('\n').toStdString();
-    EXPECT_TRUE(lines.contains(QStringLiteral("Product Serial number Cost"))) << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Work-Station Configuration")))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.contains(QStringLiteral("Product Serial number Cost")))
+        << lines.join('\n').toStdString();
     EXPECT_TRUE(lines.contains(QStringLiteral("Product 001 SN-1 10.00"))) << lines.join('\n').toStdString();
 
     preview->lastButton()->click();

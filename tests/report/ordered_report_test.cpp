@@ -28,10 +28,18 @@
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/table.h"
 #include "tests/report/report_fixtures.h"
+#include "tests/support/scripted_messages.h"
 
 using namespace report;
 
 namespace {
+
+bool onWindowThread() {
+    return QThread::currentThread() == QCoreApplication::instance()->thread();
+}
+
+// Records read on the window's thread, through any of the sources below.
+std::atomic<int> recordsReadOnWindowThread{0};
 
 // The work-order table as the data directory has it: the dates the shipped lists print, and the
 // descending tags on the number and the completion date.
@@ -90,6 +98,7 @@ private:
             source_.recordsRead += found ? 1 : 0;
             *source_.tally += found ? 1 : 0;
             source_.recordsWalked += found ? 1 : 0;
+            recordsReadOnWindowThread += found && onWindowThread() ? 1 : 0;
             return found;
         }
         Value value(int index) override { return inner_->value(index); }
@@ -98,6 +107,7 @@ private:
         void seek(std::int64_t place) override {
             ++source_.recordsRead;
             ++*source_.tally;
+            recordsReadOnWindowThread += onWindowThread() ? 1 : 0;
             inner_->seek(place);
         }
         bool restart(int field, bool descending, const KeyRange& range) override {
@@ -154,6 +164,7 @@ public:
             const std::vector<FieldInfo>& fields() const override { return inner->fields(); }
             bool next() override {
                 ++*reads;
+                recordsReadOnWindowThread += onWindowThread() ? 1 : 0;
                 QThread::msleep(1);
                 return inner->next();
             }
@@ -161,6 +172,7 @@ public:
             std::int64_t position() const override { return inner->position(); }
             void seek(std::int64_t place) override {
                 ++*reads;
+                recordsReadOnWindowThread += onWindowThread() ? 1 : 0;
                 QThread::msleep(1);
                 inner->seek(place);
             }
@@ -179,6 +191,46 @@ private:
     std::atomic<int>& reads_;
 };
 
+// The report's tables through the xBase engine, every read failing while `failing` is raised, as a
+// table another program damaged or a drive gone away does.
+class FailingSource : public RowSource {
+public:
+    FailingSource(const QString& dir, std::shared_ptr<std::atomic<bool>> failing)
+        : tables_(dir), failing_(std::move(failing)) {}
+    std::unique_ptr<TableReader> openTable(const QString& name) override {
+        struct Reader : TableReader {
+            std::unique_ptr<TableReader> inner;
+            std::shared_ptr<std::atomic<bool>> failing;
+            void check() const {
+                if (*failing)
+                    throw Error(QStringLiteral("Table TASKS.DBF could not be read."));
+            }
+            const std::vector<FieldInfo>& fields() const override { return inner->fields(); }
+            bool next() override {
+                check();
+                return inner->next();
+            }
+            Value value(int index) override { return inner->value(index); }
+            std::int64_t position() const override { return inner->position(); }
+            void seek(std::int64_t place) override {
+                check();
+                inner->seek(place);
+            }
+            bool restart(int field, bool descending, const KeyRange& range) override {
+                return inner->restart(field, descending, range);
+            }
+        };
+        auto reader = std::make_unique<Reader>();
+        reader->inner = tables_.openTable(name);
+        reader->failing = failing_;
+        return reader;
+    }
+
+private:
+    DbfRowSource tables_;
+    std::shared_ptr<std::atomic<bool>> failing_;
+};
+
 RunOptions everyPage() {
     RunOptions options;
     options.everyPage = true;
@@ -188,7 +240,7 @@ RunOptions everyPage() {
 // Rows a layout pass placed on the window's thread.
 std::atomic<int> rowsLaidOutOnWindowThread{0};
 void countRowOnWindowThread() {
-    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+    if (onWindowThread())
         ++rowsLaidOutOnWindowThread;
 }
 
@@ -218,7 +270,8 @@ protected:
     }
 
     // Shows `report` in a preview whose `slowOne`-th table connection (1: the preview's own, 2: the
-    // twin that counts, 3: the twin that prints) reads slowly, counting its reads in `reads`.
+    // twin that counts, 3: the twin that prints) reads slowly, counting its reads in `reads`. Every
+    // connection counts the records read on the window's thread.
     QPointer<PreviewWindow> previewWithSlowConnection(TCrpe& engine, const QString& report, int slowOne,
                                                       std::atomic<int>& reads) {
         auto opened = std::make_shared<std::atomic<int>>(0);
@@ -227,7 +280,7 @@ protected:
             [opened, slowOne, &reads](const QString& directory) -> std::unique_ptr<RowSource> {
                 if (++*opened == slowOne)
                     return std::make_unique<SlowSource>(directory, reads);
-                return std::make_unique<DbfRowSource>(directory);
+                return std::make_unique<CountingSource>(directory, CountingSource::Indexes::Used);
             });
         engine.Destination = ReportDestination::ToWindow;
         engine.ReportName = dir.filePath(report);
@@ -339,13 +392,14 @@ TEST_F(OrderedReportTest, PreviewReadsAPageOfRecordsBeforePageOneWhateverTheTabl
         QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
         ASSERT_TRUE(preview);
         ASSERT_NE(shown, nullptr);
+        ASSERT_TRUE(fixtures::waitUntilShown(*preview, 0));
         EXPECT_LE(shown->load(), 150) << "about 45 rows on a page, a tenth of the walk passed over";
 
         QTRY_COMPARE(preview->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(count));
         EXPECT_LE(shown->load(), 150) << "the count read its own tables";
         QTRY_VERIFY(preview->lastButton()->isEnabled());
         preview->lastButton()->click();
-        EXPECT_EQ(preview->pageIndex(), count - 1);
+        ASSERT_TRUE(fixtures::waitUntilShown(*preview, count - 1));
         EXPECT_FALSE(preview->nextButton()->isEnabled());
         preview->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -365,6 +419,7 @@ TEST_F(OrderedReportTest, ClosingThePreviewStopsTheCount) {
     EXPECT_TRUE(preview->nextButton()->isEnabled());
     EXPECT_FALSE(preview->lastButton()->isEnabled());
     preview->nextButton()->click();
+    ASSERT_TRUE(fixtures::waitUntilShown(*preview, 1));
     EXPECT_EQ(preview->pageLabel()->text(), QStringLiteral("Page 2 of ..."));
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -453,6 +508,7 @@ TEST_F(OrderedReportTest, PrintFromAPreviewStillCountingLaysNothingOutOnTheWindo
     TCrpe engine;
     QPointer<PreviewWindow> preview = previewWithSlowConnection(engine, "WOASSIGN.RPT", 2, twinReads);
     ASSERT_TRUE(preview);
+    ASSERT_TRUE(fixtures::waitUntilShown(*preview, 0));
     ASSERT_EQ(preview->pageLabel()->text(), QStringLiteral("Page 1 of ..."));
 
     bool dialogSeen = false, progressSeen = false;
@@ -561,4 +617,144 @@ TEST_F(OrderedReportTest, ClosingThePreviewStopsTheLastPagesTotals) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(preview.isNull());
     EXPECT_LE(twinReads.load(), atClose + 50) << "the totals stopped when the window closed";
+}
+
+// Every road through the preview of a long report leaves the window's thread free: opening, paging
+// on past the rows held for the first pages while the pages are still being counted, on to a page
+// whose group footer counts a group of hundreds of records, End, and Home. Not one record is read
+// nor one row laid out there, and every page shown is the page of the report read whole and sorted.
+TEST_F(OrderedReportTest, NoRoadThroughThePreviewReadsOrLaysOutOnTheWindowsThread) {
+    writeTasks(dir.path(), 1000);
+    const PageModel sorted =
+        openReport(shipped("WOASSIGN.RPT"),
+                   std::make_unique<CountingSource>(dir.path(), CountingSource::Indexes::Hidden), everyPage())
+            ->allPages();
+    const int count = int(sorted.pages.size());
+    constexpr int kPastHeldRows = 12;  // ten pages of rows are held for the first pages
+    int footer = -1;
+    for (int i = kPastHeldRows + 1; i < count - 1 && footer < 0; ++i)
+        for (const DrawItem& item : sorted.pages[size_t(i)].items)
+            if (item.text == QStringLiteral("Count:"))
+                footer = i;
+    ASSERT_GT(footer, kPastHeldRows) << "a technician's group ends in mid-report";
+
+    std::atomic<int> twinReads{0};
+    TCrpe engine;
+    QPointer<PreviewWindow> preview;
+    const auto press = [&](Qt::Key key, int times) {
+        for (int i = 0; i < times; ++i)
+            QTest::keyClick(preview.data(), key);
+    };
+    struct Road {
+        const char* name;
+        std::function<void()> take;
+        int page;
+    };
+    const Road roads[] = {
+        {"open", [&] { preview = previewWithSlowConnection(engine, "WOASSIGN.RPT", 2, twinReads); }, 0},
+        {"PageDown past the rows held while counting", [&] { press(Qt::Key_PageDown, kPastHeldRows); },
+         kPastHeldRows},
+        {"on to a page ending a group", [&] { press(Qt::Key_PageDown, footer - kPastHeldRows); }, footer},
+        {"End",
+         [&] {
+             ASSERT_TRUE(QTest::qWaitFor([&] { return preview->lastButton()->isEnabled(); }, 20000));
+             press(Qt::Key_End, 1);
+         },
+         count - 1},
+        {"Home", [&] { press(Qt::Key_Home, 1); }, 0},
+    };
+    layoutRowHook = &countRowOnWindowThread;
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        rowsLaidOutOnWindowThread = 0;
+        recordsReadOnWindowThread = 0;
+        road.take();
+        ASSERT_TRUE(preview);
+        ASSERT_TRUE(fixtures::waitUntilShown(*preview, road.page));
+        EXPECT_EQ(recordsReadOnWindowThread.load(), 0);
+        EXPECT_EQ(rowsLaidOutOnWindowThread.load(), 0);
+        if (road.page == kPastHeldRows) {
+            EXPECT_EQ(preview->knownPageCount(), -1) << "the pages were still being counted";
+        }
+        const int known = preview->knownPageCount();
+        EXPECT_EQ(printed(preview->shownPage(), road.page, known),
+                  printed(sorted.pages[size_t(road.page)], road.page, known));
+    }
+    layoutRowHook = nullptr;
+    EXPECT_EQ(preview->knownPageCount(), count);
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// The preview opens at once, before page 1 is laid out; Escape meanwhile closes it at once, and the
+// laying out stops at its next record.
+TEST_F(OrderedReportTest, EscapeBeforePageOneIsLaidOutClosesThePreviewAtOnce) {
+    writeTasks(dir.path(), 2000);
+    std::atomic<int> reads{0};
+    TCrpe engine;
+    QPointer<PreviewWindow> preview = previewWithSlowConnection(engine, "WOASSIGN.RPT", 1, reads);
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->pageLabel()->text(), QStringLiteral("Laying out page 1..."));
+    EXPECT_EQ(preview->shownPageIndex(), -1);
+    for (QToolButton* b :
+         {preview->firstButton(), preview->previousButton(), preview->lastButton(), preview->printButton()})
+        EXPECT_FALSE(b->isEnabled()) << b->toolTip().toStdString();
+    EXPECT_TRUE(preview->closeButton()->isEnabled());
+    QTRY_VERIFY(reads.load() > 0);
+    QTest::keyClick(preview.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preview.isNull());
+    const int atClose = reads.load();
+    EXPECT_LT(atClose, 2000) << "page 1 was still being laid out";
+    QTest::qWait(50);
+    EXPECT_EQ(reads.load(), atClose) << "the laying out stopped with the window";
+}
+
+// A table that fails to read while a page is laid out: the fault is told, and the window keeps the
+// page it showed (or, failing on page 1, closes, having nothing to show). Once the table reads again,
+// the next page shows.
+TEST_F(OrderedReportTest, ATableFaultWhileLayingOutIsToldAndThePageShownStays) {
+    writeTasks(dir.path(), 1000);
+    auto failing = std::make_shared<std::atomic<bool>>(false);
+    TCrpe engine;
+    engine.ShowErrors = false;
+    engine.setRowSourceFactory([failing](const QString& directory) -> std::unique_ptr<RowSource> {
+        return std::make_unique<FailingSource>(directory, failing);
+    });
+    engine.Destination = ReportDestination::ToWindow;
+    engine.ReportName = dir.filePath("WOASSIGN.RPT");
+    {
+        SCOPED_TRACE("page 1");
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("TASKS.DBF could not be read"));
+        *failing = true;
+        ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+        QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+        QTRY_VERIFY(messages.allAnswered());
+        QTRY_VERIFY(preview.isNull());
+    }
+    SCOPED_TRACE("page 2");
+    *failing = false;
+    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+    QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+    ASSERT_TRUE(fixtures::waitUntilShown(*preview, 0));
+    QTRY_VERIFY(preview->lastButton()->isEnabled());  // the twin counted before the table failed
+    const QStringList first = printed(preview->shownPage(), 0, preview->knownPageCount());
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("TASKS.DBF could not be read"));
+        *failing = true;
+        QTest::keyClick(preview.data(), Qt::Key_PageDown);
+        QTRY_VERIFY(messages.allAnswered());
+    }
+    ASSERT_TRUE(preview);
+    EXPECT_EQ(preview->pageIndex(), 0);
+    EXPECT_FALSE(preview->layingOut());
+    EXPECT_EQ(printed(preview->shownPage(), 0, preview->knownPageCount()), first);
+    EXPECT_EQ(preview->pageLabel()->text(), QStringLiteral("Page 1 of %1").arg(preview->knownPageCount()));
+    *failing = false;
+    QTest::keyClick(preview.data(), Qt::Key_PageDown);
+    EXPECT_TRUE(fixtures::waitUntilShown(*preview, 1));
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

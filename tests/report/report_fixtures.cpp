@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTest>
 
 using report::FieldInfo;
 using xbase::FieldSpec;
@@ -127,6 +128,18 @@ int pdfPageCount(const QString& path) {
     const auto m = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)"))
                        .match(QString::fromUtf8(p.readAllStandardOutput()));
     return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+bool waitUntilShown(report::PreviewWindow& preview, int index, int milliseconds) {
+    return QTest::qWaitFor(
+        [&] {
+            return preview.shownPageIndex() == index && preview.pageIndex() == index && !preview.layingOut();
+        },
+        milliseconds);
+}
+
+bool waitForCount(report::PreviewWindow& preview, int milliseconds) {
+    return QTest::qWaitFor([&] { return preview.knownPageCount() >= 0; }, milliseconds);
 }
 
 }  // namespace fixtures

@@ -6,6 +6,7 @@
 #include <QVariantMap>
 
 #include "platform/report/memory_row_source.h"
+#include "platform/report/preview_window.h"
 #include "platform/xbase/schema.h"
 
 namespace fixtures {
@@ -29,5 +30,12 @@ QString numberedText(int lines);
 // The text pdftotext reads from the file (all pages, or page `page` counted from 1).
 QString pdfText(const QString& path, int page = 0);
 int pdfPageCount(const QString& path);
+
+// Waits until the preview shows page `index` (from 0), laid out and painted, and nothing more is
+// being laid out for it; false when it does not within `milliseconds`.
+bool waitUntilShown(report::PreviewWindow& preview, int index, int milliseconds = 20000);
+
+// Waits until the preview knows its page count; false when it does not within `milliseconds`.
+bool waitForCount(report::PreviewWindow& preview, int milliseconds = 20000);
 
 }  // namespace fixtures
