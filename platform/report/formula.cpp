@@ -758,10 +758,24 @@ std::optional<std::pair<Value, Value>> boundsIn(const Node& n, int slot) {
         for (size_t k : {0u, 1u})
             if (isField(*n.args[k]) && isBound(*n.args[1 - k]))
                 return std::make_pair(n.args[1 - k]->literal, n.args[1 - k]->literal);
+    // not IsNull ({F}) on a date field: every date but the empty one, which sorts before them all.
+    if (n.kind == Node::Kind::Unary && n.op == Op::Not && n.args[0]->kind == Node::Kind::Call &&
+        n.args[0]->fn == Fn::IsNull && isField(*n.args[0]->args[0]) &&
+        n.args[0]->args[0]->type == ValueType::Date)
+        return std::make_pair(Value::ofDate(QDate(1, 1, 1)), Value{});
     if (n.kind == Node::Kind::Binary && n.op == Op::And) {
-        if (auto bounds = boundsIn(*n.args[0], slot))
-            return bounds;
-        return boundsIn(*n.args[1], slot);
+        auto left = boundsIn(*n.args[0], slot);
+        auto right = boundsIn(*n.args[1], slot);
+        if (!left || !right)
+            return left ? left : right;
+        // Both sides hold: the narrower bound of each end.
+        const auto narrower = [](const Value& a, const Value& b, int keep) {
+            if (a.isNull() || b.isNull() || a.type != b.type)
+                return a.isNull() ? b : a;
+            return compareForSort(a, b) * keep >= 0 ? a : b;
+        };
+        return std::make_pair(narrower(left->first, right->first, 1),
+                              narrower(left->second, right->second, -1));
     }
     return std::nullopt;
 }

@@ -852,16 +852,18 @@ public:
             walkField = s.field;
             walkDescending = components[k].descending;
             feed->runKeyParts_ = k + 1;
-            // A selection that bounds the walked field (a date range, one number) leaves the walk
-            // within those keys.
+            // A selection that bounds the walked field (a date range, one number, no empty date)
+            // leaves the walk within those keys.
             for (const Formula* f : maker.earlySelections()) {
                 const auto bounds = f->boundsOf(*slot);
-                if (!bounds || bounds->first.type != type || bounds->second.type != type)
+                if (!bounds)
                     continue;
                 KeyRange& range = feed->walkRange_;
-                if (!range.low || compareForSort(bounds->first, *range.low) > 0)
+                if (bounds->first.type == type &&
+                    (!range.low || compareForSort(bounds->first, *range.low) > 0))
                     range.low = bounds->first;
-                if (!range.high || compareForSort(bounds->second, *range.high) < 0)
+                if (bounds->second.type == type &&
+                    (!range.high || compareForSort(bounds->second, *range.high) < 0))
                     range.high = bounds->second;
             }
         }

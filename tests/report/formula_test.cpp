@@ -220,6 +220,10 @@ TEST(Formula, BoundsOnAFieldAreThoseEveryKeptRecordHas) {
         {"5 = {Tasks.WO_NUM}", std::make_pair(5.0, 5.0)},
         {"{Tasks.WO_NUM} in 10 to 20", std::make_pair(10.0, 20.0)},
         {"{Tasks.TASK} = \"x\" and {Tasks.WO_NUM} in 10 to 20", std::make_pair(10.0, 20.0)},
+        {"{Tasks.WO_NUM} in 10 to 20 and {Tasks.WO_NUM} in 15 to 30", std::make_pair(15.0, 20.0)},
+        {"{Tasks.WO_NUM} in 15 to 30 and ({Tasks.WO_NUM} = 17 and {Tasks.TASK} = \"x\")",
+         std::make_pair(17.0, 17.0)},
+        {"not IsNull ({Tasks.WO_NUM})", std::nullopt},
         {"{Tasks.WO_NUM} = 1 or {Tasks.WO_NUM} = 5", std::nullopt},
         {"not ({Tasks.WO_NUM} in 10 to 20)", std::nullopt},
         {"{Tasks.WO_NUM} in 10 to {Purchase.TOTAL}", std::nullopt},
@@ -246,4 +250,21 @@ TEST(Formula, BoundsOnAFieldAreThoseEveryKeptRecordHas) {
     EXPECT_EQ(dates->second.date, QDate(1997, 12, 31));
     EXPECT_FALSE(Formula::compile("{Tasks.COMPLETED} = Date (0, 0, 0)", scope).boundsOf(1))
         << "the empty date selects nothing, and bounds nothing";
+    // Every date but the empty one, which sorts first; the upper end left open.
+    for (const char* text :
+         {"not IsNull ({Tasks.COMPLETED})", "not IsNull ({Tasks.COMPLETED}) and {Tasks.WO_NUM} = 3"}) {
+        const auto completed = Formula::compile(text, scope).boundsOf(1);
+        ASSERT_TRUE(completed) << text;
+        EXPECT_EQ(completed->first.date, QDate(1, 1, 1));
+        EXPECT_TRUE(completed->second.isNull());
+    }
+    const auto narrowed = Formula::compile(
+                              "not IsNull ({Tasks.COMPLETED}) and {Tasks.COMPLETED} in Date (1997, 1, 1) to "
+                              "Date (1997, 12, 31)",
+                              scope)
+                              .boundsOf(1);
+    ASSERT_TRUE(narrowed);
+    EXPECT_EQ(narrowed->first.date, QDate(1997, 1, 1));
+    EXPECT_EQ(narrowed->second.date, QDate(1997, 12, 31));
+    EXPECT_FALSE(Formula::compile("IsNull ({Tasks.COMPLETED})", scope).boundsOf(1));
 }

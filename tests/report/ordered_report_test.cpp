@@ -477,6 +477,33 @@ TEST_F(OrderedReportTest, PageOneOfAnOrderNoIndexGivesHoldsItsFirstRowsOnly) {
     }
 }
 
+// The completed list walks the completion dates from the first date on: the open orders, whose
+// empty date the selection rules out, are not stepped over before page 1, at 600 and at 6,000 work
+// orders (every seventh open, one completion date in twenty a day).
+TEST_F(OrderedReportTest, TheCompletedListWalksOnlyTheCompletedOrders) {
+    for (const int orders : {600, 6000}) {
+        SCOPED_TRACE(orders);
+        QTemporaryDir site;
+        writeShippedReports(site.path());
+        writeTasks(site.path(), orders);
+        const ReportDefinition definition = readReportDefinition(site.filePath("WOCOMPL.RPT"));
+        auto used = std::make_unique<CountingSource>(site.path(), CountingSource::Indexes::Used);
+        CountingSource& reads = *used;
+        auto pages = openReport(definition, std::move(used));
+        pages->page(0);
+        EXPECT_TRUE(pages->readsInOrder());
+        // Page 1 (45 rows) needs the days it shows whole, their orders sorted by number among
+        // themselves: its rows and one day's more at most.
+        EXPECT_LE(reads.recordsWalked.load(), 45 + orders / 20 + 10) << "no open order stepped over";
+        if (orders > 600)
+            continue;
+        const PageModel sorted = openReport(definition, std::make_unique<CountingSource>(
+                                                            site.path(), CountingSource::Indexes::Hidden))
+                                     ->allPages();
+        ASSERT_NO_FATAL_FAILURE(expectThePagesOfTheSorted(*pages, sorted));
+    }
+}
+
 // A short report is whole in its first rows: counting and paging it to the end sorts nothing.
 TEST_F(OrderedReportTest, AReportShorterThanItsFirstRowsIsCountedWithoutASort) {
     writeTasks(dir.path(), 90);
