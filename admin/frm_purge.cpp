@@ -1,13 +1,17 @@
 #include "admin/frm_purge.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QThread>
 #include <QVBoxLayout>
+#include <exception>
+#include <memory>
 
 #include "platform/data/apollo.h"
 #include "platform/data/errors.h"
@@ -17,6 +21,7 @@
 #include "platform/ui/gauge.h"
 #include "platform/ui/message_box.h"
 #include "platform/xbase/quoting.h"
+#include "platform/xbase/table.h"
 
 namespace admin {
 
@@ -42,6 +47,32 @@ ModeShape shapeOf(PurgeMode mode) {
 
 QString dateLiteral(const QDate& d) {
     return QString::fromStdString(xbase::dateLiteral(*xbase::Date::fromYmd(d.year(), d.month(), d.day())));
+}
+
+// The records `condition` selects in the table at `file`, in record order. The scan reads the whole
+// table (half a second on a million work orders), so it runs on a cursor and a thread of its own while
+// the dialog goes on repainting; the user's input waits, as nothing may start meanwhile.
+QVector<quint32> selectOffTheWindowsThread(const QString& file, const QString& condition) {
+    QVector<quint32> selected;
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> work(QThread::create([&] {
+        try {
+            auto table = xbase::Table::open(file.toStdString(), xbase::OpenOptions{.readOnly = true});
+            table->setQuery(condition.toLatin1().toStdString());
+            for (table->top(); !table->eof(); table->skip(1))
+                selected.append(table->recno());
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QEventLoop waiting;
+    QObject::connect(work.get(), &QThread::finished, &waiting, &QEventLoop::quit);
+    work->start();
+    waiting.exec(QEventLoop::ExcludeUserInputEvents);
+    work->wait();
+    if (failure)
+        std::rethrow_exception(failure);
+    return selected;
 }
 
 }  // namespace
@@ -150,8 +181,7 @@ int TfrmPurge::purge() {
             tblPOItem->setIndexName(QStringLiteral("PONUM"));
             tblPOItem->requireModifiable();
         }
-        Apollo1->query(*condition);
-        const QVector<quint32> selected = Table1->recordNumbers();
+        const QVector<quint32> selected = selectOffTheWindowsThread(Table1->filePath(), *condition);
         if (selected.isEmpty()) {
             ui::showInformation(QStringLiteral("No records found for specified filter"), {}, this);
             closeTables();
@@ -161,8 +191,14 @@ int TfrmPurge::purge() {
         QApplication::processEvents();
         Gauge1->setMaximum(int(selected.size()));
         Gauge1->setProgress(0);
-        // The selection is taken once: each record leaves the query as it is deleted.
+        // The selection is taken once, and purged in slices: between two, the dialog repaints and the
+        // program's timers run (the user's input waits).
+        int inSlice = 0;
         for (quint32 recno : selected) {
+            if (++inSlice > kPurgeSlice) {
+                inSlice = 1;
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
             if (!Table1->gotoRecord(recno))
                 continue;  // removed by another user meanwhile
             if (!Apollo1->rlock(recno)) {

@@ -35,6 +35,9 @@ enum class PurgeMode { audit = 0, poHistory = 1, workOrders = 2 };
 std::optional<QString> purgeCondition(PurgeMode mode, const QString& workstation, const QDate& from,
                                       const QDate& to);
 
+// Records purged between two turns of the event loop.
+inline constexpr int kPurgeSlice = 256;
+
 class TfrmPurge : public QDialog {
     Q_OBJECT
 public:

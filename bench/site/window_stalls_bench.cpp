@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "admin/frm_purge.h"
 #include "admin/pack_reindex.h"
 #include "agent/program_list.h"
 #include "app/vkwin/vkwin_main_window.h"
@@ -48,6 +49,7 @@
 #include "helpdesk/hd_detail.h"
 #include "helpdesk/wo_search_page.h"
 #include "platform/data/table.h"
+#include "platform/ui/date_edit.h"
 #include "platform/ui/message_box.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/table.h"
@@ -352,6 +354,8 @@ public:
         helpDeskRoads();
         if (wanted("audit merge of 1,000 results"))
             auditMerge();
+        if (wanted("purge of completed work orders"))
+            purgeWorkOrders();
         if (wanted("full-text index build (Reindex Data Files)"))
             reindex();
 
@@ -483,6 +487,44 @@ private:
             "audit merge of 1,000 results", size_, [&] { command("MergeVelkorAuditData1"); },
             [] { return sawMessage(QStringLiteral("Merge of audit data complete")); });
         settle();
+    }
+
+    // The orders completed in a stretch of 2,000 days (a tenth of a million orders, half of 200,000);
+    // they are recalled afterwards, so that the directory stays as it was made.
+    void purgeWorkOrders() {
+        const QDate from = kToday.addDays(-4000), to = kToday.addDays(-2000);
+        gModalStep = [from, to](QWidget* modal) {
+            auto* purge = qobject_cast<admin::TfrmPurge*>(modal);
+            if (!purge)
+                return false;
+            purge->edFromDate->setDate(from);
+            purge->edToDate->setDate(to);
+            purge->btnOK->click();
+            return true;
+        };
+        road(
+            "purge of completed work orders", size_, [&] { command("PurgeWorkOrder1"); },
+            [] {
+                return sawMessage(QStringLiteral("Purge Complete")) ||
+                       sawMessage(QStringLiteral("No records"));
+            });
+        settle();
+        auto t = xbase::Table::open((dir_ / "TASKS.DBF").string());
+        const int completed = t->requireField("COMPLETED");
+        const std::string low = from.toString(QStringLiteral("yyyyMMdd")).toStdString(),
+                          high = to.toString(QStringLiteral("yyyyMMdd")).toStdString();
+        uint32_t recalled = 0;
+        for (uint32_t r = 1; r <= t->physicalCount(); ++r) {
+            t->goTo(r);
+            const std::string date = t->getString(completed);
+            if (t->isDeleted() && date >= low && date <= high && t->lockCurrent()) {
+                t->recall();
+                t->unlockRecord(r);
+                ++recalled;
+            }
+        }
+        if (verbose())
+            std::printf("    %u work orders recalled\n", recalled);
     }
 
     void reindex() {

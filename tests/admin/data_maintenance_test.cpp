@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -23,11 +24,13 @@
 #include "platform/data/apollo.h"
 #include "platform/data/table.h"
 #include "platform/ui/date_edit.h"
+#include "platform/ui/gauge.h"
 #include "platform/xbase/dbf_header.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/pack_files.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_internals.h"
 #include "tests/support/lock_holder_process.h"
 #include "tests/support/scripted_messages.h"
 
@@ -171,6 +174,43 @@ TEST_F(DataMaintenance, PurgeStopsAtALockedRecordKeepingWhatWasDeleted) {
     EXPECT_EQ(purge.purge(), -1);
     other.cancel();
     EXPECT_EQ(values("TASKS.DBF", "WO_NUM"), QStringList({"2", "3"}));
+}
+
+// A purge of many records leaves the window's thread its turns: the selection is read on a thread of
+// its own (the window's thread reads no record it does not purge), and between two turns of the event
+// loop at most a slice of records is purged.
+TEST_F(DataMaintenance, APurgeOfManyRecordsRunsInSlices) {
+    constexpr int kCompleted = 3 * admin::kPurgeSlice + 50, kOpen = 5 * kCompleted;
+    {
+        auto t = xbase::Table::open((root_ / "TASKS.DBF").string());
+        for (int i = 1; i <= kOpen + kCompleted; ++i)
+            core::appendRecord(*t, i % 6 == 0
+                                       ? Values{{"WO_NUM", std::to_string(i)}, {"COMPLETED", "20240101"}}
+                                       : Values{{"WO_NUM", std::to_string(i)}});
+    }
+    admin::TfrmPurge purge;
+    purge.setMode(PurgeMode::workOrders);
+    std::vector<int> purgedAtTurns{0};
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (const int done = purge.Gauge1->progress(); done > purgedAtTurns.back())
+            purgedAtTurns.push_back(done);
+    });
+    turns.start(0);
+    ScriptedMessages messages;
+    messages.expect("Purge Complete");
+    const uint64_t before = xbase::TableInternals::recordsReadOnThisThread();
+    EXPECT_EQ(purge.purge(), kCompleted);
+    const uint64_t read = xbase::TableInternals::recordsReadOnThisThread() - before;
+    turns.stop();
+    purgedAtTurns.push_back(kCompleted);
+    // A few reads per purged order (going to it, locking it, marking it); none of the orders it leaves.
+    EXPECT_LT(read, uint64_t(kOpen)) << read << " records read on the window's thread";
+    int longest = 0;
+    for (size_t k = 1; k < purgedAtTurns.size(); ++k)
+        longest = std::max(longest, purgedAtTurns[k] - purgedAtTurns[k - 1]);
+    EXPECT_LE(longest, admin::kPurgeSlice) << "records purged without a turn of the event loop";
+    EXPECT_EQ(values("TASKS.DBF", "COMPLETED").count(QString()), kOpen);
 }
 
 // A line of an order that another user holds keeps that order whole: neither the order nor any of its
