@@ -148,7 +148,12 @@ void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, 
         press(*window, Qt::Key_PageDown);
         processFor(30);
     }
-    processUntil([&] { return shows(*window, 1 + kPagesDown); });
+    // A short report stops at its last page.
+    processUntil([&] {
+        const int known = window->knownPageCount();
+        return shows(*window, 1 + kPagesDown) ||
+               (known > 0 && known < 1 + kPagesDown && shows(*window, known));
+    });
     times["Work-order status report, preview PageDown x 15"] =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - paging).count();
     times["Work-order status report, preview longest stall PageDown x 15"] = stalls.take();
@@ -170,6 +175,17 @@ void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, 
     window->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     const long previewPeak = peakMegabytes();
+
+    // Escape on page 1 while the pages are still being counted: the window goes at once.
+    if (!preview.Execute())
+        std::abort();
+    window = preview.ReportWindowHandle();
+    processUntil([&] { return shows(*window, 1); });
+    stalls.take();
+    times["Work-order status report, preview closed while counting"] = secondsOf([&] {
+        press(*window, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
 
     long pdfPeak = -1;
     if (qEnvironmentVariableIntValue("VK_BENCH_NO_PDF") == 0) {
