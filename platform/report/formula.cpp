@@ -736,6 +736,13 @@ bool hasSummary(const Node& n) {
     return false;
 }
 
+void collectSummaryLevels(const Node& n, std::vector<int>& out) {
+    if (n.kind == Node::Kind::Call && (n.fn == Fn::Sum || n.fn == Fn::Count))
+        out.push_back(n.slot);
+    for (const auto& a : n.args)
+        collectSummaryLevels(*a, out);
+}
+
 bool collectOutcomes(const Node& n, std::vector<Value>& out) {
     if (n.kind == Node::Kind::Literal) {
         out.push_back(n.literal);
@@ -836,6 +843,13 @@ std::optional<int> Formula::bareField() const {
 
 std::optional<std::pair<Value, Value>> Formula::boundsOf(int slot) const {
     return root_ ? boundsIn(*root_, slot) : std::nullopt;
+}
+
+std::vector<int> Formula::summaryLevels() const {
+    std::vector<int> out;
+    if (root_)
+        collectSummaryLevels(*root_, out);
+    return out;
 }
 
 std::optional<std::vector<Value>> Formula::outcomes() const {

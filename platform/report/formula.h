@@ -77,6 +77,8 @@ public:
     std::vector<int> formulaFieldSlots() const;
     // Whether the formula uses Sum or Count.
     bool usesSummaries() const;
+    // The group levels its Sum and Count run over (-1: the whole report, in a report without groups).
+    std::vector<int> summaryLevels() const;
     // The slot of the field the formula is, when it is one field alone.
     std::optional<int> bareField() const;
     // Inclusive bounds that field slot `slot` keeps in every record the formula, as a selection, holds

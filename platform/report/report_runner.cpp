@@ -798,13 +798,26 @@ bool loadFirstRows(Compiled& c, RowMaker& maker, RowStore& store, size_t limit,
 // The next key, a number or date field of the first table alone, is walked by the table's index on
 // that field; the rows of one value of it (and of the later keys) are sorted among themselves by the
 // rest of their keys and then by record, which is the order a full sort of the records gives.
+//
+// Group selections that sum or count over groups (`groupConditions`) are decided a group at a time:
+// the rows of the outermost group they sum over are held until the group ends, then its rows that
+// the selections keep go on, so that page 1 costs the groups up to it, not the table.
 class OrderedFeed {
 public:
     // Null when the report's order cannot be read this way (or the table has no index for it).
     static std::unique_ptr<OrderedFeed> make(Compiled& c, RowMaker& maker, RowSource& source,
+                                             const std::vector<const Formula*>& groupConditions,
                                              const std::atomic<bool>* cancel) {
         if (!maker.linkedSeekable || !maker.keysReadFirstTableOnly())
             return nullptr;
+        // A sum over the whole report needs every row before any is kept.
+        size_t gateLevel = maker.groupKeys.size();
+        for (const Formula* f : groupConditions)
+            for (const int level : f->summaryLevels()) {
+                if (level < 0)
+                    return nullptr;
+                gateLevel = std::min(gateLevel, size_t(level));
+            }
         struct Component {
             const Formula* formula;
             bool descending;
@@ -816,6 +829,8 @@ public:
             components.push_back({&maker.sortKeys[k], c.def.sort[k].descending});
 
         auto feed = std::unique_ptr<OrderedFeed>(new OrderedFeed(c, maker, cancel));
+        feed->groupConditions_ = groupConditions;
+        feed->gateLevel_ = gateLevel;
         // The leading keys of few values, and every combination of their values, in order.
         std::vector<std::string> parts{std::string()};
         size_t k = 0;
@@ -916,10 +931,21 @@ public:
             if (store.size() > before_)
                 return markPulled(store);
         }
+        if (!gated_.empty()) {
+            decide(store);
+            if (store.size() > before_)
+                return markPulled(store);
+        }
         return false;
     }
 
 private:
+    struct Pending {
+        std::vector<std::int64_t> places;
+        std::string sortKey, groupKey;
+        std::vector<std::uint32_t> levelEnds;
+    };
+
     static constexpr size_t kMaxParts = 64;
     // A step of the walk costs a few times a record of a plain reading, so the walk serves the first
     // pages only: past this many records (a fiftieth of the table, at least ten thousand) reading the
@@ -972,16 +998,43 @@ private:
                 return a.sortKey < b.sortKey;
             return a.places[0] < b.places[0];
         });
-        for (const Pending& p : run_)
-            store.addInOrder(p.places, p.groupKey, p.levelEnds);
+        for (Pending& p : run_)
+            put(store, std::move(p));
         run_.clear();
     }
 
-    struct Pending {
-        std::vector<std::int64_t> places;
-        std::string sortKey, groupKey;
-        std::vector<std::uint32_t> levelEnds;
-    };
+    // A row in report order: into the store, or held with its group until the group is decided.
+    void put(RowStore& store, Pending&& p) {
+        if (groupConditions_.empty()) {
+            store.addInOrder(p.places, p.groupKey, p.levelEnds);
+            return;
+        }
+        const auto gateKey = [&](const Pending& row) {
+            return std::string_view(row.groupKey).substr(0, row.levelEnds[gateLevel_]);
+        };
+        if (!gated_.empty() && gateKey(gated_.front()) != gateKey(p))
+            decide(store);
+        gated_.push_back(std::move(p));
+    }
+
+    // The group held is whole: its rows for which the group selections hold go into the store.
+    void decide(RowStore& store) {
+        RowStore group(c_);
+        group.setFeed([] { return false; }, maker_.groupKeys.size());
+        for (const Pending& p : gated_)
+            group.addInOrder(p.places, p.groupKey, p.levelEnds);
+        group.total();
+        std::map<std::pair<const void*, int>, Value> known;
+        Row row;
+        for (size_t i = 0; i < gated_.size(); ++i) {
+            group.read(i, row);
+            const GroupedRow grouped(c_, group, group.groups(), int(i), row, known);
+            if (std::all_of(groupConditions_.begin(), groupConditions_.end(),
+                            [&](const Formula* f) { return f->holds(grouped); }))
+                store.addInOrder(gated_[i].places, gated_[i].groupKey, gated_[i].levelEnds);
+        }
+        gated_.clear();
+    }
 
     Compiled& c_;
     RowMaker& maker_;
@@ -1002,6 +1055,9 @@ private:
     size_t before_ = 0;
     std::string key_, runKey_;
     std::vector<Pending> run_;
+    std::vector<const Formula*> groupConditions_;
+    size_t gateLevel_ = 0;        // the outermost group level the group selections sum over
+    std::vector<Pending> gated_;  // that group's rows so far, the group selections still to decide
 };
 
 struct CompiledObject {
@@ -1552,9 +1608,9 @@ void ReportPages::readRows() {
     Compiled& compiled = p.compiled;
     const ReportDefinition& def = p.definition;
     const RunOptions& options = p.options;
-    // Sum and Count over a group need the group whole before any of its rows is laid out.
-    if (p.groupConditions.empty())
-        p.feed = OrderedFeed::make(compiled, *p.maker, p.source, options.cancel);
+    // Sum and Count over a group need the group whole before any of its rows is laid out: in index
+    // order a group at a time, else every row sorted.
+    p.feed = OrderedFeed::make(compiled, *p.maker, p.source, p.groupConditions, options.cancel);
     if (p.feed) {
         p.store.setFeed([&p] { return p.feed->pull(p.store); }, def.groups.size());
         return;

@@ -504,6 +504,41 @@ TEST_F(OrderedReportTest, TheCompletedListWalksOnlyTheCompletedOrders) {
     }
 }
 
+// A group selection that sums and counts over groups whose order an index gives is decided a group
+// at a time as the index is walked: page 1 costs the groups up to it, not the table, at 600 and at
+// 6,000 work orders, and every page is the one the full sort lays out. The completed list grouped by
+// day keeps the days whose orders' numbers lie above the middle on average: at 600 orders the first
+// three days are dropped and page 1 needs the next five days or so, at 6,000 the first day fills it.
+TEST_F(OrderedReportTest, AGroupSelectionThatSumsIsDecidedAGroupAtATimeInIndexOrder) {
+    const struct {
+        int orders;
+        int daysRead;  // the days (groups) read at most for page 1, some 25 orders each at 600
+    } sizes[] = {{600, 9}, {6000, 3}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.orders);
+        QTemporaryDir site;
+        writeShippedReports(site.path());
+        writeTasks(site.path(), size.orders);
+        ReportDefinition byDay = readReportDefinition(site.filePath("WOCOMPL.RPT"));
+        byDay.groups.push_back({QStringLiteral("{Tasks.COMPLETED}"), {}, {}});
+        byDay.groupSelection =
+            QStringLiteral("Sum ({Tasks.WO_NUM}) > Count ({Tasks.WO_NUM}) * %1").arg(1000 + size.orders / 2);
+        auto used = std::make_unique<CountingSource>(site.path(), CountingSource::Indexes::Used);
+        CountingSource& reads = *used;
+        auto pages = openReport(byDay, std::move(used));
+        pages->page(0);
+        EXPECT_TRUE(pages->readsInOrder());
+        EXPECT_LE(reads.recordsWalked.load(), size.daysRead * size.orders / 20) << "records read for page 1";
+        if (size.orders > 600)
+            continue;
+        const PageModel sorted =
+            openReport(byDay, std::make_unique<CountingSource>(site.path(), CountingSource::Indexes::Hidden))
+                ->allPages();
+        ASSERT_GT(sorted.pages.size(), 1u);
+        ASSERT_NO_FATAL_FAILURE(expectThePagesOfTheSorted(*pages, sorted));
+    }
+}
+
 // A short report is whole in its first rows: counting and paging it to the end sorts nothing.
 TEST_F(OrderedReportTest, AReportShorterThanItsFirstRowsIsCountedWithoutASort) {
     writeTasks(dir.path(), 90);
