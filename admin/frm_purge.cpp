@@ -1,18 +1,15 @@
 #include "admin/frm_purge.h"
 
 #include <QApplication>
-#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QThread>
 #include <QVBoxLayout>
-#include <exception>
-#include <memory>
 
+#include "core/off_thread.h"
 #include "platform/data/apollo.h"
 #include "platform/data/errors.h"
 #include "platform/data/table.h"
@@ -50,28 +47,15 @@ QString dateLiteral(const QDate& d) {
 }
 
 // The records `condition` selects in the table at `file`, in record order. The scan reads the whole
-// table (half a second on a million work orders), so it runs on a cursor and a thread of its own while
-// the dialog goes on repainting; the user's input waits, as nothing may start meanwhile.
+// table (half a second on a million work orders), so it runs on a cursor and a thread of its own.
 QVector<quint32> selectOffTheWindowsThread(const QString& file, const QString& condition) {
     QVector<quint32> selected;
-    std::exception_ptr failure;
-    std::unique_ptr<QThread> work(QThread::create([&] {
-        try {
-            auto table = xbase::Table::open(file.toStdString(), xbase::OpenOptions{.readOnly = true});
-            table->setQuery(condition.toLatin1().toStdString());
-            for (table->top(); !table->eof(); table->skip(1))
-                selected.append(table->recno());
-        } catch (...) {
-            failure = std::current_exception();
-        }
-    }));
-    QEventLoop waiting;
-    QObject::connect(work.get(), &QThread::finished, &waiting, &QEventLoop::quit);
-    work->start();
-    waiting.exec(QEventLoop::ExcludeUserInputEvents);
-    work->wait();
-    if (failure)
-        std::rethrow_exception(failure);
+    core::runOffTheWindowsThread([&] {
+        auto table = xbase::Table::open(file.toStdString(), xbase::OpenOptions{.readOnly = true});
+        table->setQuery(condition.toLatin1().toStdString());
+        for (table->top(); !table->eof(); table->skip(1))
+            selected.append(table->recno());
+    });
     return selected;
 }
 

@@ -243,7 +243,16 @@ std::vector<int> rangeMonths(xbase::Date from, xbase::Date to) {
     return months;
 }
 
+namespace {
+thread_local uint64_t recordsComputedHere = 0;
+}  // namespace
+
+uint64_t recordsComputedOnThisThread() {
+    return recordsComputedHere;
+}
+
 GraphTables computeGraph(int graphNum, const GraphDataSet& data, const GraphDates& datesIn) {
+    recordsComputedHere += data.PrimaryRecords.size() + data.ItemRecords.size();
     GraphDates dates = datesIn;
     GraphTables out;
     // Month buckets of a yearly range, in calendar order from the start month, wrapping at December.

@@ -4,6 +4,7 @@
 // count or a sum of money grouped by a text field, by calendar month, or both.
 
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,7 +43,11 @@ struct GraphTables {
     bool resetToAll = false;     // a graph over all records: the window goes to the preset All
 };
 
+// Runs on any thread; it reads every loaded record (the viewer runs it off the window's thread).
 GraphTables computeGraph(int graphNum, const GraphDataSet& data, const GraphDates& dates);
+
+// The loaded records computeGraph went through on the calling thread so far.
+uint64_t recordsComputedOnThisThread();
 
 // The calendar months (1..12) a yearly range touches, in order from its first, each once: a range
 // from 15 March to 15 March of the next year touches all twelve (the two parts of March share one

@@ -16,15 +16,16 @@
 #include <QVBoxLayout>
 
 #include "core/busy_cursor.h"
+#include "core/off_thread.h"
 #include "platform/chart/graph_window.h"
 #include "platform/data/data_source.h"
 #include "platform/data/table.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/keyboard.h"
-#include "platform/ui/tab_order.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/option_buttons.h"
+#include "platform/ui/tab_order.h"
 #include "platform/xbase/table.h"
 #include "reports/child_forms.h"
 #include "reports/graph_dates.h"
@@ -364,7 +365,8 @@ void TfrmGraphViewer::BuildGraph() {
     letMessagesThrough();
     GraphWindow1->setTitle(CatalogueTitle);
     reports::GraphDates dates{cboDates->currentIndex(), engineDate(deFrom->date()), engineDate(deTo->date())};
-    built_ = reports::computeGraph(GraphNum, Data, dates);
+    // Every loaded record is gone through: on a million work orders, a second the window would freeze.
+    core::runOffTheWindowsThread([&] { built_ = reports::computeGraph(GraphNum, Data, dates); });
     if (built_.resetToAll) {
         ApplyDatePreset(reports::dpAll);
         cboDates->setEnabled(false);
@@ -500,7 +502,8 @@ TfrmGraphViewer* ShowGraphViewer(TfrmGraphs* selector, int graphNum) {
     viewer->CatalogueTitle = selector->currentTitle();
     viewer->GraphTitle = viewer->CatalogueTitle;
     viewer->Module = selector->moduleIndex();
-    viewer->Data = selector->Data;
+    // The viewer's own copy of the records (its filter narrows them): a second on a million work orders.
+    core::runOffTheWindowsThread([viewer, selector] { viewer->Data = selector->Data; });
     viewer->ChartType = selector->currentDisplay();
     viewer->GraphNum = graphNum;
     selector->addViewer(viewer);

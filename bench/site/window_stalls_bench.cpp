@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -48,11 +49,17 @@
 #include "helpdesk/hd_browse.h"
 #include "helpdesk/hd_detail.h"
 #include "helpdesk/wo_search_page.h"
+#include "inventory/inv_browse.h"
+#include "inventory/inv_detail.h"
+#include "inventory/ws_copy.h"
 #include "platform/data/table.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/spin_edit.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/table.h"
+#include "reports/graph_selector.h"
+#include "reports/graph_viewer.h"
 
 namespace fs = std::filesystem;
 
@@ -356,6 +363,10 @@ public:
             auditMerge();
         if (wanted("purge of completed work orders"))
             purgeWorkOrders();
+        if (wanted("workstation copy"))
+            copyWorkstation();
+        if (wanted("graph"))
+            graphs();
         if (wanted("full-text index build (Reindex Data Files)"))
             reindex();
 
@@ -525,6 +536,56 @@ private:
         }
         if (verbose())
             std::printf("    %u work orders recalled\n", recalled);
+    }
+
+    // 100 copies of the first workstation with its items, each under the next free number.
+    void copyWorkstation() {
+        command("Inventory1");
+        settle();
+        auto* list = child<TfrmInvBrowse>();
+        list->btnEdit->click();
+        settle();
+        QPointer<TfrmInvDetail> detail = child<TfrmInvDetail>();
+        gModalStep = [](QWidget* modal) {
+            auto* copy = qobject_cast<inventory::TfrmCopyWS*>(modal);
+            if (!copy)
+                return false;
+            copy->seCopies->setValue(100);
+            copy->cbCopyComponents->setChecked(true);
+            copy->btnOK->click();
+            return true;
+        };
+        road(
+            "workstation copy (100 copies with items)", size_, [&] { detail->btnCopy->click(); },
+            [] { return sawMessage(QStringLiteral("copies made")); });
+        settle();
+        if (detail)
+            detail->btnCancel->click();
+        settle();
+        list->btnClose->click();
+        settle();
+    }
+
+    // The first graph of the help desk (every work order loaded) and of the inventory (every
+    // workstation and item).
+    void graphs() {
+        command("VelkorGraphs1");
+        settle();
+        auto* selector = child<TfrmGraphs>();
+        for (const auto& [module, name] : {std::pair{2, "graph of the work orders"},
+                                           std::pair{0, "graph of the workstations and items"}}) {
+            selector->setModuleIndex(module);
+            settle();
+            road(
+                name, size_, [&] { selector->btnOK->click(); },
+                [&] { return child<TfrmGraphViewer>() != nullptr; });
+            settle();
+            for (TfrmGraphViewer* viewer : selector->viewers())
+                viewer->btnClose->click();
+            settle();
+        }
+        selector->btnCancel->click();
+        settle();
     }
 
     void reindex() {

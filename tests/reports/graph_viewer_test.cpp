@@ -25,8 +25,8 @@
 #include <QToolBar>
 #include <functional>
 
-#include "platform/chart/graph_window.h"
 #include "platform/chart/graph_dialogs.h"
+#include "platform/chart/graph_window.h"
 #include "platform/data/table.h"
 #include "platform/ui/date_edit.h"
 #include "platform/xbase/table.h"
@@ -143,6 +143,21 @@ TEST_F(GraphViewer, CountGraphFillsTheSingleValueTableAndGoesToAll) {
     EXPECT_EQ(v->ChartType, 3) << "the catalogue row's chart type";
     EXPECT_EQ(v->GraphWindow1->chartType(), chart::ChartType::Pie);
     EXPECT_EQ(v->GraphWindow1->picture().categories, (QStringList{"ISA", "PCI", "UNKNOWN"}));
+}
+
+// The graph is computed off the window's thread, opening and after a change of dates alike: the
+// window's thread goes through none of the loaded records (a second's freeze on a million work orders).
+TEST_F(GraphViewer, TheWindowsThreadComputesNoGraph) {
+    const uint64_t before = reports::recordsComputedOnThisThread();
+    TfrmGraphViewer* v = choose(0, 13);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ((singleTable()),
+              (std::vector<std::pair<std::string, double>>{{"ISA", 2}, {"PCI", 1}, {"UNKNOWN", 1}}));
+    TfrmGraphViewer* orders = choose(2, 33);
+    ASSERT_NE(orders, nullptr);
+    orders->ApplyDatePreset(dpAll);
+    orders->btnApplyClick();
+    EXPECT_EQ(reports::recordsComputedOnThisThread(), before);
 }
 
 TEST_F(GraphViewer, NewViewerStartsAtYearToDateAndRejectsAnOverlongRange) {
@@ -335,7 +350,8 @@ TEST_F(GraphViewer, AtItsOpeningSizeEveryControlShowsWhole) {
     for (ui::TDateEdit* date : {v->deFrom, v->deTo}) {
         QLineEdit* edit = date->lineEdit();
         ASSERT_FALSE(edit->text().isEmpty());
-        const int room = edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right();
+        const int room =
+            edit->contentsRect().width() - edit->textMargins().left() - edit->textMargins().right();
         EXPECT_GE(room, edit->fontMetrics().horizontalAdvance(edit->text()))
             << edit->text().toStdString() << " in " << room << " pixels";
     }
@@ -354,7 +370,8 @@ TEST_F(GraphViewer, AtItsOpeningSizeEveryControlShowsWhole) {
     collect(v->GraphWindow1->chartView()->chart()->legend());
     EXPECT_GE(legend.size(), 12) << legend.join(",").toStdString();
     for (const QString& name : legend)
-        EXPECT_FALSE(name.contains(QStringLiteral("...")) || name.contains(QChar(0x2026))) << name.toStdString();
+        EXPECT_FALSE(name.contains(QStringLiteral("...")) || name.contains(QChar(0x2026)))
+            << name.toStdString();
 }
 
 // A cleared date is no range: the graph is not built from it.
