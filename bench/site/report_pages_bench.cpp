@@ -115,10 +115,15 @@ int main(int argc, char** argv) {
         std::printf("%s: %s\n", argv[2], preview.lastError().toLocal8Bit().constData());
         return 1;
     }
+    // The window opens at once; page 1 follows from the preview's own thread.
+    report::PreviewWindow* window = preview.ReportWindowHandle();
+    while (window->shownPageIndex() < 0 && !failed && since() < wait) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        QThread::usleep(200);
+    }
     const double pageOne = since();
     const long pageOneReads = shownReads->load();
     const long pageOnePeak = peakMegabytes();
-    report::PreviewWindow* window = preview.ReportWindowHandle();
     auto* pages = dynamic_cast<report::ReportPages*>(&window->pages());
     const char* how = !pages                        ? "?"
                       : pages->readsInOrder()       ? "in index order"

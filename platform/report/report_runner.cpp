@@ -457,9 +457,10 @@ public:
         const std::vector<std::uint32_t>& levelEnds;
     };
 
-    // Reads the linked tables whole, keyed by their link fields.
-    RowMaker(Compiled& c, const std::vector<const Formula*>& selections) : c_(c) {
-        const size_t slotCount = c.slotList.size();
+    // The linked tables are read whole, keyed by their link fields, when the first row is made (or
+    // linkedSeekable is asked): on the thread that reads the rows, stopped by `cancel`.
+    RowMaker(Compiled& c, const std::vector<const Formula*>& selections, const std::atomic<bool>* cancel)
+        : c_(c), cancel_(cancel) {
         const size_t tableCount = c.tables.size();
         // Selections over the first table alone are tested before the rest of a record is read.
         for (const Formula* f : selections) {
@@ -476,23 +477,6 @@ public:
             groupKeys.push_back(c.compile(c.def.groups[g].formula, QStringLiteral("Group %1").arg(g + 1)));
         for (const SortKey& k : c.def.sort)
             sortKeys.push_back(c.compile(k.formula, QStringLiteral("Sort key")));
-
-        byKey_.resize(tableCount);
-        for (size_t t = 1; t < tableCount; ++t) {
-            Compiled::Table& table = c.tables[t];
-            while (table.reader->next()) {
-                const auto key = linkKey(table.reader->value(table.linkFieldIndex));
-                if (!key)
-                    continue;
-                Match m;
-                m.place = table.reader->position();
-                linkedSeekable = linkedSeekable && m.place >= 0;
-                for (size_t s = 0; s < slotCount; ++s)
-                    if (c.slotList[s].table == int(t))
-                        m.values.emplace_back(s, table.reader->value(c.slotList[s].field));
-                byKey_[t][*key].push_back(std::move(m));
-            }
-        }
 
         // Where the rows can be read again, only what the keys, the joins and the later selections
         // use is read now.
@@ -511,6 +495,12 @@ public:
         places_.assign(tableCount, -1);
     }
 
+    // Whether every linked table can go back to a record.
+    bool linkedSeekable() {
+        readLinkedTables();
+        return linkedSeekable_;
+    }
+
     // Whether the sort and group keys read the first table alone.
     bool keysReadFirstTableOnly() const {
         const auto primaryOnly = [&](const Formula& f) {
@@ -525,6 +515,7 @@ public:
     // The rows of `primary`'s current record, each handed to `out`; with `valuesToo` every value of
     // the first table is kept in the row, else only what the keys need.
     void make(TableReader& primary, bool valuesToo, const std::function<void(const Made&)>& out) {
+        readLinkedTables();
         const size_t slotCount = c_.slotList.size();
         Row row{std::vector<Value>(slotCount)};
         for (int s : earlySlots_)
@@ -538,6 +529,7 @@ public:
                 row.values[s] = primary.value(c_.slotList[s].field);
         places_[0] = primary.position();
         out_ = &out;
+        valuesToo_ = valuesToo;
         join(row, 1);
         out_ = nullptr;
     }
@@ -546,13 +538,48 @@ public:
     const std::vector<const Formula*>& earlySelections() const { return early_; }
 
     std::vector<Formula> groupKeys, sortKeys;
-    bool linkedSeekable = true;
 
 private:
+    // A linked record: its place, and the values the keys, joins and later selections read (every
+    // value, from a table that cannot go back to it; the rest are read again as the rows need them).
     struct Match {
         std::int64_t place = -1;
         std::vector<std::pair<size_t, Value>> values;
     };
+
+    void readLinkedTables() {
+        if (linksRead_)
+            return;
+        linksRead_ = true;
+        const size_t slotCount = c_.slotList.size();
+        byKey_.resize(c_.tables.size());
+        for (size_t t = 1; t < c_.tables.size(); ++t) {
+            Compiled::Table& table = c_.tables[t];
+            while (table.reader->next()) {
+                if (cancel_ && cancel_->load(std::memory_order_relaxed))
+                    throw Cancelled{};
+                const auto key = linkKey(table.reader->value(table.linkFieldIndex));
+                if (!key)
+                    continue;
+                Match m;
+                m.place = table.reader->position();
+                linkedSeekable_ = linkedSeekable_ && m.place >= 0;
+                for (size_t s = 0; s < slotCount; ++s)
+                    if (c_.slotList[s].table == int(t) && (m.place < 0 || keySlots_.count(int(s))))
+                        m.values.emplace_back(s, table.reader->value(c_.slotList[s].field));
+                byKey_[t][*key].push_back(std::move(m));
+            }
+        }
+    }
+
+    // The values of a linked record left out of its match, read from the record again.
+    void readRest(Row& row, size_t t, std::int64_t place) {
+        TableReader& reader = *c_.tables[t].reader;
+        reader.seek(place);
+        for (size_t s = 0; s < c_.slotList.size(); ++s)
+            if (c_.slotList[s].table == int(t) && !keySlots_.count(int(s)))
+                row.values[s] = reader.value(c_.slotList[s].field);
+    }
 
     // Each row of the join, in turn: the later selections, then its keys.
     void join(Row& row, size_t t) {
@@ -568,6 +595,8 @@ private:
                 Row copy = row;
                 for (const auto& [s, v] : m.values)
                     copy.values[s] = v;
+                if (valuesToo_ && m.place >= 0)
+                    readRest(copy, t, m.place);
                 places_[t] = m.place;
                 join(copy, t + 1);
             }
@@ -595,6 +624,10 @@ private:
     }
 
     Compiled& c_;
+    const std::atomic<bool>* cancel_;
+    bool linksRead_ = false;
+    bool linkedSeekable_ = true;
+    bool valuesToo_ = false;
     std::vector<const Formula*> early_, late_;
     std::set<int> earlySlots_, keySlots_;
     std::vector<std::unordered_map<QString, std::vector<Match>>> byKey_;
@@ -639,7 +672,7 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
             throw Cancelled{};
         if (!decided) {
             decided = true;
-            store.setSeekable(maker.linkedSeekable && primary.position() >= 0);
+            store.setSeekable(maker.linkedSeekable() && primary.position() >= 0);
             if (store.seekable() && records > 0)
                 store.reserve(size_t(records));
         }
@@ -731,7 +764,7 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
 bool loadFirstRows(Compiled& c, RowMaker& maker, RowStore& store, size_t limit,
                    const std::atomic<bool>* cancel) {
     TableReader& primary = *c.tables[0].reader;
-    if (!maker.linkedSeekable || !primary.restart())
+    if (!maker.linkedSeekable() || !primary.restart())
         return false;
     struct Kept {
         std::string sortKey;
@@ -808,7 +841,7 @@ public:
     static std::unique_ptr<OrderedFeed> make(Compiled& c, RowMaker& maker, RowSource& source,
                                              const std::vector<const Formula*>& groupConditions,
                                              const std::atomic<bool>* cancel) {
-        if (!maker.linkedSeekable || !maker.keysReadFirstTableOnly())
+        if (!maker.linkedSeekable() || !maker.keysReadFirstTableOnly())
             return nullptr;
         // A sum over the whole report needs every row before any is kept.
         size_t gateLevel = maker.groupKeys.size();
@@ -1597,7 +1630,7 @@ ReportPages::ReportPages(const ReportDefinition& definition, RowSource& source, 
     std::vector<const Formula*> list;
     for (const Formula& f : p.selections)
         (f.usesSummaries() ? p.groupConditions : list).push_back(&f);
-    p.maker = std::make_unique<RowMaker>(compiled, list);
+    p.maker = std::make_unique<RowMaker>(compiled, list, p.options.cancel);
 }
 
 void ReportPages::readRows() {

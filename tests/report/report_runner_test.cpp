@@ -387,3 +387,85 @@ TEST_F(LongReport, APageReadsTheValuesOfItsOwnRows) {
     EXPECT_GT(firstPage, 0);
     EXPECT_LE(firstPage, (detailLines + 2) * 3) << "three fields of each row shown";
 }
+
+namespace {
+
+// Counts the values read from one of its tables; that table may be one that cannot go back to a
+// record.
+class OneTableSource : public RowSource {
+public:
+    OneTableSource(RowSource& target, QString file, bool seekable)
+        : target_(target), file_(std::move(file)), seekable_(seekable) {}
+    std::unique_ptr<TableReader> openTable(const QString& name) override {
+        auto inner = target_.openTable(name);
+        if (name.compare(file_, Qt::CaseInsensitive) != 0)
+            return inner;
+        return std::make_unique<Reader>(std::move(inner), *this);
+    }
+    int valuesRead = 0;
+
+private:
+    class Reader : public TableReader {
+    public:
+        Reader(std::unique_ptr<TableReader> inner, OneTableSource& source)
+            : inner_(std::move(inner)), source_(source) {}
+        const std::vector<FieldInfo>& fields() const override { return inner_->fields(); }
+        bool next() override { return inner_->next(); }
+        Value value(int index) override {
+            ++source_.valuesRead;
+            return inner_->value(index);
+        }
+        std::int64_t position() const override { return source_.seekable_ ? inner_->position() : -1; }
+        void seek(std::int64_t place) override { inner_->seek(place); }
+
+    private:
+        std::unique_ptr<TableReader> inner_;
+        OneTableSource& source_;
+    };
+    RowSource& target_;
+    QString file_;
+    bool seekable_;
+};
+
+}  // namespace
+
+// A linked table is held by the places of its records and the field it is linked by: opening a
+// report and laying out page 1 reads its other fields for the rows of page 1 only, not for every
+// record. Where the first table cannot go back to its records, its rows keep every value, the linked
+// ones read again for them, and the pages are the same.
+TEST_F(RunnerTest, ALinkedTableIsHeldByItsRecordsPlacesNotTheirValues) {
+    const int orders = 300, lines = 3;
+    for (int i = 0; i < orders; ++i) {
+        const QString po = QStringLiteral("P-%1").arg(i, 4, 10, QLatin1Char('0'));
+        tables.addRecord("PURCHASE.DBF", {{"PONUM", po}, {"VENDOR", QStringLiteral("Vendor %1").arg(i % 7)}});
+        for (int k = 0; k < lines; ++k)
+            tables.addRecord("POITEM.DBF", {{"PONUM", po},
+                                            {"PRODUCT", QStringLiteral("Part %1").arg(k)},
+                                            {"QTY", k + 1},
+                                            {"PRICE", 2.5 * i}});
+    }
+    ReportDefinition d;
+    d.tables = {{"Purchase", "PURCHASE.DBF", {}, {}}, {"POItem", "POITEM.DBF", "Purchase.PONUM", "PONUM"}};
+    d.sort.push_back({"UpperCase ({Purchase.PONUM})", true});
+    d.details.push_back(section({fieldObject("{Purchase.PONUM}"), fieldObject("{POItem.PRODUCT}", 100),
+                                 fieldObject("{POItem.QTY}", 200, "0"), fieldObject("{POItem.PRICE}", 300)}));
+    const PageModel whole = runReport(d, tables);
+    ASSERT_GT(whole.pages.size(), 5u);
+
+    auto counting = std::make_unique<OneTableSource>(tables, "POITEM.DBF", true);
+    OneTableSource& source = *counting;
+    auto pages = openReport(d, std::move(counting));
+    const Page& first = pages->page(0);
+    const int rowsShown = int(std::count_if(first.items.begin(), first.items.end(),
+                                            [](const DrawItem& item) { return item.rect.x() < 50; }));
+    ASSERT_GT(rowsShown, 10);
+    EXPECT_LE(source.valuesRead, orders * lines + 3 * rowsShown)
+        << "the link field of every line, and three fields of each row of page 1";
+
+    RunOptions every;
+    every.everyPage = true;
+    for (const bool purchasesSeekable : {true, false}) {
+        OneTableSource purchases(tables, "PURCHASE.DBF", purchasesSeekable);
+        EXPECT_EQ(pagesText(runReport(d, purchases, every)), pagesText(whole)) << purchasesSeekable;
+    }
+}
