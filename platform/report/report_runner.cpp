@@ -209,19 +209,24 @@ void appendKey(std::string& out, const Value& v, bool forSort, bool descending) 
             break;
         }
         case ValueType::String: {
+            const QChar* text = v.text.constData();
             qsizetype end = v.text.size();
-            while (end > 0 && v.text.at(end - 1) == QLatin1Char(' '))
+            while (end > 0 && text[end - 1] == QLatin1Char(' '))
                 --end;
+            const size_t at = out.size();
+            out.resize(at + size_t(end) * 2 + 2);
+            char* p = out.data() + at;
             for (qsizetype i = 0; i < end; ++i) {
-                char16_t u = v.text.at(i).unicode();
-                if (forSort)
-                    u = QChar(u).toCaseFolded().unicode();
+                char16_t u = text[i].unicode();
+                if (forSort)  // ASCII folds to lower case; the rest as Unicode folds it
+                    u = u < 0x80 ? (u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u)
+                                 : QChar(u).toCaseFolded().unicode();
                 u = u == 0 ? 1 : u;  // the two zero bytes below end the text
-                out.push_back(char(u >> 8));
-                out.push_back(char(u & 0xFF));
+                *p++ = char(u >> 8);
+                *p++ = char(u & 0xFF);
             }
-            out.push_back(0);
-            out.push_back(0);
+            *p++ = 0;
+            *p = 0;
             break;
         }
         case ValueType::Date: {
@@ -477,6 +482,21 @@ public:
             groupKeys.push_back(c.compile(c.def.groups[g].formula, QStringLiteral("Group %1").arg(g + 1)));
         for (const SortKey& k : c.def.sort)
             sortKeys.push_back(c.compile(k.formula, QStringLiteral("Sort key")));
+        // A key that reads one text field alone is kept by that field's text.
+        const auto cacheFor = [&](const Formula& f) {
+            KeyCache cache;
+            const std::set<int> used = c.slotsOf(f);
+            if (used.size() == 1) {
+                const Slot& s = c.slotList[size_t(*used.begin())];
+                if (c.tables[size_t(s.table)].reader->fields()[size_t(s.field)].type == 'C')
+                    cache.slot = *used.begin();
+            }
+            return cache;
+        };
+        for (const Formula& f : groupKeys)
+            keyCaches_.push_back(cacheFor(f));
+        for (const Formula& f : sortKeys)
+            keyCaches_.push_back(cacheFor(f));
 
         // Where the rows can be read again, only what the keys, the joins and the later selections
         // use is read now.
@@ -610,18 +630,51 @@ private:
         componentEnds_.clear();
         levelEnds_.clear();
         for (size_t k = 0; k < groupKeys.size(); ++k) {
-            const Value v = groupKeys[k].evaluate(ctx);
-            appendKey(sortKey_, v, true, false);
-            appendKey(groupKey_, v, false, false);
+            appendKeys(k, groupKeys[k], ctx, row, false, true);
             componentEnds_.push_back(sortKey_.size());
             levelEnds_.push_back(std::uint32_t(groupKey_.size()));
         }
         for (size_t k = 0; k < sortKeys.size(); ++k) {
-            appendKey(sortKey_, sortKeys[k].evaluate(ctx), true, c_.def.sort[k].descending);
+            appendKeys(groupKeys.size() + k, sortKeys[k], ctx, row, c_.def.sort[k].descending, false);
             componentEnds_.push_back(sortKey_.size());
         }
         (*out_)(Made{row, places_, sortKey_, componentEnds_, groupKey_, levelEnds_});
     }
+
+    // The bytes of the `k`-th key (group keys, then sort keys) of the row: a key of one text field
+    // alone is worked out once for each text (the formulas give the same for the same values), so
+    // that a million rows of a few technicians cost a lookup each.
+    void appendKeys(size_t k, const Formula& f, const RowContext& ctx, const Row& row, bool descending,
+                    bool group) {
+        KeyCache& cache = keyCaches_[k];
+        const Value* text = cache.slot >= 0 ? &row.values[size_t(cache.slot)] : nullptr;
+        if (text && text->type != ValueType::String)
+            text = nullptr;
+        if (text) {
+            const auto known = cache.bytes.find(text->text);
+            if (known != cache.bytes.end()) {
+                sortKey_.append(known->second.first);
+                if (group)
+                    groupKey_.append(known->second.second);
+                return;
+            }
+        }
+        const Value v = f.evaluate(ctx);
+        const size_t sortFrom = sortKey_.size(), groupFrom = groupKey_.size();
+        appendKey(sortKey_, v, true, descending);
+        if (group)
+            appendKey(groupKey_, v, false, false);
+        if (text && cache.bytes.size() < kCachedKeys)
+            cache.bytes.emplace(text->text,
+                                std::make_pair(sortKey_.substr(sortFrom), groupKey_.substr(groupFrom)));
+    }
+
+    struct KeyCache {
+        int slot = -1;  // the text field's slot; -1: not kept
+        std::unordered_map<QString, std::pair<std::string, std::string>> bytes;  // sort and group bytes
+    };
+    static constexpr size_t kCachedKeys = 4096;
+    std::vector<KeyCache> keyCaches_;
 
     Compiled& c_;
     const std::atomic<bool>* cancel_;
