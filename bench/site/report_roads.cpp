@@ -187,6 +187,22 @@ void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, 
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     });
 
+    // Escape while a page past the rows held for the first pages is being laid out (the rows being
+    // read and sorted, for a report whose order no index gives): VK_BENCH_CLOSE_AFTER milliseconds
+    // after the presses (1100 closes a million work orders by technician in their sort).
+    if (!preview.Execute())
+        std::abort();
+    window = preview.ReportWindowHandle();
+    processUntil([&] { return shows(*window, 1); });
+    for (int i = 0; i < kPagesDown; ++i)
+        press(*window, Qt::Key_PageDown);
+    const int closeAfter = qEnvironmentVariableIntValue("VK_BENCH_CLOSE_AFTER");
+    processFor(closeAfter > 0 ? closeAfter : 300);
+    times["Work-order status report, preview closed while laying out page 16"] = secondsOf([&] {
+        press(*window, Qt::Key_Escape);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    });
+
     long pdfPeak = -1;
     if (qEnvironmentVariableIntValue("VK_BENCH_NO_PDF") == 0) {
         resetPeak();

@@ -412,8 +412,14 @@ private:
 class GroupedRow : public FormulaRow {
 public:
     GroupedRow(Compiled& c, RowStore& store, const SortedRows& groups, int row, const Row& values,
-               std::map<std::pair<const void*, int>, Value>& known)
-        : c_(c), store_(store), groups_(groups), row_(row), context_(c, &values), known_(known) {}
+               std::map<std::pair<const void*, int>, Value>& known, const std::atomic<bool>* cancel = nullptr)
+        : c_(c),
+          store_(store),
+          groups_(groups),
+          row_(row),
+          context_(c, &values),
+          known_(known),
+          cancel_(cancel) {}
     Value field(int index) const override { return context_.field(index); }
     Value formulaField(int index) const override { return context_.formulaField(index); }
     Value summarize(const void* id, bool count, int level,
@@ -429,6 +435,8 @@ public:
         double total = 0;
         Row other;
         for (int i = begin; i < end; ++i) {
+            if (cancel_ && cancel_->load(std::memory_order_relaxed))
+                throw Cancelled{};
             store_.read(size_t(i), other);
             const Value v = value(RowContext(c_, &other));
             if (v.isNull() || v.isEmptyDate())
@@ -445,6 +453,7 @@ private:
     int row_;
     RowContext context_;
     std::map<std::pair<const void*, int>, Value>& known_;
+    const std::atomic<bool>* cancel_;
 };
 
 // Makes the report's rows from records of its first table: the selections, the join with the linked
@@ -755,8 +764,13 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
     const auto sortKey = [&](std::uint32_t i) {
         return std::string_view(sortArena).substr(sortAt[i], sortAt[i + 1] - sortAt[i]);
     };
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return sortKey(a) < sortKey(b); });
+    // A window closed meanwhile does not wait for a million rows to be sorted.
+    std::uint32_t compared = 0;
+    std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+        if (cancel && ++compared % 65536 == 0 && cancel->load(std::memory_order_relaxed))
+            throw Cancelled{};
+        return sortKey(a) < sortKey(b);
+    });
     std::string().swap(sortArena);
     store.reorder(order);
 
@@ -793,8 +807,10 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
         std::vector<std::uint32_t> kept, keptKeys;
         Row row;
         for (size_t i = 0; i < n; ++i) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                throw Cancelled{};
             store.read(i, row);
-            const GroupedRow grouped(c, store, sorted, int(i), row, known);
+            const GroupedRow grouped(c, store, sorted, int(i), row, known, cancel);
             if (std::all_of(groupConditions.begin(), groupConditions.end(),
                             [&](const Formula* f) { return f->holds(grouped); })) {
                 kept.push_back(std::uint32_t(i));

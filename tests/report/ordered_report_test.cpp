@@ -820,3 +820,20 @@ TEST_F(OrderedReportTest, ATableFaultWhileLayingOutIsToldAndThePageShownStays) {
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
+
+// A group selection that counts over its groups has every row read again, group by group, once they
+// are sorted; closing the preview meanwhile stops that at the next record too.
+TEST_F(OrderedReportTest, ClosingThePreviewStopsAGroupSelectionsCount) {
+    writeTasks(dir.path(), 400);
+    std::atomic<int> reads{0};
+    TCrpe engine;
+    engine.GroupSelectionFormula = QStringList{QStringLiteral("Count ({Tasks.WO_NUM}) >= 1")};
+    QPointer<PreviewWindow> preview = previewWithSlowConnection(engine, "WOASSIGN.RPT", 1, reads);
+    ASSERT_TRUE(preview);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.load() > 450; }, 20000)) << "the groups are being counted";
+    const int atClose = reads.load();
+    QTest::keyClick(preview.data(), Qt::Key_Escape);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(preview.isNull());
+    EXPECT_LE(reads.load(), atClose + 5) << "the count stopped when the window closed";
+}
