@@ -98,6 +98,8 @@ void PreviewWindow::startCounting() {
 }
 
 void PreviewWindow::counted(int count) {
+    if (closed_)
+        return;
     if (count_ < 0)
         count_ = count;
     if (count_ >= 0 && page_ >= count_) {
@@ -108,6 +110,8 @@ void PreviewWindow::counted(int count) {
 }
 
 void PreviewWindow::answered(const PageServer::Answer& answer) {
+    if (closed_)
+        return;
     const bool wanted = answer.kind == PageServer::Answer::Kind::Page && answer.index == page_;
     if (!answer.error.isEmpty()) {
         if (wanted && waiting_) {
@@ -373,6 +377,12 @@ bool PreviewWindow::printElsewhere(QPrinter& printer, QString& error) {
     worker.join();
     printProgress_ = nullptr;
     return ok;
+}
+
+void PreviewWindow::closeEvent(QCloseEvent* event) {
+    // The window goes at once: a page or count still on its way, or a fault it met, is of no use.
+    closed_ = true;
+    QWidget::closeEvent(event);
 }
 
 void PreviewWindow::keyPressEvent(QKeyEvent* event) {

@@ -89,6 +89,7 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void setUp();
@@ -110,6 +111,7 @@ private:
     int count_ = -1;
     bool waiting_ = false;
     bool countAsked_ = false;
+    bool closed_ = false;  // answers still on their way are dropped, faults untold
     Page shownPage_;
     double zoom_ = 1.0;
     QToolButton *first_, *previous_, *next_, *last_, *print_, *close_;

@@ -837,3 +837,25 @@ TEST_F(OrderedReportTest, ClosingThePreviewStopsAGroupSelectionsCount) {
     EXPECT_TRUE(preview.isNull());
     EXPECT_LE(reads.load(), atClose + 5) << "the count stopped when the window closed";
 }
+
+// A page that fails while the window is being closed says nothing once the window is gone.
+TEST_F(OrderedReportTest, APageThatFailsAfterEscapeSaysNothing) {
+    writeTasks(dir.path(), 1000);
+    auto failing = std::make_shared<std::atomic<bool>>(false);
+    TCrpe engine;
+    engine.setRowSourceFactory([failing](const QString& directory) -> std::unique_ptr<RowSource> {
+        return std::make_unique<FailingSource>(directory, failing);
+    });
+    engine.Destination = ReportDestination::ToWindow;
+    engine.ReportName = dir.filePath("WOASSIGN.RPT");
+    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+    QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+    ASSERT_TRUE(fixtures::waitUntilShown(*preview, 0));
+    ScriptedMessages messages;  // none expected
+    *failing = true;
+    QTest::keyClick(preview.data(), Qt::Key_PageDown);
+    QThread::msleep(200);  // the fault is told before the Escape is taken in
+    QTest::keyClick(preview.data(), Qt::Key_Escape);
+    QTRY_VERIFY(preview.isNull());
+    EXPECT_TRUE(messages.allAnswered());
+}
