@@ -765,6 +765,19 @@ std::optional<std::pair<Value, Value>> boundsIn(const Node& n, int slot) {
         for (size_t k : {0u, 1u})
             if (isField(*n.args[k]) && isBound(*n.args[1 - k]))
                 return std::make_pair(n.args[1 - k]->literal, n.args[1 - k]->literal);
+    // {F} > a, {F} <= a and the like: one end, a strict one kept as it is (the selection tests every
+    // record read anyway); a comparison never holds for the empty date, which is left out too.
+    if (n.kind == Node::Kind::Binary &&
+        (n.op == Op::Lt || n.op == Op::Le || n.op == Op::Gt || n.op == Op::Ge))
+        for (size_t k : {0u, 1u})
+            if (isField(*n.args[k]) && isBound(*n.args[1 - k])) {
+                const bool above =
+                    (n.op == Op::Gt || n.op == Op::Ge) == (k == 0);  // {F} on the right turns it
+                const Value& v = n.args[1 - k]->literal;
+                const Value open =
+                    v.type == ValueType::Date && !above ? Value::ofDate(QDate(1, 1, 1)) : Value{};
+                return above ? std::make_pair(v, open) : std::make_pair(open, v);
+            }
     // not IsNull ({F}) on a date field: every date but the empty one, which sorts before them all.
     if (n.kind == Node::Kind::Unary && n.op == Op::Not && n.args[0]->kind == Node::Kind::Call &&
         n.args[0]->fn == Fn::IsNull && isField(*n.args[0]->args[0]) &&

@@ -82,9 +82,9 @@ public:
     // The slot of the field the formula is, when it is one field alone.
     std::optional<int> bareField() const;
     // Inclusive bounds that field slot `slot` keeps in every record the formula, as a selection, holds
-    // for: from `{F} in a to b` or `{F} = a` with literal numbers or dates, `not IsNull ({F})` on a
-    // date field (from the first date on; the upper bound Null, left open), or both sides of an and;
-    // nullopt when it sets none.
+    // for: from `{F} in a to b`, `{F} = a` or `{F} >= a` (and the other comparisons, giving one end)
+    // with literal numbers or dates, `not IsNull ({F})` on a date field (from the first date on), or
+    // both sides of an and; an end left open is Null; nullopt when it sets none.
     std::optional<std::pair<Value, Value>> boundsOf(int slot) const;
     // The values the formula can give whatever the record, when it only chooses among literals (an
     // if whose branches are literals or such ifs); nullopt otherwise.

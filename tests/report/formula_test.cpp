@@ -224,6 +224,8 @@ TEST(Formula, BoundsOnAFieldAreThoseEveryKeptRecordHas) {
         {"{Tasks.WO_NUM} in 15 to 30 and ({Tasks.WO_NUM} = 17 and {Tasks.TASK} = \"x\")",
          std::make_pair(17.0, 17.0)},
         {"not IsNull ({Tasks.WO_NUM})", std::nullopt},
+        {"{Tasks.WO_NUM} >= 10 and {Tasks.WO_NUM} < 20", std::make_pair(10.0, 20.0)},
+        {"20 > {Tasks.WO_NUM} and 10 <= {Tasks.WO_NUM}", std::make_pair(10.0, 20.0)},
         {"{Tasks.WO_NUM} = 1 or {Tasks.WO_NUM} = 5", std::nullopt},
         {"not ({Tasks.WO_NUM} in 10 to 20)", std::nullopt},
         {"{Tasks.WO_NUM} in 10 to {Purchase.TOTAL}", std::nullopt},
@@ -267,4 +269,22 @@ TEST(Formula, BoundsOnAFieldAreThoseEveryKeptRecordHas) {
     EXPECT_EQ(narrowed->first.date, QDate(1997, 1, 1));
     EXPECT_EQ(narrowed->second.date, QDate(1997, 12, 31));
     EXPECT_FALSE(Formula::compile("IsNull ({Tasks.COMPLETED})", scope).boundsOf(1));
+    // One end: the other open, or from the first date on where the empty date cannot compare.
+    const struct {
+        const char* text;
+        double low, high;  // NaN: open
+    } ends[] = {
+        {"{Tasks.WO_NUM} > 7", 7, NAN}, {"7 >= {Tasks.WO_NUM}", NAN, 7}, {"{Tasks.WO_NUM} <= 7", NAN, 7}};
+    for (const auto& e : ends) {
+        const auto bounds = Formula::compile(e.text, scope).boundsOf(0);
+        ASSERT_TRUE(bounds) << e.text;
+        EXPECT_EQ(bounds->first.isNull(), std::isnan(e.low)) << e.text;
+        EXPECT_EQ(bounds->second.isNull(), std::isnan(e.high)) << e.text;
+        EXPECT_EQ(bounds->first.isNull() ? bounds->second.number : bounds->first.number,
+                  std::isnan(e.low) ? e.high : e.low);
+    }
+    const auto before = Formula::compile("{Tasks.COMPLETED} < Date (1997, 6, 1)", scope).boundsOf(1);
+    ASSERT_TRUE(before);
+    EXPECT_EQ(before->first.date, QDate(1, 1, 1));
+    EXPECT_EQ(before->second.date, QDate(1997, 6, 1));
 }

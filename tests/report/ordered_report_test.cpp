@@ -307,6 +307,8 @@ TEST_F(OrderedReportTest, PagesReadInIndexOrderAreThePagesOfTheSortedRecords) {
     };
     RunOptions oneOrder;
     oneOrder.selection = QStringLiteral("{Tasks.WO_NUM} = 1010");
+    RunOptions fromNumber;
+    fromNumber.selection = QStringLiteral("{Tasks.WO_NUM} >= 1600");
     RunOptions closedInRange;
     closedInRange.groupSelection =
         QStringLiteral("{Tasks.COMPLETED} in Date (2026, 3, 4) to Date (2026, 3, 9)");
@@ -315,6 +317,7 @@ TEST_F(OrderedReportTest, PagesReadInIndexOrderAreThePagesOfTheSortedRecords) {
         {"completed: by day, then by number", shipped("WOCOMPL.RPT"), {}, true},
         {"completed in a range", shipped("WOCOMPL.RPT"), closedInRange, true, true},
         {"one work order", shipped("WO.RPT"), oneOrder, true, true},
+        {"status of the orders from a number on", shipped("WOSTATUS.RPT"), fromNumber, true, true},
         {"by technician: no index for it", shipped("WOASSIGN.RPT"), {}, false},
         {"priority first, numbers descending",
          edited("WOSTATUS.RPT", {{"\"descending\": false", "\"descending\": true"},
