@@ -41,6 +41,7 @@
 #include "admin/pack_reindex.h"
 #include "agent/program_list.h"
 #include "app/vkwin/vkwin_main_window.h"
+#include "core/currency_edit.h"
 #include "core/data_dictionary.h"
 #include "core/fts_wrapper.h"
 #include "core/main_form.h"
@@ -365,6 +366,8 @@ public:
             purgeWorkOrders();
         if (wanted("workstation copy"))
             copyWorkstation();
+        if (wanted("workstation renumbered"))
+            renumberWorkstation();
         if (wanted("graph"))
             graphs();
         if (wanted("full-text index build (Reindex Data Files)"))
@@ -561,6 +564,29 @@ private:
         settle();
         if (detail)
             detail->btnCancel->click();
+        settle();
+        list->btnClose->click();
+        settle();
+    }
+
+    // The first workstation of the list given a far number (and back again on the next run), its items
+    // and audit files following, and saved.
+    void renumberWorkstation() {
+        command("Inventory1");
+        settle();
+        auto* list = child<TfrmInvBrowse>();
+        list->btnEdit->click();
+        settle();
+        QPointer<TfrmInvDetail> detail = child<TfrmInvDetail>();
+        const int n = int(detail->ceditWSNUM->value());
+        const int to = n < 100000 ? n + 700000 : n - 700000;
+        road(
+            "workstation renumbered and saved", size_,
+            [&] {
+                detail->ceditWSNUM->setValue(to);
+                detail->btnClose->click();
+            },
+            [&] { return !detail; });
         settle();
         list->btnClose->click();
         settle();
