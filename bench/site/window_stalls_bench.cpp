@@ -4,12 +4,16 @@
 // work orders (with notes and descriptions) beside 20,000 workstations with 100,000 items. Each road is
 // driven as a person drives it, through the menu and the windows' own buttons; meanwhile a timer on the
 // window's thread ticks every 10 ms, and the largest gap between two ticks is the longest the window
-// stayed frozen. Prints one line per road and size: the road's time, the longest stall, and how many
-// stalls were over 100 ms.
+// stayed frozen. The roads: opening a work order from the list and by Find, a search for a common
+// word, the first save when the full-text index lacks entries, the audit merge of 1,000 results, the
+// purge of the orders completed in 2,000 days, 100 copies of a workstation, a workstation renumbered, the
+// work-order and inventory graphs opened and closed, and Reindex Data Files (the full-text index
+// rebuilt). Prints one line per road and size: the road's time, the longest stall, and how many stalls
+// were over 100 ms. Other work on the machine shows up as stalls of its own: run it on a quiet one.
 //
 // Run: build/bin/bench_window_stalls DIR
 // DIR keeps the data directories (DIR/demo, DIR/orders200000, DIR/orders1000000); a directory made once
-// is reused by the next run (the large ones take minutes to make). VK_BENCH_SIZES picks the sizes
+// is reused by the next run (the largest takes about a minute to make). VK_BENCH_SIZES picks the sizes
 // (e.g. "demo,200000"; the default is "demo,200000,1000000"); VK_BENCH_ROADS runs only the roads whose
 // names contain one of its comma-separated words (e.g. "merge,save"); VK_BENCH_VERBOSE=1 prints every
 // message the roads answer.
@@ -389,6 +393,27 @@ private:
         return nullptr;
     }
 
+    // Lets events run until `done` holds (at most ten seconds).
+    static void waitFor(const std::function<bool()>& done) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < 10000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    // Opens the inventory list afresh.
+    TfrmInvBrowse* inventoryList() {
+        waitFor([this] { return child<TfrmInvBrowse>() == nullptr; });
+        command("Inventory1");
+        waitFor([this] { return child<TfrmInvBrowse>() != nullptr; });
+        auto* list = child<TfrmInvBrowse>();
+        if (!list)
+            std::abort();
+        return list;
+    }
+
     void command(const char* name) {
         QAction* item = main_->action(QString::fromLatin1(name));
         if (!item || !item->isEnabled()) {
@@ -543,9 +568,7 @@ private:
 
     // 100 copies of the first workstation with its items, each under the next free number.
     void copyWorkstation() {
-        command("Inventory1");
-        settle();
-        auto* list = child<TfrmInvBrowse>();
+        TfrmInvBrowse* list = inventoryList();
         list->btnEdit->click();
         settle();
         QPointer<TfrmInvDetail> detail = child<TfrmInvDetail>();
@@ -563,7 +586,7 @@ private:
             [] { return sawMessage(QStringLiteral("copies made")); });
         settle();
         if (detail)
-            detail->btnCancel->click();
+            detail->btnClose->click();  // saved by Copy: Cancel has nothing left to drop
         settle();
         list->btnClose->click();
         settle();
@@ -572,9 +595,7 @@ private:
     // The first workstation of the list given a far number (and back again on the next run), its items
     // and audit files following, and saved.
     void renumberWorkstation() {
-        command("Inventory1");
-        settle();
-        auto* list = child<TfrmInvBrowse>();
+        TfrmInvBrowse* list = inventoryList();
         list->btnEdit->click();
         settle();
         QPointer<TfrmInvDetail> detail = child<TfrmInvDetail>();
@@ -606,8 +627,16 @@ private:
                 name, size_, [&] { selector->btnOK->click(); },
                 [&] { return child<TfrmGraphViewer>() != nullptr; });
             settle();
-            for (TfrmGraphViewer* viewer : selector->viewers())
-                viewer->btnClose->click();
+            road(
+                std::string(name) + ", closed", size_,
+                [&] {
+                    for (TfrmGraphViewer* viewer : selector->viewers())
+                        viewer->btnClose->click();
+                },
+                [&] {
+                    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                    return child<TfrmGraphViewer>() == nullptr;
+                });
             settle();
         }
         selector->btnCancel->click();
