@@ -1,4 +1,5 @@
 #include "admin/frm_purge.h"
+#include "admin/record_selection.h"
 
 #include <QApplication>
 #include <QFormLayout>
@@ -9,7 +10,6 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-#include "core/off_thread.h"
 #include "platform/data/apollo.h"
 #include "platform/data/errors.h"
 #include "platform/data/table.h"
@@ -18,7 +18,6 @@
 #include "platform/ui/gauge.h"
 #include "platform/ui/message_box.h"
 #include "platform/xbase/quoting.h"
-#include "platform/xbase/table.h"
 
 namespace admin {
 
@@ -44,19 +43,6 @@ ModeShape shapeOf(PurgeMode mode) {
 
 QString dateLiteral(const QDate& d) {
     return QString::fromStdString(xbase::dateLiteral(*xbase::Date::fromYmd(d.year(), d.month(), d.day())));
-}
-
-// The records `condition` selects in the table at `file`, in record order. The scan reads the whole
-// table (half a second on a million work orders), so it runs on a cursor and a thread of its own.
-QVector<quint32> selectOffTheWindowsThread(const QString& file, const QString& condition) {
-    QVector<quint32> selected;
-    core::runOffTheWindowsThread([&] {
-        auto table = xbase::Table::open(file.toStdString(), xbase::OpenOptions{.readOnly = true});
-        table->setQuery(condition.toLatin1().toStdString());
-        for (table->top(); !table->eof(); table->skip(1))
-            selected.append(table->recno());
-    });
-    return selected;
 }
 
 }  // namespace
@@ -165,7 +151,7 @@ int TfrmPurge::purge() {
             tblPOItem->setIndexName(QStringLiteral("PONUM"));
             tblPOItem->requireModifiable();
         }
-        const QVector<quint32> selected = selectOffTheWindowsThread(Table1->filePath(), *condition);
+        const QVector<quint32> selected = selectRecords(*Table1, *condition);
         if (selected.isEmpty()) {
             ui::showInformation(QStringLiteral("No records found for specified filter"), {}, this);
             closeTables();

@@ -1,6 +1,8 @@
 #include "admin/frm_replace.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -10,6 +12,7 @@
 
 #include "admin/frm_edit_tables.h"
 #include "admin/password_values.h"
+#include "admin/record_selection.h"
 #include "core/busy_cursor.h"
 #include "core/password.h"
 #include "core/progress_dlg.h"
@@ -128,16 +131,16 @@ int TfrmReplace::replace() {
         data::TApollo* apollo;
         ~Unlock() { apollo->unlockFile(); }
     } unlock{Apollo1};
+    // The selection is taken once, so each selected record is changed exactly once whether or not the
+    // filter tests the replaced field.
+    QVector<quint32> selected;
     try {
-        Apollo1->query(edFilter->text().trimmed());
+        selected = selectRecords(*Table1, edFilter->text().trimmed());
     } catch (const std::exception&) {
         busy.restore();
         ui::showError(QStringLiteral("Filter Condition is not Valid"), {}, this);
         return -1;
     }
-    // The selection is taken once, so each selected record is changed exactly once whether or not the
-    // filter tests the replaced field.
-    const QVector<quint32> selected = Table1->recordNumbers();
     const int n = int(selected.size());
     if (n == 0) {
         busy.restore();
@@ -160,7 +163,13 @@ int TfrmReplace::replace() {
     progress.show();
     int replaced = 0;
     try {
+        // In slices: between two, the progress window repaints and the program's timers run.
+        int inSlice = 0;
         for (quint32 recno : selected) {
+            if (++inSlice > kReplaceSlice) {
+                inSlice = 1;
+                QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+            }
             if (!Table1->gotoRecord(recno))
                 continue;
             Table1->edit();

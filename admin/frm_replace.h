@@ -20,6 +20,9 @@ class TApolloEnv;
 
 namespace admin {
 
+// Records replaced between two turns of the event loop.
+inline constexpr int kReplaceSlice = 256;
+
 class TfrmReplace : public QDialog {
     Q_OBJECT
 public:

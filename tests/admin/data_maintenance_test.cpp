@@ -294,6 +294,38 @@ TEST_F(Replace, ChangesEverySelectedRecordOnce) {
     }
 }
 
+// As the purge: the selection is read on a thread of its own, and between two turns of the event loop
+// at most a slice of records is replaced.
+TEST_F(Replace, AReplaceOfManyRecordsRunsInSlices) {
+    constexpr int kSelected = 3 * admin::kReplaceSlice + 50, kOthers = 10 * kSelected;
+    {
+        auto t = xbase::Table::open((root_ / "DEPT.DBF").string());
+        for (int i = 1; i <= kSelected + kOthers; ++i)
+            core::appendRecord(*t, {{"DEPT", i % 11 == 0 ? "BULK" : "OTHER"}, {"DEPT_HEAD", "NOBODY"}});
+    }
+    set("DEPT_HEAD", "SOMEBODY", R"(DEPT = "BULK")");
+    std::vector<uint64_t> readAtTurns{xbase::TableInternals::recordsReadOnThisThread()};
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout,
+                     [&] { readAtTurns.push_back(xbase::TableInternals::recordsReadOnThisThread()); });
+    turns.start(0);
+    ScriptedMessages messages;
+    messages.expect("Do you want to replace", ui::mbYes)
+        .expect(QString::number(kSelected) + " records were replaced");
+    EXPECT_EQ(dialog_->replace(), kSelected);
+    turns.stop();
+    readAtTurns.push_back(xbase::TableInternals::recordsReadOnThisThread());
+    EXPECT_LT(readAtTurns.back() - readAtTurns.front(), uint64_t(kOthers))
+        << readAtTurns.back() - readAtTurns.front() << " records read on the window's thread";
+    uint64_t longest = 0;
+    for (size_t k = 1; k < readAtTurns.size(); ++k)
+        longest = std::max(longest, readAtTurns[k] - readAtTurns[k - 1]);
+    // A few reads per replaced record (going to it, locking it, writing it), a slice of them at a time.
+    EXPECT_LE(longest, uint64_t(8 * admin::kReplaceSlice))
+        << longest << " reads without a turn of the event loop";
+    EXPECT_EQ(values("DEPT.DBF", "DEPT_HEAD").count("SOMEBODY"), kSelected);
+}
+
 TEST_F(Replace, RefusalsChangeNothing) {
     struct Case {
         const char* what;
