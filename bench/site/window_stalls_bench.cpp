@@ -6,10 +6,11 @@
 // window's thread ticks every 10 ms, and the largest gap between two ticks is the longest the window
 // stayed frozen. The roads: opening a work order from the list and by Find, a search for a common
 // word, the first save when the full-text index lacks entries, the audit merge of 1,000 results, the
-// purge of the orders completed in 2,000 days, 100 copies of a workstation, a workstation renumbered, the
-// work-order and inventory graphs opened and closed, and Reindex Data Files (the full-text index
-// rebuilt). Prints one line per road and size: the road's time, the longest stall, and how many stalls
-// were over 100 ms. Other work on the machine shows up as stalls of its own: run it on a quiet one.
+// purge of the orders completed in 2,000 days and a value replaced in them, 100 copies of a workstation, a
+// workstation renumbered, the work-order and inventory graphs opened and closed, and Reindex Data Files (the
+// full-text index rebuilt). Prints one line per road and size: the road's time, the longest stall, and how
+// many stalls were over 100 ms. Other work on the machine shows up as stalls of its own: run it on a quiet
+// one.
 //
 // Run: build/bin/bench_window_stalls DIR
 // DIR keeps the data directories (DIR/demo, DIR/orders200000, DIR/orders1000000); a directory made once
@@ -21,6 +22,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
@@ -42,6 +44,7 @@
 #include <vector>
 
 #include "admin/frm_purge.h"
+#include "admin/frm_replace.h"
 #include "admin/pack_reindex.h"
 #include "agent/program_list.h"
 #include "app/vkwin/vkwin_main_window.h"
@@ -368,6 +371,8 @@ public:
             auditMerge();
         if (wanted("purge of completed work orders"))
             purgeWorkOrders();
+        if (wanted("replace values"))
+            replaceValues();
         if (wanted("workstation copy"))
             copyWorkstation();
         if (wanted("workstation renumbered"))
@@ -564,6 +569,31 @@ private:
         }
         if (verbose())
             std::printf("    %u work orders recalled\n", recalled);
+    }
+
+    // The time requested of the orders completed in the purge's stretch, given the value it holds.
+    void replaceValues() {
+        const QString from = kToday.addDays(-4000).toString(QStringLiteral("yyyyMMdd")),
+                      to = kToday.addDays(-2000).toString(QStringLiteral("yyyyMMdd"));
+        gModalStep = [from, to](QWidget* modal) {
+            auto* replace = qobject_cast<admin::TfrmReplace*>(modal);
+            if (!replace)
+                return false;
+            replace->chooseDatabase(QStringLiteral("TASKS.DBF"));
+            replace->cbField->setCurrentText(QStringLiteral("REQTIME"));
+            replace->edValue->setText(QStringLiteral("09:30"));
+            replace->edFilter->setText(
+                QStringLiteral(R"(DTOS(COMPLETED) >= "%1" .AND. DTOS(COMPLETED) <= "%2")").arg(from, to));
+            replace->btnOK->click();
+            return true;
+        };
+        road(
+            "replace values of completed work orders", size_, [&] { command("ReplaceValues1"); },
+            [] {
+                return sawMessage(QStringLiteral("records were replaced")) ||
+                       sawMessage(QStringLiteral("No records"));
+            });
+        settle();
     }
 
     // 100 copies of the first workstation with its items, each under the next free number.
