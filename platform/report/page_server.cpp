@@ -41,8 +41,11 @@ void PageServer::askCount() {
 }
 
 void PageServer::takeOver(std::unique_ptr<PageSource> pages) {
-    std::lock_guard lock(lock_);
-    incoming_ = std::move(pages);
+    {
+        std::lock_guard lock(lock_);
+        incoming_ = std::move(pages);
+    }
+    wake_.notify_all();
 }
 
 PageSource& PageServer::pages() {
@@ -66,13 +69,20 @@ PageServer::Answer PageServer::pageAnswer(PageSource& pages, int index) {
 void PageServer::run() {
     for (;;) {
         std::unique_lock lock(lock_);
-        wake_.wait(lock, [this] { return quit_ || pageAsked_ || countAsked_; });
+        wake_.wait(lock, [this] { return quit_ || pageAsked_ || countAsked_ || incoming_; });
         if (quit_)
             break;
+        // The pages taken over go at once, not at the next request: their rows are not held
+        // beside the twin's.
         std::unique_ptr<PageSource> replaced;
         if (incoming_) {
             replaced = std::move(pages_);
             pages_ = std::move(incoming_);
+            if (!pageAsked_ && !countAsked_) {
+                lock.unlock();
+                replaced.reset();
+                continue;
+            }
         }
         const std::optional<int> page = std::exchange(pageAsked_, std::nullopt);
         const bool count = !page && std::exchange(countAsked_, false);

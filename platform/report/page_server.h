@@ -50,7 +50,8 @@ public:
     void askPage(int index);
     void askCount();
     // Serves `pages` (a twin of the pages served, which agrees with them page for page) from the next
-    // request on; the pages served so far are destroyed on the server's thread.
+    // request on; the pages served so far are destroyed on the server's thread as soon as no page is
+    // under way, so that the rows of both are not held together.
     void takeOver(std::unique_ptr<PageSource> pages);
     // The pages served next. They belong to the server's thread: for looking at them only while no
     // request is under way (tests, benches).
@@ -65,7 +66,7 @@ private:
     std::mutex lock_;
     std::condition_variable wake_;
     std::unique_ptr<PageSource> pages_;     // the server's thread's, once it runs
-    std::unique_ptr<PageSource> incoming_;  // to take over at the next request
+    std::unique_ptr<PageSource> incoming_;  // to take over once no page is under way
     PageSource* serving_ = nullptr;         // what a pass under way lays out, for stopping it
     std::optional<int> pageAsked_;
     bool countAsked_ = false;

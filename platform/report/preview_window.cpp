@@ -80,7 +80,8 @@ void PreviewWindow::startCounting() {
             if (stopCounting_)
                 return;
             // The twin has every row in order: pages far on are laid out from it without reading
-            // or sorting anything more. The server's thread takes it at its next page.
+            // or sorting anything more. The server's thread takes it once the page under way is
+            // done, and drops the rows the window's first pages were laid out from.
             server_->takeOver(std::move(twin));
         } catch (...) {
             // A fault of the tables shows when the page that meets it is laid out by the server.

@@ -1,6 +1,6 @@
 // The thread that lays out a preview's pages: pages asked for while one is being laid out give way to
 // the last one asked for, the answers come on the asking thread, the end of the server stops the page
-// under way, and pages taken over are served from the next request on.
+// under way, and pages taken over replace the pages served once the page under way is done.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -130,21 +130,32 @@ TEST(PageServer, ItsEndStopsThePageUnderWayAndAnswersNoMore) {
     EXPECT_TRUE(answers.got.empty());
 }
 
-TEST(PageServer, PagesTakenOverServeTheNextRequest) {
+// Pages taken over replace the pages served as soon as a page under way is finished, without
+// waiting for another request: the rows of both are not held at once. They serve the next request,
+// and the pages replaced are destroyed on the server's thread.
+TEST(PageServer, PagesTakenOverReplaceThePagesServedOnceThePageUnderWayIsDone) {
     auto first = std::make_shared<Gate>();
     auto twin = std::make_shared<Gate>();
-    first->open = twin->open = true;
+    twin->open = true;
+    const auto destroyed = [&] {
+        std::lock_guard held(first->lock);
+        return first->destroyed;
+    };
     QObject receiver;
     Answers answers;
     PageServer server(std::make_unique<GatedPages>(first), &receiver, answers.taker());
     server.askPage(0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.got.size() == 1; }, 5000));
+    first->waitForPages(1);
     server.takeOver(std::make_unique<GatedPages>(twin));
-    EXPECT_FALSE(first->destroyed) << "taken over only at the next request";
+    QThread::msleep(50);
+    EXPECT_FALSE(destroyed()) << "the page under way is finished first";
+    first->letGo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.got.size() == 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor(destroyed, 5000)) << "replaced without another request";
+    EXPECT_FALSE(first->destroyedOnWindowThread);
     server.askPage(5);
     ASSERT_TRUE(QTest::qWaitFor([&] { return answers.got.size() == 2; }, 5000));
     EXPECT_EQ(first->pages(), std::vector<int>{0});
     EXPECT_EQ(twin->pages(), std::vector<int>{5});
-    EXPECT_TRUE(first->destroyed);
-    EXPECT_FALSE(first->destroyedOnWindowThread);
+    EXPECT_EQ(answers.got.back().page.items.at(0).text, QStringLiteral("5"));
 }
