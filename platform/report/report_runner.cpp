@@ -262,8 +262,8 @@ struct SortedRows {
 struct SortInstead {};
 
 // The report's rows between their reading and their layout, in report order. Where every table can
-// go back to a record, a row is the place of its record in each table (a joined table without a
-// match: none) and its values are read again when the row is laid out; otherwise the values
+// go back to a record, a row is the place of its record in each table (its record number; a joined table
+// without a match: none) and its values are read again when the row is laid out; otherwise the values
 // themselves are kept. Rows read in report order come in from a feed as the layout reaches them.
 class RowStore {
 public:
@@ -277,7 +277,11 @@ public:
 
     void add(const std::vector<std::int64_t>& places, Row&& values) {
         if (seekable_)
-            places_.insert(places_.end(), places.begin(), places.end());
+            for (const std::int64_t place : places) {
+                if (place >= std::int64_t(kNone))
+                    throw Error(QStringLiteral("The report's table has more records than it can sort."));
+                places_.push_back(place < 0 ? kNone : std::uint32_t(place));
+            }
         else
             rows_.push_back(std::move(values));
     }
@@ -290,8 +294,8 @@ public:
         }
         out.values.assign(c_.slotList.size(), Value{});
         for (size_t t = 0; t < tableCount_; ++t) {
-            const std::int64_t place = places_[i * tableCount_ + t];
-            if (place < 0)
+            const std::uint32_t place = places_[i * tableCount_ + t];
+            if (place == kNone)
                 continue;
             TableReader& reader = *c_.tables[t].reader;
             reader.seek(place);
@@ -301,21 +305,18 @@ public:
         }
     }
 
+    // Puts the rows in `order`: a permutation of every row, or the rows kept, in their order. In
+    // place, so that a million rows are never held twice.
     void reorder(const std::vector<std::uint32_t>& order) {
-        if (seekable_) {
-            std::vector<std::int64_t> sorted;
-            sorted.reserve(places_.size());
-            for (std::uint32_t i : order)
-                sorted.insert(sorted.end(), places_.begin() + std::ptrdiff_t(i * tableCount_),
-                              places_.begin() + std::ptrdiff_t((i + 1) * tableCount_));
-            places_ = std::move(sorted);
-        } else {
-            std::vector<Row> sorted;
-            sorted.reserve(rows_.size());
-            for (std::uint32_t i : order)
-                sorted.push_back(std::move(rows_[i]));
-            rows_ = std::move(sorted);
-        }
+        if (seekable_)
+            permute(places_, tableCount_, order);
+        else
+            permute(rows_, 1, order);
+    }
+
+    // The bytes the rows take (not counting the values of rows that keep them).
+    size_t bytesHeld() const {
+        return places_.capacity() * sizeof(std::uint32_t) + rows_.capacity() * sizeof(Row);
     }
 
     // Every row in at once, sorted, with its groups.
@@ -388,6 +389,44 @@ public:
     }
 
 private:
+    // `items` in blocks of `width`, each block put where `order` says.
+    template <typename T>
+    static void permute(std::vector<T>& items, size_t width, const std::vector<std::uint32_t>& order) {
+        const size_t rows = items.size() / width;
+        if (order.size() < rows) {
+            // The rows kept, in their order: each comes from at or after its new place.
+            for (size_t k = 0; k < order.size(); ++k)
+                if (order[k] != k)
+                    std::move(items.begin() + std::ptrdiff_t(order[k] * width),
+                              items.begin() + std::ptrdiff_t((order[k] + 1) * width),
+                              items.begin() + std::ptrdiff_t(k * width));
+            items.resize(order.size() * width);
+            return;
+        }
+        // Each cycle of the permutation in turn, one block aside.
+        std::vector<bool> done(rows);
+        std::vector<T> aside(width);
+        for (size_t start = 0; start < rows; ++start) {
+            if (done[start])
+                continue;
+            std::move(items.begin() + std::ptrdiff_t(start * width),
+                      items.begin() + std::ptrdiff_t((start + 1) * width), aside.begin());
+            size_t at = start;
+            for (;;) {
+                done[at] = true;
+                const size_t from = order[at];
+                if (from == start) {
+                    std::move(aside.begin(), aside.end(), items.begin() + std::ptrdiff_t(at * width));
+                    break;
+                }
+                std::move(items.begin() + std::ptrdiff_t(from * width),
+                          items.begin() + std::ptrdiff_t((from + 1) * width),
+                          items.begin() + std::ptrdiff_t(at * width));
+                at = from;
+            }
+        }
+    }
+
     // No row follows: the open groups end here.
     void finish() {
         feed_ = nullptr;
@@ -400,7 +439,9 @@ private:
     Compiled& c_;
     size_t tableCount_;
     bool seekable_ = true;
-    std::vector<std::int64_t> places_;  // tableCount_ per row
+    // A record's place in its table (a record number), kNone for a linked table without a match.
+    static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
+    std::vector<std::uint32_t> places_;  // tableCount_ per row
     std::vector<Row> rows_;
     SortedRows groups_;
     std::function<bool()> feed_;
@@ -700,35 +741,220 @@ private:
     std::vector<std::uint32_t> levelEnds_;
 };
 
+// The sort and group keys of every row while the rows are read for a full sort, held compactly. A
+// report's group keys take few values (a technician, a status): each group key is held once, with
+// the sort bytes of its parts and where its levels end, and a row holds its number and the rest of
+// its sort key. Rows sort by the rank of their group key's sort bytes, then by the rest; every key's
+// bytes are prefix-free, so that is the order of their whole sort keys. Group keys that take many
+// values are held row by row instead, with the whole sort keys. Sort keys of one length (numbers,
+// dates) are held without their ends.
+class SortKeys {
+public:
+    SortKeys(size_t groupLevels, std::int64_t records) : levels_(groupLevels) {
+        if (records > 0 && levels_ > 0)
+            rowGroup_.reserve(size_t(records));
+        records_ = size_t(std::max<std::int64_t>(records, 0));
+    }
+
+    size_t size() const { return rows_; }
+
+    void add(const RowMaker::Made& made) {
+        if (spread_) {
+            groupArena_.append(made.groupKey);
+            groupAt_.push_back(mark(groupArena_));
+            for (size_t g = 0; g < levels_; ++g)
+                levelEnds_[g].push_back(made.levelEnds[g]);
+            addRest(made.sortKey);
+            ++rows_;
+            return;
+        }
+        const size_t split = levels_ > 0 ? made.componentEnds[levels_ - 1] : 0;
+        if (levels_ > 0) {
+            scratch_.assign(made.groupKey);
+            auto it = ids_.find(scratch_);
+            if (it == ids_.end()) {
+                if (distinct_.size() >= kFewGroups) {
+                    spreadOut();
+                    add(made);
+                    return;
+                }
+                it = ids_.emplace(scratch_, std::uint32_t(distinct_.size())).first;
+                distinct_.push_back({scratch_, std::string(made.sortKey.substr(0, split)), made.levelEnds});
+            }
+            rowGroup_.push_back(it->second);
+        }
+        addRest(made.sortKey.substr(split));
+        ++rows_;
+    }
+
+    // Room for the rest of the rows, from the bytes of the first `read` records of `records`.
+    void reserveFor(std::int64_t read, std::int64_t records) {
+        if (width_ == kUnknown)  // no row yet
+            return;
+        if (width_ != kVaried) {
+            rest_.reserve(width_ * size_t(records));
+            return;
+        }
+        rest_.reserve(size_t(double(rest_.size()) / double(read) * double(records) * 1.2));
+        restEnds_.reserve(size_t(records));
+        if (spread_) {
+            groupArena_.reserve(size_t(double(groupArena_.size()) / double(read) * double(records) * 1.2));
+            groupAt_.reserve(size_t(records) + 1);
+            for (auto& ends : levelEnds_)
+                ends.reserve(size_t(records));
+        }
+    }
+
+    // Once every row is in: the group keys' ranks in the order of their sort bytes.
+    void rank() {
+        if (spread_ || levels_ == 0)
+            return;
+        std::vector<std::uint32_t> ids(distinct_.size());
+        std::iota(ids.begin(), ids.end(), 0u);
+        std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
+            return distinct_[a].sortBytes < distinct_[b].sortBytes;
+        });
+        rank_.assign(distinct_.size(), 0);
+        for (size_t k = 1; k < ids.size(); ++k)
+            rank_[ids[k]] = rank_[ids[k - 1]] +
+                            (distinct_[ids[k]].sortBytes == distinct_[ids[k - 1]].sortBytes ? 0u : 1u);
+    }
+
+    bool less(std::uint32_t a, std::uint32_t b) const {
+        if (!spread_ && levels_ > 0) {
+            const std::uint32_t ra = rank_[rowGroup_[a]], rb = rank_[rowGroup_[b]];
+            if (ra != rb)
+                return ra < rb;
+        }
+        return rest(a) < rest(b);
+    }
+
+    // The rows are sorted: their sort bytes go.
+    void dropSortBytes() {
+        std::string().swap(rest_);
+        std::vector<std::uint32_t>().swap(restEnds_);
+    }
+
+    // Row `i`'s group key up to level `g`.
+    std::string_view groupPrefix(std::uint32_t i, size_t g) const {
+        if (spread_)
+            return std::string_view(groupArena_).substr(groupAt_[i], levelEnds_[g][i]);
+        const Distinct& d = distinct_[rowGroup_[i]];
+        return std::string_view(d.group).substr(0, d.levelEnds[g]);
+    }
+
+    size_t bytesHeld() const {
+        size_t bytes =
+            rest_.capacity() + groupArena_.capacity() +
+            4 * (restEnds_.capacity() + rowGroup_.capacity() + groupAt_.capacity() + rank_.capacity());
+        for (const auto& ends : levelEnds_)
+            bytes += 4 * ends.capacity();
+        for (const Distinct& d : distinct_)
+            bytes += d.group.capacity() + d.sortBytes.capacity() + 4 * d.levelEnds.capacity() + 64;
+        return bytes;
+    }
+
+private:
+    static constexpr size_t kFewGroups = 4096;
+    static constexpr size_t kUnknown = std::numeric_limits<size_t>::max();
+    static constexpr size_t kVaried = kUnknown - 1;
+
+    struct Distinct {
+        std::string group, sortBytes;
+        std::vector<std::uint32_t> levelEnds;
+    };
+
+    static std::uint32_t mark(const std::string& arena) {
+        if (arena.size() > std::numeric_limits<std::uint32_t>::max())
+            throw Error(QStringLiteral("The report's sort keys take more room than it can sort."));
+        return std::uint32_t(arena.size());
+    }
+
+    std::string_view rest(std::uint32_t i) const {
+        if (width_ != kVaried)
+            return std::string_view(rest_).substr(size_t(i) * width_, width_);
+        const std::uint32_t begin = i > 0 ? restEnds_[i - 1] : 0;
+        return std::string_view(rest_).substr(begin, restEnds_[i] - begin);
+    }
+
+    void addRest(std::string_view bytes) {
+        if (width_ == kUnknown)
+            width_ = bytes.size();
+        if (width_ != kVaried && bytes.size() != width_) {
+            // Keys of another length: every row's end is held from here on.
+            mark(rest_);
+            restEnds_.reserve(std::max(records_, rows_ + 1));
+            for (size_t k = 1; k <= rows_; ++k)
+                restEnds_.push_back(std::uint32_t(k * width_));
+            width_ = kVaried;
+        }
+        rest_.append(bytes);
+        if (width_ == kVaried)
+            restEnds_.push_back(mark(rest_));
+    }
+
+    // Too many group keys to hold once each: every row holds its own, and its whole sort key.
+    void spreadOut() {
+        std::string whole;
+        std::vector<std::uint32_t> ends;
+        ends.reserve(std::max(records_, rows_ + 1));
+        groupAt_.reserve(std::max(records_, rows_) + 1);
+        levelEnds_.assign(levels_, {});
+        for (auto& levelEnds : levelEnds_)
+            levelEnds.reserve(std::max(records_, rows_ + 1));
+        groupAt_.push_back(0);
+        for (std::uint32_t i = 0; i < rows_; ++i) {
+            const Distinct& d = distinct_[rowGroup_[i]];
+            whole.append(d.sortBytes).append(rest(i));
+            ends.push_back(mark(whole));
+            groupArena_.append(d.group);
+            groupAt_.push_back(mark(groupArena_));
+            for (size_t g = 0; g < levels_; ++g)
+                levelEnds_[g].push_back(d.levelEnds[g]);
+        }
+        rest_ = std::move(whole);
+        restEnds_ = std::move(ends);
+        width_ = kVaried;
+        spread_ = true;
+        std::vector<std::uint32_t>().swap(rowGroup_);
+        std::vector<Distinct>().swap(distinct_);
+        std::unordered_map<std::string, std::uint32_t>().swap(ids_);
+    }
+
+    size_t levels_;
+    size_t records_ = 0;
+    size_t rows_ = 0;
+    bool spread_ = false;
+    // Group keys held once each: a row's number in them, and their ranks once every row is in.
+    std::unordered_map<std::string, std::uint32_t> ids_;
+    std::vector<Distinct> distinct_;
+    std::vector<std::uint32_t> rowGroup_, rank_;
+    std::string scratch_;
+    // Group keys held row by row: the bytes, each row's first byte and where its levels end.
+    std::string groupArena_;
+    std::vector<std::uint32_t> groupAt_;
+    std::vector<std::vector<std::uint32_t>> levelEnds_;
+    // The rest of each row's sort key (its whole key when the group keys are held row by row), and
+    // where each ends unless all are `width_` long.
+    std::string rest_;
+    std::vector<std::uint32_t> restEnds_;
+    size_t width_ = kUnknown;
+};
+
 // Reads every record, joins, selects and sorts the rows; keeps their places (or values) in `store` in
 // report order with their groups. `groupConditions`: selections that use Sum or Count; a row stays
-// when they hold for its group.
+// when they hold for its group. `bytesPerRow`: the most the rows and their keys held for each row.
 void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formula*>& groupConditions,
-                    RowStore& store, const std::atomic<bool>* cancel) {
-    std::string sortArena, groupArena;
-    std::vector<std::uint32_t> sortAt{0}, groupAt{0};
-    std::vector<std::vector<std::uint32_t>> levelEnds(
-        maker.groupKeys.size());  // group bytes up to each level
-    bool decided = false;
-
+                    RowStore& store, const std::atomic<bool>* cancel, double& bytesPerRow) {
     TableReader& primary = *c.tables[0].reader;
     // Room for the rows is made once, from the table's length (and the keys' length in the first
     // records), not by doubling as they come: at a million rows doubling would hold half as much
     // again unused.
     const std::int64_t records = std::max<std::int64_t>(primary.recordCount(), 0);
+    SortKeys keys(maker.groupKeys.size(), records);
     constexpr std::int64_t kSampled = 1000;
     std::int64_t read = 0;
-    if (records > 0) {
-        sortAt.reserve(size_t(records) + 1);
-        groupAt.reserve(size_t(records) + 1);
-        for (auto& ends : levelEnds)
-            ends.reserve(size_t(records));
-    }
-    const auto arenaMark = [](const std::string& arena) {
-        if (arena.size() > std::numeric_limits<std::uint32_t>::max())
-            throw Error(QStringLiteral("The report's sort keys take more room than it can sort."));
-        return std::uint32_t(arena.size());
-    };
+    bool decided = false;
     while (primary.next()) {
         if (cancel && cancel->load(std::memory_order_relaxed))
             throw Cancelled{};
@@ -738,20 +964,10 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
             if (store.seekable() && records > 0)
                 store.reserve(size_t(records));
         }
-        if (++read == kSampled && records > read) {
-            const auto room = [&](const std::string& arena) {
-                return size_t(double(arena.size()) / double(read) * double(records) * 1.2);
-            };
-            sortArena.reserve(room(sortArena));
-            groupArena.reserve(room(groupArena));
-        }
+        if (++read == kSampled && records > read)
+            keys.reserveFor(read, records);
         maker.make(primary, !store.seekable(), [&](const RowMaker::Made& made) {
-            sortArena.append(made.sortKey);
-            groupArena.append(made.groupKey);
-            for (size_t k = 0; k < levelEnds.size(); ++k)
-                levelEnds[k].push_back(made.levelEnds[k]);
-            sortAt.push_back(arenaMark(sortArena));
-            groupAt.push_back(arenaMark(groupArena));
+            keys.add(made);
             store.add(made.places, std::move(made.row));
         });
     }
@@ -759,27 +975,24 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
     const size_t n = store.size();
     if (n > std::numeric_limits<std::uint32_t>::max())
         throw Error(QStringLiteral("The report has more rows than it can sort."));
+    keys.rank();
     std::vector<std::uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
-    const auto sortKey = [&](std::uint32_t i) {
-        return std::string_view(sortArena).substr(sortAt[i], sortAt[i + 1] - sortAt[i]);
-    };
+    const auto perRow = [n](size_t bytes) { return n > 0 ? double(bytes) / double(n) : 0.0; };
+    bytesPerRow = std::max(bytesPerRow, perRow(keys.bytesHeld() + store.bytesHeld() + 4 * order.capacity()));
     // A window closed meanwhile does not wait for a million rows to be sorted.
     std::uint32_t compared = 0;
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
         if (cancel && ++compared % 65536 == 0 && cancel->load(std::memory_order_relaxed))
             throw Cancelled{};
-        return sortKey(a) < sortKey(b);
+        return keys.less(a, b);
     });
-    std::string().swap(sortArena);
+    keys.dropSortBytes();
     store.reorder(order);
 
     // For each level, the range of rows of the group each row belongs to; `order` gives each row's
-    // place in the key arenas.
+    // place among the keys.
     const size_t groupCount = maker.groupKeys.size();
-    const auto groupPrefix = [&](std::uint32_t i, size_t g) {
-        return std::string_view(groupArena).substr(groupAt[i], levelEnds[g][i]);
-    };
     const auto findGroups = [&](const std::vector<std::uint32_t>& keyOf) {
         SortedRows found;
         const size_t rows = keyOf.size();
@@ -788,7 +1001,7 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
         for (size_t g = 0; g < groupCount; ++g) {
             int start = 0;
             for (size_t i = 0; i < rows; ++i) {
-                if (i == 0 || groupPrefix(keyOf[i], g) != groupPrefix(keyOf[i - 1], g))
+                if (i == 0 || keys.groupPrefix(keyOf[i], g) != keys.groupPrefix(keyOf[i - 1], g))
                     start = int(i);
                 found.groupStart[g][i] = start;
             }
@@ -820,6 +1033,13 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
         store.reorder(kept);
         sorted = findGroups(keptKeys);  // the groups left, and their totals, are those of the rows kept
     }
+    size_t groupBytes = 0;
+    for (const auto& level : sorted.groupStart)
+        groupBytes += 4 * level.capacity();
+    for (const auto& level : sorted.groupEnd)
+        groupBytes += 4 * level.capacity();
+    bytesPerRow = std::max(bytesPerRow,
+                           perRow(keys.bytesHeld() + store.bytesHeld() + 4 * order.capacity() + groupBytes));
     store.setGroups(std::move(sorted));
 }
 
@@ -1652,6 +1872,7 @@ struct ReportPages::Parts {
     int builtBefore = 0;         // by a layout given up for sorted rows
     bool firstRowsOnly = false;  // the store holds the first rows of the order, not every row
     bool firstRowsTried = false;
+    double sortBytesPerRow = 0;        // the most a full sort held for each row
     std::atomic<bool> stopped{false};  // the run's cancel flag when it was given none
 };
 
@@ -1723,7 +1944,7 @@ void ReportPages::readRows() {
         p.firstRowsOnly = loadFirstRows(compiled, *p.maker, p.store, firstRowsLimit(def), options.cancel);
     }
     if (!p.firstRowsOnly)
-        loadSortedRows(compiled, *p.maker, p.groupConditions, p.store, options.cancel);
+        loadSortedRows(compiled, *p.maker, p.groupConditions, p.store, options.cancel, p.sortBytesPerRow);
 }
 
 void ReportPages::stop() {
@@ -1756,7 +1977,8 @@ void ReportPages::inReportOrder(const std::function<void()>& step, bool everyRow
                 loadFirstRows(p.compiled, *p.maker, p.store, firstRowsLimit(p.definition), p.options.cancel);
         }
         if (!p.firstRowsOnly)
-            loadSortedRows(p.compiled, *p.maker, p.groupConditions, p.store, p.options.cancel);
+            loadSortedRows(p.compiled, *p.maker, p.groupConditions, p.store, p.options.cancel,
+                           p.sortBytesPerRow);
         p.layout = std::make_unique<Layout>(p.compiled, p.options, p.store);
         p.layout->setTitle(title);
         held_.clear();
@@ -1853,6 +2075,10 @@ bool ReportPages::holdsFirstRowsOnly() const {
 
 size_t ReportPages::rowsHeld() const {
     return parts_->store.size();
+}
+
+double ReportPages::sortBytesPerRow() const {
+    return parts_->sortBytesPerRow;
 }
 
 PageModel ReportPages::allPages() {

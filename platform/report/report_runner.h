@@ -100,6 +100,9 @@ public:
     bool holdsFirstRowsOnly() const;
     // The rows held now: places in their tables (or values), each some tens of bytes.
     size_t rowsHeld() const;
+    // The most bytes a sort of every row held at once for each row (its places and keys); 0 before
+    // one.
+    double sortBytesPerRow() const;
 
     static constexpr size_t kHeldPages = 8;
 

@@ -862,3 +862,20 @@ TEST_F(OrderedReportTest, APageThatFailsAfterEscapeSaysNothing) {
     QTRY_VERIFY(preview.isNull());
     EXPECT_TRUE(messages.allAnswered());
 }
+
+// Sorting every row (no index gives the order) holds a few bytes for each: its record's place and
+// compact keys (the group keys of a report take few values and are held once each), never its whole
+// keys twice over.
+TEST_F(OrderedReportTest, ASortOfEveryRowHoldsAFewBytesForEachRow) {
+    writeTasks(dir.path(), 4000);
+    for (const char* report : {"WOASSIGN.RPT", "WOSTATUS.RPT", "WOCOMPL.RPT", "WO.RPT"}) {
+        SCOPED_TRACE(report);
+        auto pages = openReport(shipped(QLatin1String(report)),
+                                std::make_unique<CountingSource>(dir.path(), CountingSource::Indexes::Hidden),
+                                everyPage());
+        ASSERT_GT(pages->pageCount(), 10);
+        EXPECT_GT(pages->sortBytesPerRow(), 0.0);
+        // A place, the keys' bytes (a number, or a date and a number) and the sort's order.
+        EXPECT_LE(pages->sortBytesPerRow(), 36.0);
+    }
+}

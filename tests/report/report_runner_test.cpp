@@ -97,6 +97,36 @@ TEST_F(RunnerTest, GroupsSortAndSummarise) {
              "Grand total", "105.50",   "21.10", "5"}));
 }
 
+// Group keys that differ in letter case alone sort together, their rows in the order of the next
+// key, and each run of one key is a group of its own; the same with a few groups or thousands.
+TEST_F(RunnerTest, GroupsThatDifferInCaseAloneSortTogetherAndSplitWhereTheyChange) {
+    const auto task = [&](int num, const QString& type) {
+        tables.addRecord("TASKS.DBF", {{"WO_NUM", num}, {"TYPE", type}, {"CHARGE", 1}});
+    };
+    task(6, "printer");
+    task(7, "PRINTER");
+    task(0, "network");
+    RunOptions every;  // every row sorted at once
+    every.everyPage = true;
+    const QString few = pagesText(runReport(byType, tables, every));
+    const QString groups = few.left(few.indexOf("Grand total"));
+    EXPECT_EQ(
+        groups.split('\n'),
+        QStringList({"Type", "Network",  "2", "20.50", "1",        "10.00", "Subtotal", "30.50", "2",  //
+                     "Type", "network",  "0", "1.00",  "Subtotal", "1.00",  "1",                       //
+                     "Type", "PRINTER",  "7", "1.00",  "Subtotal", "1.00",  "1",                       //
+                     "Type", "printer",  "6", "1.00",  "Subtotal", "1.00",  "1",                       //
+                     "Type", "Printer",  "4", "40.00", "3",        "30.00", "Subtotal", "70.00", "2",  //
+                     "Type", "Software", "5", "5.00",  "Subtotal", "5.00",  "1",        ""}));
+    // Thousands of group keys, each after the ones above.
+    for (int i = 0; i < 5000; ++i)
+        task(100 + i, QStringLiteral("T%1").arg(i, 4, 10, QLatin1Char('0')));
+    const QString many = pagesText(runReport(byType, tables, every));
+    EXPECT_TRUE(many.startsWith(groups)) << many.left(400).toStdString();
+    EXPECT_EQ(many.count(QStringLiteral("Type\n")), 5006);
+    EXPECT_LT(many.indexOf("Type\nT0999\n"), many.indexOf("Type\nT1000\n"));
+}
+
 TEST_F(RunnerTest, SelectionsOfCallerAndReportBothApply) {
     byType.recordSelection = "{Tasks.TYPE} <> \"Software\"";
     RunOptions options;
