@@ -83,8 +83,22 @@ void PreviewWindow::startCounting() {
             // or sorting anything more. The server's thread takes it once the page under way is
             // done, and drops the rows the window's first pages were laid out from.
             server_->takeOver(std::move(twin));
-        } catch (...) {
-            // A fault of the tables shows when the page that meets it is laid out by the server.
+        } catch (const Cancelled&) {
+        } catch (const std::exception& e) {
+            // A fault met while counting (a table that cannot be read, a report without end) is told
+            // here: the pages shown before it stay, but no later page would ever meet a count's fault.
+            const Error* known = dynamic_cast<const Error*>(&e);
+            const QString message =
+                known ? known->message()
+                      : QStringLiteral("The pages could not be counted: %1").arg(QString::fromLocal8Bit(e.what()));
+            if (!stopCounting_)
+                QMetaObject::invokeMethod(
+                    this,
+                    [this, message] {
+                        if (!closed_)
+                            ui::showError(message, {}, this);
+                    },
+                    Qt::QueuedConnection);
         }
         if (stopCounting_)
             return;

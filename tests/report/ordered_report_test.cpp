@@ -824,6 +824,35 @@ TEST_F(OrderedReportTest, ATableFaultWhileLayingOutIsToldAndThePageShownStays) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// The copy that counts the pages meets a table it cannot read: the fault is told once, page 1 stays,
+// and the window goes on paging without a count.
+TEST_F(OrderedReportTest, AFaultWhileCountingIsToldAndThePagesShownStay) {
+    writeTasks(dir.path(), 1000);
+    auto reading = std::make_shared<std::atomic<bool>>(false);
+    auto failing = std::make_shared<std::atomic<bool>>(true);
+    auto opened = std::make_shared<std::atomic<int>>(0);
+    TCrpe engine;
+    // The first connection is the preview's own; the second, the copy that counts.
+    engine.setRowSourceFactory([=](const QString& directory) -> std::unique_ptr<RowSource> {
+        return std::make_unique<FailingSource>(directory, (*opened)++ == 0 ? reading : failing);
+    });
+    engine.Destination = ReportDestination::ToWindow;
+    engine.ReportName = dir.filePath("WOASSIGN.RPT");
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("TASKS.DBF could not be read"));
+    ASSERT_TRUE(engine.Execute()) << engine.lastError().toStdString();
+    QPointer<PreviewWindow> preview = engine.ReportWindowHandle();
+    ASSERT_TRUE(fixtures::waitUntilShown(*preview, 0));
+    QTRY_VERIFY(messages.allAnswered());
+    QTRY_VERIFY(!preview->layingOut());
+    EXPECT_EQ(preview->pageLabel()->text(), QStringLiteral("Page 1 of ..."));
+    EXPECT_FALSE(preview->lastButton()->isEnabled());
+    QTest::keyClick(preview.data(), Qt::Key_PageDown);
+    EXPECT_TRUE(fixtures::waitUntilShown(*preview, 1));
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // A group selection that counts over its groups has every row read again, group by group, once they
 // are sorted; closing the preview meanwhile stops that at the next record too.
 TEST_F(OrderedReportTest, ClosingThePreviewStopsAGroupSelectionsCount) {
