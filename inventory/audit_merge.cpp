@@ -120,6 +120,8 @@ void appendStagedWorkstations(TfrmMerge& form) {
             cancelEdit(ws);
             throw;
         }
+        // An audit disk may bring a thousand workstations: the window repaints between two.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     form.tblNew->close();
     if (!disk.isEmpty() && !mergedBefore && !core::recordMergedAuditDisk(folder.path(), disk))
@@ -295,8 +297,11 @@ bool MergeAuditFiles(TfrmMerge& form) {
     }
     appendStagedWorkstations(form);
     for (const QString& name : folder.list(QStringLiteral("hw8?????.dbf"))) {
-        if (name.size() >= 12 && !belongsToAWorkstation(form, name))
+        if (name.size() >= 12 && !belongsToAWorkstation(form, name)) {
             numberResult(form, name);
+            // Each opens its result and moves a dozen files: the window repaints between two.
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        }
     }
     return true;
 }

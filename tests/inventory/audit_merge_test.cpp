@@ -11,9 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 #include <atomic>
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "agent/program_list.h"
 #include "core/data_dictionary.h"
@@ -283,6 +285,49 @@ TEST_F(AuditMerge, ResultsWithoutNumberTakeTheirWorkstationsNumber) {
     for (const char* gone :
          {"HW810001.dbf", "HW810002.dbf", "HW810003.dbf", "FI810001.txt", "810002.F1", "HW3.dbf"})
         EXPECT_FALSE(inData(QString::fromLatin1(gone))) << gone;
+}
+
+// The results of agents without a number and the audit disk's typed-in workstations are taken one at
+// a time between two turns of the event loop, as the numbered results are: a thousand of them never
+// freeze the window.
+TEST_F(AuditMerge, UnnumberedResultsAndStagedWorkstationsLeaveTheWindowItsTurns) {
+    {
+        auto last = table(QStringLiteral("LASTWS.DBF"));
+        last->first();
+        last->edit();
+        last->fieldByName(QStringLiteral("LASTWS"))->setAsInteger(100);  // free from there on: no search
+        last->post();
+    }
+    constexpr int kEach = 20;
+    for (int i = 0; i < kEach; ++i) {
+        const std::string id = std::to_string(10000 + i);
+        result(QStringLiteral("HW8%1.dbf").arg(10000 + i),
+               {{"NODE_ADDR", "00a0241b" + id}, {"LOGIN", "agent" + id}, {"CPU", "Pentium"}});
+    }
+    result(QStringLiteral("new.dbf"), {}, "NEW.DBF");
+    {
+        auto staged = xbase::Table::open(dataFile(QStringLiteral("new.dbf")).toStdString());
+        for (int i = 0; i < kEach; ++i)
+            core::appendRecord(*staged,
+                               {{"WS_NUM", std::to_string(200 + i)}, {"NAME", "Desk " + std::to_string(i)}});
+    }
+    const auto workstations = [this] {
+        return xbase::Table::open((path() + QStringLiteral("/WORKSTAT.DBF")).toStdString(),
+                                  xbase::OpenOptions{.readOnly = true})
+            ->physicalCount();
+    };
+    std::vector<uint32_t> atTurns{workstations()};
+    QTimer turns;
+    QObject::connect(&turns, &QTimer::timeout, [&] { atTurns.push_back(workstations()); });
+    turns.start(0);
+    merge();
+    turns.stop();
+    atTurns.push_back(workstations());
+    EXPECT_EQ(atTurns.back() - atTurns.front(), uint32_t(2 * kEach));
+    uint32_t most = 0;
+    for (size_t k = 1; k < atTurns.size(); ++k)
+        most = std::max(most, atTurns[k] - atTurns[k - 1]);
+    EXPECT_LE(most, 1u) << "workstations added without a turn of the event loop";
 }
 
 TEST_F(AuditMerge, OnlyUnnumberedResultsWithoutAddressStillComplete) {
