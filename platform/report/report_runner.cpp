@@ -250,10 +250,28 @@ void appendKey(std::string& out, const Value& v, bool forSort, bool descending) 
             out[i] = char(~out[i]);
 }
 
-// What the layout needs of the rows besides their values: for each group level and row, the first
-// row of the row's group and the row after its last (-1 while the group's end is still to be read).
+// What the layout needs of the rows besides their values: for each group level, the first row of
+// each group in turn (a few numbers for a few groups, not two for each row).
 struct SortedRows {
-    std::vector<std::vector<int>> groupStart, groupEnd;
+    std::vector<std::vector<int>> starts;
+
+    // The first row of row `i`'s group at `level`.
+    int begin(size_t level, int i) const {
+        const std::vector<int>& s = starts[level];
+        return *(std::upper_bound(s.begin(), s.end(), i) - 1);
+    }
+    // The first row of the group after row `i`'s at `level`; -1 when no later group has begun.
+    int next(size_t level, int i) const {
+        const std::vector<int>& s = starts[level];
+        const auto after = std::upper_bound(s.begin(), s.end(), i);
+        return after == s.end() ? -1 : *after;
+    }
+    size_t bytesHeld() const {
+        size_t bytes = 0;
+        for (const auto& level : starts)
+            bytes += level.capacity() * sizeof(int);
+        return bytes;
+    }
 };
 
 // Reading in index order is given up: the walk disagreed with the report's order, the index could
@@ -316,7 +334,8 @@ public:
 
     // The bytes the rows take (not counting the values of rows that keep them).
     size_t bytesHeld() const {
-        return places_.capacity() * sizeof(std::uint32_t) + rows_.capacity() * sizeof(Row);
+        return places_.capacity() * sizeof(std::uint32_t) + rows_.capacity() * sizeof(Row) +
+               groups_.bytesHeld();
     }
 
     // Every row in at once, sorted, with its groups.
@@ -329,8 +348,7 @@ public:
     // when there are none left.
     void setFeed(std::function<bool()> feed, size_t groupLevels) {
         feed_ = std::move(feed);
-        groups_.groupStart.assign(groupLevels, {});
-        groups_.groupEnd.assign(groupLevels, {});
+        groups_.starts.assign(groupLevels, {});
         lastGroupKey_.clear();
         lastLevelEnds_.clear();
     }
@@ -339,16 +357,11 @@ public:
     void addInOrder(const std::vector<std::int64_t>& places, std::string_view groupKey,
                     const std::vector<std::uint32_t>& levelEnds) {
         const int i = int(size());
-        for (size_t g = 0; g < groups_.groupStart.size(); ++g) {
-            std::vector<int>& start = groups_.groupStart[g];
-            std::vector<int>& end = groups_.groupEnd[g];
+        for (size_t g = 0; g < groups_.starts.size(); ++g) {
             const bool same = i > 0 && groupKey.substr(0, levelEnds[g]) ==
                                            std::string_view(lastGroupKey_).substr(0, lastLevelEnds_[g]);
-            if (i > 0 && !same)
-                for (int k = start.back(); k < i; ++k)
-                    end[size_t(k)] = i;
-            start.push_back(same ? start.back() : i);
-            end.push_back(-1);
+            if (!same)
+                groups_.starts[g].push_back(i);
         }
         lastGroupKey_.assign(groupKey);
         lastLevelEnds_ = levelEnds;
@@ -370,13 +383,18 @@ public:
         return size();
     }
 
-    bool startsGroup(size_t level, int i) const { return groups_.groupStart[level][size_t(i)] == i; }
+    bool startsGroup(size_t level, int i) const { return groups_.begin(level, i) == i; }
     bool endsGroup(size_t level, int i) { return !has(size_t(i) + 1) || startsGroup(level, i + 1); }
-    int groupBegin(size_t level, int i) const { return groups_.groupStart[level][size_t(i)]; }
+    int groupBegin(size_t level, int i) const { return groups_.begin(level, i); }
     int groupEnd(size_t level, int i) {
-        while (groups_.groupEnd[level][size_t(i)] < 0)
+        for (;;) {
+            const int next = groups_.next(level, i);
+            if (next >= 0)
+                return next;
+            if (!feed_)
+                return int(size());
             has(size());
-        return groups_.groupEnd[level][size_t(i)];
+        }
     }
     const SortedRows& groups() const { return groups_; }
 
@@ -428,13 +446,7 @@ private:
     }
 
     // No row follows: the open groups end here.
-    void finish() {
-        feed_ = nullptr;
-        const int n = int(size());
-        for (size_t g = 0; g < groups_.groupStart.size(); ++g)
-            for (int k = n; k-- > 0 && groups_.groupEnd[g][size_t(k)] < 0;)
-                groups_.groupEnd[g][size_t(k)] = n;
-    }
+    void finish() { feed_ = nullptr; }
 
     Compiled& c_;
     size_t tableCount_;
@@ -467,8 +479,9 @@ public:
                     const std::function<Value(const FormulaRow&)>& value) const override {
         int begin = 0, end = int(store_.size());
         if (level >= 0) {
-            begin = groups_.groupStart[size_t(level)][size_t(row_)];
-            end = groups_.groupEnd[size_t(level)][size_t(row_)];
+            begin = groups_.begin(size_t(level), row_);
+            const int next = groups_.next(size_t(level), row_);
+            end = next >= 0 ? next : end;
         }
         const auto key = std::make_pair(id, begin);
         if (const auto it = known_.find(key); it != known_.end())
@@ -781,7 +794,7 @@ public:
                 it = ids_.emplace(scratch_, std::uint32_t(distinct_.size())).first;
                 distinct_.push_back({scratch_, std::string(made.sortKey.substr(0, split)), made.levelEnds});
             }
-            rowGroup_.push_back(it->second);
+            rowGroup_.push_back(std::uint16_t(it->second));
         }
         addRest(made.sortKey.substr(split));
         ++rows_;
@@ -844,9 +857,9 @@ public:
     }
 
     size_t bytesHeld() const {
-        size_t bytes =
-            rest_.capacity() + groupArena_.capacity() +
-            4 * (restEnds_.capacity() + rowGroup_.capacity() + groupAt_.capacity() + rank_.capacity());
+        size_t bytes = rest_.capacity() + groupArena_.capacity() +
+                       4 * (restEnds_.capacity() + groupAt_.capacity() + rank_.capacity()) +
+                       2 * rowGroup_.capacity();
         for (const auto& ends : levelEnds_)
             bytes += 4 * ends.capacity();
         for (const Distinct& d : distinct_)
@@ -916,7 +929,7 @@ private:
         restEnds_ = std::move(ends);
         width_ = kVaried;
         spread_ = true;
-        std::vector<std::uint32_t>().swap(rowGroup_);
+        std::vector<std::uint16_t>().swap(rowGroup_);
         std::vector<Distinct>().swap(distinct_);
         std::unordered_map<std::string, std::uint32_t>().swap(ids_);
     }
@@ -928,7 +941,8 @@ private:
     // Group keys held once each: a row's number in them, and their ranks once every row is in.
     std::unordered_map<std::string, std::uint32_t> ids_;
     std::vector<Distinct> distinct_;
-    std::vector<std::uint32_t> rowGroup_, rank_;
+    std::vector<std::uint16_t> rowGroup_;  // kFewGroups at most
+    std::vector<std::uint32_t> rank_;
     std::string scratch_;
     // Group keys held row by row: the bytes, each row's first byte and where its levels end.
     std::string groupArena_;
@@ -996,22 +1010,11 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
     const auto findGroups = [&](const std::vector<std::uint32_t>& keyOf) {
         SortedRows found;
         const size_t rows = keyOf.size();
-        found.groupStart.assign(groupCount, std::vector<int>(rows));
-        found.groupEnd.assign(groupCount, std::vector<int>(rows));
-        for (size_t g = 0; g < groupCount; ++g) {
-            int start = 0;
-            for (size_t i = 0; i < rows; ++i) {
+        found.starts.assign(groupCount, {});
+        for (size_t g = 0; g < groupCount; ++g)
+            for (size_t i = 0; i < rows; ++i)
                 if (i == 0 || keys.groupPrefix(keyOf[i], g) != keys.groupPrefix(keyOf[i - 1], g))
-                    start = int(i);
-                found.groupStart[g][i] = start;
-            }
-            int end = int(rows);
-            for (size_t i = rows; i-- > 0;) {
-                found.groupEnd[g][i] = end;
-                if (found.groupStart[g][i] == int(i))
-                    end = int(i);
-            }
-        }
+                    found.starts[g].push_back(int(i));
         return found;
     };
     SortedRows sorted = findGroups(order);
@@ -1033,11 +1036,7 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
         store.reorder(kept);
         sorted = findGroups(keptKeys);  // the groups left, and their totals, are those of the rows kept
     }
-    size_t groupBytes = 0;
-    for (const auto& level : sorted.groupStart)
-        groupBytes += 4 * level.capacity();
-    for (const auto& level : sorted.groupEnd)
-        groupBytes += 4 * level.capacity();
+    const size_t groupBytes = sorted.bytesHeld();
     bytesPerRow = std::max(bytesPerRow,
                            perRow(keys.bytesHeld() + store.bytesHeld() + 4 * order.capacity() + groupBytes));
     store.setGroups(std::move(sorted));
@@ -2075,6 +2074,10 @@ bool ReportPages::holdsFirstRowsOnly() const {
 
 size_t ReportPages::rowsHeld() const {
     return parts_->store.size();
+}
+
+size_t ReportPages::rowBytesHeld() const {
+    return parts_->store.bytesHeld();
 }
 
 double ReportPages::sortBytesPerRow() const {

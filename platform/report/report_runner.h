@@ -100,6 +100,8 @@ public:
     bool holdsFirstRowsOnly() const;
     // The rows held now: places in their tables (or values), each some tens of bytes.
     size_t rowsHeld() const;
+    // The bytes the rows held now take, their groups included (not the values of rows that keep them).
+    size_t rowBytesHeld() const;
     // The most bytes a sort of every row held at once for each row (its places and keys); 0 before
     // one.
     double sortBytesPerRow() const;

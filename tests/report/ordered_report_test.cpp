@@ -908,3 +908,27 @@ TEST_F(OrderedReportTest, ASortOfEveryRowHoldsAFewBytesForEachRow) {
         EXPECT_LE(pages->sortBytesPerRow(), 36.0);
     }
 }
+
+// Every row held, sorted or read in index order, costs its record's place and little more: a group
+// is held by its first row, not by two numbers for each row.
+TEST_F(OrderedReportTest, EveryRowHeldCostsItsPlaceAndLittleMore) {
+    writeTasks(dir.path(), 4000);
+    struct Case {
+        const char* report;
+        CountingSource::Indexes indexes;
+        bool inOrder;
+    } cases[] = {
+        {"WOASSIGN.RPT", CountingSource::Indexes::Hidden, false},
+        {"WOSTATUS.RPT", CountingSource::Indexes::Used, true},
+        {"WOSTATUS.RPT", CountingSource::Indexes::Hidden, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.report);
+        auto pages = openReport(shipped(QLatin1String(c.report)),
+                                std::make_unique<CountingSource>(dir.path(), c.indexes), everyPage());
+        ASSERT_GT(pages->pageCount(), 10);
+        ASSERT_EQ(pages->readsInOrder(), c.inOrder);
+        ASSERT_GT(pages->rowsHeld(), 3000u);
+        EXPECT_LE(double(pages->rowBytesHeld()) / double(pages->rowsHeld()), 10.0);
+    }
+}
