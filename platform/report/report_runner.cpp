@@ -800,22 +800,13 @@ public:
         ++rows_;
     }
 
-    // Room for the rest of the rows, from the bytes of the first `read` records of `records`.
+    // Room for the rest of the rows, from the rows and bytes of the first `read` records of `records`:
+    // a row for each record at least (more where a join makes more).
     void reserveFor(std::int64_t read, std::int64_t records) {
-        if (width_ == kUnknown)  // no row yet
-            return;
-        if (width_ != kVaried) {
-            rest_.reserve(width_ * size_t(records));
-            return;
-        }
-        rest_.reserve(size_t(double(rest_.size()) / double(read) * double(records) * 1.2));
-        restEnds_.reserve(size_t(records));
-        if (spread_) {
-            groupArena_.reserve(size_t(double(groupArena_.size()) / double(read) * double(records) * 1.2));
-            groupAt_.reserve(size_t(records) + 1);
-            for (auto& ends : levelEnds_)
-                ends.reserve(size_t(records));
-        }
+        sampleRead_ = size_t(read);
+        sampleRows_ = rows_;
+        sampleRecords_ = size_t(records);
+        reserve();
     }
 
     // Once every row is in: the group keys' ranks in the order of their sort bytes.
@@ -883,6 +874,28 @@ private:
         return std::uint32_t(arena.size());
     }
 
+    void reserve() {
+        if (width_ == kUnknown || sampleRead_ == 0)  // no row yet, or too early to tell
+            return;
+        const double expected = double(sampleRows_) * double(sampleRecords_) / double(sampleRead_);
+        const size_t rows = std::max(sampleRecords_, size_t(expected * 1.1));
+        const auto room = [&](const std::string& arena) {
+            return size_t(double(arena.size()) / double(rows_) * expected * 1.2);
+        };
+        if (width_ != kVaried) {
+            rest_.reserve(width_ * rows);
+            return;
+        }
+        rest_.reserve(room(rest_));
+        restEnds_.reserve(rows);
+        if (spread_) {
+            groupArena_.reserve(room(groupArena_));
+            groupAt_.reserve(rows + 1);
+            for (auto& ends : levelEnds_)
+                ends.reserve(rows);
+        }
+    }
+
     std::string_view rest(std::uint32_t i) const {
         if (width_ != kVaried)
             return std::string_view(rest_).substr(size_t(i) * width_, width_);
@@ -932,10 +945,12 @@ private:
         std::vector<std::uint16_t>().swap(rowGroup_);
         std::vector<Distinct>().swap(distinct_);
         std::unordered_map<std::string, std::uint32_t>().swap(ids_);
+        reserve();
     }
 
     size_t levels_;
     size_t records_ = 0;
+    size_t sampleRead_ = 0, sampleRows_ = 0, sampleRecords_ = 0;  // records read, rows made, records
     size_t rows_ = 0;
     bool spread_ = false;
     // Group keys held once each: a row's number in them, and their ranks once every row is in.
@@ -978,8 +993,13 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
             if (store.seekable() && records > 0)
                 store.reserve(size_t(records));
         }
-        if (++read == kSampled && records > read)
+        if (++read == kSampled && records > read) {
             keys.reserveFor(read, records);
+            // A join that makes several rows of a record: room for as many more.
+            const size_t made = store.size();
+            if (store.seekable() && made > size_t(read))
+                store.reserve(size_t(double(made) / double(read) * double(records) * 1.1));
+        }
         maker.make(primary, !store.seekable(), [&](const RowMaker::Made& made) {
             keys.add(made);
             store.add(made.places, std::move(made.row));
