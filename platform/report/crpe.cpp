@@ -12,6 +12,7 @@
 #include "platform/report/dbf_row_source.h"
 #include "platform/report/preview_window.h"
 #include "platform/report/print_destination.h"
+#include "platform/report/print_progress.h"
 #include "platform/report/renderer.h"
 #include "platform/report/report_definition.h"
 #include "platform/report/report_runner.h"
@@ -35,18 +36,6 @@ TCrpe::RowSourceFactory& defaultFactory() {
         return std::make_unique<DbfRowSource>(directory);
     };
     return factory;
-}
-
-// Pages are laid out while they are printed: a table that fails to read meanwhile ends the run.
-bool printOrFail(const std::function<bool()>& print, QString& error) {
-    try {
-        return print();
-    } catch (const Error& e) {
-        error = e.message();
-    } catch (const std::exception& e) {
-        error = QStringLiteral("The report could not be run: %1").arg(QString::fromLocal8Bit(e.what()));
-    }
-    return false;
 }
 
 }  // namespace
@@ -127,6 +116,8 @@ bool TCrpe::Execute() {
         return fail(QStringLiteral("File %1 is missing").arg(path));
 
     // Pages are laid out as they are shown or printed; the report holds its tables open meanwhile.
+    // Raised from the printing's progress window: the report stops at its next row. Outlives the pages.
+    std::atomic<bool> stopPrinting{false};
     std::unique_ptr<ReportPages> pages;
     try {
         const ReportDefinition definition = readReportDefinition(path);
@@ -138,12 +129,15 @@ bool TCrpe::Execute() {
         options.title = ReportTitle;
         options.selection = SelectionFormula.join(QLatin1Char('\n'));
         options.groupSelection = GroupSelectionFormula.join(QLatin1Char('\n'));
-        options.everyPage = Destination != ReportDestination::ToWindow;
-        // The preview reads the rows on its own thread, page 1 following the window; the formulas
-        // are checked here all the same, every error before a window.
-        pages = Destination == ReportDestination::ToWindow
-                    ? openReportUnread(definition, std::move(source), options)
-                    : openReport(definition, std::move(source), options);
+        // The formulas are checked and the tables opened here, every error before a window or a
+        // printer dialog; the rows are read where the pages are laid out, on the preview's thread or
+        // the printing's, never the window's.
+        RunOptions unread = options;
+        if (Destination != ReportDestination::ToWindow) {
+            unread.everyPage = true;
+            unread.cancel = &stopPrinting;
+        }
+        pages = openReportUnread(definition, std::move(source), unread);
         if (pages->title().isEmpty())
             pages->setTitle(QFileInfo(path).completeBaseName());
         if (Destination == ReportDestination::ToWindow) {
@@ -180,7 +174,16 @@ bool TCrpe::Execute() {
             return false;
         setPrinter(asked);
     }
-    QString error;
+    // Every page is read, laid out and printed on a worker while this thread shows its progress.
+    const auto printOut = [&](const PagesPrinter& print) {
+        QString error;
+        if (printWithProgress(
+                owner_, stopPrinting, [&] { return std::unique_ptr<PageSource>(std::move(pages)); }, print,
+                error))
+            return true;
+        // Cancelled: nothing was printed and nothing is said, as when the printer dialog is cancelled.
+        return error.isEmpty() ? false : fail(error);
+    };
     const QStringList available = QPrinterInfo::availablePrinterNames();
     QString printerName = printer_ ? printer_->name : QPrinterInfo::defaultPrinterName();
     const bool toFile = printer_ && !printer_->outputFile.isEmpty();
@@ -197,16 +200,16 @@ bool TCrpe::Execute() {
             printer.setDuplex(printer_->duplex);
             printer.setColorMode(printer_->color);
         }
-        if (!printOrFail([&] { return printPages(*pages, printer, &error); }, error))
-            return fail(error);
+        if (!printOut([&](PageSource& p, QString* error) { return printPages(p, printer, error); }))
+            return false;
         if (toFile)
             lastOutputFile_ = printer_->outputFile;
         return true;
     }
     // No printer set up: the pages go to a PDF file.
     const QString pdf = defaultPdfPath(pages->title());
-    if (!printOrFail([&] { return writePdf(*pages, pdf, &error); }, error))
-        return fail(error);
+    if (!printOut([&](PageSource& p, QString* error) { return writePdf(p, pdf, error); }))
+        return false;
     lastOutputFile_ = pdf;
     return true;
 }

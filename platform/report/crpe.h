@@ -3,6 +3,10 @@
 // the selection and where the pages go, then calls Execute: the report's tables are opened read-only
 // without locks from the report file's directory, the records selected, and the pages shown in a
 // preview window or sent to the printer. Where no printer is set up the pages go to a PDF file.
+// Printing reads and lays out the pages on a worker thread while Execute waits in a local event loop
+// behind a progress window with Cancel (Escape): the window stays live, and Execute still answers
+// only once the printing is over. Cancelled, it prints nothing, leaves no file, says nothing, and
+// answers false.
 // A run never changes the current directory. Errors are shown in a message box and Execute returns
 // false; nothing is printed when a formula is wrong.
 

@@ -2,16 +2,18 @@
 // them: page 1 costs the records of its own rows however long the table, and every page is the one a
 // report that reads and sorts all its records lays out. Reports whose order no index gives keep only
 // their first pages' rows out of one reading until a later page is asked for. Printing from the
-// preview lays out nothing on the window's thread.
+// preview, or straight from a menu, lays out nothing on the window's thread.
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -22,6 +24,7 @@
 #include "platform/report/crpe.h"
 #include "platform/report/dbf_row_source.h"
 #include "platform/report/preview_window.h"
+#include "platform/report/renderer.h"
 #include "platform/report/report_definition.h"
 #include "platform/report/report_runner.h"
 #include "platform/report/shipped_reports.h"
@@ -662,6 +665,147 @@ TEST_F(OrderedReportTest, EscapeWhilePrintingStopsItAndLeavesNoFile) {
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     qunsetenv("VK_PDF_DIR");
+}
+
+// Printing straight from a menu reads, sorts, lays out and prints every page on a worker while the
+// window's thread waits behind the progress window: to a PDF file named, to the PDF file of a machine
+// with no printer set up, and to a printer printing to a file. Not one record is read nor one row
+// laid out on the window's thread, and the PDF is the one the report read whole writes.
+TEST_F(OrderedReportTest, PrintingFromAMenuReadsAndLaysOutNothingOnTheWindowsThread) {
+    writeTasks(dir.path(), 2000);
+    QTemporaryDir pdfDir;
+    qputenv("VK_PDF_DIR", pdfDir.path().toUtf8());
+    const QString reference = dir.filePath("reference.pdf");
+    {
+        auto whole =
+            openReport(shipped("WOASSIGN.RPT"), std::make_unique<DbfRowSource>(dir.path()), everyPage());
+        QString error;
+        ASSERT_TRUE(writePdf(*whole, reference, &error)) << error.toStdString();
+    }
+    const int count = fixtures::pdfPageCount(reference);
+    ASSERT_GT(count, 20);
+    const QString text = fixtures::pdfText(reference);
+
+    const struct {
+        const char* name;
+        std::function<void(TCrpe&)> setUp;
+        QString written;
+    } cases[] = {
+        {"a PDF file named", [&](TCrpe& e) { e.OutputFile = dir.filePath("named.pdf"); },
+         dir.filePath("named.pdf")},
+        {"no printer set up", [](TCrpe&) {},
+         QDir(pdfDir.path()).filePath(QStringLiteral("Work Orders by Assignee.pdf"))},
+        {"a printer printing to a file",
+         [&](TCrpe& e) {
+             QPrinter chosen;
+             chosen.setOutputFormat(QPrinter::PdfFormat);
+             chosen.setOutputFileName(dir.filePath("chosen.pdf"));
+             e.setPrinter(chosen);
+         },
+         dir.filePath("chosen.pdf")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessages messages;
+        TCrpe engine;
+        engine.setRowSourceFactory([](const QString& directory) -> std::unique_ptr<RowSource> {
+            return std::make_unique<CountingSource>(directory, CountingSource::Indexes::Used);
+        });
+        engine.Destination = ReportDestination::ToPrinter;
+        engine.ReportName = dir.filePath("WOASSIGN.RPT");
+        c.setUp(engine);
+        bool progressSeen = false;
+        QTimer watch;
+        watch.setInterval(5);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                progressSeen = progressSeen || up->windowTitle() == QStringLiteral("Printing");
+        });
+        watch.start();
+        rowsLaidOutOnWindowThread = 0;
+        recordsReadOnWindowThread = 0;
+        layoutRowHook = &countRowOnWindowThread;
+        const bool ok = engine.Execute();
+        layoutRowHook = nullptr;
+        watch.stop();
+        ASSERT_TRUE(ok) << engine.lastError().toStdString();
+        EXPECT_TRUE(progressSeen);
+        EXPECT_EQ(recordsReadOnWindowThread.load(), 0);
+        EXPECT_EQ(rowsLaidOutOnWindowThread.load(), 0);
+        EXPECT_EQ(engine.lastOutputFile(), c.written);
+        EXPECT_EQ(fixtures::pdfPageCount(c.written), count);
+        EXPECT_EQ(fixtures::pdfText(c.written), text);
+    }
+    qunsetenv("VK_PDF_DIR");
+}
+
+// Escape in the progress window of a print from a menu, while the rows are still being read or once
+// pages are printing: the report stops at its next record, Execute answers false without a word, and
+// no PDF is left, not even part of one.
+TEST_F(OrderedReportTest, EscapeWhilePrintingFromAMenuStopsAtTheNextRecordAndLeavesNoFile) {
+    writeTasks(dir.path(), 1000);
+    const struct {
+        const char* name;
+        QString line;  // the progress window's line when Escape is pressed
+    } cases[] = {
+        {"while the rows are read", QStringLiteral("Laying out the pages...")},
+        {"while the pages print", QStringLiteral("Printing page")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir pdfDir;
+        ScriptedMessages messages;
+        std::atomic<int> reads{0};
+        TCrpe engine;
+        engine.setRowSourceFactory([&reads](const QString& directory) -> std::unique_ptr<RowSource> {
+            return std::make_unique<SlowSource>(directory, reads);
+        });
+        engine.Destination = ReportDestination::ToPrinter;
+        engine.ReportName = dir.filePath("WOASSIGN.RPT");
+        engine.OutputFile = QDir(pdfDir.path()).filePath("out.pdf");
+        int atEscape = -1;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!progress || atEscape >= 0 || reads.load() == 0)
+                return;
+            for (QLabel* line : progress->findChildren<QLabel*>())
+                if (line->text().startsWith(c.line)) {
+                    atEscape = reads.load();
+                    QTest::keyClick(progress, Qt::Key_Escape);
+                    return;
+                }
+        });
+        answer.start();
+        EXPECT_FALSE(engine.Execute());
+        answer.stop();
+        ASSERT_GE(atEscape, 0) << "the progress window was up";
+        EXPECT_LE(reads.load(), atEscape + 2) << "the report stopped at its next record";
+        EXPECT_EQ(engine.lastError(), QString());
+        EXPECT_EQ(engine.lastOutputFile(), QString());
+        EXPECT_EQ(QDir(pdfDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
+    }
+}
+
+// A table that fails to read while a print from a menu reads it is told as before, and no file is left.
+TEST_F(OrderedReportTest, ATableFaultWhilePrintingFromAMenuIsToldAndLeavesNoFile) {
+    writeTasks(dir.path(), 300);
+    QTemporaryDir pdfDir;
+    auto failing = std::make_shared<std::atomic<bool>>(true);
+    TCrpe engine;
+    engine.setRowSourceFactory([failing](const QString& directory) -> std::unique_ptr<RowSource> {
+        return std::make_unique<FailingSource>(directory, failing);
+    });
+    engine.Destination = ReportDestination::ToPrinter;
+    engine.ReportName = dir.filePath("WOASSIGN.RPT");
+    engine.OutputFile = QDir(pdfDir.path()).filePath("out.pdf");
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("Table TASKS.DBF could not be read."));
+    EXPECT_FALSE(engine.Execute());
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_EQ(engine.lastError(), QStringLiteral("Table TASKS.DBF could not be read."));
+    EXPECT_EQ(QDir(pdfDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
 }
 
 // Once counted, the twin builds the last page, reading every row again for the report's total.
