@@ -206,6 +206,7 @@ void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, 
     long pdfPeak = -1;
     if (qEnvironmentVariableIntValue("VK_BENCH_NO_PDF") == 0) {
         resetPeak();
+        stalls.take();
         times["Work-order status report to PDF"] = secondsOf([&] {
             report::TCrpe engine;
             engine.ShowErrors = false;
@@ -217,6 +218,7 @@ void measureReportRoads(const std::filesystem::path& dir, std::map<std::string, 
                 std::abort();
             }
         });
+        times["Work-order status report to PDF, longest stall"] = stalls.take();
         pdfPeak = peakMegabytes();
         QFile::remove(pdf);
     }
