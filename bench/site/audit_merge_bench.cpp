@@ -22,6 +22,7 @@
 #include <string>
 
 #include "agent/program_list.h"
+#include "bench/site/site_fixture.h"
 #include "core/data_dictionary.h"
 #include "core/new_data_directory.h"
 #include "inventory/audit_merge.h"
@@ -34,18 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Values = std::vector<std::pair<std::string, std::string>>;
-
-uint32_t fromEnv(const char* name, uint32_t fallback) {
-    const char* env = std::getenv(name);
-    return env ? uint32_t(std::strtoul(env, nullptr, 10)) : fallback;
-}
+using namespace benchsite;
 
 const uint32_t kWorkstations = fromEnv("VK_BENCH_WORKSTATIONS", 20000);
-
-std::string num(uint32_t n) {
-    return std::to_string(n);
-}
 
 // A data directory of kWorkstations workstations and their items, made once.
 class Site {

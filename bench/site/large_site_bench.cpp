@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/site/site_fixture.h"
 #include "bench/site/report_roads.h"
 #include "core/new_data_directory.h"
 #include "helpdesk/dm_hd.h"
@@ -43,10 +44,7 @@ using helpdesk::dmHD;
 
 namespace {
 
-uint32_t fromEnv(const char* name, uint32_t fallback) {
-    const char* env = std::getenv(name);
-    return env ? uint32_t(std::strtoul(env, nullptr, 10)) : fallback;
-}
+using namespace benchsite;
 
 const uint32_t kOrders = fromEnv("VK_BENCH_ORDERS", 200000);
 const uint32_t kWorkstations = kOrders / 10;
@@ -58,23 +56,8 @@ const uint32_t kRequestors = std::max<uint32_t>(1, kOrders / 118);
 const QDate kToday(2026, 12, 14);
 const char* const kTechnicians[] = {"Bob Smith", "Carol Jones", "Dave Brown", "Erin White", "Frank Black"};
 
-std::string num(uint32_t n) {
-    return std::to_string(n);
-}
 std::string dtos(const QDate& d) {
     return d.toString(QStringLiteral("yyyyMMdd")).toStdString();
-}
-
-// Appends `count` records made by `make` to a table of `dir`, with its tags rebuilt once at the end
-// (as a reindex would) rather than kept up record by record.
-void fill(const fs::path& dir, const char* table, uint32_t count,
-          const std::function<std::vector<std::pair<std::string, std::string>>(uint32_t)>& make) {
-    auto t = xbase::Table::open((dir / table).string(), xbase::OpenOptions{.exclusive = true});
-    auto set = t->detachIndexSet();
-    for (uint32_t i = 1; i <= count; ++i)
-        core::appendRecord(*t, make(i));
-    set.reset();
-    xbase::CdxIndexSet::reindex(*t);
 }
 
 void makeLarge(const fs::path& dir) {

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "bench/site/site_fixture.h"
 #include "platform/report/crpe.h"
 #include "platform/report/dbf_row_source.h"
 #include "platform/report/preview_window.h"
@@ -28,14 +29,7 @@
 
 namespace {
 
-long peakMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6)) / 1024;
-    return -1;
-}
+using namespace benchsite;
 
 // The tables, counting the records each connection reads (steps and records gone back to).
 class CountingSource : public report::RowSource {

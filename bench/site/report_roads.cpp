@@ -22,30 +22,19 @@
 #include <fstream>
 #include <string>
 
+#include "bench/site/site_fixture.h"
 #include "platform/report/crpe.h"
 #include "platform/report/preview_window.h"
 #include "platform/report/report_runner.h"
 
 namespace {
 
+using namespace benchsite;
+
 double secondsOf(const std::function<void()>& fn) {
     const auto start = std::chrono::steady_clock::now();
     fn();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The process's peak resident memory since the last reset, in MB.
-long peakMegabytes() {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stol(line.substr(6)) / 1024;
-    return -1;
-}
-
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 // The longest gap between the ticks of a 10 ms timer on the window's thread: how long the window

@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/site/site_fixture.h"
 #include "admin/frm_purge.h"
 #include "admin/frm_replace.h"
 #include "admin/pack_reindex.h"
@@ -73,7 +74,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Values = std::vector<std::pair<std::string, std::string>>;
+using namespace benchsite;
 
 const uint32_t kWorkstations = 20000;
 const uint32_t kItemsPerWorkstation = 5;
@@ -82,59 +83,11 @@ const uint32_t kResults = 1000;
 const QDate kToday(2026, 12, 14);
 const char* const kCommonWord = "printer";
 
-std::string num(uint32_t n) {
-    return std::to_string(n);
-}
-
 bool verbose() {
     return std::getenv("VK_BENCH_VERBOSE") != nullptr;
 }
 
 // ---- the data directories ----
-
-std::string word(uint32_t n) {
-    static const char* const syllables[] = {"ka", "lo", "mi", "ne", "ru", "ta", "vo", "zi", "pe", "su"};
-    std::string w;
-    for (uint32_t k = n % 700 + 100; k > 0; k /= 10)
-        w += syllables[k % 10];
-    return w;
-}
-
-std::string words(uint32_t seed, int count) {
-    std::string out;
-    uint32_t x = seed * 2654435761u + 12345u;
-    for (int i = 0; i < count; ++i) {
-        x = x * 1103515245u + 12345u;
-        if (!out.empty())
-            out += ' ';
-        out += word(x >> 8);
-    }
-    return out;
-}
-
-std::string taskOf(uint32_t i) {
-    switch (i % 4) {
-        case 0:
-            return "Printer on floor " + num(i % 40) + " does not answer";
-        case 1:
-            return "Monitor flickers at desk " + num(i % kWorkstations);
-        case 2:
-            return "Cannot log in to mail since " + num(i % 28 + 1) + " December";
-        default:
-            return "Scanner jams on page " + num(i % 9 + 1);
-    }
-}
-
-// Appends `count` records to a table of `dir`, its tags rebuilt once at the end.
-void fill(const fs::path& dir, const char* table, uint32_t count,
-          const std::function<Values(uint32_t)>& make) {
-    auto t = xbase::Table::open((dir / table).string(), xbase::OpenOptions{.exclusive = true});
-    auto set = t->detachIndexSet();
-    for (uint32_t i = 1; i <= count; ++i)
-        core::appendRecord(*t, make(i));
-    set.reset();
-    xbase::CdxIndexSet::reindex(*t);
-}
 
 // The demonstration data, or (orders > 0) a large site: `orders` work orders, a tenth of them open,
 // 20,000 workstations with their items, the program table the merge identifies programs by, and the
@@ -152,7 +105,7 @@ void makeDirectory(const fs::path& dir, uint32_t orders) {
             {"WO_NUM", num(1000 + i)},
             {"REQDATE", requested.toString(QStringLiteral("yyyyMMdd")).toStdString()},
             {"REQTIME", "09:30"},
-            {"TASK", taskOf(i)},
+            {"TASK", taskOf(i, kWorkstations)},
             {"REQUEST", "Desk " + num(1 + i % kWorkstations)},
             {"WS_NUM", num(1 + i % kWorkstations)},
             {"NOTE", words(i, 12 + int(i % 20))},
