@@ -31,8 +31,10 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <chrono>
 #include <cstdio>
@@ -62,6 +64,8 @@
 #include "inventory/inv_detail.h"
 #include "inventory/ws_copy.h"
 #include "platform/data/table.h"
+#include "platform/designer/designer_document.h"
+#include "platform/designer/designer_window.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/spin_edit.h"
@@ -69,6 +73,7 @@
 #include "platform/xbase/table.h"
 #include "reports/graph_selector.h"
 #include "reports/graph_viewer.h"
+#include "training/tr_browse.h"
 
 namespace fs = std::filesystem;
 
@@ -334,6 +339,7 @@ public:
             graphs();
         if (wanted("full-text index build (Reindex Data Files)"))
             reindex();
+        printRoads();
 
         main_->close();
         settle();
@@ -631,6 +637,74 @@ private:
             "full-text index build (Reindex Data Files)", size_, [&] { command("ReindexDataFiles1"); },
             [] { return sawMessage(QStringLiteral("Operation")); });
         settle();
+    }
+
+    // ---- printing ----
+
+    // The list reports of one workstation (its items, its training history) from the inventory and
+    // training lists' Print, and the work-order status report printed from the report designer, each
+    // to a PDF file as a machine with no printer set up writes it, the print dialog accepted.
+    void printRoads() {
+        QTemporaryDir pdfDir;
+        qputenv("VK_PDF_DIR", pdfDir.path().toUtf8());
+        const auto printed = [&pdfDir](const char* file) {
+            return
+                [&pdfDir, file] { return QFile::exists(QDir(pdfDir.path()).filePath(QLatin1String(file))); };
+        };
+        gModalStep = [](QWidget* modal) {
+            if (auto* dialog = qobject_cast<QPrintDialog*>(modal))
+                dialog->accept();
+            return false;  // every print dialog of the roads below
+        };
+        if (wanted("work-station report (Inventory, Print)")) {
+            TfrmInvBrowse* list = inventoryList();
+            road(
+                "work-station report (Inventory, Print)", size_, [&] { list->btnPrint->click(); },
+                printed("Work-Station Configuration.pdf"));
+            settle();
+            list->btnClose->click();
+            settle();
+        }
+        if (wanted("training history report (Training, Print)")) {
+            command("Training1");
+            waitFor([this] { return child<TfrmTRBrowse>() != nullptr; });
+            TfrmTRBrowse* list = child<TfrmTRBrowse>();
+            if (!list)
+                std::abort();
+            road(
+                "training history report (Training, Print)", size_, [&] { list->btnPrint->click(); },
+                printed("Training History Report.pdf"));
+            settle();
+            list->btnClose->click();
+            settle();
+        }
+        if (wanted("designer")) {
+            const QString directory = QString::fromStdString(dir_.string());
+            designer::DesignerWindow window(designer::DesignerDocument(
+                directory, designer::loadDictionary(QCoreApplication::applicationDirPath(), directory)));
+            window.show();
+            if (!window.openReport(QDir(directory).filePath(QStringLiteral("WOSTATUS.RPT"))))
+                std::abort();
+            settle();
+            QAction* print = nullptr;
+            for (QAction* a : window.findChildren<QAction*>())
+                if (a->text() == QStringLiteral("&Print"))
+                    print = a;
+            if (!print)
+                std::abort();
+            road(
+                "status report printed from the designer (Print)", size_, [&] { print->trigger(); },
+                [&] {
+                    return !QDir(pdfDir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty();
+                });
+            settle();
+            if (verbose())
+                std::printf("    %s\n", qPrintable(QDir(pdfDir.path()).entryList(QDir::Files).join(' ')));
+            window.close();
+            settle();
+        }
+        gModalStep = nullptr;
+        qunsetenv("VK_PDF_DIR");
     }
 
     fs::path dir_;

@@ -84,6 +84,9 @@ public:
     std::optional<FormulaProblem> check(const QString& text, report::FormulaUse use) const;
     // Lays the report out over the data directory's tables; throws report::Error.
     report::PageModel run() const;
+    // The report over the data directory's tables, its formulas checked and its tables opened but no
+    // record read: the first pass reads them, on whichever thread runs it. Throws report::Error.
+    std::unique_ptr<report::ReportPages> open(const report::RunOptions& options) const;
 
 private:
     QString absolute(const QString& path) const;

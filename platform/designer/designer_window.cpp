@@ -9,6 +9,7 @@
 #include <QMenuBar>
 #include <QPrinter>
 #include <QStatusBar>
+#include <atomic>
 
 #include "platform/designer/formula_editor.h"
 #include "platform/designer/layout_canvas.h"
@@ -17,6 +18,7 @@
 #include "platform/designer/setup_panel.h"
 #include "platform/report/preview_window.h"
 #include "platform/report/print_destination.h"
+#include "platform/report/print_progress.h"
 #include "platform/report/renderer.h"
 #include "platform/report/value.h"
 #include "platform/ui/message_box.h"
@@ -297,24 +299,36 @@ bool DesignerWindow::preview() {
 }
 
 bool DesignerWindow::print() {
-    QString error;
+    // Raised from the progress window: the report stops at its next record. Outlives the pages.
+    std::atomic<bool> stop{false};
+    std::unique_ptr<report::ReportPages> pages;
     try {
-        const report::PageModel pages = document_.run();
-        QPrinter printer(QPrinter::HighResolution);
-        const QString title = document_.definition().title.isEmpty()
-                                  ? QFileInfo(document_.path()).completeBaseName()
-                                  : document_.definition().title;
-        report::fallBackToPdf(printer, title.isEmpty() ? QStringLiteral("Report") : title);
-        if (report::printPages(pages, printer, &error)) {
-            statusBar()->showMessage(printer.outputFileName().isEmpty()
-                                         ? QStringLiteral("Printed.")
-                                         : QStringLiteral("Printed to %1.").arg(printer.outputFileName()));
-            return true;
-        }
+        report::RunOptions options;
+        options.everyPage = true;
+        options.cancel = &stop;
+        pages = document_.open(options);
     } catch (const report::Error& e) {
-        error = e.message();
+        ui::showError(e.message(), kCaption, this);
+        return false;
     }
-    ui::showError(error, kCaption, this);
+    QPrinter printer(QPrinter::HighResolution);
+    const QString title = document_.definition().title.isEmpty()
+                              ? QFileInfo(document_.path()).completeBaseName()
+                              : document_.definition().title;
+    report::fallBackToPdf(printer, title.isEmpty() ? QStringLiteral("Report") : title);
+    QString error;
+    const bool printed = report::printWithProgress(
+        this, stop, [&] { return std::unique_ptr<report::PageSource>(std::move(pages)); },
+        [&](report::PageSource& p, QString* failure) { return report::printPages(p, printer, failure); },
+        error);
+    if (printed) {
+        statusBar()->showMessage(printer.outputFileName().isEmpty()
+                                     ? QStringLiteral("Printed.")
+                                     : QStringLiteral("Printed to %1.").arg(printer.outputFileName()));
+        return true;
+    }
+    if (!error.isEmpty())
+        ui::showError(error, kCaption, this);
     return false;
 }
 

@@ -42,6 +42,9 @@ public:
     bool save();
     bool saveAs(const QString& path);
     bool preview();
+    // Checks the formulas and opens the tables here, then reads, lays out and prints every page on a
+    // worker behind the printing's progress window; Cancel or Escape there stops at the next record
+    // and leaves no file, and says nothing.
     bool print();
     // Undo and Redo (Ctrl+Z, Ctrl+Y): false when there was nothing to take back or bring again.
     bool undo();

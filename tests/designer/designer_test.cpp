@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -16,7 +18,13 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "core/data_dictionary.h"
 #include "core/new_data_directory.h"
@@ -29,6 +37,7 @@
 #include "platform/designer/setup_panel.h"
 #include "platform/report/preview_window.h"
 #include "platform/report/report_definition.h"
+#include "platform/report/report_runner.h"
 #include "platform/report/shipped_reports.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/table.h"
@@ -183,6 +192,148 @@ TEST_F(Designer, AReportMadeFromNothingPreviewsAndPrintsItsTotals) {
     const QString text = pdfText(pdf);
     for (const char* s : {"Charges by Type", "14.75", "20.00", "Grand total", "34.75"})
         EXPECT_TRUE(text.contains(QString::fromLatin1(s))) << s << "\n" << text.toStdString();
+}
+
+// Rows laid out by the report: all of them, and those on the window's thread.
+std::atomic<int> rowsLaidOut{0};
+std::atomic<int> rowsLaidOutOnWindowThread{0};
+
+void countRow() {
+    ++rowsLaidOut;
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++rowsLaidOutOnWindowThread;
+}
+
+// As a long report goes on a slow machine: time enough to press Escape in the middle.
+void countRowSlowly() {
+    countRow();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+QAction* fileCommand(designer::DesignerWindow& window, const QString& text) {
+    for (QAction* menu : window.menuBar()->actions())
+        if (menu->menu())
+            for (QAction* item : menu->menu()->actions())
+                if (item->text() == text)
+                    return item;
+    return nullptr;
+}
+
+class DesignerPrint : public Designer {
+protected:
+    // `count` work orders, numbered from 1, and a report listing their numbers, open in `window`.
+    void listOrders(designer::DesignerWindow& window, int count) {
+        {
+            auto t = xbase::Table::open(path(QStringLiteral("TASKS.DBF")).toStdString());
+            const int number = t->requireField("WO_NUM");
+            for (int i = 1; i <= count; ++i) {
+                t->appendBlank();
+                t->putNumber(number, i);
+            }
+            t->flush();
+        }
+        window.setTitle(QStringLiteral("Every Order"));
+        ASSERT_TRUE(window.setup()->addTable(QStringLiteral("Tasks")));
+        const designer::AreaRef details{designer::AreaRef::Details};
+        const bool empty = designer::areaOf(window.document().definition(), details).empty();
+        window.canvas()->select(designer::ObjectRef{details, empty ? -1 : 0, -1});
+        ASSERT_TRUE(window.insertObject(report::ObjectKind::Field, QStringLiteral("{Tasks.WO_NUM}")));
+        ASSERT_TRUE(window.saveAs(QStringLiteral("ORDERS.rpt")));
+    }
+    void SetUp() override {
+        Designer::SetUp();
+        qputenv("VK_PDF_DIR", pdfDir_.path().toUtf8());
+    }
+    void TearDown() override {
+        report::layoutRowHook = nullptr;
+        qunsetenv("VK_PDF_DIR");
+    }
+    QStringList pdfDirEntries() const { return QDir(pdfDir_.path()).entryList(QDir::Files | QDir::Hidden); }
+
+    QTemporaryDir pdfDir_;
+};
+
+// Print from the File menu reads and lays out every row on a worker while the window shows the
+// printing's progress: not one row on the window's thread, and the PDF holds the last order.
+TEST_F(DesignerPrint, ReadsAndLaysOutNothingOnTheWindowsThread) {
+    designer::DesignerWindow window(document());
+    listOrders(window, 3000);
+    QAction* print = fileCommand(window, QStringLiteral("&Print"));
+    ASSERT_NE(print, nullptr);
+    ScriptedMessages messages;
+    bool progressSeen = false;
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto* up = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            progressSeen = progressSeen || up->windowTitle() == QStringLiteral("Printing");
+    });
+    watch.start();
+    rowsLaidOut = 0;
+    rowsLaidOutOnWindowThread = 0;
+    report::layoutRowHook = &countRow;
+    print->trigger();
+    report::layoutRowHook = nullptr;
+    watch.stop();
+    EXPECT_TRUE(progressSeen);
+    EXPECT_GE(rowsLaidOut.load(), 3000);
+    EXPECT_EQ(rowsLaidOutOnWindowThread.load(), 0);
+    const QString pdf = QDir(pdfDir_.path()).filePath(QStringLiteral("Every Order.pdf"));
+    ASSERT_TRUE(QFile::exists(pdf)) << pdfDirEntries().join(' ').toStdString();
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("3000")));
+}
+
+// Escape in the progress window, while the pages are counted or once they print: the report stops
+// at its next row, Print answers false without a word, and no PDF is left, not even part of one.
+TEST_F(DesignerPrint, EscapeStopsAtTheNextRowAndLeavesNoFile) {
+    designer::DesignerWindow window(document());
+    listOrders(window, 1000);
+    const struct {
+        const char* name;
+        QString line;  // the progress window's line when Escape is pressed
+    } cases[] = {
+        {"while the pages are laid out", QStringLiteral("Laying out the pages...")},
+        {"while the pages print", QStringLiteral("Printing page")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedMessages messages;
+        int atEscape = -1;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!progress || atEscape >= 0 || rowsLaidOut.load() == 0)
+                return;
+            for (QLabel* line : progress->findChildren<QLabel*>())
+                if (line->text().startsWith(c.line)) {
+                    atEscape = rowsLaidOut.load();
+                    QTest::keyClick(progress, Qt::Key_Escape);
+                    return;
+                }
+        });
+        answer.start();
+        rowsLaidOut = 0;
+        report::layoutRowHook = &countRowSlowly;
+        EXPECT_FALSE(window.print());
+        report::layoutRowHook = nullptr;
+        answer.stop();
+        ASSERT_GE(atEscape, 0) << "the progress window was up";
+        EXPECT_LE(rowsLaidOut.load(), atEscape + 2) << "the report stopped at its next row";
+        EXPECT_EQ(pdfDirEntries(), QStringList());
+    }
+}
+
+// A report whose table has gone is told before any progress window or printing, and leaves no file.
+TEST_F(DesignerPrint, AMissingTableIsToldBeforeAnythingPrints) {
+    designer::DesignerWindow window(document());
+    listOrders(window, 10);
+    ASSERT_TRUE(QFile::remove(path(QStringLiteral("TASKS.DBF"))));
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("TASKS"));
+    EXPECT_FALSE(window.print());
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_EQ(pdfDirEntries(), QStringList());
 }
 
 TEST_F(Designer, ClosingTheWindowReportsNoSelectionOnTheWay) {
