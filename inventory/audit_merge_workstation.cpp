@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <set>
@@ -26,6 +27,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/gauge.h"
 #include "platform/ui/message_box.h"
+#include "platform/xbase/dbf_header.h"
 #include "platform/xbase/file_names.h"
 #include "platform/xbase/table.h"
 
@@ -197,17 +199,24 @@ void mergeHardware(TfrmMerge& form, int n) {
     form.folder().remove(name);
 }
 
-struct Identification {
-    QHash<QString, quint32> byKey;  // upper-cased KEY -> the first PROGRAM.DBF record holding it
+// What the identification list knows of a program file: the program and its maker.
+struct KnownProgram {
+    QString program;
+    QString company;
 };
 
+struct Identification {
+    QHash<QString, KnownProgram> byKey;  // upper-cased KEY -> the first PROGRAM.DBF record holding it
+};
+
+// Read once per merge: a program list is then identified without a read of the program table.
 Identification loadIdentification(data::TTable* programs) {
     Identification list;
     data::TField* key = programs->fieldByName(QStringLiteral("KEY"));
     for (programs->first(); !programs->eof(); programs->next()) {
         const QString upper = key->asString().trimmed().toUpper();
         if (!list.byKey.contains(upper))
-            list.byKey.insert(upper, programs->recNo());
+            list.byKey.insert(upper, {stringOf(programs, "PROGRAM"), stringOf(programs, "COMPANY")});
     }
     return list;
 }
@@ -277,29 +286,69 @@ private:
 };
 
 // The empty table FI.DBF that every program table starts as: read at the first program list of a
-// merge, then written from memory for each.
+// merge. Each program table is its header with the list's records after it, made in memory and
+// written in one piece.
 class WorkTemplate {
 public:
     explicit WorkTemplate(const data::TTable* table) : table_(table) {}
-    void writeTo(const AuditFolder& folder, const QString& name) {
-        if (!content_) {
-            const QString path =
-                QString::fromStdString(xbase::resolvePath(table_->filePath().toStdString()).string());
-            QByteArray content;
-            if (const int error = core::readWholeFile(path, content, mode_))
-                throw std::runtime_error(QStringLiteral("Cannot read %1: %2")
-                                             .arg(path, QString::fromLocal8Bit(std::strerror(error)))
-                                             .toLocal8Bit()
-                                             .toStdString());
-            mode_ |= 0200;  // the owner may change the copies
-            content_ = std::move(content);
-        }
-        folder.writeWorkFile(name, *content_, mode_);
+
+    const xbase::DbfHeader& header() {
+        load();
+        return header_;
+    }
+    unsigned mode() {
+        load();
+        return mode_;
+    }
+    // The whole file of a program table holding `count` records (recordLength each, one after another).
+    QByteArray file(const std::string& records, uint32_t count) {
+        load();
+        QByteArray content = head_;
+        const std::time_t now = std::time(nullptr);
+        std::tm tm{};
+        localtime_r(&now, &tm);
+        content[1] = char(tm.tm_year);
+        content[2] = char(tm.tm_mon + 1);
+        content[3] = char(tm.tm_mday);
+        for (int i = 0; i < 4; ++i)
+            content[4 + i] = char(count >> (8 * i));
+        content.append(records.data(), qsizetype(records.size()));
+        content.append(char(0x1A));  // the end-of-file mark after the last record
+        return content;
     }
 
 private:
+    void load() {
+        if (loaded_)
+            return;
+        const QString path =
+            QString::fromStdString(xbase::resolvePath(table_->filePath().toStdString()).string());
+        QByteArray content;
+        if (const int error = core::readWholeFile(path, content, mode_))
+            throw std::runtime_error(QStringLiteral("Cannot read %1: %2")
+                                         .arg(path, QString::fromLocal8Bit(std::strerror(error)))
+                                         .toLocal8Bit()
+                                         .toStdString());
+        mode_ |= 0200;  // the owner may change the copies
+        header_ = xbase::DbfHeader::decode(
+            {reinterpret_cast<const uint8_t*>(content.constData()), std::size_t(content.size())},
+            uint64_t(content.size()), path.toStdString());
+        if (header_.hasMemoFields())
+            throw std::runtime_error(QStringLiteral("%1: a program table cannot hold memo fields")
+                                         .arg(path)
+                                         .toLocal8Bit()
+                                         .toStdString());
+        // The copies have no index of their own.
+        header_.tableFlags &= uint8_t(~xbase::kFlagStructuralIndex);
+        head_ = content.left(header_.headerLength);
+        head_[28] = char(header_.tableFlags);
+        loaded_ = true;
+    }
+
     const data::TTable* table_;
-    std::optional<QByteArray> content_;
+    bool loaded_ = false;
+    xbase::DbfHeader header_;
+    QByteArray head_;
     unsigned mode_ = 0;
 };
 
@@ -307,56 +356,65 @@ private:
 // in the list's order, duplicates included.
 using IdentifiedPrograms = std::vector<std::pair<QString, QString>>;
 
-// FI<n>.txt becomes the program table FI<n>.dbf, built under another name and renamed into place, and
-// the programs it identifies are handed to the software step in memory. The list itself is deleted
-// only once the items follow it, so a merge that stops before reads it again. Nothing when there is
-// no list or it cannot be read.
+// The text of a character field in a record image, as the engine reads it: without trailing blanks.
+std::string_view fieldText(const std::string& records, std::size_t at, const xbase::FieldDescriptor& field) {
+    std::string_view text(records.data() + at + field.offset, std::size_t(field.width));
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
+// FI<n>.txt becomes the program table FI<n>.dbf, made in memory, written under another name and renamed
+// into place, and the programs it identifies are handed to the software step in memory. The list itself
+// is deleted only once the items follow it, so a merge that stops before reads it again. Nothing when
+// there is no list or it cannot be read.
 std::optional<IdentifiedPrograms> loadProgramList(TfrmMerge& form, const QString& listName, int n,
                                                   const Identification& identification,
                                                   WorkTemplate& programTable) {
     const AuditFolder& folder = form.folder();
     const QString fiName = QStringLiteral("FI%1.dbf").arg(n);
     const QString fiWork = QStringLiteral("~merge-") + fiName;
-    programTable.writeTo(folder, fiWork);
-    IdentifiedPrograms programs;
-    {
-        // The work file is this merge's own under a name no one else uses: a shared open, which
-        // needs no look-up of companion files beside it.
-        auto fi = xbase::Table::open(folder.filePath(fiWork).toStdString(), {false, false});
-        QFile list(folder.filePath(listName));
-        if (!list.open(QIODevice::ReadOnly)) {
-            form.problems << QStringLiteral("%1: %2").arg(listName, list.errorString());
-            return std::nullopt;
-        }
-        const std::size_t length = fi->header().recordLength;
-        ProgramLines lines([&](const QByteArray& line) {
-            try {
-                const std::string image = recordImage(line, length);
-                fi->appendRecord({image.data(), image.size()});
-            } catch (const std::exception&) {
-                // a line that cannot be stored is passed over
-            }
-        });
-        // A long name's own line may be longer than the record: read enough of it to keep the name.
-        readLines(list, qint64(length) + ProgramLines::kNameColumns,
-                  [&](const QByteArray& line) { lines.add(line); });
-        lines.flush();
-
-        const data::CodePage fiPage = data::codePageFromMark(fi->header().codePage);
-        const int fileField = fi->requireField("FILE");
-        const int sizeField = fi->requireField("SIZE");
-        for (fi->top(); !fi->eof(); fi->skip()) {
-            const QString file = data::decodeText(fi->getString(fileField), fiPage).trimmed().toUpper();
-            const QString size = data::decodeText(fi->getString(sizeField), fiPage).trimmed();
-            auto found = identification.byKey.constFind(file + size.toUpper());
-            if (found == identification.byKey.constEnd())
-                found = identification.byKey.constFind(file + QStringLiteral("0"));
-            if (found == identification.byKey.constEnd() || !form.tblProgram->gotoRecord(found.value()))
-                continue;
-            programs.emplace_back(stringOf(form.tblProgram, "PROGRAM"), stringOf(form.tblProgram, "COMPANY"));
-        }
-        fi->close();
+    const xbase::DbfHeader& header = programTable.header();
+    const int fileField = header.fieldIndex("FILE");
+    const int sizeField = header.fieldIndex("SIZE");
+    if (fileField < 0 || sizeField < 0)
+        throw std::runtime_error(QStringLiteral("%1: the program table has no FILE or SIZE field")
+                                     .arg(form.tblFI->tableName())
+                                     .toLocal8Bit()
+                                     .toStdString());
+    QFile list(folder.filePath(listName));
+    if (!list.open(QIODevice::ReadOnly)) {
+        form.problems << QStringLiteral("%1: %2").arg(listName, list.errorString());
+        return std::nullopt;
     }
+    const std::size_t length = header.recordLength;
+    std::string records;
+    uint32_t count = 0;
+    ProgramLines lines([&](const QByteArray& line) {
+        records += recordImage(line, length);
+        ++count;
+    });
+    // A long name's own line may be longer than the record: read enough of it to keep the name.
+    readLines(list, qint64(length) + ProgramLines::kNameColumns,
+              [&](const QByteArray& line) { lines.add(line); });
+    lines.flush();
+    list.close();
+
+    IdentifiedPrograms programs;
+    const data::CodePage fiPage = data::codePageFromMark(header.codePage);
+    const xbase::FieldDescriptor& file = header.fields[std::size_t(fileField)];
+    const xbase::FieldDescriptor& size = header.fields[std::size_t(sizeField)];
+    for (std::size_t at = 0; at < records.size(); at += length) {
+        const QString name = data::decodeText(fieldText(records, at, file), fiPage).trimmed().toUpper();
+        const QString bytes = data::decodeText(fieldText(records, at, size), fiPage).trimmed();
+        auto found = identification.byKey.constFind(name + bytes.toUpper());
+        if (found == identification.byKey.constEnd())
+            found = identification.byKey.constFind(name + QStringLiteral("0"));
+        if (found != identification.byKey.constEnd())
+            programs.emplace_back(found->program, found->company);
+    }
+
+    folder.writeWorkFile(fiWork, programTable.file(records, count), programTable.mode());
     if (!folder.moveOver(fiWork, fiName))
         throw std::runtime_error(QStringLiteral("Cannot put %1 in place in %2")
                                      .arg(fiName, folder.path())

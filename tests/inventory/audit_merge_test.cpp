@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <atomic>
+#include <cstdarg>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -90,6 +92,23 @@ extern "C" int fdatasync(int fd) {
     static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fdatasync"));
     ++syncs;
     return real(fd);
+}
+
+// Every lock taken or given back in this process (the engine's record, header and index locks).
+namespace {
+std::atomic<int> lockCalls{0};
+}  // namespace
+
+extern "C" int fcntl(int fd, int cmd, ...) {
+    using Real = int (*)(int, int, ...);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "fcntl"));
+    va_list args;
+    va_start(args, cmd);
+    void* arg = va_arg(args, void*);
+    va_end(args);
+    if (cmd == F_OFD_SETLK || cmd == F_SETLK || cmd == F_OFD_SETLKW || cmd == F_SETLKW)
+        ++lockCalls;
+    return real(fd, cmd, arg);
 }
 
 namespace {
@@ -640,6 +659,43 @@ TEST_F(AuditMerge, TheDataFolderIsListedOncePerMergeWhateverTheSiteAndResults) {
                   results == 2 ? 2 : 40);  // 100 and 107 have theirs already
     }
     EXPECT_EQ(syncsPerMerge.front(), syncsPerMerge.back());
+}
+
+// A program list is made into its program table in memory and written in one piece: however long the
+// list, the merge takes no more locks for it.
+TEST_F(AuditMerge, AProgramListCostsNoLocksWhateverItsLength) {
+    add(QStringLiteral("PROGRAM.DBF"), {{{"FILE", "ONE.EXE"},
+                                         {"SIZE", "1"},
+                                         {"KEY", "ONE.EXE1"},
+                                         {"PROGRAM", "One"},
+                                         {"COMPANY", "Maker"}}});
+    // The first merge adds the item; the two after it change the same rows, with lists of different
+    // lengths.
+    std::vector<int> locks;
+    int round = 0;
+    for (const int lines : {2, 2, 200}) {
+        SCOPED_TRACE(lines);
+        std::vector<std::tuple<const char*, std::uint64_t, const char*>> files{{"ONE.EXE", 1, "C:\\"}};
+        std::vector<std::string> names;
+        for (int k = 1; k < lines; ++k)
+            names.push_back("UNKNOWN" + std::to_string(k) + ".EXE");
+        for (const std::string& name : names)
+            files.emplace_back(name.c_str(), 7, "C:\\TOOLS\\");
+        text(QStringLiteral("FI18.txt"), programList(files));
+        result(QStringLiteral("HW18.dbf"), {{"CPU", std::to_string(386 + 100 * round++)}});
+        const int before = lockCalls;
+        merge();
+        locks.push_back(lockCalls - before);
+        auto fi = table(QStringLiteral("FI18.dbf"), path() + QStringLiteral("/data"));
+        EXPECT_EQ(fi->recordCount(), lines);
+        fi->last();
+        EXPECT_EQ(fi->fieldByName(QStringLiteral("FILE"))->asString().trimmed(),
+                  QString::fromStdString(names.back()));
+        EXPECT_EQ(rows(QStringLiteral("ITEM.DBF"), {"PRODUCT"},
+                       QStringLiteral("WS_NUM = 18 .AND. PRODUCT = \"One\"")),
+                  QStringList{"One"});
+    }
+    EXPECT_EQ(locks[1], locks[2]);
 }
 
 // A result costs the merge what it brings, not what the inventory holds: ten results read as many
