@@ -18,6 +18,9 @@
 // (e.g. "demo,200000"; the default is "demo,200000,1000000"); VK_BENCH_ROADS runs only the roads whose
 // names contain one of its comma-separated words (e.g. "merge,save"); VK_BENCH_VERBOSE=1 prints every
 // message the roads answer.
+//
+// The printing roads, run last: a workstation's list reports printed from the inventory and training lists
+// (its items, its training history), and the status report printed and previewed from the report designer.
 
 #include <QAction>
 #include <QApplication>
@@ -66,6 +69,7 @@
 #include "platform/data/table.h"
 #include "platform/designer/designer_document.h"
 #include "platform/designer/designer_window.h"
+#include "platform/report/preview_window.h"
 #include "platform/ui/date_edit.h"
 #include "platform/ui/message_box.h"
 #include "platform/ui/spin_edit.h"
@@ -678,7 +682,9 @@ private:
             list->btnClose->click();
             settle();
         }
-        if (wanted("designer")) {
+        const std::string designerPrint = "status report printed from the designer (Print)",
+                          designerPreview = "status report previewed from the designer (page 1)";
+        if (wanted(designerPrint) || wanted(designerPreview)) {
             const QString directory = QString::fromStdString(dir_.string());
             designer::DesignerWindow window(designer::DesignerDocument(
                 directory, designer::loadDictionary(QCoreApplication::applicationDirPath(), directory)));
@@ -686,20 +692,27 @@ private:
             if (!window.openReport(QDir(directory).filePath(QStringLiteral("WOSTATUS.RPT"))))
                 std::abort();
             settle();
-            QAction* print = nullptr;
-            for (QAction* a : window.findChildren<QAction*>())
-                if (a->text() == QStringLiteral("&Print"))
-                    print = a;
-            if (!print)
+            const auto command = [&window](const QString& text) {
+                for (QAction* a : window.findChildren<QAction*>())
+                    if (a->text() == text)
+                        return a;
                 std::abort();
-            road(
-                "status report printed from the designer (Print)", size_, [&] { print->trigger(); },
-                [&] {
-                    return !QDir(pdfDir.path()).entryList({QStringLiteral("*.pdf")}, QDir::Files).isEmpty();
-                });
-            settle();
-            if (verbose())
-                std::printf("    %s\n", qPrintable(QDir(pdfDir.path()).entryList(QDir::Files).join(' ')));
+            };
+            if (wanted(designerPrint)) {
+                const QStringList pdfs{QStringLiteral("*.pdf")};
+                road(
+                    designerPrint, size_, [&] { command(QStringLiteral("&Print"))->trigger(); },
+                    [&] { return !QDir(pdfDir.path()).entryList(pdfs, QDir::Files).isEmpty(); });
+                settle();
+                if (verbose())
+                    std::printf("    %s\n", qPrintable(QDir(pdfDir.path()).entryList(QDir::Files).join(' ')));
+            }
+            if (wanted(designerPreview)) {
+                road(
+                    designerPreview, size_, [&] { command(QStringLiteral("Pre&view"))->trigger(); },
+                    [&] { return window.previewWindow() && window.previewWindow()->shownPageIndex() == 0; });
+                settle();
+            }
             window.close();
             settle();
         }

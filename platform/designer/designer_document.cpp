@@ -287,7 +287,7 @@ report::PageModel DesignerDocument::run() const {
     return report::runReport(definition_, *source);
 }
 
-std::unique_ptr<report::ReportPages> DesignerDocument::open(const report::RunOptions& options) const {
+std::unique_ptr<report::ReportPages> DesignerDocument::openPages(const report::RunOptions& options) const {
     return report::openReportUnread(definition_, designerRowSource(dataDirectory_), options);
 }
 

@@ -86,7 +86,7 @@ public:
     report::PageModel run() const;
     // The report over the data directory's tables, its formulas checked and its tables opened but no
     // record read: the first pass reads them, on whichever thread runs it. Throws report::Error.
-    std::unique_ptr<report::ReportPages> open(const report::RunOptions& options) const;
+    std::unique_ptr<report::ReportPages> openPages(const report::RunOptions& options) const;
 
 private:
     QString absolute(const QString& path) const;

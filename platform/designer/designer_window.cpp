@@ -120,7 +120,7 @@ DesignerWindow::DesignerWindow(DesignerDocument document, QWidget* parent)
 DesignerWindow::~DesignerWindow() = default;
 
 report::PreviewWindow* DesignerWindow::previewWindow() const {
-    return preview_.get();
+    return preview_.data();
 }
 
 void DesignerWindow::buildMenus() {
@@ -286,12 +286,26 @@ bool DesignerWindow::saveAs(const QString& given) {
 }
 
 bool DesignerWindow::preview() {
+    // The formulas are checked and the tables opened here; the rows are read where the pages are laid
+    // out, on the preview's own threads, as the report menus' previews do.
+    std::unique_ptr<report::ReportPages> pages;
     try {
-        preview_ = std::make_unique<report::PreviewWindow>(document_.run());
+        pages = document_.openPages({});
     } catch (const report::Error& e) {
         ui::showError(e.message(), kCaption, this);
         return false;
     }
+    report::PreviewWindow::TwinOpener twins =
+        [definition = document_.definition(), directory = document_.dataDirectory()](
+            const std::atomic<bool>& cancel) -> std::unique_ptr<report::PageSource> {
+        report::RunOptions options;
+        options.cancel = &cancel;
+        options.everyPage = true;
+        return report::openReport(definition, designerRowSource(directory), options);
+    };
+    if (preview_)
+        preview_->close();
+    preview_ = new report::PreviewWindow(std::move(pages), this, std::move(twins));
     preview_->setWindowTitle(document_.definition().title.isEmpty() ? QStringLiteral("Preview")
                                                                     : document_.definition().title);
     preview_->show();
@@ -306,7 +320,7 @@ bool DesignerWindow::print() {
         report::RunOptions options;
         options.everyPage = true;
         options.cancel = &stop;
-        pages = document_.open(options);
+        pages = document_.openPages(options);
     } catch (const report::Error& e) {
         ui::showError(e.message(), kCaption, this);
         return false;

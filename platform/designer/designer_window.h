@@ -5,6 +5,7 @@
 // (its current directory) and edits one report file at a time.
 
 #include <QMainWindow>
+#include <QPointer>
 #include <functional>
 #include <memory>
 
@@ -81,7 +82,8 @@ private:
     LayoutCanvas* canvas_;
     PropertyPanel* properties_;
     SetupPanel* setup_;
-    std::unique_ptr<report::PreviewWindow> preview_;
+    // The preview deletes itself when closed.
+    QPointer<report::PreviewWindow> preview_;
 };
 
 }  // namespace designer

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -177,10 +178,10 @@ TEST_F(Designer, AReportMadeFromNothingPreviewsAndPrintsItsTotals) {
 
     ASSERT_TRUE(window.preview());
     ASSERT_NE(window.previewWindow(), nullptr);
+    QTRY_VERIFY(window.previewWindow()->shownPageIndex() == 0);
     QStringList shown;
-    for (const auto& page : window.previewWindow()->model().pages)
-        for (const auto& item : page.items)
-            shown << item.text;
+    for (const auto& item : window.previewWindow()->shownPage().items)
+        shown << item.text;
     for (const char* s : {"NETWORK", "PRINTER", "14.75", "20.00", "34.75", "Grand total"})
         EXPECT_TRUE(shown.contains(QString::fromLatin1(s))) << s << "\n" << shown.join('|').toStdString();
 
@@ -322,6 +323,41 @@ TEST_F(DesignerPrint, EscapeStopsAtTheNextRowAndLeavesNoFile) {
         EXPECT_LE(rowsLaidOut.load(), atEscape + 2) << "the report stopped at its next row";
         EXPECT_EQ(pdfDirEntries(), QStringList());
     }
+}
+
+// Preview from the File menu opens at once: page 1 and the count are laid out on the preview's own
+// threads, not one row on the window's. Closed by hand, the preview opens again, and the designer
+// closes after it.
+TEST_F(DesignerPrint, PreviewLaysOutNothingOnTheWindowsThread) {
+    auto window = std::make_unique<designer::DesignerWindow>(document());
+    listOrders(*window, 3000);
+    QAction* preview = fileCommand(*window, QStringLiteral("Pre&view"));
+    ASSERT_NE(preview, nullptr);
+    ScriptedMessages messages;
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE(round);
+        rowsLaidOut = 0;
+        rowsLaidOutOnWindowThread = 0;
+        report::layoutRowHook = &countRow;
+        preview->trigger();
+        QPointer<report::PreviewWindow> shown = window->previewWindow();
+        ASSERT_TRUE(shown);
+        QTRY_VERIFY(shown->shownPageIndex() == 0);
+        QTRY_VERIFY(shown->knownPageCount() > 1);
+        report::layoutRowHook = nullptr;
+        EXPECT_GE(rowsLaidOut.load(), 3000) << "the count went through every row";
+        EXPECT_EQ(rowsLaidOutOnWindowThread.load(), 0);
+        QStringList texts;
+        for (const auto& item : shown->shownPage().items)
+            texts << item.text;
+        EXPECT_TRUE(texts.contains(QStringLiteral("1"))) << texts.join('|').toStdString();
+        shown->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(shown);
+        EXPECT_EQ(window->previewWindow(), nullptr);
+    }
+    window->close();
+    window.reset();
 }
 
 // A report whose table has gone is told before any progress window or printing, and leaves no file.
