@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <exception>
@@ -135,7 +136,11 @@ TfrmHDBrowse::TfrmHDBrowse(TAccessControl* access, Host host, QWidget* parent)
     const bool ownOrdersOnly = access_ && access_->ModuleRight(core::miHelpdesk) == core::alLoginIdOnly;
     filterDialog = new TfrmHDFilterDlg(this, ownOrdersOnly);
     ApplyHelpDeskBrowseRights();
-    optOpen->setChecked(true);
+    {
+        // The view is applied once, here: the button's own handler would run the query a second time.
+        const QSignalBlocker quiet(optOpen);
+        optOpen->setChecked(true);
+    }
     optFilterClick();
     try {
         dmHD->tblTasks->first();

@@ -40,6 +40,8 @@
 #include "platform/report/shipped_reports.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/lookup_combo.h"
+#include "platform/xbase/table.h"
+#include "platform/xbase/table_internals.h"
 #include "tests/helpdesk/hd_fixture.h"
 #include "tests/support/lock_holder_process.h"
 #include "tests/support/modal_driver.h"
@@ -246,6 +248,37 @@ TEST_F(HDBrowse, ALoginIdOnlyUserSeesOnlyHisOrdersAndCannotChooseAnotherAssignee
     flushDeletes();
     const auto mine = listed();
     EXPECT_EQ(std::count(mine.begin(), mine.end(), 1), 1);
+    list->close();
+}
+
+// The view's query is the one step of opening the list that grows with the table (a Login-ID Only
+// user's condition is tested on every record): the list runs it once, not once more for the Open button.
+TEST_F(HDBrowse, OpeningTheListRunsItsQueryOnce) {
+    constexpr int kMore = 32 * ui::TableModel::kPageRows;
+    {
+        data::TTable tasks;
+        tasks.setDatabaseName(dir_.path());
+        tasks.setTableName(QStringLiteral("TASKS.DBF"));
+        tasks.open();
+        for (int number = 1000; number < 1000 + kMore; ++number) {
+            tasks.append();
+            tasks.fieldByName(QStringLiteral("WO_NUM"))->setAsInteger(number);
+            tasks.fieldByName(QStringLiteral("RESPONS"))
+                ->setAsString(number % 2 ? QStringLiteral("Bob Smith") : QStringLiteral("Carol Jones"));
+            tasks.post();
+        }
+    }
+    dmHD->tblTasks->refresh();
+    const uint64_t records = dmHD->tblTasks->engine()->physicalCount();
+    TAccessControl own(QStringLiteral("BSMITH"), QStringLiteral("Bob Smith"), rightsWithHelpDesk(4));
+    const uint64_t before = xbase::TableInternals::recordsReadOnThisThread();
+    QPointer<TfrmHDBrowse> list = openList(&own);
+    const uint64_t read = xbase::TableInternals::recordsReadOnThisThread() - before;
+    // The query reads each record once; the grid reads a few pages of the list besides.
+    EXPECT_LT(read, records + records / 2) << read << " records read to open the list";
+    const std::vector<int> shown = listed();
+    EXPECT_EQ(shown.size(), size_t(kMore / 2 + 5));
+    EXPECT_EQ(shown.front(), 1000 + kMore - 1);
     list->close();
 }
 
