@@ -1,6 +1,7 @@
 #include "admin/frm_export.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGroupBox>
@@ -9,16 +10,24 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <filesystem>
+#include <memory>
 
 #include "admin/password_values.h"
 #include "core/busy_cursor.h"
+#include "core/progress_dlg.h"
 #include "platform/data/apollo.h"
+#include "platform/data/code_page.h"
 #include "platform/data/errors.h"
 #include "platform/data/table.h"
 #include "platform/ui/message_box.h"
+#include "platform/xbase/bulk.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/table.h"
 
@@ -49,6 +58,86 @@ QStringList companions(const QString& dbfPath) {
 bool sameFile(const QString& a, const QString& b) {
     std::error_code ec;
     return fs::equivalent(fs::path(a.toStdString()), fs::path(b.toStdString()), ec) && !ec;
+}
+
+// The progress window of a copy: Cancel (or Escape) raises the flag the copy polls at once.
+class CopyProgress : public core::TProgressDlg {
+public:
+    CopyProgress(QWidget* owner, std::atomic<bool>& cancel) : core::TProgressDlg(owner), cancel_(cancel) {}
+    void reject() override {
+        core::TProgressDlg::reject();
+        if (TakeCancelled())
+            cancel_ = true;
+    }
+
+private:
+    std::atomic<bool>& cancel_;
+};
+
+// Runs `work` on a thread of its own behind a modal progress window and returns when it ended; what
+// it threw is thrown here. Meanwhile the windows repaint and the program's timers run; the work is
+// handed a control whose progress moves the bar and whose cancel flag Cancel (or Escape) raises. The
+// work touches only cursors of its own, or one this window leaves alone until it returns.
+xbase::BulkResult runBehindProgress(QWidget* owner, const QString& line,
+                                    const std::function<xbase::BulkResult(const xbase::BulkControl&)>& work) {
+    std::atomic<bool> cancel{false};
+    std::atomic<int> percent{0};
+    xbase::BulkControl control;
+    control.progress = [&percent](int p) { percent.store(p, std::memory_order_relaxed); };
+    control.cancel = &cancel;
+    CopyProgress progress(owner, cancel);
+    progress.SetTitle(QStringLiteral("Import/Export utility"));
+    progress.ShowLine1(line);
+    progress.SetProgressMin(0);
+    progress.SetProgressMax(100);
+    // Nothing else may start on a half-written table; the progress window takes the user's input.
+    progress.setWindowModality(Qt::ApplicationModal);
+    progress.show();
+    xbase::BulkResult result;
+    std::exception_ptr failure;
+    std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            result = work(control);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }));
+    QTimer watch;
+    watch.setInterval(50);
+    QObject::connect(&watch, &QTimer::timeout, &progress, [&] {
+        while (progress.progressPosition() < percent.load(std::memory_order_relaxed))
+            progress.StepProgress();
+    });
+    QEventLoop waiting;
+    // Queued to this thread: an end that comes before exec() still stops the loop.
+    QObject::connect(thread.get(), &QThread::finished, &waiting, &QEventLoop::quit, Qt::QueuedConnection);
+    // Started from the loop, after the events already waiting: a Cancel pressed as the window came up
+    // stops the work before its first record.
+    QMetaObject::invokeMethod(
+        &waiting,
+        [&] {
+            thread->start();
+            watch.start();
+        },
+        Qt::QueuedConnection);
+    waiting.exec();
+    thread->wait();
+    watch.stop();
+    progress.close();
+    if (failure)
+        std::rethrow_exception(failure);
+    return result;  // a Cancel after the work's last look at the flag came too late: the work is done
+}
+
+// Reports a stage of a longer piece of work as its share of the whole bar.
+xbase::BulkControl stageOf(const xbase::BulkControl& whole, int from, int to) {
+    xbase::BulkControl stage;
+    stage.cancel = whole.cancel;
+    stage.progress = [progress = whole.progress, from, to](int p) {
+        if (progress)
+            progress(from + p * (to - from) / 100);
+    };
+    return stage;
 }
 
 }  // namespace
@@ -196,17 +285,32 @@ QString TfrmExport::copyToNew(const QString& source, const QString& destination)
         return failed + QStringLiteral("\n\nNo file can be made in %1 here (%2).")
                             .arg(QDir::toNativeSeparators(dest.absolutePath()), scratch.errorString());
     const QString staged = scratch.filePath(dest.fileName());
+    const std::string from = QFileInfo(source).absoluteFilePath().toStdString(), to = staged.toStdString();
+    const QString filter = sourceFilter.trimmed();
+    xbase::BulkResult copied;
     try {
-        openOn(source);
-        if (!sourceFilter.trimmed().isEmpty())
-            Apollo1->query(sourceFilter);
-        Apollo1->copyTo(staged);
-        noteUnconvertible(destination);
-        Table1->close();
+        // Read through a cursor of the copy's own: the filter's test of every record and the copy
+        // itself take as long as the table is large.
+        copied = runBehindProgress(
+            this, QStringLiteral("Copying %1...").arg(QFileInfo(source).fileName()),
+            [&](const xbase::BulkControl& control) {
+                auto cursor = xbase::Table::open(from, {.readOnly = true});
+                if (!filter.isEmpty()) {
+                    const QByteArray condition =
+                        data::encodeText(filter, data::codePageFromMark(cursor->header().codePage));
+                    cursor->setQuery(std::string_view(condition.constData(), size_t(condition.size())),
+                                     stageOf(control, 0, 50));
+                    if (control.cancelled())
+                        return xbase::BulkResult{.cancelled = true};
+                }
+                return xbase::copyTo(*cursor, to, filter.isEmpty() ? control : stageOf(control, 50, 100));
+            });
     } catch (const std::exception&) {
-        Table1->close();
         return failed;
     }
+    if (copied.cancelled)
+        return cancelledMessage(destination, false);  // the scratch folder goes with what it holds
+    noteUnconvertible(destination, int(copied.unconvertible));
     // The table file goes last, so the destination exists only once its memo is in place.
     const QFileInfo stagedInfo(staged);
     QStringList moves;
@@ -262,21 +366,42 @@ QString TfrmExport::appendToExisting(const QString& source, const QString& desti
                                                QFileInfo(destination).fileName() + QStringLiteral("?"),
                                            ui::mbYes | ui::mbNo, {}, this) == ui::mbYes;
     const QString filter = sourceFilter.trimmed();
+    const std::string from = QFileInfo(source).absoluteFilePath().toStdString();
+    const QByteArray condition = data::encodeText(
+        filter.isEmpty() ? QString() : QStringLiteral("(.NOT. DELETED()) .AND. (%1)").arg(filter),
+        Table1->codePage());
+    xbase::Table& target = *Table1->engine();
+    const xbase::ImportOptions options{.emptyFirst = empty, .eachRecord = passwordHasher(target)};
+    xbase::BulkResult imported;
     try {
-        Apollo1->importFrom(
-            QFileInfo(source).absoluteFilePath(),
-            filter.isEmpty() ? QString() : QStringLiteral("(.NOT. DELETED()) .AND. (%1)").arg(filter), empty,
-            passwordHasher(*Table1->engine()));
+        // The destination's cursor is left to the import until it ends: this window reads nothing
+        // from it meanwhile.
+        imported = runBehindProgress(
+            this, QStringLiteral("Copying %1...").arg(QFileInfo(source).fileName()),
+            [&](const xbase::BulkControl& control) {
+                return xbase::importFrom(target, from,
+                                         std::string_view(condition.constData(), size_t(condition.size())),
+                                         options, control);
+            });
+        Table1->refresh();
     } catch (const std::exception& e) {
         // The destination is as it was: the import replaces it only when every record fits.
         return failed + QStringLiteral("\n\n") + QString::fromLocal8Bit(e.what());
     }
-    noteUnconvertible(destination);
+    if (imported.cancelled)
+        return cancelledMessage(destination, true);
+    noteUnconvertible(destination, int(imported.unconvertible));
     return {};
 }
 
-void TfrmExport::noteUnconvertible(const QString& destination) {
-    if (const int lost = Apollo1->unconvertible())
+QString TfrmExport::cancelledMessage(const QString& destination, bool existed) {
+    const QString name = QFileInfo(destination).fileName();
+    return existed ? QStringLiteral("Cancelled: %1 is as it was.").arg(name)
+                   : QStringLiteral("Cancelled: %1 was not written.").arg(name);
+}
+
+void TfrmExport::noteUnconvertible(const QString& destination, int lost) {
+    if (lost)
         note_ = QStringLiteral("\n\n%1 character(s) that %2 cannot hold were stored as \"?\".")
                     .arg(lost)
                     .arg(QFileInfo(destination).fileName());

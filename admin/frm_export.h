@@ -8,6 +8,10 @@
 // source checked against it before anything is asked, and the import rewrites it beside itself and
 // replaces it only when every record has been read and fits (emptying included): a damaged source, an
 // unreadable memo or a value too wide leaves it exactly as it was.
+//
+// The records are read and written on a thread of their own behind a modal progress window, so the
+// program's windows stay live however large the table. Cancel there stops the copy at its next record
+// with the same guarantee: no new table, an existing one as it was.
 
 #include <QDialog>
 #include <QString>
@@ -60,7 +64,8 @@ private:
     QString appendToExisting(const QString& source, const QString& destination);
     bool openOn(const QString& path);
     // Adds to the closing message how many characters the destination's code page could not hold.
-    void noteUnconvertible(const QString& destination);
+    void noteUnconvertible(const QString& destination, int lost);
+    static QString cancelledMessage(const QString& destination, bool existed);
     data::TApolloEnv* env_;
     QString note_;
 };

@@ -5,12 +5,13 @@
 // driven as a person drives it, through the menu and the windows' own buttons; meanwhile a timer on the
 // window's thread ticks every 10 ms, and the largest gap between two ticks is the longest the window
 // stayed frozen. The roads: opening a work order from the list and by Find, a search for a common
-// word, the first save when the full-text index lacks entries, the audit merge of 1,000 results, the
-// purge of the orders completed in 2,000 days and a value replaced in them, 100 copies of a workstation, a
-// workstation renumbered, the work-order and inventory graphs opened and closed, and Reindex Data Files (the
-// full-text index rebuilt). Prints one line per road and size: the road's time, the longest stall, and how
-// many stalls were over 100 ms. Other work on the machine shows up as stalls of its own: run it on a quiet
-// one.
+// word, the first save when the full-text index lacks entries, the other modules' lists opened and the
+// Help Desk list switched between its views, the audit merge of 1,000 results, the purge of the orders
+// completed in 2,000 days and a value replaced in them, the work orders copied to a new table by
+// Import / Export, 100 copies of a workstation, a workstation renumbered, the work-order and inventory
+// graphs opened and closed, and Reindex Data Files (the full-text index rebuilt). Prints one line per
+// road and size: the road's time, the longest stall, and how many stalls were over 100 ms. Other work on
+// the machine shows up as stalls of its own: run it on a quiet one.
 //
 // Run: build/bin/bench_window_stalls DIR
 // DIR keeps the data directories (DIR/demo, DIR/orders200000, DIR/orders1000000); a directory made once
@@ -36,6 +37,7 @@
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -48,12 +50,13 @@
 #include <string>
 #include <vector>
 
-#include "bench/site/site_fixture.h"
+#include "admin/frm_export.h"
 #include "admin/frm_purge.h"
 #include "admin/frm_replace.h"
 #include "admin/pack_reindex.h"
 #include "agent/program_list.h"
 #include "app/vkwin/vkwin_main_window.h"
+#include "bench/site/site_fixture.h"
 #include "core/currency_edit.h"
 #include "core/data_dictionary.h"
 #include "core/fts_wrapper.h"
@@ -329,12 +332,14 @@ public:
         settle();
 
         helpDeskRoads();
+        listRoads();
         if (wanted("audit merge of 1,000 results"))
             auditMerge();
         if (wanted("purge of completed work orders"))
             purgeWorkOrders();
         if (wanted("replace values"))
             replaceValues();
+        exportRoads();
         if (wanted("workstation copy"))
             copyWorkstation();
         if (wanted("workstation renumbered"))
@@ -486,6 +491,81 @@ private:
                 return QString::fromStdString(t->getString(wo)).trimmed();
         }
         return QStringLiteral("1");
+    }
+
+    // ---- the other lists, and the Help Desk list's views ----
+
+    // Each module's list opened from the menu and closed again, and the Help Desk list switched to its
+    // other views (the Closed view's condition is tested on every work order).
+    void listRoads() {
+        const struct {
+            const char* road;
+            const char* command;
+        } lists[] = {
+            {"open the inventory list", "Inventory1"},
+            {"open the purchase-order list", "Purchasing1"},
+            {"open the training list", "Training1"},
+            {"open the library list", "Library1"},
+        };
+        for (const auto& list : lists) {
+            if (!wanted(list.road))
+                continue;
+            const int before = int(main_->mdiArea()->subWindowList().size());
+            road(
+                list.road, size_, [&] { command(list.command); },
+                [&] { return int(main_->mdiArea()->subWindowList().size()) > before; });
+            settle();
+            main_->mdiArea()->closeAllSubWindows();
+            settle();
+        }
+        if (!wanted("Help Desk list: "))
+            return;
+        command("HelpDesk1");
+        settle();
+        auto* list = child<TfrmHDBrowse>();
+        if (!list)
+            std::abort();
+        road("Help Desk list: the Closed view", size_, [&] { list->optClosed->click(); });
+        settle();
+        road("Help Desk list: the All view", size_, [&] { list->optAll->click(); });
+        settle();
+        road("Help Desk list: back to the Open view", size_, [&] { list->optOpen->click(); });
+        settle();
+        list->btnClose->click();
+        settle();
+    }
+
+    // ---- export ----
+
+    // The work orders copied to a new table by Import / Export, and the copy removed again.
+    void exportRoads() {
+        if (!wanted("export of the work orders"))
+            return;
+        const fs::path out = dir_ / "exported";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        const QString from = QString::fromStdString(entryOf(dir_, QStringLiteral("TASKS.DBF")).string()),
+                      to = QString::fromStdString((out / "WORKORD.DBF").string());
+        gModalStep = [from, to](QWidget* modal) {
+            auto* form = qobject_cast<admin::TfrmExport*>(modal);
+            if (!form || form->property("benchStarted").toBool())
+                return false;
+            form->setProperty("benchStarted", true);
+            form->edFrom->setText(from);
+            form->edTo->setText(to);
+            form->rbExport->setChecked(true);
+            form->btnOK->click();
+            form->reject();
+            return true;
+        };
+        road(
+            "export of the work orders (Import / Export)", size_, [&] { command("ImportExport1"); },
+            [] { return sawMessage(QStringLiteral("Export successfully completed")); });
+        settle();
+        if (!sawMessage(QStringLiteral("Export successfully completed")))
+            for (const QString& text : gMessages)
+                std::printf("    message: %s\n", qPrintable(text.left(200)));
+        fs::remove_all(out);
     }
 
     void auditMerge() {

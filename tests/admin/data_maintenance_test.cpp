@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include "admin/frm_replace.h"
 #include "core/new_data_directory.h"
 #include "core/password.h"
+#include "core/progress_dlg.h"
 #include "platform/data/apollo.h"
 #include "platform/data/table.h"
 #include "platform/ui/date_edit.h"
@@ -634,6 +637,116 @@ TEST_F(ImportExport, PasswordsReachTheStaffTableOnlyHashed) {
     replace.Table1->close();
     EXPECT_EQ(bytesOf(root_ / "STAF.DBF").find("letmein"), std::string::npos);
     EXPECT_EQ(core::checkPassword("letmein", passwordOf("BOB")), core::PasswordCheck::Right);
+}
+
+// A copy reads and writes on a thread of its own behind a modal progress window: the dialog's
+// thread reads next to nothing of a large source, whether the copy makes a new table or imports into
+// an existing one. Cancel (Escape on the progress window) leaves no new table, no scratch folder, and
+// an existing destination byte for byte as it was.
+class LargeCopy : public ImportExport {
+protected:
+    static constexpr int kOrders = 4000;
+    void SetUp() override {
+        ImportExport::SetUp();
+        auto t = xbase::Table::open((root_ / "TASKS.DBF").string());
+        for (int i = 1; i <= kOrders; ++i)
+            core::appendRecord(*t, i % 4 ? Values{{"WO_NUM", std::to_string(i)}, {"NOTE", "Printer jam"}}
+                                         : Values{{"WO_NUM", std::to_string(i)}, {"COMPLETED", "20240101"}});
+        dialog_->edFrom->setText(dir_.filePath("TASKS.DBF"));
+        dialog_->rbExport->setChecked(true);
+        qApp->installEventFilter(&watch_);
+    }
+    void TearDown() override {
+        qApp->removeEventFilter(&watch_);
+        ImportExport::TearDown();
+    }
+    // OK pressed by Alt+O in the shown dialog; returns the records read on this thread until the
+    // closing message was answered.
+    uint64_t pressOk(ScriptedMessages& messages) {
+        dialog_->show();
+        QApplication::setActiveWindow(dialog_.get());
+        EXPECT_TRUE(QTest::qWaitForWindowActive(dialog_.get()));
+        const uint64_t before = xbase::TableInternals::recordsReadOnThisThread();
+        QTest::keyClick(dialog_->edTo, Qt::Key_O, Qt::AltModifier);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return messages.allAnswered(); }, 20000));
+        return xbase::TableInternals::recordsReadOnThisThread() - before;
+    }
+
+    // Notes the progress window as it comes up, and presses Escape on it when asked to.
+    struct ProgressWatch : QObject {
+        bool escape = false;
+        QString shownTitle;
+        bool shownModal = false;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            auto* progress = qobject_cast<core::TProgressDlg*>(o);
+            if (progress && e->type() == QEvent::Show) {
+                shownTitle = progress->windowTitle();
+                shownModal = progress->isModal();
+                if (escape)  // at once, as the user would before the first record is copied
+                    QMetaObject::invokeMethod(
+                        progress, [progress] { QTest::keyClick(progress, Qt::Key_Escape); },
+                        Qt::QueuedConnection);
+            }
+            return false;
+        }
+    } watch_;
+};
+
+TEST_F(LargeCopy, RunsOffTheWindowsThreadBehindItsProgress) {
+    const QString dest = out_.filePath("open.dbf");
+    dialog_->edTo->setText(dest);
+    dialog_->sourceFilter = R"(EMPTY(COMPLETED))";
+    {
+        ScriptedMessages messages;
+        messages.expect("Export successfully completed");
+        const uint64_t read = pressOk(messages);
+        EXPECT_LT(read, uint64_t(kOrders / 10)) << read << " records read on the window's thread";
+    }
+    EXPECT_EQ(watch_.shownTitle, QStringLiteral("Import/Export utility"));
+    EXPECT_TRUE(watch_.shownModal);
+    EXPECT_EQ(values(dest, "WO_NUM").size(), kOrders / 4 * 3);
+    EXPECT_EQ(outFiles(), QStringList({"open.dbf", "open.fpt"}));
+
+    // Imported into the existing table, emptied first: the closed orders only.
+    dialog_->sourceFilter = R"(.NOT. EMPTY(COMPLETED))";
+    {
+        ScriptedMessages messages;
+        messages.expect("Do you want to empty open.dbf?", ui::mbYes).expect("Export successfully completed");
+        const uint64_t read = pressOk(messages);
+        EXPECT_LT(read, uint64_t(kOrders / 10)) << read << " records read on the window's thread";
+    }
+    EXPECT_EQ(values(dest, "WO_NUM").size(), kOrders / 4);
+}
+
+TEST_F(LargeCopy, CancelLeavesNoFileAndTheDestinationAsItWas) {
+    watch_.escape = true;
+    const QString dest = out_.filePath("all.dbf");
+    dialog_->edTo->setText(dest);
+    {
+        ScriptedMessages messages;
+        messages.expect("Cancelled: all.dbf was not written.");
+        pressOk(messages);
+    }
+    EXPECT_TRUE(outFiles().isEmpty());  // neither the table nor the scratch folder
+
+    watch_.escape = false;
+    dialog_->sourceFilter = R"(.NOT. EMPTY(COMPLETED))";
+    {
+        ScriptedMessages messages;
+        messages.expect("Export successfully completed");
+        pressOk(messages);
+    }
+    const std::string before = bytesOf(dest.toStdString());
+    watch_.escape = true;
+    dialog_->sourceFilter.clear();
+    {
+        ScriptedMessages messages;
+        messages.expect("Do you want to empty all.dbf?", ui::mbYes)
+            .expect("Cancelled: all.dbf is as it was.");
+        pressOk(messages);
+    }
+    EXPECT_EQ(bytesOf(dest.toStdString()), before);
+    EXPECT_EQ(values(dest, "WO_NUM").size(), kOrders / 4);
 }
 
 TEST_F(ImportExport, ClosingMessageFollowsTheAction) {
