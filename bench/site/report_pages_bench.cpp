@@ -6,7 +6,10 @@
 //   for r in WOSTATUS WOASSIGN WOCOMPL WO PO POLIST PORECV WSLIST; do
 //       build/bin/bench_report_pages /tmp/large $r.RPT; done
 //
-// VK_BENCH_COUNT_WAIT (seconds, 600 unless set) bounds the wait for the count.
+// VK_BENCH_COUNT_WAIT (seconds, 600 unless set) bounds the wait for the count. VK_BENCH_GROUP_SELECTION
+// adds a group selection to the report's own, as the catalogue's group selection box does, e.g.
+//
+//   VK_BENCH_GROUP_SELECTION='Count ({Tasks.WO_NUM}) > 5' build/bin/bench_report_pages /tmp/large WOASSIGN.RPT
 
 #include <QApplication>
 #include <QDir>
@@ -100,6 +103,8 @@ int main(int argc, char** argv) {
         return std::make_unique<CountingSource>(directory, made++ == 0 ? shownReads : otherReads);
     });
     preview.ReportName = QDir(dir).filePath(name);
+    if (const char* groupSelection = std::getenv("VK_BENCH_GROUP_SELECTION"))
+        preview.GroupSelectionFormula = QStringList{QString::fromLocal8Bit(groupSelection)};
     preview.Destination = report::ReportDestination::ToWindow;
     const auto opened = std::chrono::steady_clock::now();
     const auto since = [&] {

@@ -1,5 +1,6 @@
 #include "platform/report/formula.h"
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 
@@ -743,6 +744,30 @@ void collectSummaryLevels(const Node& n, std::vector<int>& out) {
         collectSummaryLevels(*a, out);
 }
 
+void collectSummaries(const Node& n, const std::shared_ptr<const Node>& root, const QString& text,
+                      std::vector<Formula::Summary>& out) {
+    if (n.kind == Node::Kind::Call && (n.fn == Fn::Sum || n.fn == Fn::Count)) {
+        const Node* inner = n.args[0].get();
+        // The lambda holds the tree, so that it outlives a copy of the formula dropped meanwhile.
+        out.push_back({&n, n.fn == Fn::Count, n.slot,
+                       [root, inner, text](const FormulaRow& r) { return eval(*inner, r, text); }});
+        return;  // a summary never holds another
+    }
+    for (const auto& a : n.args)
+        collectSummaries(*a, root, text, out);
+}
+
+void collectOutsideSummaries(const Node& n, std::vector<int>& fields, std::vector<int>& formulaFields) {
+    if (n.kind == Node::Kind::Call && (n.fn == Fn::Sum || n.fn == Fn::Count))
+        return;
+    if (n.kind == Node::Kind::Field)
+        fields.push_back(n.slot);
+    if (n.kind == Node::Kind::FormulaField)
+        formulaFields.push_back(n.slot);
+    for (const auto& a : n.args)
+        collectOutsideSummaries(*a, fields, formulaFields);
+}
+
 bool collectOutcomes(const Node& n, std::vector<Value>& out) {
     if (n.kind == Node::Kind::Literal) {
         out.push_back(n.literal);
@@ -863,6 +888,18 @@ std::vector<int> Formula::summaryLevels() const {
     if (root_)
         collectSummaryLevels(*root_, out);
     return out;
+}
+
+std::vector<Formula::Summary> Formula::summaries() const {
+    std::vector<Summary> out;
+    if (root_)
+        collectSummaries(*root_, root_, text_, out);
+    return out;
+}
+
+void Formula::slotsOutsideSummaries(std::vector<int>& fields, std::vector<int>& formulaFields) const {
+    if (root_)
+        collectOutsideSummaries(*root_, fields, formulaFields);
 }
 
 std::optional<std::vector<Value>> Formula::outcomes() const {

@@ -79,6 +79,19 @@ public:
     bool usesSummaries() const;
     // The group levels its Sum and Count run over (-1: the whole report, in a report without groups).
     std::vector<int> summaryLevels() const;
+    // A Sum or Count of the formula: the `id` its summarize call is given, the level it runs over,
+    // and what it adds up for one record, so that a group's totals can be worked out as its records
+    // are read, before the formula is evaluated.
+    struct Summary {
+        const void* id = nullptr;
+        bool count = false;
+        int level = -1;
+        std::function<Value(const FormulaRow&)> value;
+    };
+    std::vector<Summary> summaries() const;
+    // The field slots and formula fields the formula reads itself outside its Sum and Count: what it
+    // needs of the record besides its group's totals.
+    void slotsOutsideSummaries(std::vector<int>& fields, std::vector<int>& formulaFields) const;
     // The slot of the field the formula is, when it is one field alone.
     std::optional<int> bareField() const;
     // Inclusive bounds that field slot `slot` keeps in every record the formula, as a selection, holds

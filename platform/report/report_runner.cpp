@@ -526,8 +526,10 @@ public:
     };
 
     // The linked tables are read whole, keyed by their link fields, when the first row is made (or
-    // linkedSeekable is asked): on the thread that reads the rows, stopped by `cancel`.
-    RowMaker(Compiled& c, const std::vector<const Formula*>& selections, const std::atomic<bool>* cancel)
+    // linkedSeekable is asked): on the thread that reads the rows, stopped by `cancel`. The rows made
+    // hold what `groupConditions` read too, so that their Sum and Count add up as the rows are made.
+    RowMaker(Compiled& c, const std::vector<const Formula*>& selections,
+             const std::vector<const Formula*>& groupConditions, const std::atomic<bool>* cancel)
         : c_(c), cancel_(cancel) {
         const size_t tableCount = c.tables.size();
         // Selections over the first table alone are tested before the rest of a record is read.
@@ -572,6 +574,8 @@ public:
         for (const Formula& f : sortKeys)
             use(f);
         for (const Formula* f : late_)
+            use(*f);
+        for (const Formula* f : groupConditions)
             use(*f);
         for (size_t t = 1; t < tableCount; ++t)
             keySlots_.insert(c.tables[t].linkFromSlot);
@@ -970,6 +974,186 @@ private:
     size_t width_ = kUnknown;
 };
 
+// A value as bytes equal only for values no formula tells apart (texts with their blanks and case).
+void appendExact(std::string& out, const Value& v) {
+    out.push_back(char(1 + int(v.type)));
+    const auto put = [&out](const void* bytes, size_t size) {
+        out.append(static_cast<const char*>(bytes), size);
+    };
+    switch (v.type) {
+        case ValueType::Null:
+            break;
+        case ValueType::Number:
+            put(&v.number, sizeof v.number);
+            break;
+        case ValueType::String: {
+            const std::uint32_t size = std::uint32_t(v.text.size());
+            put(&size, sizeof size);
+            put(v.text.constData(), size_t(size) * sizeof(QChar));
+            break;
+        }
+        case ValueType::Date: {
+            const std::int64_t day =
+                v.date.isValid() ? v.date.toJulianDay() : std::numeric_limits<std::int64_t>::min();
+            put(&day, sizeof day);
+            break;
+        }
+        case ValueType::Boolean:
+            out.push_back(char(v.boolean ? 1 : 0));
+            break;
+    }
+}
+
+// What the group selections need of each row, kept as the rows are read for a sort, so that once they
+// are sorted the groups are decided without their records being read again: what each row adds to
+// each Sum and Count (a number a row for each; totals add up in the order of the sorted rows, as a
+// pass over them would), and the record's own values the selections read besides, each set of them
+// that occurs (a priority, a status) held once with its number for each row. Past kFewRecords such
+// sets they are not held, and the rows are read again to be decided.
+class RowTerms {
+public:
+    RowTerms(const Compiled& c, const std::vector<const Formula*>& conditions, std::int64_t records) : c_(c) {
+        std::set<int> outer;
+        for (const Formula* f : conditions) {
+            for (Formula::Summary& s : f->summaries())
+                terms_.push_back({std::move(s), {}, -1, -1, 0});
+            std::vector<int> fields, formulaFields;
+            f->slotsOutsideSummaries(fields, formulaFields);
+            outer.insert(fields.begin(), fields.end());
+            for (const int i : formulaFields) {
+                const std::set<int> more = c.slotsOf(c.formulas[size_t(i)]);
+                outer.insert(more.begin(), more.end());
+            }
+        }
+        outer_.assign(outer.begin(), outer.end());
+        const size_t rows = size_t(std::max<std::int64_t>(records, 0));
+        for (Term& t : terms_)
+            t.perRow.reserve(rows);
+        if (!outer_.empty())
+            recordOf_.reserve(rows);
+    }
+
+    void add(const Row& row) {
+        const RowContext ctx(c_, &row);
+        for (Term& t : terms_) {
+            const Value v = t.summary.value(ctx);
+            t.perRow.push_back(v.isNull() || v.isEmptyDate() ? kNothing : t.summary.count ? 1.0 : v.number);
+        }
+        if (outer_.empty() || tooVaried_)
+            return;
+        scratch_.clear();
+        for (const int s : outer_)
+            appendExact(scratch_, row.values[size_t(s)]);
+        auto it = recordIds_.find(scratch_);
+        if (it == recordIds_.end()) {
+            if (records_.size() >= kFewRecords) {
+                tooVaried_ = true;
+                std::unordered_map<std::string, std::uint32_t>().swap(recordIds_);
+                std::vector<Row>().swap(records_);
+                std::vector<std::uint32_t>().swap(recordOf_);
+                return;
+            }
+            it = recordIds_.emplace(scratch_, std::uint32_t(records_.size())).first;
+            Row held{std::vector<Value>(row.values.size())};
+            for (const int s : outer_)
+                held.values[size_t(s)] = row.values[size_t(s)];
+            records_.push_back(std::move(held));
+        }
+        recordOf_.push_back(it->second);
+    }
+
+    // Whether the selections read the record itself, and whether its values are held (else the rows
+    // are read again).
+    bool readsRecord() const { return !outer_.empty(); }
+    bool holdsRecords() const { return !tooVaried_; }
+    // The values the selections read of the row `k`-th in the reading, and a number the same for
+    // rows whose values are the same.
+    std::uint32_t recordId(std::uint32_t k) const { return recordOf_[k]; }
+    const Row& record(std::uint32_t k) const { return records_[recordOf_[k]]; }
+
+    // The total of summary `id` over the sorted rows [begin, end), `keyOf` giving each its number in
+    // the reading.
+    double total(const void* id, int begin, int end, const std::vector<std::uint32_t>& keyOf) {
+        Term& t = term(id);
+        if (t.begin != begin || t.end != end) {
+            double sum = 0;
+            for (int i = begin; i < end; ++i) {
+                const double v = t.perRow[keyOf[size_t(i)]];
+                if (!std::isnan(v))
+                    sum += v;
+            }
+            t.begin = begin;
+            t.end = end;
+            t.known = sum;
+        }
+        return t.known;
+    }
+
+    size_t bytesHeld() const {
+        size_t bytes = recordOf_.capacity() * sizeof(std::uint32_t) + records_.size() * 64;
+        for (const Term& t : terms_)
+            bytes += t.perRow.capacity() * sizeof(double);
+        return bytes;
+    }
+
+private:
+    // A row that adds nothing: its value is Null or an empty date.
+    static constexpr double kNothing = std::numeric_limits<double>::quiet_NaN();
+    static constexpr size_t kFewRecords = 4096;
+
+    struct Term {
+        Formula::Summary summary;
+        std::vector<double> perRow;  // by the row's number in the reading
+        int begin, end;              // the rows of the last total asked for
+        double known;
+    };
+
+    Term& term(const void* id) {
+        for (Term& t : terms_)
+            if (t.summary.id == id)
+                return t;
+        throw Error(QStringLiteral("A group selection's total is missing."));
+    }
+
+    const Compiled& c_;
+    std::vector<Term> terms_;
+    std::vector<int> outer_;  // the slots read outside Sum and Count
+    bool tooVaried_ = false;
+    std::unordered_map<std::string, std::uint32_t> recordIds_;
+    std::vector<Row> records_;
+    std::vector<std::uint32_t> recordOf_;  // by the row's number in the reading
+    std::string scratch_;
+};
+
+// A row of the sorted rows while the group selections are decided: Sum and Count are its groups'
+// totals, from what each row added as it was read. Its own values are there only when a selection
+// reads the record itself.
+class TotalledRow : public FormulaRow {
+public:
+    TotalledRow(const Compiled& c, const Row* values, const SortedRows& groups, int row, int rows,
+                RowTerms& terms, const std::vector<std::uint32_t>& keyOf)
+        : context_(c, values), groups_(groups), row_(row), rows_(rows), terms_(terms), keyOf_(keyOf) {}
+    Value field(int index) const override { return context_.field(index); }
+    Value formulaField(int index) const override { return context_.formulaField(index); }
+    Value summarize(const void* id, bool, int level,
+                    const std::function<Value(const FormulaRow&)>&) const override {
+        int begin = 0, end = rows_;
+        if (level >= 0) {
+            begin = groups_.begin(size_t(level), row_);
+            const int next = groups_.next(size_t(level), row_);
+            end = next >= 0 ? next : end;
+        }
+        return Value::ofNumber(terms_.total(id, begin, end, keyOf_));
+    }
+
+private:
+    RowContext context_;
+    const SortedRows& groups_;
+    int row_, rows_;
+    RowTerms& terms_;
+    const std::vector<std::uint32_t>& keyOf_;
+};
+
 // Reads every record, joins, selects and sorts the rows; keeps their places (or values) in `store` in
 // report order with their groups. `groupConditions`: selections that use Sum or Count; a row stays
 // when they hold for its group. `bytesPerRow`: the most the rows and their keys held for each row.
@@ -981,6 +1165,7 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
     // again unused.
     const std::int64_t records = std::max<std::int64_t>(primary.recordCount(), 0);
     SortKeys keys(maker.groupKeys.size(), records);
+    RowTerms terms(c, groupConditions, records);
     constexpr std::int64_t kSampled = 1000;
     std::int64_t read = 0;
     bool decided = false;
@@ -1002,6 +1187,7 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
         }
         maker.make(primary, !store.seekable(), [&](const RowMaker::Made& made) {
             keys.add(made);
+            terms.add(made.row);
             store.add(made.places, std::move(made.row));
         });
     }
@@ -1013,7 +1199,8 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
     std::vector<std::uint32_t> order(n);
     std::iota(order.begin(), order.end(), 0u);
     const auto perRow = [n](size_t bytes) { return n > 0 ? double(bytes) / double(n) : 0.0; };
-    bytesPerRow = std::max(bytesPerRow, perRow(keys.bytesHeld() + store.bytesHeld() + 4 * order.capacity()));
+    bytesPerRow = std::max(
+        bytesPerRow, perRow(keys.bytesHeld() + store.bytesHeld() + terms.bytesHeld() + 4 * order.capacity()));
     // A window closed meanwhile does not wait for a million rows to be sorted.
     std::uint32_t compared = 0;
     std::stable_sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
@@ -1039,16 +1226,42 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
     };
     SortedRows sorted = findGroups(order);
     if (!groupConditions.empty()) {
-        std::map<std::pair<const void*, int>, Value> known;
+        // A selection gives the same for every row of an innermost group whose record values it reads
+        // are the same: it is decided once for each such set in each group, from the totals alone.
+        const bool readsRecord = terms.readsRecord();
+        const bool rereads = readsRecord && !terms.holdsRecords();
+        const std::vector<int> noLevels;
+        const std::vector<int>& innermost = groupCount > 0 ? sorted.starts[groupCount - 1] : noLevels;
+        size_t nextGroup = 0;
+        bool keep = false;
+        std::unordered_map<std::uint32_t, bool> decided;  // in the group, by the record's values
         std::vector<std::uint32_t> kept, keptKeys;
         Row row;
+        const auto holds = [&](const Row* values, size_t i) {
+            const TotalledRow totalled(c, values, sorted, int(i), int(n), terms, order);
+            return std::all_of(groupConditions.begin(), groupConditions.end(),
+                               [&](const Formula* f) { return f->holds(totalled); });
+        };
         for (size_t i = 0; i < n; ++i) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 throw Cancelled{};
-            store.read(i, row);
-            const GroupedRow grouped(c, store, sorted, int(i), row, known, cancel);
-            if (std::all_of(groupConditions.begin(), groupConditions.end(),
-                            [&](const Formula* f) { return f->holds(grouped); })) {
+            const bool startsGroup = nextGroup < innermost.size() && size_t(innermost[nextGroup]) == i;
+            nextGroup += startsGroup ? 1 : 0;
+            if (startsGroup && !decided.empty())
+                std::unordered_map<std::uint32_t, bool>().swap(
+                    decided);  // no buckets left to clear per group
+            if (rereads) {
+                store.read(i, row);
+                keep = holds(&row, i);
+            } else if (readsRecord) {
+                const auto known = decided.find(terms.recordId(order[i]));
+                keep = known != decided.end()
+                           ? known->second
+                           : (decided[terms.recordId(order[i])] = holds(&terms.record(order[i]), i));
+            } else if (i == 0 || startsGroup) {
+                keep = holds(nullptr, i);
+            }
+            if (keep) {
                 kept.push_back(std::uint32_t(i));
                 keptKeys.push_back(order[i]);
             }
@@ -1057,8 +1270,8 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
         sorted = findGroups(keptKeys);  // the groups left, and their totals, are those of the rows kept
     }
     const size_t groupBytes = sorted.bytesHeld();
-    bytesPerRow = std::max(bytesPerRow,
-                           perRow(keys.bytesHeld() + store.bytesHeld() + 4 * order.capacity() + groupBytes));
+    bytesPerRow = std::max(bytesPerRow, perRow(keys.bytesHeld() + store.bytesHeld() + terms.bytesHeld() +
+                                               4 * order.capacity() + groupBytes));
     store.setGroups(std::move(sorted));
 }
 
@@ -1939,7 +2152,7 @@ ReportPages::ReportPages(const ReportDefinition& definition, RowSource& source, 
     std::vector<const Formula*> list;
     for (const Formula& f : p.selections)
         (f.usesSummaries() ? p.groupConditions : list).push_back(&f);
-    p.maker = std::make_unique<RowMaker>(compiled, list, p.options.cancel);
+    p.maker = std::make_unique<RowMaker>(compiled, list, p.groupConditions, p.options.cancel);
 }
 
 void ReportPages::readRows() {

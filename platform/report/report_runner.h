@@ -61,7 +61,9 @@ PageModel runReport(const ReportDefinition& definition, RowSource& source, const
 // a page past them (or every page, or a count) has every row sorted at that moment. So too once the
 // walk has gone on long (beyond a selection's range of keys, a walk rarely serves more than the
 // first pages): its first pages come from the first rows of one reading. A report opened for every
-// page, or whose group selection sums over its groups, sorts every row at opening. Either way the
+// page, or whose group selection sums over its groups, sorts every row at opening; such a group
+// selection is decided from totals added up in that same reading, not by reading the records of each
+// group again (nor the records themselves, where the values it reads of them are few). Either way the
 // pages are the same. A pass throws Error when a table fails to read, and Cancelled when the run's
 // cancel flag is raised.
 class ReportPages : public PageSource {

@@ -20,6 +20,8 @@
 #include <QTimer>
 #include <QToolButton>
 #include <atomic>
+#include <functional>
+#include <map>
 
 #include "platform/report/crpe.h"
 #include "platform/report/dbf_row_source.h"
@@ -291,6 +293,9 @@ protected:
         return engine.ReportWindowHandle();
     }
 
+    // The group selections of the test below, at `orders` work orders.
+    void groupSelectionOverAnOrderNoIndexGives(int orders);
+
     QTemporaryDir dir;
 };
 
@@ -542,6 +547,134 @@ TEST_F(OrderedReportTest, AGroupSelectionThatSumsIsDecidedAGroupAtATimeInIndexOr
                 ->allPages();
         ASSERT_GT(sorted.pages.size(), 1u);
         ASSERT_NO_FATAL_FAILURE(expectThePagesOfTheSorted(*pages, sorted));
+    }
+}
+
+// Work orders spread unevenly over technicians (half of them Bob's, written in two letter cases, one
+// group for the report), with every third one High, in no order an index gives.
+struct SkewedTask {
+    const char* written;
+    QString technician;  // as the report groups it
+    QString priority;
+    int number;
+};
+SkewedTask skewedTask(int i, int count) {
+    static const char* const technicians[] = {"Bob Smith",   "carol jones", "BOB SMITH",  "Dave_Brown",
+                                              "carol jones", "Bob Smith",   "Erin White", "Bob Smith"};
+    const char* written = technicians[(i * 5 + i / 7) % 8];
+    return {written, QString::fromLatin1(written).toUpper(),
+            i % 3 == 0 ? QStringLiteral("High") : QStringLiteral("Normal"), 1000 + (i * 7919) % count};
+}
+void writeSkewedTasks(const QString& dir, int count) {
+    auto t = xbase::CdxIndexSet::createTable(QDir(dir).filePath("TASKS.DBF").toStdString(), indexedTasks());
+    for (int i = 0; i < count; ++i) {
+        const SkewedTask task = skewedTask(i, count);
+        t->appendBlank();
+        t->putNumber(t->requireField("WO_NUM"), task.number);
+        t->putString(t->requireField("REQUEST"), "Requestor " + std::to_string(i % 23));
+        t->putString(t->requireField("RESPONS"), task.written);
+        t->putString(t->requireField("PRIORITY"), task.priority.toStdString());
+        t->putDate(t->requireField("OPENDATE"), *xbase::Date::fromYmd(2026, 1 + i % 12, 1 + i % 28));
+        t->flush();
+    }
+}
+
+// A group selection that sums and counts over groups no index gives in order (by technician, and by
+// priority within) is decided from totals added up in the one reading that sorts the rows: page 1
+// reads the table once and its own rows again, not every record once more for the selection and
+// again for its groups' totals. Every page is the one the same report lays out with the rows kept
+// chosen by a record selection instead, worked out here from the records written.
+TEST_F(OrderedReportTest, AGroupSelectionOverAnOrderNoIndexGivesReadsTheTableOnceBeforePageOne) {
+    for (const int orders : {800, 4500})
+        ASSERT_NO_FATAL_FAILURE(groupSelectionOverAnOrderNoIndexGives(orders));
+}
+
+void OrderedReportTest::groupSelectionOverAnOrderNoIndexGives(int orders) {
+    SCOPED_TRACE(orders);
+    QTemporaryDir site;
+    writeShippedReports(site.path());
+    writeSkewedTasks(site.path(), orders);
+    std::map<QString, int> count;
+    std::map<QString, double> sum;
+    std::map<std::pair<QString, QString>, int> countByPriority;
+    for (int i = 0; i < orders; ++i) {
+        const SkewedTask t = skewedTask(i, orders);
+        ++count[t.technician];
+        sum[t.technician] += t.number;
+        ++countByPriority[{t.technician, t.priority}];
+    }
+    const QString bob = QStringLiteral("BOB SMITH"), carol = QStringLiteral("CAROL JONES");
+    ASSERT_GT(count[bob], count[carol]);
+    ASSERT_GT(count[carol], count[QStringLiteral("ERIN WHITE")]);
+    const QString technician = QStringLiteral("UpperCase (Trim ({Tasks.RESPONS}))");
+    // A record selection keeping the groups by technician and priority that `keeps` keeps.
+    const auto groupsKept = [&](const std::function<bool(const QString&, const QString&)>& keeps) {
+        QStringList kept;
+        for (const auto& [group, n] : countByPriority)
+            if (keeps(group.first, group.second))
+                kept << QStringLiteral("(%1 = \"%2\" and {Tasks.PRIORITY} = \"%3\")")
+                            .arg(technician, group.first, group.second);
+        return kept.isEmpty() ? QStringLiteral("False") : kept.join(QStringLiteral(" or "));
+    };
+    const ReportDefinition byTechnician = readReportDefinition(site.filePath("WOASSIGN.RPT"));
+    ReportDefinition byPriorityToo = byTechnician;
+    byPriorityToo.groups.push_back({QStringLiteral("{Tasks.PRIORITY}"), {}, {}});
+    const double between = (sum[bob] + sum[carol]) / 2;
+    const int lowNumbers = 1000 + orders / 4;
+    struct Case {
+        const char* name;
+        const ReportDefinition& definition;
+        QString groupSelection;
+        QString recordSelection;  // keeps the same rows
+        bool readsAgain = false;  // the rows are read again to be decided
+    };
+    const Case cases[] = {
+        {"technicians with more orders than carol", byTechnician,
+         QStringLiteral("Count ({Tasks.WO_NUM}) > %1").arg(count[carol]),
+         groupsKept([&](const QString& t, const QString&) { return count[t] > count[carol]; })},
+        {"nested: the outer group's count, and the inner group's against it", byPriorityToo,
+         QStringLiteral("Count ({Tasks.WO_NUM}, %1) >= %2 and Count ({Tasks.WO_NUM}) * 2 < Count "
+                        "({Tasks.WO_NUM}, %1)")
+             .arg(technician)
+             .arg(count[carol]),
+         groupsKept([&](const QString& t, const QString& p) {
+             return count[t] >= count[carol] && countByPriority[{t, p}] * 2 < count[t];
+         })},
+        {"the outer group's sum, or the record's own priority", byPriorityToo,
+         QStringLiteral("Sum ({Tasks.WO_NUM}, %1) > %2 or {Tasks.PRIORITY} = \"High\"")
+             .arg(technician)
+             .arg(between, 0, 'f', 1),
+         groupsKept([&](const QString& t, const QString& p) { return sum[t] > between || p == "High"; })},
+        // Every record's own number is read: at 4,500 orders more of them than are held apart, and
+        // the rows are read again to be decided.
+        {"the count, or the record's own number", byTechnician,
+         QStringLiteral("Count ({Tasks.WO_NUM}) > %1 or {Tasks.WO_NUM} < %2")
+             .arg(count[carol])
+             .arg(lowNumbers),
+         groupsKept([&](const QString& t, const QString&) { return count[t] > count[carol]; }) +
+             QStringLiteral(" or {Tasks.WO_NUM} < %1").arg(lowNumbers),
+         orders > 4096},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunOptions grouped;
+        grouped.groupSelection = c.groupSelection;
+        auto used = std::make_unique<CountingSource>(site.path(), CountingSource::Indexes::Used);
+        CountingSource& reads = *used;
+        auto pages = openReport(c.definition, std::move(used), grouped);
+        pages->page(0);
+        EXPECT_FALSE(pages->readsInOrder());
+        EXPECT_LE(reads.recordsRead.load(), (c.readsAgain ? 2 : 1) * orders + 100)
+            << "one reading, and page 1's rows again";
+
+        RunOptions chosen;
+        chosen.selection = c.recordSelection;
+        const PageModel expected =
+            openReport(c.definition,
+                       std::make_unique<CountingSource>(site.path(), CountingSource::Indexes::Hidden), chosen)
+                ->allPages();
+        ASSERT_GT(expected.pages.size(), 2u);
+        ASSERT_NO_FATAL_FAILURE(expectThePagesOfTheSorted(*pages, expected));
     }
 }
 
@@ -997,8 +1130,8 @@ TEST_F(OrderedReportTest, AFaultWhileCountingIsToldAndThePagesShownStay) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-// A group selection that counts over its groups has every row read again, group by group, once they
-// are sorted; closing the preview meanwhile stops that at the next record too.
+// A group selection that counts over groups no index gives has every row read and sorted before page
+// 1; closing the preview meanwhile stops that at the next record too.
 TEST_F(OrderedReportTest, ClosingThePreviewStopsAGroupSelectionsCount) {
     writeTasks(dir.path(), 400);
     std::atomic<int> reads{0};
@@ -1006,7 +1139,7 @@ TEST_F(OrderedReportTest, ClosingThePreviewStopsAGroupSelectionsCount) {
     engine.GroupSelectionFormula = QStringList{QStringLiteral("Count ({Tasks.WO_NUM}) >= 1")};
     QPointer<PreviewWindow> preview = previewWithSlowConnection(engine, "WOASSIGN.RPT", 1, reads);
     ASSERT_TRUE(preview);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.load() > 450; }, 20000)) << "the groups are being counted";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads.load() > 100; }, 20000)) << "the rows are being read";
     const int atClose = reads.load();
     QTest::keyClick(preview.data(), Qt::Key_Escape);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
