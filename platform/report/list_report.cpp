@@ -2,10 +2,14 @@
 
 #include <QPrintDialog>
 #include <QPrinter>
+#include <atomic>
+#include <optional>
 
 #include "platform/report/preview_window.h"
 #include "platform/report/print_destination.h"
+#include "platform/report/print_progress.h"
 #include "platform/report/renderer.h"
+#include "platform/report/report_runner.h"
 #include "platform/report/value_format.h"
 #include "platform/ui/message_box.h"
 
@@ -14,7 +18,7 @@ namespace {
 
 class ListLayout {
 public:
-    explicit ListLayout(const ListReport& r) : r_(r) {
+    ListLayout(const ListReport& r, const std::atomic<bool>* cancel) : r_(r), cancel_(cancel) {
         model_.title = r.title;
         model_.size = r.page.pointSize();
         left_ = r.page.marginLeft;
@@ -36,6 +40,10 @@ public:
     PageModel run() {
         startPage();
         for (const QStringList& row : r_.rows) {
+            if (cancel_ && *cancel_)
+                throw Cancelled{};
+            if (auto hook = layoutRowHook.load())
+                hook();
             std::vector<QStringList> cells;
             qsizetype lines = 1;
             for (size_t c = 0; c < widths_.size(); ++c) {
@@ -130,15 +138,38 @@ private:
     }
 
     const ListReport& r_;
+    const std::atomic<bool>* cancel_;
     PageModel model_;
     std::vector<double> widths_;
     double left_ = 0, width_ = 0, bottom_ = 0, lineHeight_ = 12, cursor_ = 0, bodyTop_ = 0;
 };
 
+// The pages of a list, laid out whole where they are first asked for.
+class ListPages : public PageSource {
+public:
+    ListPages(const ListReport& report, const std::atomic<bool>& cancel) : report_(report), cancel_(cancel) {}
+    QString title() const override { return report_.title; }
+    QSizeF size() const override { return report_.page.pointSize(); }
+    int pageCount() override { return int(laidOut().pages.size()); }
+    int knownPageCount() const override { return model_ ? int(model_->pages.size()) : -1; }
+    const Page& page(int index) override { return laidOut().pages.at(size_t(index)); }
+
+private:
+    const PageModel& laidOut() {
+        if (!model_)
+            model_ = ListLayout(report_, &cancel_).run();
+        return *model_;
+    }
+
+    const ListReport& report_;
+    const std::atomic<bool>& cancel_;
+    std::optional<PageModel> model_;
+};
+
 }  // namespace
 
 PageModel layoutListReport(const ListReport& report) {
-    return ListLayout(report).run();
+    return ListLayout(report, nullptr).run();
 }
 
 PreviewWindow* previewListReport(const ListReport& report, QWidget* owner) {
@@ -161,8 +192,16 @@ void printListReportWithDialog(const ListReport& report, QWidget* owner, const Q
     QPrintDialog dialog(&printer, owner);
     if (dialog.exec() != QDialog::Accepted)
         return;
+    // Laid out and printed on a worker behind the printing's progress window; cancelled, nothing is
+    // printed and nothing is said.
+    std::atomic<bool> cancel{false};
     QString error;
-    if (!printListReport(report, printer, &error))
+    if (!printWithProgress(
+            owner, cancel,
+            [&] { return std::unique_ptr<PageSource>(std::make_unique<ListPages>(report, cancel)); },
+            [&](PageSource& pages, QString* failure) { return printPages(pages, printer, failure); },
+            error) &&
+        !error.isEmpty())
         ui::showError(error, {}, owner);
 }
 

@@ -38,7 +38,9 @@ PageModel layoutListReport(const ListReport& report);
 PreviewWindow* previewListReport(const ListReport& report, QWidget* owner = nullptr);
 bool printListReport(const ListReport& report, QPrinter& printer, QString* error);
 // Asks for a printer and prints; without a printer set up the pages go to the PDF file named after
-// `pdfTitle` (see print_destination.h). A print error is shown to the user.
+// `pdfTitle` (see print_destination.h). The pages are laid out and printed on a worker behind the
+// printing's progress window, whose Cancel or Escape stops at the next row and leaves no file. A
+// print error is shown to the user.
 void printListReportWithDialog(const ListReport& report, QWidget* owner, const QString& pdfTitle);
 bool writeListReportPdf(const ListReport& report, const QString& path, QString* error);
 

@@ -3,13 +3,22 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "core/access_control.h"
@@ -18,9 +27,11 @@
 #include "inventory/inv_callouts.h"
 #include "inventory/inv_filter.h"
 #include "inventory/inv_find.h"
+#include "inventory/ws_copy.h"
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/report/report_runner.h"
 #include "platform/ui/grid.h"
 #include "platform/ui/lookup_combo.h"
 #include "tests/inventory/inv_fixture.h"
@@ -31,6 +42,22 @@
 using inventory::dmInv;
 
 namespace {
+
+// Rows of a printout laid out: all of them, and those on the window's thread.
+std::atomic<int> rowsLaidOut{0};
+std::atomic<int> rowsLaidOutOnWindowThread{0};
+
+void countRow() {
+    ++rowsLaidOut;
+    if (QThread::currentThread() == QCoreApplication::instance()->thread())
+        ++rowsLaidOutOnWindowThread;
+}
+
+// As a long printout goes on a slow machine: time enough to press Escape in the middle.
+void countRowSlowly() {
+    countRow();
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
 
 TAccessControl::Rights inventoryLevel(int level) {
     TAccessControl::Rights r{};
@@ -421,6 +448,80 @@ TEST_F(InvBrowse, ChoosingADepartmentNumberShowsItsNameAndTheOtherWayRound) {
     dialog->cboDeptName->setCurrentIndex(dialog->cboDeptName->findText(QStringLiteral("Accounting")));
     emit dialog->cboDeptName->activated(dialog->cboDeptName->currentIndex());
     EXPECT_EQ(dialog->cboDeptNum->currentText(), QStringLiteral("10"));
+}
+
+}  // namespace
+
+namespace {
+
+// Print in the list lays the workstation's printout out and prints it on a worker behind the
+// printing's progress window, to the PDF file of a machine with no printer set up: not one row laid
+// out on the window's thread. Escape in the progress window stops it at the next row, says nothing
+// and leaves no file.
+TEST_F(InvBrowse, PrintLaysOutNothingOnTheWindowsThreadAndEscapeLeavesNoFile) {
+    inventory::registerWorkStationCopyAndPrint();
+    {
+        data::TTable items;
+        items.setDatabaseName(dir_.path());
+        items.setTableName(QStringLiteral("ITEM.DBF"));
+        items.open();
+        for (int i = 1; i <= 600; ++i) {
+            items.append();
+            items.fieldByName(QStringLiteral("WS_NUM"))->setAsInteger(17);
+            items.fieldByName(QStringLiteral("PRODUCT"))->setAsString(QStringLiteral("Part %1").arg(i));
+            items.post();
+        }
+    }
+    goTo(17);
+    const struct {
+        const char* name;
+        bool escape;
+    } cases[] = {{"printed", false}, {"Escape while printing", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir pdfDir;
+        qputenv("VK_PDF_DIR", pdfDir.path().toUtf8());
+        ScriptedMessages messages;
+        bool progressSeen = false;
+        int atEscape = -1;
+        QTimer answer;
+        answer.setInterval(5);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* dialog = qobject_cast<QPrintDialog*>(modal)) {
+                dialog->accept();
+                return;
+            }
+            auto* progress = qobject_cast<QDialog*>(modal);
+            if (!progress || progress->windowTitle() != QStringLiteral("Printing"))
+                return;
+            progressSeen = true;
+            if (c.escape && atEscape < 0 && rowsLaidOut.load() > 0) {
+                atEscape = rowsLaidOut.load();
+                QTest::keyClick(progress, Qt::Key_Escape);
+            }
+        });
+        answer.start();
+        rowsLaidOut = 0;
+        rowsLaidOutOnWindowThread = 0;
+        report::layoutRowHook = c.escape ? &countRowSlowly : &countRow;
+        QTest::mouseClick(form_->btnPrint, Qt::LeftButton);
+        report::layoutRowHook = nullptr;
+        answer.stop();
+        qunsetenv("VK_PDF_DIR");
+        EXPECT_TRUE(progressSeen);
+        EXPECT_EQ(rowsLaidOutOnWindowThread.load(), 0);
+        const QStringList written = QDir(pdfDir.path()).entryList(QDir::Files | QDir::Hidden);
+        if (c.escape) {
+            ASSERT_GE(atEscape, 0);
+            EXPECT_LE(rowsLaidOut.load(), atEscape + 2) << "the printout stopped at its next row";
+            EXPECT_EQ(written, QStringList());
+        } else {
+            EXPECT_EQ(rowsLaidOut.load(), 603);
+            EXPECT_EQ(written, QStringList{QStringLiteral("Work-Station Configuration.pdf")});
+        }
+    }
+    inventory::setPrintInventoryReport({});
 }
 
 }  // namespace
