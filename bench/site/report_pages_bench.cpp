@@ -58,6 +58,9 @@ public:
                 return inner->restart(field, descending, range);
             }
             std::int64_t recordCount() override { return inner->recordCount(); }
+            std::optional<std::vector<std::int64_t>> findByKey(int field, const QString& key) override {
+                return inner->findByKey(field, key);
+            }
         };
         auto reader = std::make_unique<Reader>();
         reader->inner = tables_.openTable(name);

@@ -1,6 +1,7 @@
 #include "platform/report/dbf_row_source.h"
 
 #include <QDir>
+#include <map>
 
 #include "platform/data/code_page.h"
 #include "platform/xbase/cdx_index_set.h"
@@ -83,6 +84,35 @@ public:
         return true;
     }
 
+    std::optional<std::vector<std::int64_t>> findByKey(int fieldIndex, const QString& key) override {
+        if (fieldIndex < 0 || size_t(fieldIndex) >= fields_.size() || fields_[size_t(fieldIndex)].type != 'C')
+            return std::nullopt;
+        // Other characters may be upper-cased otherwise by the index than by the report.
+        for (const QChar ch : key)
+            if (ch.unicode() < 0x20 || ch.unicode() > 0x7E)
+                return std::nullopt;
+        try {
+            const std::string tag = upperTag(fieldIndex);
+            if (tag.empty())
+                return std::nullopt;
+            std::vector<std::int64_t> found;
+            // A key longer than the field is no record's.
+            if (key.size() > fields_[size_t(fieldIndex)].width)
+                return found;
+            auto* set = static_cast<xbase::CdxIndexSet*>(table_->indexSet());
+            const std::string sought = set->seekKey(tag, xbase::Value::string(key.toLatin1().toStdString()));
+            for (const std::uint32_t record : set->recordsWithKeysBetween(tag, sought, sought)) {
+                table_->goTo(record);
+                started_ = true;
+                if (!table_->isDeleted())
+                    found.push_back(std::int64_t(record));
+            }
+            return found;
+        } catch (const xbase::Error&) {
+            return std::nullopt;  // the report reads the table whole, and says what fails there
+        }
+    }
+
     Value value(int index) override {
         try {
             const FieldInfo& f = fields_.at(size_t(index));
@@ -138,8 +168,41 @@ private:
         return std::nullopt;
     }
 
+    // The tag on UPPER(field) of text field `fieldIndex`, found once; empty when there is none, or when
+    // a key in it begins with a blank or a control character (other than a blank field's): the report
+    // links such a record by its text without them, which a look-up in the tag would not find.
+    std::string upperTag(int fieldIndex) {
+        const auto known = upperTags_.find(fieldIndex);
+        if (known != upperTags_.end())
+            return known->second;
+        std::string& tag = upperTags_[fieldIndex];
+        auto* set = dynamic_cast<xbase::CdxIndexSet*>(table_->indexSet());
+        if (!set)
+            return tag;
+        const std::string wanted = "UPPER(" + fields_[size_t(fieldIndex)].name.toUpper().toStdString() + ")";
+        std::string candidate;
+        for (const xbase::TagSpec& spec : set->tagSpecs()) {
+            std::string expression;
+            for (const char ch : spec.key)
+                if (ch != ' ')
+                    expression.push_back(ch >= 'a' && ch <= 'z' ? char(ch - 32) : ch);
+            if (spec.forExpr.empty() && !spec.descending && expression == wanted) {
+                candidate = spec.name;
+                break;
+            }
+        }
+        if (candidate.empty())
+            return tag;
+        const std::string blank = set->seekKey(candidate, xbase::Value::string(""));
+        const size_t leadingBlankOrControl = set->recordsWithKeysBetween(candidate, "", " ").size();
+        if (leadingBlankOrControl == set->recordsWithKeysBetween(candidate, blank, blank).size())
+            tag = candidate;
+        return tag;
+    }
+
     std::unique_ptr<xbase::Table> table_;
     std::vector<FieldInfo> fields_;
+    std::map<int, std::string> upperTags_;
     bool started_ = false;
     bool backward_ = false;
 };

@@ -276,8 +276,11 @@ struct SortedRows {
 
 // Reading in index order is given up: the walk disagreed with the report's order, the index could
 // not be read, or the walk went on too long (reading the table whole and sorting is then quicker).
-// The report reads its rows again and sorts them itself.
-struct SortInstead {};
+// The report reads its rows again and sorts them itself. So too when a linked table could not find a
+// row's records through its index (`linksLookedUp`): the linked tables are then read whole.
+struct SortInstead {
+    bool linksLookedUp = false;
+};
 
 // The report's rows between their reading and their layout, in report order. Where every table can
 // go back to a record, a row is the place of its record in each table (its record number; a joined table
@@ -525,9 +528,10 @@ public:
         const std::vector<std::uint32_t>& levelEnds;
     };
 
-    // The linked tables are read whole, keyed by their link fields, when the first row is made (or
-    // linkedSeekable is asked): on the thread that reads the rows, stopped by `cancel`. The rows made
-    // hold what `groupConditions` read too, so that their Sum and Count add up as the rows are made.
+    // The linked tables are read whole, keyed by their link fields, when the first row is made by
+    // make (or linkedSeekable is asked): on the thread that reads the rows, stopped by `cancel`. The
+    // rows made hold what `groupConditions` read too, so that their Sum and Count add up as the rows
+    // are made.
     RowMaker(Compiled& c, const std::vector<const Formula*>& selections,
              const std::vector<const Formula*>& groupConditions, const std::atomic<bool>* cancel)
         : c_(c), cancel_(cancel) {
@@ -588,6 +592,23 @@ public:
         return linkedSeekable_;
     }
 
+    // Whether the report's rows can be picked out by their first table's records alone (makeUnlinked)
+    // and joined as they are laid out (makeLookingUp): there are linked tables, the sort and group keys
+    // read the first table alone, and every linked table finds a record's links through an index of
+    // its own. False once a look-up has failed.
+    bool joinsLater() {
+        if (!lookUpsKnown_) {
+            lookUpsKnown_ = true;
+            lookUps_ = c_.tables.size() > 1 && keysReadFirstTableOnly();
+            for (size_t t = 1; t < c_.tables.size() && lookUps_; ++t) {
+                triedLookUp_ = true;
+                lookUps_ = c_.tables[t].reader->findByKey(c_.tables[t].linkFieldIndex, QString()).has_value();
+                lookedUp_ = lookedUp_ || lookUps_;
+            }
+        }
+        return lookUps_;
+    }
+
     // Whether the sort and group keys read the first table alone.
     bool keysReadFirstTableOnly() const {
         const auto primaryOnly = [&](const Formula& f) {
@@ -603,6 +624,43 @@ public:
     // the first table is kept in the row, else only what the keys need.
     void make(TableReader& primary, bool valuesToo, const std::function<void(const Made&)>& out) {
         readLinkedTables();
+        links_ = Links::Read;
+        makeRows(primary, valuesToo, out);
+    }
+
+    // As make (only what the keys need), each linked table finding the record's links through its
+    // index as the rows are made; throws SortInstead when one cannot (see joinsLater).
+    void makeLookingUp(TableReader& primary, const std::function<void(const Made&)>& out) {
+        links_ = Links::LookedUp;
+        makeRows(primary, false, out);
+    }
+
+    // One row of `primary`'s current record, joined to nothing and unselected by what the linked
+    // tables hold, with the keys of its rows (see joinsLater); handed to `out` when the selections of
+    // the first table hold.
+    void makeUnlinked(TableReader& primary, const std::function<void(const Made&)>& out) {
+        links_ = Links::Left;
+        makeRows(primary, false, out);
+    }
+
+    // The selections tested on a record of the first table before the rest of it is read.
+    const std::vector<const Formula*>& earlySelections() const { return early_; }
+
+    std::vector<Formula> groupKeys, sortKeys;
+
+private:
+    // A linked record: its place, and the values the keys, joins and later selections read (every
+    // value, from a table that cannot go back to it; the rest are read again as the rows need them).
+    struct Match {
+        std::int64_t place = -1;
+        std::vector<std::pair<size_t, Value>> values;
+    };
+
+    // How a row's linked records are found: among the linked tables read whole, through their
+    // indexes, or not at all.
+    enum class Links { Read, LookedUp, Left };
+
+    void makeRows(TableReader& primary, bool valuesToo, const std::function<void(const Made&)>& out) {
         const size_t slotCount = c_.slotList.size();
         Row row{std::vector<Value>(slotCount)};
         for (int s : earlySlots_)
@@ -621,19 +679,6 @@ public:
         out_ = nullptr;
     }
 
-    // The selections tested on a record of the first table before the rest of it is read.
-    const std::vector<const Formula*>& earlySelections() const { return early_; }
-
-    std::vector<Formula> groupKeys, sortKeys;
-
-private:
-    // A linked record: its place, and the values the keys, joins and later selections read (every
-    // value, from a table that cannot go back to it; the rest are read again as the rows need them).
-    struct Match {
-        std::int64_t place = -1;
-        std::vector<std::pair<size_t, Value>> values;
-    };
-
     void readLinkedTables() {
         if (linksRead_)
             return;
@@ -642,6 +687,9 @@ private:
         byKey_.resize(c_.tables.size());
         for (size_t t = 1; t < c_.tables.size(); ++t) {
             Compiled::Table& table = c_.tables[t];
+            // Look-ups leave the table on a record of theirs (one that found nothing may too).
+            if (triedLookUp_ && !table.reader->restart() && lookedUp_)
+                throw Error(QStringLiteral("Table %1 could not be read again.").arg(table.ref.file));
             while (table.reader->next()) {
                 if (cancel_ && cancel_->load(std::memory_order_relaxed))
                     throw Cancelled{};
@@ -668,17 +716,54 @@ private:
                 row.values[s] = reader.value(c_.slotList[s].field);
     }
 
+    // The records of linked table `t` whose link key is `key`, as readLinkedTables would have found
+    // them, through the table's index.
+    void lookUp(size_t t, const QString& key, std::vector<Match>& found) {
+        Compiled::Table& table = c_.tables[t];
+        TableReader& reader = *table.reader;
+        triedLookUp_ = true;
+        const auto places = reader.findByKey(table.linkFieldIndex, key);
+        if (!places) {
+            lookUps_ = false;
+            throw SortInstead{true};
+        }
+        lookedUp_ = true;
+        for (const std::int64_t place : *places) {
+            reader.seek(place);
+            if (linkKey(reader.value(table.linkFieldIndex)) != key)
+                continue;
+            Match m;
+            m.place = place;
+            for (size_t s = 0; s < c_.slotList.size(); ++s)
+                if (c_.slotList[s].table == int(t) && keySlots_.count(int(s)))
+                    m.values.emplace_back(s, reader.value(c_.slotList[s].field));
+            found.push_back(std::move(m));
+        }
+    }
+
     // Each row of the join, in turn: the later selections, then its keys.
     void join(Row& row, size_t t) {
+        if (t < c_.tables.size() && links_ == Links::Left) {
+            std::fill(places_.begin() + std::ptrdiff_t(t), places_.end(), -1);
+            t = c_.tables.size();
+        }
         if (t < c_.tables.size()) {
             const auto key = linkKey(row.values[size_t(c_.tables[t].linkFromSlot)]);
-            const auto it = key ? byKey_[t].find(*key) : byKey_[t].end();
-            if (it == byKey_[t].end()) {
+            const std::vector<Match>* matches = nullptr;
+            std::vector<Match> found;
+            if (key && links_ == Links::LookedUp) {
+                lookUp(t, *key, found);
+                matches = &found;
+            } else if (key) {
+                const auto it = byKey_[t].find(*key);
+                matches = it != byKey_[t].end() ? &it->second : nullptr;
+            }
+            if (!matches || matches->empty()) {
                 places_[t] = -1;
                 join(row, t + 1);
                 return;
             }
-            for (const Match& m : it->second) {
+            for (const Match& m : *matches) {
                 Row copy = row;
                 for (const auto& [s, v] : m.values)
                     copy.values[s] = v;
@@ -690,7 +775,8 @@ private:
             return;
         }
         const RowContext ctx(c_, &row);
-        if (!std::all_of(late_.begin(), late_.end(), [&](const Formula* f) { return f->holds(ctx); }))
+        if (links_ != Links::Left &&
+            !std::all_of(late_.begin(), late_.end(), [&](const Formula* f) { return f->holds(ctx); }))
             return;
         sortKey_.clear();
         groupKey_.clear();
@@ -747,6 +833,10 @@ private:
     const std::atomic<bool>* cancel_;
     bool linksRead_ = false;
     bool linkedSeekable_ = true;
+    bool lookUpsKnown_ = false, lookUps_ = false;
+    bool triedLookUp_ = false;  // a linked table was asked for records by key
+    bool lookedUp_ = false;     // and found some: it is read whole from its start
+    Links links_ = Links::Read;
     bool valuesToo_ = false;
     std::vector<const Formula*> early_, late_;
     std::set<int> earlySlots_, keySlots_;
@@ -1282,10 +1372,17 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
 // `store` with their groups; asked for a row past them, the store throws SortInstead (the report
 // then sorts every row), unless they are every row of the report. False, having read nothing, when
 // the rows could not be read again that way (a table that cannot go back to a record or start again).
+//
+// Where the rows can be joined later (RowMaker::joinsLater), the first records of the first table
+// are picked out alone and each is joined to its linked records as the layout reaches it: the linked
+// tables are not read, and the first pages cost the records of the first table and the links of
+// their own rows. A record's rows have its keys and follow one another in the order of the links,
+// so these are the same rows in the same order.
 bool loadFirstRows(Compiled& c, RowMaker& maker, RowStore& store, size_t limit,
                    const std::atomic<bool>* cancel) {
     TableReader& primary = *c.tables[0].reader;
-    if (!maker.linkedSeekable() || !primary.restart())
+    const bool later = maker.joinsLater();
+    if (!(later || maker.linkedSeekable()) || !primary.restart())
         return false;
     struct Kept {
         std::string sortKey;
@@ -1314,7 +1411,7 @@ bool loadFirstRows(Compiled& c, RowMaker& maker, RowStore& store, size_t limit,
                 return false;
             }
         }
-        maker.make(primary, false, [&](const RowMaker::Made& made) {
+        const auto keep = [&](const RowMaker::Made& made) {
             const std::uint64_t read = rows++;
             // A later row of the same keys comes after every row kept: it is read after them.
             if (kept.size() >= limit && made.sortKey >= std::string_view(kept.front().sortKey))
@@ -1326,11 +1423,39 @@ bool loadFirstRows(Compiled& c, RowMaker& maker, RowStore& store, size_t limit,
             kept.push_back(
                 {std::string(made.sortKey), read, made.places, std::string(made.groupKey), made.levelEnds});
             std::push_heap(kept.begin(), kept.end(), before);
-        });
+        };
+        if (later)
+            maker.makeUnlinked(primary, keep);
+        else
+            maker.make(primary, false, keep);
     }
     std::sort_heap(kept.begin(), kept.end(), before);
     const bool whole = rows <= limit;
     store.setSeekable(true);
+    if (later) {
+        std::vector<std::int64_t> records;
+        records.reserve(kept.size());
+        for (const Kept& k : kept)
+            records.push_back(k.places[0]);
+        store.setFeed(
+            [&c, &maker, &store, records = std::move(records), next = size_t(0), whole]() mutable -> bool {
+                TableReader& first = *c.tables[0].reader;
+                const size_t before = store.size();
+                while (next < records.size()) {
+                    first.seek(records[next++]);
+                    maker.makeLookingUp(first, [&](const RowMaker::Made& made) {
+                        store.addInOrder(made.places, made.groupKey, made.levelEnds);
+                    });
+                    if (store.size() > before)
+                        return true;
+                }
+                if (whole)
+                    return false;
+                throw SortInstead{};
+            },
+            maker.groupKeys.size());
+        return true;
+    }
     store.setFeed(
         [whole]() -> bool {
             if (whole)
@@ -1362,7 +1487,11 @@ public:
     static std::unique_ptr<OrderedFeed> make(Compiled& c, RowMaker& maker, RowSource& source,
                                              const std::vector<const Formula*>& groupConditions,
                                              const std::atomic<bool>* cancel) {
-        if (!maker.linkedSeekable() || !maker.keysReadFirstTableOnly())
+        if (!maker.keysReadFirstTableOnly())
+            return nullptr;
+        // Each record walked is joined to its links through their tables' indexes where they can.
+        const bool lookUp = maker.joinsLater();
+        if (!lookUp && !maker.linkedSeekable())
             return nullptr;
         // A sum over the whole report needs every row before any is kept.
         size_t gateLevel = maker.groupKeys.size();
@@ -1383,6 +1512,7 @@ public:
             components.push_back({&maker.sortKeys[k], c.def.sort[k].descending});
 
         auto feed = std::unique_ptr<OrderedFeed>(new OrderedFeed(c, maker, cancel));
+        feed->lookUp_ = lookUp;
         feed->groupConditions_ = groupConditions;
         feed->gateLevel_ = gateLevel;
         // The leading keys of few values, and every combination of their values, in order.
@@ -1481,7 +1611,11 @@ public:
                 throw SortInstead{};
             if (!inPart())
                 continue;
-            maker_.make(*walk_, false, [&](const RowMaker::Made& made) { take(store, made); });
+            const auto take = [&](const RowMaker::Made& made) { this->take(store, made); };
+            if (lookUp_)
+                maker_.makeLookingUp(*walk_, take);
+            else
+                maker_.make(*walk_, false, take);
             if (store.size() > before_)
                 return markPulled(store);
         }
@@ -1593,6 +1727,7 @@ private:
     Compiled& c_;
     RowMaker& maker_;
     const std::atomic<bool>* cancel_;
+    bool lookUp_ = false;  // the links of each record walked are looked up
     std::unique_ptr<TableReader> walk_;
     int walkField_ = -1;
     bool walkDescending_ = false;
@@ -2187,10 +2322,12 @@ ReportPages::~ReportPages() = default;
 
 void ReportPages::inReportOrder(const std::function<void()>& step, bool everyRow) {
     for (;;) {
+        bool lookUpFailed = false;
         try {
             step();
             return;
-        } catch (const SortInstead&) {
+        } catch (const SortInstead& e) {
+            lookUpFailed = e.linksLookedUp;
         }
         Parts& p = *parts_;
         const QString title = p.layout->title();
@@ -2202,8 +2339,9 @@ void ReportPages::inReportOrder(const std::function<void()>& step, bool everyRow
             throw Error(
                 QStringLiteral("Table %1 could not be read again.").arg(p.compiled.tables[0].ref.file));
         // A walk given up while the first pages were asked for leaves them to the first rows of one
-        // reading; past those rows, or for every page, every row is sorted.
-        if (!everyRow && !p.firstRowsTried && p.groupConditions.empty()) {
+        // reading (so too first rows whose links could not be looked up: joined now from the linked
+        // tables read whole); past those rows, or for every page, every row is sorted.
+        if (!everyRow && (!p.firstRowsTried || lookUpFailed) && p.groupConditions.empty()) {
             p.firstRowsTried = true;
             p.firstRowsOnly =
                 loadFirstRows(p.compiled, *p.maker, p.store, firstRowsLimit(p.definition), p.options.cancel);

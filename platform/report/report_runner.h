@@ -63,9 +63,12 @@ PageModel runReport(const ReportDefinition& definition, RowSource& source, const
 // first pages): its first pages come from the first rows of one reading. A report opened for every
 // page, or whose group selection sums over its groups, sorts every row at opening; such a group
 // selection is decided from totals added up in that same reading, not by reading the records of each
-// group again (nor the records themselves, where the values it reads of them are few). Either way the
-// pages are the same. A pass throws Error when a table fails to read, and Cancelled when the run's
-// cancel flag is raised.
+// group again (nor the records themselves, where the values it reads of them are few). Where the
+// order reads the first table alone and each linked table finds a record's links through an index of
+// its own, the first pages' records are picked out (or walked) without the linked tables and joined
+// to their links as the passes reach them: the first page costs no reading of every linked record.
+// Either way the pages are the same. A pass throws Error when a table fails to read, and Cancelled
+// when the run's cancel flag is raised.
 class ReportPages : public PageSource {
 public:
     ~ReportPages() override;

@@ -58,6 +58,18 @@ public:
     // Records in the table, deleted ones included; -1 when not known.
     virtual std::int64_t recordCount() { return -1; }
 
+    // The places (as position() gives them), in record order, of the records not deleted whose text
+    // field `fieldIndex`, in upper case and without trailing blanks, is `key`: found through an index
+    // of the table on the field's upper case, so that the cost is the records found, not the table.
+    // nullopt when the table has no such index, or holds keys such an index cannot find as a report
+    // links them (with leading blanks), or `key` is not plain text (ASCII without control characters);
+    // the report then reads the table whole to link it.
+    virtual std::optional<std::vector<std::int64_t>> findByKey(int fieldIndex, const QString& key) {
+        (void)fieldIndex;
+        (void)key;
+        return std::nullopt;
+    }
+
     // -1 when the table has no such field; names compare without regard to case.
     int fieldIndex(const QString& name) const;
 };
