@@ -9,7 +9,10 @@
 // VK_BENCH_COUNT_WAIT (seconds, 600 unless set) bounds the wait for the count. VK_BENCH_GROUP_SELECTION
 // adds a group selection to the report's own, as the catalogue's group selection box does, e.g.
 //
-//   VK_BENCH_GROUP_SELECTION='Count ({Tasks.WO_NUM}) > 5' build/bin/bench_report_pages /tmp/large WOASSIGN.RPT
+//   VK_BENCH_GROUP_SELECTION='Count ({Tasks.WO_NUM}) > 5' build/bin/bench_report_pages /tmp/large
+//   WOASSIGN.RPT
+
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QDir>
@@ -126,6 +129,12 @@ int main(int argc, char** argv) {
     const double pageOne = since();
     const long pageOneReads = shownReads->load();
     const long pageOnePeak = peakMegabytes();
+    // The processor time page 1 took, every thread together: what the time would be on an idle
+    // machine, whatever else runs beside the bench.
+    rusage used{};
+    getrusage(RUSAGE_SELF, &used);
+    const double pageOneCpu = double(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
+                              double(used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
     auto* pages = dynamic_cast<report::ReportPages*>(&window->pages());
     const char* how = !pages                        ? "?"
                       : pages->readsInOrder()       ? "in index order"
@@ -138,9 +147,9 @@ int main(int argc, char** argv) {
     const int count = window->knownPageCount();
     const double counted = since();
     std::printf(
-        "%-13s page 1 %.3f s, %ld records read (%s), peak %ld MB; %d pages counted at %.1f s, "
-        "peak %ld MB\n",
-        argv[2], pageOne, pageOneReads, how, pageOnePeak, count, counted, peakMegabytes());
+        "%-13s page 1 %.3f s (%.3f s of processor), %ld records read (%s), peak %ld MB; %d pages counted "
+        "at %.1f s, peak %ld MB\n",
+        argv[2], pageOne, pageOneCpu, pageOneReads, how, pageOnePeak, count, counted, peakMegabytes());
     std::fflush(stdout);
     window->close();
     // A count still going on is not waited for.

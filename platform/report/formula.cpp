@@ -750,7 +750,8 @@ void collectSummaries(const Node& n, const std::shared_ptr<const Node>& root, co
         const Node* inner = n.args[0].get();
         // The lambda holds the tree, so that it outlives a copy of the formula dropped meanwhile.
         out.push_back({&n, n.fn == Fn::Count, n.slot,
-                       [root, inner, text](const FormulaRow& r) { return eval(*inner, r, text); }});
+                       [root, inner, text](const FormulaRow& r) { return eval(*inner, r, text); },
+                       inner->kind == Node::Kind::Field ? inner->slot : -1});
         return;  // a summary never holds another
     }
     for (const auto& a : n.args)

@@ -87,6 +87,7 @@ public:
         bool count = false;
         int level = -1;
         std::function<Value(const FormulaRow&)> value;
+        int field = -1;  // the field slot, when what it adds up is that field alone
     };
     std::vector<Summary> summaries() const;
     // The field slots and formula fields the formula reads itself outside its Sum and Count: what it

@@ -1126,7 +1126,9 @@ public:
     void add(const Row& row) {
         const RowContext ctx(c_, &row);
         for (Term& t : terms_) {
-            const Value v = t.summary.value(ctx);
+            // A field alone is looked at where it lies, not copied out through the formula.
+            const int field = t.summary.field;
+            const Value& v = field >= 0 ? row.values[size_t(field)] : (computed_ = t.summary.value(ctx));
             t.perRow.push_back(v.isNull() || v.isEmptyDate() ? kNothing : t.summary.count ? 1.0 : v.number);
         }
         if (outer_.empty() || tooVaried_)
@@ -1213,6 +1215,7 @@ private:
     std::vector<Row> records_;
     std::vector<std::uint32_t> recordOf_;  // by the row's number in the reading
     std::string scratch_;
+    Value computed_;
 };
 
 // A row of the sorted rows while the group selections are decided: Sum and Count are its groups'
@@ -1325,7 +1328,9 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
         size_t nextGroup = 0;
         bool keep = false;
         std::unordered_map<std::uint32_t, bool> decided;  // in the group, by the record's values
+        // The rows kept and their places among the keys, once a row is dropped (until then every row).
         std::vector<std::uint32_t> kept, keptKeys;
+        bool dropped = false;
         Row row;
         const auto holds = [&](const Row* values, size_t i) {
             const TotalledRow totalled(c, values, sorted, int(i), int(n), terms, order);
@@ -1337,9 +1342,9 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
                 throw Cancelled{};
             const bool startsGroup = nextGroup < innermost.size() && size_t(innermost[nextGroup]) == i;
             nextGroup += startsGroup ? 1 : 0;
+            // A new map rather than clear(), which would go through every bucket a large group made.
             if (startsGroup && !decided.empty())
-                std::unordered_map<std::uint32_t, bool>().swap(
-                    decided);  // no buckets left to clear per group
+                std::unordered_map<std::uint32_t, bool>().swap(decided);
             if (rereads) {
                 store.read(i, row);
                 keep = holds(&row, i);
@@ -1351,13 +1356,20 @@ void loadSortedRows(Compiled& c, RowMaker& maker, const std::vector<const Formul
             } else if (i == 0 || startsGroup) {
                 keep = holds(nullptr, i);
             }
-            if (keep) {
+            if (!keep && !dropped) {
+                dropped = true;
+                kept.resize(i);
+                std::iota(kept.begin(), kept.end(), 0u);
+                keptKeys.assign(order.begin(), order.begin() + std::ptrdiff_t(i));
+            } else if (keep && dropped) {
                 kept.push_back(std::uint32_t(i));
                 keptKeys.push_back(order[i]);
             }
         }
-        store.reorder(kept);
-        sorted = findGroups(keptKeys);  // the groups left, and their totals, are those of the rows kept
+        if (dropped) {
+            store.reorder(kept);
+            sorted = findGroups(keptKeys);  // the groups left, and their totals, are those of the rows kept
+        }
     }
     const size_t groupBytes = sorted.bytesHeld();
     bytesPerRow = std::max(bytesPerRow, perRow(keys.bytesHeld() + store.bytesHeld() + terms.bytesHeld() +
