@@ -704,13 +704,10 @@ void TTable::post() {
                 QStringLiteral("Value %1 is too large for field '%2'").arg(f->asString(), f->fieldName()));
     }
     if (state_ == TDataSetState::dsInsert) {
-        // The engine locks the new record from its append to its first write, so nobody changes it
-        // before it is filled in, and withdraws it when that fails: the next try appends anew.
-        table_->appendBlank();
-        const quint32 recno = table_->recno();
-        table_->lockRecord(recno);  // this cursor's own new record: never refused
+        // The new record is filled in memory and appended whole, keys and all: nobody sees it half
+        // filled, and when that fails nothing of it remains: the next try appends anew.
+        table_->beginAppend();
         storeBuffer();
-        table_->unlockRecord(recno);
     } else {
         table_->goTo(editRecno_);
         storeBuffer();

@@ -495,6 +495,9 @@ struct Table::Impl {
     // The record this cursor still has to withdraw (see withdrawNew), 0 when none.
     uint32_t withdrawLater = 0;
 
+    // A record begun by beginAppend, filled in memory and not yet appended.
+    bool composing = false;
+
     void withdraw(std::span<const char> attempted) {
         const uint32_t r = withdrawLater;
         if (r == 0)
@@ -1265,6 +1268,21 @@ void Table::putRaw(int field, std::string_view bytes) {
 }
 
 void Table::flush() {
+    if (d_->composing) {
+        d_->composing = false;
+        d_->dirty = false;
+        const std::vector<char> bytes = d_->record;
+        try {
+            appendBytes(bytes, false);  // written whole: no lock keeps it for a first write
+        } catch (...) {
+            if (!d_->eof)
+                d_->landEof();  // nothing of it was appended (a failure after the append withdrew it)
+            throw;
+        }
+        // Written whole: it is a record of the file like any other now, not one to withdraw.
+        d_->newRecord = 0;
+        return;
+    }
     if (!d_->dirty || d_->eof || d_->fd < 0)
         return;
     d_->requireWritable();
@@ -1290,6 +1308,12 @@ bool Table::changed() const {
 }
 
 void Table::cancelChanges() {
+    if (d_->composing) {
+        d_->composing = false;
+        d_->dirty = false;
+        d_->landEof();
+        return;
+    }
     if (!d_->eof && d_->recno == d_->newRecord) {
         d_->withdrawNew();
         return;
@@ -1311,7 +1335,30 @@ void Table::appendBlank() {
     appendRecord(d_->blank);
 }
 
+void Table::beginAppend() {
+    flush();
+    d_->requireWritable();
+    d_->withdraw({});  // a new record given up before, whose withdrawal had to wait
+    if (d_->fd < 0)
+        throw IoError(d_->name, "append (the table is closed)", EBADF);
+    d_->landEof();
+    std::fill(d_->record.begin(), d_->record.end(), ' ');
+    d_->eof = d_->bof = false;
+    d_->recno = d_->header.recordCount + 1;
+    d_->keepOriginal();
+    d_->composing = true;
+    d_->dirty = true;
+}
+
+bool Table::appending() const {
+    return d_->composing;
+}
+
 void Table::appendRecord(std::span<const char> bytes) {
+    appendBytes(bytes, true);
+}
+
+void Table::appendBytes(std::span<const char> bytes, bool lockNew) {
     flush();
     d_->withdraw({});  // a new record given up before, whose withdrawal had to wait
     if (bytes.size() != d_->header.recordLength)
@@ -1321,7 +1368,7 @@ void Table::appendRecord(std::span<const char> bytes) {
     std::unique_ptr<IndexSet::WriteLock> lock;
     if (d_->indexSet && !d_->options.exclusive)
         lock = d_->indexSet->lockForWrite();
-    uint32_t r = d_->appendRaw(bytes, 1, true);
+    uint32_t r = d_->appendRaw(bytes, 1, lockNew);
     d_->land(r, bytes.data());
     d_->newRecord = r;
     d_->newRecordBytes.assign(bytes.begin(), bytes.end());

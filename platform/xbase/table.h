@@ -145,6 +145,14 @@ public:
     // --- records ---
     // Appends a blank record (under the header lock) and positions on it.
     void appendBlank();
+    // Starts a new record in memory, blank, and positions on it: put*() fill it in, and flush() (or a
+    // move, or close) appends it whole, record and keys at once, so that nobody sees it half filled and
+    // no blank keys are written to be taken out again. recno() is the number it would get; it is no
+    // record of the file until then, and cancelChanges() (or a failed append) leaves nothing of it, the
+    // cursor at eof.
+    void beginAppend();
+    // True while a record begun by beginAppend() waits for its append.
+    bool appending() const;
     // Appends a record whose bytes are given (deleted mark first, recordLength long). Used by bulk copies.
     void appendRecord(std::span<const char> bytes);
     void remove();  // marks the current record deleted
@@ -206,6 +214,9 @@ public:
     bool isVisible(uint32_t recno, std::span<const char> record) const;
 
 private:
+    // appendRecord, the new record locked until its first write when `lockNew`.
+    void appendBytes(std::span<const char> bytes, bool lockNew);
+
     Table();
     struct Impl;
     std::unique_ptr<Impl> d_;

@@ -7,6 +7,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
+#include <unistd.h>
 
 #include <QDateTime>
 #include <QDir>
@@ -109,6 +111,25 @@ extern "C" int fcntl(int fd, int cmd, ...) {
     if (cmd == F_OFD_SETLK || cmd == F_SETLK || cmd == F_OFD_SETLKW || cmd == F_SETLKW)
         ++lockCalls;
     return real(fd, cmd, arg);
+}
+
+// Every write at a place in a file (the engine's records, headers and index pages).
+namespace {
+std::atomic<int> positionedWrites{0};
+}  // namespace
+
+extern "C" ssize_t pwrite(int fd, const void* buffer, size_t size, off_t offset) {
+    using Real = ssize_t (*)(int, const void*, size_t, off_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pwrite"));
+    ++positionedWrites;
+    return real(fd, buffer, size, offset);
+}
+
+extern "C" ssize_t pwritev(int fd, const struct iovec* parts, int count, off_t offset) {
+    using Real = ssize_t (*)(int, const struct iovec*, int, off_t);
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "pwritev"));
+    ++positionedWrites;
+    return real(fd, parts, count, offset);
 }
 
 namespace {
@@ -696,6 +717,50 @@ TEST_F(AuditMerge, AProgramListCostsNoLocksWhateverItsLength) {
                   QStringList{"One"});
     }
     EXPECT_EQ(locks[1], locks[2]);
+}
+
+// Each item and audit row the merge adds is appended whole, its record and keys at once, not a blank
+// record written first and its keys taken out again.
+TEST_F(AuditMerge, EachRowTheMergeAddsIsWrittenOnce) {
+    std::vector<Row> programs;
+    std::vector<std::tuple<const char*, std::uint64_t, const char*>> files;
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> out;
+        for (int k = 0; k < 22; ++k)
+            out.push_back("P" + std::to_string(k) + ".EXE");
+        return out;
+    }();
+    for (int k = 0; k < 22; ++k) {
+        const QString name = QString::fromStdString(names[std::size_t(k)]);
+        programs.push_back({{"FILE", name},
+                            {"SIZE", "1"},
+                            {"KEY", name + QStringLiteral("1")},
+                            {"PROGRAM", QStringLiteral("Program %1").arg(k)},
+                            {"COMPANY", "Maker"}});
+        files.emplace_back(names[std::size_t(k)].c_str(), 1, "C:\\");
+    }
+    add(QStringLiteral("PROGRAM.DBF"), programs);
+    std::vector<int> locks, writes;
+    for (const int count : {2, 22}) {
+        SCOPED_TRACE(count);
+        // A workstation of its own each time, which has none of the programs yet.
+        const QString n = count == 2 ? QStringLiteral("17") : QStringLiteral("18");
+        text(QStringLiteral("FI%1.txt").arg(n), programList({files.begin(), files.begin() + count}));
+        result(QStringLiteral("HW%1.dbf").arg(n), {{"CPU", "Z80"}});
+        const int locksBefore = lockCalls;
+        const int writesBefore = positionedWrites;
+        merge();
+        locks.push_back(lockCalls - locksBefore);
+        writes.push_back(positionedWrites - writesBefore);
+        EXPECT_EQ(rows(QStringLiteral("ITEM.DBF"), {"PRODUCT"},
+                       QStringLiteral("WS_NUM = %1 .AND. SER_NUM = \"NEW PROGRAM\"").arg(n))
+                      .size(),
+                  std::size_t(count));
+    }
+    // Twenty more items and twenty more audit rows: each is its record and the header's count, under
+    // the header's lock.
+    EXPECT_EQ(writes[1] - writes[0], 2 * 40);
+    EXPECT_LE(locks[1] - locks[0], 3 * 40);
 }
 
 // A result costs the merge what it brings, not what the inventory holds: ten results read as many

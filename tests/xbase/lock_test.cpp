@@ -159,14 +159,77 @@ TEST_F(Locks, ARecordWhoseMemoFailsIsNotWrittenByTheNextAppend) {
     EXPECT_EQ(names, (std::vector<std::string>{"", "", "", "", "", "SECOND"}));
 }
 
+// A record begun in memory becomes the file's only when it is appended whole: another cursor sees
+// nothing of it before, and a cancel, a memo that cannot be stored or a header another user holds
+// leaves nothing of it at all.
+TEST_F(Locks, ARecordBegunInMemoryIsAppendedWholeOrNotAtAll) {
+    auto a = open(), b = open();
+    a->beginAppend();
+    EXPECT_TRUE(a->appending());
+    a->putString(0, "WHOLE");
+    a->putNumber(1, 7);
+    EXPECT_EQ(b->physicalCount(), 5u);
+    a->flush();
+    EXPECT_FALSE(a->appending());
+    ASSERT_EQ(b->physicalCount(), 6u);
+    b->goTo(6);
+    EXPECT_EQ(b->getString(0), "WHOLE");
+    EXPECT_EQ(b->getNumber(1), 7);
+    EXPECT_TRUE(b->lockRecord(6)) << "a record appended whole is not kept locked";
+    b->unlockRecord(6);
+
+    a->beginAppend();
+    a->putString(0, "CANCELLED");
+    a->cancelChanges();
+    EXPECT_TRUE(a->eof());
+    EXPECT_FALSE(a->appending());
+
+    // Another user in the middle of storing a memo, then of appending.
+    const int memoFd = io::openFile(dir_.file("LOCKS.FPT"), false);
+    ASSERT_TRUE(io::tryLock(memoFd, io::kHeaderLockByte, 1, io::LockKind::Exclusive, "LOCKS.FPT"));
+    a->beginAppend();
+    a->putString(0, "NO MEMO");
+    EXPECT_THROW(a->putMemo(5, "notes"), LockError);
+    EXPECT_FALSE(a->appending());
+    EXPECT_TRUE(a->eof());
+    io::unlock(memoFd, io::kHeaderLockByte, 1);
+    ::close(memoFd);
+
+    const int dbfFd = io::openFile(dir_.file("LOCKS.DBF"), false);
+    ASSERT_TRUE(io::tryLock(dbfFd, io::kHeaderLockByte, 1, io::LockKind::Exclusive, "LOCKS.DBF"));
+    a->beginAppend();
+    a->putString(0, "HEADER HELD");
+    EXPECT_THROW(a->flush(), LockError);
+    EXPECT_FALSE(a->appending());
+    EXPECT_TRUE(a->eof());
+    a->flush();  // nothing is left to write
+    io::unlock(dbfFd, io::kHeaderLockByte, 1);
+    ::close(dbfFd);
+
+    a->beginAppend();
+    a->putString(0, "LAST");
+    a->putMemo(5, "its notes");
+    a->close();  // writes it, as any pending change
+    std::vector<std::string> names;
+    for (b->top(); !b->eof(); b->skip())
+        names.push_back(b->getString(0));
+    EXPECT_EQ(names, (std::vector<std::string>{"", "", "", "", "", "WHOLE", "LAST"}));
+    b->goTo(7);
+    EXPECT_EQ(b->getMemo(5), "its notes");
+}
+
 // Appends `count` records named tag0, tag1, ... through a cursor of its own, as one technician does.
 // Returns what went wrong, or an empty text. Exceptions stay here: an appender may run on a thread or in
 // a child process, where an escaping one would abort the whole test program.
-std::string appendNamed(const std::string& path, const std::string& tag, int count) {
+// With `inMemory`, each record is begun in memory and appended whole.
+std::string appendNamed(const std::string& path, const std::string& tag, int count, bool inMemory = false) {
     try {
         auto t = Table::open(path);
         for (int i = 0; i < count; ++i) {
-            t->appendBlank();
+            if (inMemory)
+                t->beginAppend();
+            else
+                t->appendBlank();
             t->putString(0, tag + std::to_string(i));
             t->flush();
         }
@@ -216,11 +279,12 @@ protected:
     }
 };
 
+// In both, one appender fills in blank records it appended, the other appends records begun in memory.
 TEST_F(ConcurrentAppends, TwoCursorsOfOneProcessNeverShareOrLoseARecord) {
     std::string problemA, problemB;
     const std::string path = dir_.file("locks.dbf");
     std::thread one([&] { problemA = appendNamed(path, "a", kEach); });
-    std::thread two([&] { problemB = appendNamed(path, "b", kEach); });
+    std::thread two([&] { problemB = appendNamed(path, "b", kEach, true); });
     one.join();
     two.join();
     EXPECT_EQ(problemA, "");
@@ -235,7 +299,7 @@ TEST_F(ConcurrentAppends, TwoProcessesNeverShareOrLoseARecord) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
-            std::string problem = appendNamed(path, tag, kEach);
+            std::string problem = appendNamed(path, tag, kEach, tag[0] == 'q');
             if (!problem.empty())
                 std::fprintf(stderr, "%s\n", problem.c_str());
             _exit(problem.empty() ? 0 : 1);
