@@ -3,13 +3,16 @@
 #include <QDir>
 
 #include "core/fts_wrapper.h"
+#include "core/off_thread.h"
 #include "core/round_to_decimals.h"
 #include "helpdesk/task_index_upkeep.h"
 #include "helpdesk/task_key_text.h"
 #include "platform/data/apollo.h"
+#include "platform/data/code_page.h"
 #include "platform/data/data_source.h"
 #include "platform/data/field.h"
 #include "platform/data/table.h"
+#include "platform/xbase/table.h"
 
 namespace helpdesk {
 
@@ -72,6 +75,26 @@ TdmHD::~TdmHD() {
     dmInvDestroy();
     if (dmHD == this)
         dmHD = nullptr;
+}
+
+void TdmHD::queryTasks(const QString& condition) {
+    if (condition.trimmed().isEmpty() || !tblTasks->active()) {
+        apTasks->query(condition);
+        return;
+    }
+    tblTasks->checkBrowseMode();
+    const std::string file = tblTasks->filePath().toStdString();
+    const QByteArray bytes = data::encodeText(condition, tblTasks->codePage());
+    QVector<quint32> found;
+    uint32_t tested = 0;
+    core::runOffTheWindowsThread([&] {
+        auto cursor = xbase::Table::open(file, xbase::OpenOptions{.readOnly = true});
+        tested = cursor->physicalCount();
+        cursor->setQuery(std::string_view(bytes.constData(), size_t(bytes.size())));
+        for (cursor->top(); !cursor->eof(); cursor->skip(1))
+            found.append(cursor->recno());
+    });
+    tblTasks->setQueryFound(condition, found, tested);
 }
 
 QString TdmHD::taskIndexFile() const {

@@ -64,6 +64,12 @@ public:
     // The full-text index of the work orders in the data directory.
     QString taskIndexFile() const;
 
+    // Restricts tblTasks to `condition` (apTasks's query; empty: every order). The condition is tested
+    // on a cursor of its own off the window's thread, as where no index answers it (the closed orders)
+    // that reads every work order; the windows repaint meanwhile and typing waits. Throws what the
+    // query throws (ExpressionError), leaving the query as it was.
+    void queryTasks(const QString& condition);
+
     // Module created: opens every table and sets the engine's system property 1009 to 0 through each
     // xBase object; attaches the field rules.
     void dmInvCreate();

@@ -142,6 +142,7 @@ TfrmHDBrowse::TfrmHDBrowse(TAccessControl* access, Host host, QWidget* parent)
         optOpen->setChecked(true);
     }
     optFilterClick();
+    opening_ = false;
     try {
         dmHD->tblTasks->first();
     } catch (const std::exception&) {
@@ -227,7 +228,10 @@ void TfrmHDBrowse::optFilterClick() {
                                                     : QStringLiteral("Open Work Orders"));
         filterDialog->SetBase(helpdesk::viewBaseFilter(v, BaseFilter));
         // The dialog's criteria stay in force across views.
-        dmHD->apTasks->query(filterDialog->GetFilter());
+        if (opening_)
+            dmHD->apTasks->query(filterDialog->GetFilter());
+        else
+            dmHD->queryTasks(filterDialog->GetFilter());
         applyColumns(v);
     } catch (const std::exception& error) {
         t->enableControls();

@@ -135,9 +135,9 @@ void TfrmHDFilterDlg::BtnOKClick() {
     BuildFilter();
     try {
         if (Filter.isEmpty()) {
-            dmHD->apTasks->query(Base);
+            dmHD->queryTasks(Base);
         } else {
-            dmHD->apTasks->query(Filter);
+            dmHD->queryTasks(Filter);
             if (dmHD->apTasks->queryCount() == 0) {
                 busy.restore();
                 const auto answer = ui::askConfirmation(
@@ -165,7 +165,7 @@ void TfrmHDFilterDlg::btnCancelClick() {
         deditTo->clear();
         BuildFilter();
         try {
-            dmHD->apTasks->query(Base);
+            dmHD->queryTasks(Base);
         } catch (const std::exception& error) {
             busy.restore();
             ui::showError(QString::fromUtf8(error.what()), {}, this);

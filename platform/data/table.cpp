@@ -921,6 +921,24 @@ void TTable::setQuery(const QString& condition) {
     scrolled();
 }
 
+void TTable::setQueryFound(const QString& condition, const QVector<quint32>& found, quint32 testedUpTo) {
+    requireActive();
+    checkBrowseMode();
+    if (condition.trimmed().isEmpty()) {
+        setQuery(condition);
+        return;
+    }
+    table_->setQueryFound(bytesOf(condition, codePage_),
+                          std::span<const uint32_t>(found.constData(), size_t(found.size())), testedUpTo);
+    query_ = condition;
+    recordQuery_ = false;
+    queryRecords_.clear();
+    settlePosition();
+    bof_ = true;
+    notifyLayout();
+    scrolled();
+}
+
 void TTable::setQueryRecords(const QVector<quint32>& recnos) {
     requireActive();
     checkBrowseMode();

@@ -146,6 +146,10 @@ public:
     // Restricts the set to the records satisfying `condition` (empty: all). Kept current: a record
     // posted here is tested again, and refresh() evaluates the condition afresh.
     void setQuery(const QString& condition);
+    // setQuery with the records found for the condition elsewhere (xbase::Table::setQueryFound): a
+    // cursor of the caller's own, on another thread, tested records 1..testedUpTo. Refresh and reopening
+    // test the condition afresh, as setQuery's.
+    void setQueryFound(const QString& condition, const QVector<quint32>& found, quint32 testedUpTo);
     QString query() const { return query_; }
     // Restricts the set to the given records (a search's hits): a query by record number, kept like
     // setQuery's through reopening and refresh (records deleted meanwhile leave it) and combined with

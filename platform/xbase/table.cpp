@@ -1547,6 +1547,38 @@ void Table::setQuery(std::string_view condition, const BulkControl& control) {
     top();
 }
 
+void Table::setQueryFound(std::string_view condition, std::span<const uint32_t> found, uint32_t testedUpTo) {
+    flush();
+    if (condition.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+        clearQuery();
+        top();
+        return;
+    }
+    auto expr = std::make_unique<Expression>(compile(condition));
+    if (expr->type() != Type::Logical)
+        throw ExpressionError(std::string(condition), "the expression is not a condition");
+    d_->refreshCount();
+    const uint32_t count = d_->header.recordCount;
+    const uint32_t tested = std::min(testedUpTo, count);
+    std::vector<uint64_t> bits(size_t(count) / 64 + 1, 0);
+    for (const uint32_t r : found)
+        if (r >= 1 && r <= tested)
+            bits[r / 64] |= uint64_t(1) << (r % 64);
+    // Records added since the other cursor looked.
+    const bool deletedOn = settings().deleted;
+    if (tested < count)
+        TableInternals::scan(*this, tested + 1, count, [&](uint32_t r, std::span<const char> bytes) {
+            if (!(deletedOn && bytes[0] == '*') && expr->isTrue(RecordView{bytes, r}))
+                bits[r / 64] |= uint64_t(1) << (r % 64);
+            return true;
+        });
+    d_->queryHoldsDeleted = false;
+    d_->queryBits = std::move(bits);
+    d_->queryExpr = std::move(expr);
+    d_->hasQuery = true;
+    top();
+}
+
 void Table::setQueryRecords(std::span<const uint32_t> recnos) {
     flush();
     d_->refreshCount();

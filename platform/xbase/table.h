@@ -174,6 +174,12 @@ public:
     // Restricts the cursor to the records for which `condition` is true now (and visible under Deleted);
     // an empty condition clears the query. Positions on the first record. Throws ExpressionError.
     void setQuery(std::string_view condition, const BulkControl& control = {});
+    // setQuery with the test of records 1..`testedUpTo` done elsewhere: `found` holds those of them that
+    // a cursor of the caller's own found the condition true for, under Deleted as it stands (a worker's
+    // cursor, so that the test of a large table keeps no window waiting). Only the records after
+    // `testedUpTo` are tested here; numbers beyond it are left out. A record written through this cursor
+    // is tested again as setQuery's are. Positions on the first record. Throws ExpressionError.
+    void setQueryFound(std::string_view condition, std::span<const uint32_t> found, uint32_t testedUpTo);
     // Restricts the cursor to the given record numbers (a search's hits, say), in any order and with
     // repeats: numbers beyond the file are left out, and deleted records too while Deleted is on. It is
     // kept as a query is, combined with Deleted and the filter, but no condition is tested again: a record

@@ -282,6 +282,51 @@ TEST_F(HDBrowse, OpeningTheListRunsItsQueryOnce) {
     list->close();
 }
 
+// No index answers the Closed view's condition: it is tested on every work order, by a cursor of its
+// own off the window's thread. The window's thread reads only the rows the grid shows, and the list
+// is the one a query on this thread makes.
+TEST_F(HDBrowse, AViewWhoseConditionReadsEveryOrderIsTestedOffTheWindowsThread) {
+    constexpr int kMore = 32 * ui::TableModel::kPageRows;
+    {
+        data::TTable tasks;
+        tasks.setDatabaseName(dir_.path());
+        tasks.setTableName(QStringLiteral("TASKS.DBF"));
+        tasks.open();
+        for (int number = 1000; number < 1000 + kMore; ++number) {
+            tasks.append();
+            tasks.fieldByName(QStringLiteral("WO_NUM"))->setAsInteger(number);
+            if (number % 4 == 0)
+                tasks.fieldByName(QStringLiteral("COMPLETED"))->setAsDate(kToday.addDays(-30));
+            tasks.post();
+        }
+    }
+    dmHD->tblTasks->refresh();
+    const uint64_t records = dmHD->tblTasks->engine()->physicalCount();
+    QPointer<TfrmHDBrowse> list = openList(&bob_);
+    list->show();
+    const uint64_t before = xbase::TableInternals::recordsReadOnThisThread();
+    QTest::mouseClick(list->optClosed, Qt::LeftButton);
+    const uint64_t read = xbase::TableInternals::recordsReadOnThisThread() - before;
+    EXPECT_EQ(list->windowTitle(), QStringLiteral("Closed Work Orders"));
+    EXPECT_LT(read, records / 2) << read << " records read on the window's thread";
+    const std::vector<int> closed = listed();
+    EXPECT_EQ(closed.size(), size_t(kMore / 4 + 2));
+    EXPECT_EQ(closed.front(), 105);  // newest completion first
+
+    // The same orders as the query made on this thread, after a refresh.
+    dmHD->tblTasks->refresh();
+    EXPECT_EQ(listed(), closed);
+
+    // Edited here, an order leaves the view its condition no longer holds for.
+    ASSERT_TRUE(dmHD->tblTasks->gotoRecord(recnoOf(105)));
+    dmHD->tblTasks->edit();
+    dmHD->tblTasks->fieldByName(QStringLiteral("COMPLETED"))->clear();
+    dmHD->tblTasks->post();
+    const std::vector<int> left = listed();
+    EXPECT_EQ(std::count(left.begin(), left.end(), 105), 0);
+    list->close();
+}
+
 TEST_F(HDBrowse, TheFilterSelectsQuotedValuesAndAsksWhenNothingMatches) {
     QPointer<TfrmHDBrowse> list = openList(&bob_);
     TfrmHDFilterDlg* dialog = list->filterDialog;

@@ -233,6 +233,32 @@ TEST(Table, QueryRestrictsAndFollowsPostedChanges) {
     EXPECT_THROW(t->setQuery("WS_NUM +"), ExpressionError);
 }
 
+// What another cursor found stands for the records it tested; the records added since are tested
+// here, and a record written here is tested again.
+TEST(Table, AQueryTakesWhatAnotherCursorFoundAndTestsOnlyTheRecordsAddedSince) {
+    test::TestDir dir;
+    setDeleted(true);
+    auto t = numbered(dir, 10);
+    auto other = Table::open(dir.file("num.dbf"), {.readOnly = true});
+    other->setQuery("WS_NUM > 6 .OR. WS_NUM = 2");
+    std::vector<uint32_t> found;
+    for (other->top(); !other->eof(); other->skip(1))
+        found.push_back(other->recno());
+    found.push_back(12);  // beyond what it tested (WS_NUM 3): left out
+    for (int n : {12, 3}) {
+        t->appendBlank();
+        t->putNumber(1, n);
+        t->flush();
+    }
+    t->setQueryFound("WS_NUM > 6 .OR. WS_NUM = 2", found, 10);
+    EXPECT_EQ(visibleRecords(*t), (std::vector<uint32_t>{2, 7, 8, 9, 10, 11}));
+    t->goTo(8);
+    t->putNumber(1, 1);
+    t->flush();
+    EXPECT_EQ(visibleRecords(*t), (std::vector<uint32_t>{2, 7, 9, 10, 11}));
+    EXPECT_THROW(t->setQueryFound("WS_NUM +", found, 10), ExpressionError);
+}
+
 TEST(Table, OtherCursorsSeeAppendsAndChangesOnTheirNextRead) {
     test::TestDir dir;
     setDeleted(true);
