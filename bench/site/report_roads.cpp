@@ -81,6 +81,8 @@ void processFor(int milliseconds) {
 bool shows(report::PreviewWindow& window, int number) {
     if (!window.pageLabel()->text().startsWith(QStringLiteral("Page %1 of ").arg(number)))
         return false;
+    if (window.drawingImage())
+        return false;
     for (QLabel* label : window.findChildren<QLabel*>())
         if (!label->pixmap().isNull())
             return true;

@@ -790,7 +790,9 @@ private:
             if (wanted(designerPreview)) {
                 road(
                     designerPreview, size_, [&] { command(QStringLiteral("Pre&view"))->trigger(); },
-                    [&] { return window.previewWindow() && window.previewWindow()->shownPageIndex() == 0; });
+                    [&] { return window.previewWindow() && window.previewWindow()->shownPageIndex() == 0 &&
+                                   window.previewWindow()->shownImageIndex() == 0;
+                    });
                 settle();
             }
             window.close();

@@ -53,6 +53,7 @@ PreviewWindow::~PreviewWindow() {
     if (counter_.joinable())
         counter_.join();
     server_.reset();
+    images_.reset();
 }
 
 PageSource& PreviewWindow::pages() const {
@@ -85,9 +86,9 @@ void PreviewWindow::startCounting() {
             // A fault met while counting (a table that cannot be read, a report without end) is told
             // here: the pages shown before it stay, but no later page would ever meet a count's fault.
             const Error* known = dynamic_cast<const Error*>(&e);
-            const QString message =
-                known ? known->message()
-                      : QStringLiteral("The pages could not be counted: %1").arg(QString::fromLocal8Bit(e.what()));
+            const QString message = known ? known->message()
+                                          : QStringLiteral("The pages could not be counted: %1")
+                                                .arg(QString::fromLocal8Bit(e.what()));
             if (!stopCounting_)
                 QMetaObject::invokeMethod(
                     this,
@@ -236,6 +237,8 @@ void PreviewWindow::setUp() {
     connect(close_, &QToolButton::clicked, this, &QWidget::close);
     connect(zoomBox_, &QComboBox::currentIndexChanged, this,
             [this](int i) { setZoom(zoomBox_->itemData(i).toDouble()); });
+    images_ = std::make_unique<PageImages>(
+        size_, this, [this](const PageImageKey& key, const QImage& image) { drawn(key, image); });
     resize(900, 1000);
     refresh();
 }
@@ -348,6 +351,8 @@ void PreviewWindow::refresh() {
     image_->setAccessibleDescription(QString());
     if (count_ == 0 || shown_ < 0) {
         image_->clear();
+        inSight_.reset();
+        drawing_.reset();
         return;
     }
     // While the next page is laid out the one before stays in sight; its text is not read out as
@@ -355,9 +360,26 @@ void PreviewWindow::refresh() {
     if (!waiting_)
         image_->setAccessibleDescription(pageText(shownPage_, shown_, count_));
     const double ratio = devicePixelRatioF();
-    QImage page = renderPageImage(shownPage_, size_, shown_, count_, zoom_ * logicalDpiX() / 72.0 * ratio);
-    page.setDevicePixelRatio(ratio);
-    image_->setPixmap(QPixmap::fromImage(page));
+    const PageImageKey key =
+        pageImageKey(shownPage_, shown_, count_, zoom_ * logicalDpiX() / 72.0 * ratio, ratio);
+    if (key == inSight_) {
+        drawing_.reset();  // back to the picture in sight: one still being drawn is of no use
+        return;
+    }
+    if (key == drawing_)
+        return;
+    drawing_ = key;
+    images_->draw(shownPage_, key);
+}
+
+void PreviewWindow::drawn(const PageImageKey& key, const QImage& image) {
+    // A picture no longer wanted (the page, count or zoom changed meanwhile, or the window closed)
+    // is dropped; the one asked for last follows.
+    if (closed_ || key != drawing_)
+        return;
+    drawing_.reset();
+    inSight_ = key;
+    image_->setPixmap(QPixmap::fromImage(image));
 }
 
 }  // namespace report

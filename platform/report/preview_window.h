@@ -18,8 +18,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "platform/report/page_images.h"
 #include "platform/report/page_model.h"
 #include "platform/report/page_server.h"
 
@@ -55,6 +57,10 @@ public:
     const Page& shownPage() const { return shownPage_; }
     // Whether a page asked for is still being laid out.
     bool layingOut() const { return waiting_; }
+    // Whether the picture in sight is still being drawn for the page shown, its count or the zoom.
+    bool drawingImage() const { return drawing_.has_value(); }
+    // The page whose picture is in sight; -1 before the first arrives.
+    int shownImageIndex() const { return inSight_ ? inSight_->index : -1; }
     // -1 while the pages are being counted.
     int knownPageCount() const { return count_; }
     double zoom() const { return zoom_; }
@@ -84,7 +90,7 @@ public:
     QLabel* pageLabel() const { return pageLabel_; }
 
 signals:
-    // A page laid out is now painted.
+    // A page laid out is now shown; its picture follows from the thread that draws it.
     void pageShown(int index);
 
 protected:
@@ -97,6 +103,7 @@ private:
     void startCounting();
     void answered(const PageServer::Answer& answer);
     void counted(int count);
+    void drawn(const PageImageKey& key, const QImage& image);
     // Asks for page_ unless it is the one shown.
     void ask();
     // Prints every page of a twin on another thread, showing the progress until it is done.
@@ -119,6 +126,11 @@ private:
     QLabel* pageLabel_;
     QLabel* image_;
     QScrollArea* scroll_;
+    // The page's picture is drawn on a thread of its own; the one in sight is kept until the next
+    // arrives, and drawn again only when what it shows changes.
+    std::unique_ptr<PageImages> images_;
+    std::optional<PageImageKey> inSight_;
+    std::optional<PageImageKey> drawing_;
     QDialog* printProgress_ = nullptr;
     TwinOpener twins_;
     bool counting_ = false;

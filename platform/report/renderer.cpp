@@ -54,6 +54,8 @@ bool paintAll(QPaintDevice& device, PageSource& pages, const std::function<bool(
 
 }  // namespace
 
+std::atomic<void (*)()> pageImageHook{nullptr};
+
 void paintPage(QPainter& painter, const Page& page, int index, int count, double k) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
@@ -86,6 +88,8 @@ void paintPage(QPainter& painter, const PageModel& model, int index, double k) {
 }
 
 QImage renderPageImage(const Page& page, QSizeF paper, int index, int count, double zoom) {
+    if (const auto hook = pageImageHook.load(std::memory_order_relaxed))
+        hook();
     const QSize size(int(std::ceil(paper.width() * zoom)), int(std::ceil(paper.height() * zoom)));
     QImage image(size, QImage::Format_RGB32);
     const int dotsPerMeter = int(std::lround(72 * zoom / 0.0254));

@@ -3,6 +3,7 @@
 
 #include <QImage>
 #include <QString>
+#include <atomic>
 
 #include "platform/report/page_model.h"
 
@@ -19,6 +20,8 @@ void paintPage(QPainter& painter, const PageModel& model, int index, double dots
 // The page as a white image, `zoom` 1.0 being 72 pixels per inch.
 QImage renderPageImage(const Page& page, QSizeF paper, int index, int count, double zoom);
 QImage renderPageImage(const PageModel& model, int index, double zoom);
+// Called on the drawing thread for each page image drawn (tests count where the work runs).
+extern std::atomic<void (*)()> pageImageHook;
 
 // Writes every page to a PDF file, a page at a time as it is laid out; the file is complete or not
 // written at all. False with `error` set on failure, naming the folder when it is missing or cannot be

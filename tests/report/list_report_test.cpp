@@ -83,6 +83,7 @@ TEST(ListReport, PreviewShowsThePages) {
 TEST(ListReport, PreviewGivesAssistiveToolsThePageText) {
     QPointer<PreviewWindow> preview = previewListReport(inventory(120));
     ASSERT_TRUE(preview);
+    ASSERT_TRUE(fixtures::waitUntilShown(*preview, 0));
     QAccessibleInterface* page = nullptr;
     for (QLabel* label : preview->findChildren<QLabel*>())
         if (label->pixmap().isNull() == false)

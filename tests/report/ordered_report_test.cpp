@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QDir>
@@ -247,6 +248,13 @@ std::atomic<int> rowsLaidOutOnWindowThread{0};
 void countRowOnWindowThread() {
     if (onWindowThread())
         ++rowsLaidOutOnWindowThread;
+}
+
+// Page pictures drawn on the window's thread.
+std::atomic<int> imagesDrawnOnWindowThread{0};
+void countImageOnWindowThread() {
+    if (onWindowThread())
+        ++imagesDrawnOnWindowThread;
 }
 
 class OrderedReportTest : public ::testing::Test {
@@ -1004,17 +1012,21 @@ TEST_F(OrderedReportTest, NoRoadThroughThePreviewReadsOrLaysOutOnTheWindowsThrea
          },
          count - 1},
         {"Home", [&] { press(Qt::Key_Home, 1); }, 0},
+        {"zoom", [&] { preview->zoomBox()->setCurrentIndex(preview->zoomBox()->findData(3.0)); }, 0},
     };
     layoutRowHook = &countRowOnWindowThread;
+    pageImageHook = &countImageOnWindowThread;
     for (const Road& road : roads) {
         SCOPED_TRACE(road.name);
         rowsLaidOutOnWindowThread = 0;
         recordsReadOnWindowThread = 0;
+        imagesDrawnOnWindowThread = 0;
         road.take();
         ASSERT_TRUE(preview);
         ASSERT_TRUE(fixtures::waitUntilShown(*preview, road.page));
         EXPECT_EQ(recordsReadOnWindowThread.load(), 0);
         EXPECT_EQ(rowsLaidOutOnWindowThread.load(), 0);
+        EXPECT_EQ(imagesDrawnOnWindowThread.load(), 0);
         if (road.page == kPastHeldRows) {
             EXPECT_EQ(preview->knownPageCount(), -1) << "the pages were still being counted";
         }
@@ -1023,6 +1035,7 @@ TEST_F(OrderedReportTest, NoRoadThroughThePreviewReadsOrLaysOutOnTheWindowsThrea
                   printed(sorted.pages[size_t(road.page)], road.page, known));
     }
     layoutRowHook = nullptr;
+    pageImageHook = nullptr;
     EXPECT_EQ(preview->knownPageCount(), count);
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

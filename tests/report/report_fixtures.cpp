@@ -133,7 +133,8 @@ int pdfPageCount(const QString& path) {
 bool waitUntilShown(report::PreviewWindow& preview, int index, int milliseconds) {
     return QTest::qWaitFor(
         [&] {
-            return preview.shownPageIndex() == index && preview.pageIndex() == index && !preview.layingOut();
+            return preview.shownPageIndex() == index && preview.pageIndex() == index && !preview.layingOut() &&
+                   !preview.drawingImage();
         },
         milliseconds);
 }
