@@ -24,6 +24,7 @@ PageImages::~PageImages() {
     {
         std::lock_guard lock(lock_);
         quit_ = true;
+        stop_ = true;
     }
     wake_.notify_all();
     thread_.join();
@@ -48,7 +49,9 @@ void PageImages::run() {
         lock.unlock();
 
         // The count the picture prints is the key's; a page that prints none needs none.
-        QImage image = renderPageImage(page, paper_, key.index, key.count, key.dotsPerPoint);
+        QImage image = renderPageImage(page, paper_, key.index, key.count, key.dotsPerPoint, &stop_);
+        if (image.isNull())
+            continue;  // stopped, or too large to hold
         image.setDevicePixelRatio(key.pixelRatio);
         QMetaObject::invokeMethod(
             receiver_, [drawn = drawn_, key, image = std::move(image)] { drawn(key, image); },

@@ -4,11 +4,12 @@
 //
 // Asking: a picture asked for while another waits its turn takes its place (PageDown held down draws
 // the last page asked for only); a picture being drawn is finished first. The pictures arrive by a
-// call queued to the thread of `receiver`, never once it is destroyed; the destructor waits for the
-// picture under way.
+// call queued to the thread of `receiver`, never once it is destroyed; the destructor stops the
+// picture under way (at its next band of rows or item) and waits for it.
 
 #include <QImage>
 #include <QSizeF>
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -56,6 +57,7 @@ private:
     std::condition_variable wake_;
     std::optional<std::pair<Page, PageImageKey>> asked_;
     bool quit_ = false;
+    std::atomic<bool> stop_{false};  // raised with quit_, for the picture under way
     std::thread thread_;
 };
 

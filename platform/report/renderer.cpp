@@ -7,6 +7,7 @@
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <algorithm>
 #include <cmath>
 
 namespace report {
@@ -56,11 +57,20 @@ bool paintAll(QPaintDevice& device, PageSource& pages, const std::function<bool(
 
 std::atomic<void (*)()> pageImageHook{nullptr};
 
-void paintPage(QPainter& painter, const Page& page, int index, int count, double k) {
+namespace {
+
+// Paints the items, giving up between two of them once `stop` is raised; false then.
+bool paintItems(QPainter& painter, const Page& page, int index, int count, double k,
+                const std::atomic<bool>* stop) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
+    bool whole = true;
     for (const DrawItem& item : page.items) {
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            whole = false;
+            break;
+        }
         switch (item.kind) {
             case DrawItem::Kind::Text:
                 painter.setFont(toQFont(item.font));
@@ -81,23 +91,42 @@ void paintPage(QPainter& painter, const Page& page, int index, int count, double
         }
     }
     painter.restore();
+    return whole;
+}
+
+}  // namespace
+
+void paintPage(QPainter& painter, const Page& page, int index, int count, double k) {
+    paintItems(painter, page, index, count, k, nullptr);
 }
 
 void paintPage(QPainter& painter, const PageModel& model, int index, double k) {
     paintPage(painter, model.pages.at(size_t(index)), index, int(model.pages.size()), k);
 }
 
-QImage renderPageImage(const Page& page, QSizeF paper, int index, int count, double zoom) {
+QImage renderPageImage(const Page& page, QSizeF paper, int index, int count, double zoom,
+                       const std::atomic<bool>* stop) {
     if (const auto hook = pageImageHook.load(std::memory_order_relaxed))
         hook();
     const QSize size(int(std::ceil(paper.width() * zoom)), int(std::ceil(paper.height() * zoom)));
     QImage image(size, QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
     const int dotsPerMeter = int(std::lround(72 * zoom / 0.0254));
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
-    image.fill(Qt::white);
+    // A band of rows at a time: the first touch of a large image's memory is most of the cost of
+    // drawing it, and a drawing no longer wanted stops at the next band.
+    constexpr int kBand = 64;
+    for (int top = 0; top < size.height(); top += kBand) {
+        if (stop && stop->load(std::memory_order_relaxed))
+            return {};
+        for (int y = top; y < std::min(top + kBand, size.height()); ++y)
+            std::fill_n(reinterpret_cast<QRgb*>(image.scanLine(y)), size.width(), qRgb(255, 255, 255));
+    }
     QPainter painter(&image);
-    paintPage(painter, page, index, count, zoom);
+    if (!paintItems(painter, page, index, count, zoom, stop))
+        return {};
     return image;
 }
 

@@ -17,8 +17,10 @@ namespace report {
 void paintPage(QPainter& painter, const Page& page, int index, int count, double dotsPerPoint);
 void paintPage(QPainter& painter, const PageModel& model, int index, double dotsPerPoint);
 
-// The page as a white image, `zoom` 1.0 being 72 pixels per inch.
-QImage renderPageImage(const Page& page, QSizeF paper, int index, int count, double zoom);
+// The page as a white image, `zoom` 1.0 being 72 pixels per inch. Gives up once `stop` is raised
+// (looked at while the image is whitened and between items), answering a null image.
+QImage renderPageImage(const Page& page, QSizeF paper, int index, int count, double zoom,
+                       const std::atomic<bool>* stop = nullptr);
 QImage renderPageImage(const PageModel& model, int index, double zoom);
 // Called on the drawing thread for each page image drawn (tests count where the work runs).
 extern std::atomic<void (*)()> pageImageHook;

@@ -179,3 +179,19 @@ TEST_F(PreviewPictureTest, EscapeWhileThePageIsLaidOutClosesAtOnce) {
     EXPECT_TRUE(preview.isNull());
     QTest::qWait(20);
 }
+
+// A picture no longer wanted stops: raised before or while it is whitened, no image comes back; not
+// raised, the page is drawn on white.
+TEST(PagePicture, DrawingGivesUpOnceStopped) {
+    const Page page = HeldPages::pageOf(0, false);
+    std::atomic<bool> stop{true};
+    EXPECT_TRUE(renderPageImage(page, {612, 792}, 0, 1, 4.0, &stop).isNull());
+    stop = false;
+    const QImage drawn = renderPageImage(page, {612, 792}, 0, 1, 1.0, &stop);
+    ASSERT_FALSE(drawn.isNull());
+    EXPECT_EQ(drawn, renderPageImage(page, {612, 792}, 0, 1, 1.0));
+    EXPECT_EQ(drawn.pixel(600, 780), qRgb(255, 255, 255));
+    QImage white(300, 20, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    EXPECT_NE(drawn.copy(72, 72, 300, 20), white) << "the body's text";
+}
