@@ -716,7 +716,10 @@ void TTable::post() {
     retestQuery();
     const quint32 recno = table_->recno();
     state_ = TDataSetState::dsBrowse;
-    table_->goTo(recno);
+    // The engine stands on the record as it was just written (its order placed too): read from there,
+    // not from the file again.
+    if (table_->eof())
+        table_->goTo(recno);
     eof_ = bof_ = false;
     readCurrent();
     notifyState();

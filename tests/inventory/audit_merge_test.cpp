@@ -720,8 +720,10 @@ TEST_F(AuditMerge, AProgramListCostsNoLocksWhateverItsLength) {
 }
 
 // Each item and audit row the merge adds is appended whole, its record and keys at once, not a blank
-// record written first and its keys taken out again.
+// record written first and its keys taken out again, and it is not read back.
 TEST_F(AuditMerge, EachRowTheMergeAddsIsWrittenOnce) {
+    add(QStringLiteral("WORKSTAT.DBF"),
+        {{{"WS_NUM", "50"}, {"NAME", "Fifty"}}, {{"WS_NUM", "51"}, {"NAME", "Fiftyone"}}});
     std::vector<Row> programs;
     std::vector<std::tuple<const char*, std::uint64_t, const char*>> files;
     static const std::vector<std::string> names = [] {
@@ -741,15 +743,18 @@ TEST_F(AuditMerge, EachRowTheMergeAddsIsWrittenOnce) {
     }
     add(QStringLiteral("PROGRAM.DBF"), programs);
     std::vector<int> locks, writes;
+    std::vector<uint64_t> reads;
     for (const int count : {2, 22}) {
         SCOPED_TRACE(count);
-        // A workstation of its own each time, which has none of the programs yet.
-        const QString n = count == 2 ? QStringLiteral("17") : QStringLiteral("18");
+        // A workstation of its own each time, without items yet.
+        const QString n = count == 2 ? QStringLiteral("50") : QStringLiteral("51");
         text(QStringLiteral("FI%1.txt").arg(n), programList({files.begin(), files.begin() + count}));
         result(QStringLiteral("HW%1.dbf").arg(n), {{"CPU", "Z80"}});
         const int locksBefore = lockCalls;
         const int writesBefore = positionedWrites;
+        const uint64_t readsBefore = xbase::TableInternals::recordsRead();
         merge();
+        reads.push_back(xbase::TableInternals::recordsRead() - readsBefore);
         locks.push_back(lockCalls - locksBefore);
         writes.push_back(positionedWrites - writesBefore);
         EXPECT_EQ(rows(QStringLiteral("ITEM.DBF"), {"PRODUCT"},
@@ -761,6 +766,7 @@ TEST_F(AuditMerge, EachRowTheMergeAddsIsWrittenOnce) {
     // the header's lock.
     EXPECT_EQ(writes[1] - writes[0], 2 * 40);
     EXPECT_LE(locks[1] - locks[0], 3 * 40);
+    EXPECT_EQ(reads[1], reads[0]);
 }
 
 // A result costs the merge what it brings, not what the inventory holds: ten results read as many
