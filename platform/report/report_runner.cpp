@@ -1102,6 +1102,7 @@ void appendExact(std::string& out, const Value& v) {
 // sets they are not held, and the rows are read again to be decided.
 class RowTerms {
 public:
+    // `records`: room for that many rows (none where the rows are not added one by one).
     RowTerms(const Compiled& c, const std::vector<const Formula*>& conditions, std::int64_t records) : c_(c) {
         std::set<int> outer;
         for (const Formula* f : conditions) {
@@ -1124,15 +1125,35 @@ public:
     }
 
     void add(const Row& row) {
-        const RowContext ctx(c_, &row);
-        for (Term& t : terms_) {
-            // A field alone is looked at where it lies, not copied out through the formula.
-            const int field = t.summary.field;
-            const Value& v = field >= 0 ? row.values[size_t(field)] : (computed_ = t.summary.value(ctx));
-            t.perRow.push_back(v.isNull() || v.isEmptyDate() ? kNothing : t.summary.count ? 1.0 : v.number);
-        }
+        contributions(row, added_);
+        for (size_t k = 0; k < terms_.size(); ++k)
+            terms_[k].perRow.push_back(added_[k]);
         if (outer_.empty() || tooVaried_)
             return;
+        const std::uint32_t id = recordIdOf(row);
+        if (!tooVaried_)
+            recordOf_.push_back(id);
+    }
+
+    // What `row` adds to each Sum and Count, in `out`: NaN where it adds nothing (a Null or an
+    // empty date).
+    void contributions(const Row& row, std::vector<double>& out) {
+        const RowContext ctx(c_, &row);
+        out.resize(terms_.size());
+        for (size_t k = 0; k < terms_.size(); ++k) {
+            const Formula::Summary& summary = terms_[k].summary;
+            // A field alone is looked at where it lies, not copied out through the formula.
+            const Value& v =
+                summary.field >= 0 ? row.values[size_t(summary.field)] : (computed_ = summary.value(ctx));
+            out[k] = v.isNull() || v.isEmptyDate() ? kNothing : summary.count ? 1.0 : v.number;
+        }
+    }
+
+    // The number of the set of record values the selections read of `row`, the same for rows whose
+    // values are the same; 0 when they read none. Past kFewRecords sets none is held any more.
+    std::uint32_t recordIdOf(const Row& row) {
+        if (outer_.empty() || tooVaried_)
+            return 0;
         scratch_.clear();
         for (const int s : outer_)
             appendExact(scratch_, row.values[size_t(s)]);
@@ -1143,7 +1164,7 @@ public:
                 std::unordered_map<std::string, std::uint32_t>().swap(recordIds_);
                 std::vector<Row>().swap(records_);
                 std::vector<std::uint32_t>().swap(recordOf_);
-                return;
+                return 0;
             }
             it = recordIds_.emplace(scratch_, std::uint32_t(records_.size())).first;
             Row held{std::vector<Value>(row.values.size())};
@@ -1151,15 +1172,24 @@ public:
                 held.values[size_t(s)] = row.values[size_t(s)];
             records_.push_back(std::move(held));
         }
-        recordOf_.push_back(it->second);
+        return it->second;
+    }
+    const Row& recordValues(std::uint32_t id) const { return records_[id]; }
+
+    size_t termCount() const { return terms_.size(); }
+    // The term of summary `id`.
+    size_t termOf(const void* id) const {
+        for (size_t k = 0; k < terms_.size(); ++k)
+            if (terms_[k].summary.id == id)
+                return k;
+        throw Error(QStringLiteral("A group selection's total is missing."));
     }
 
     // Whether the selections read the record itself, and whether its values are held (else the rows
     // are read again).
     bool readsRecord() const { return !outer_.empty(); }
     bool holdsRecords() const { return !tooVaried_; }
-    // The values the selections read of the row `k`-th in the reading, and a number the same for
-    // rows whose values are the same.
+    // Of the row `k`-th in the reading: the number of its record values, and the values.
     std::uint32_t recordId(std::uint32_t k) const { return recordOf_[k]; }
     const Row& record(std::uint32_t k) const { return records_[recordOf_[k]]; }
 
@@ -1200,12 +1230,7 @@ private:
         double known;
     };
 
-    Term& term(const void* id) {
-        for (Term& t : terms_)
-            if (t.summary.id == id)
-                return t;
-        throw Error(QStringLiteral("A group selection's total is missing."));
-    }
+    Term& term(const void* id) { return terms_[termOf(id)]; }
 
     const Compiled& c_;
     std::vector<Term> terms_;
@@ -1216,6 +1241,7 @@ private:
     std::vector<std::uint32_t> recordOf_;  // by the row's number in the reading
     std::string scratch_;
     Value computed_;
+    std::vector<double> added_;
 };
 
 // A row of the sorted rows while the group selections are decided: Sum and Count are its groups'
@@ -1477,6 +1503,203 @@ bool loadFirstRows(Compiled& c, RowMaker& maker, RowStore& store, size_t limit,
         maker.groupKeys.size());
     for (const Kept& k : kept)
         store.addInOrder(k.places, k.groupKey, k.levelEnds);
+    return true;
+}
+
+// The first rows of the report's order for a report whose group selection sums or counts over groups
+// no index gives in order, picked out in one reading as loadFirstRows picks them: each group's totals
+// add up as its records are read, and each group keeps its own first `limit` rows; once the reading
+// is over the groups are decided and their first rows kept go into `store` in the report's order, up
+// to the first group whose rows are not all held, or `limit` rows. Asked for a row past them, the
+// store throws SortInstead. False when the rows cannot be had this way: a table that cannot go back
+// to a record, groups too many to hold each one's first rows, record values too varied to be held
+// once each, or groups of keys that sort alike (texts that differ in case only); the table is then
+// read from its start again.
+bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const Formula*>& conditions,
+                          RowStore& store, size_t limit, const std::atomic<bool>* cancel) {
+    TableReader& primary = *c.tables[0].reader;
+    if (!maker.linkedSeekable() || !primary.restart())
+        return false;
+    const auto giveUp = [&] {
+        if (!primary.restart())
+            throw Error(QStringLiteral("Table %1 could not be read again.").arg(c.tables[0].ref.file));
+        return false;
+    };
+    struct Kept {
+        std::string rest;        // the sort key after the group keys
+        std::uint64_t read = 0;  // the row's place in the order of reading
+        std::vector<std::int64_t> places;
+        std::uint32_t record = 0;  // its record values' number
+    };
+    const auto before = [](const Kept& a, const Kept& b) {
+        return a.rest != b.rest ? a.rest < b.rest : a.read < b.read;
+    };
+    struct Group {
+        std::string key, sortBytes;
+        std::vector<std::uint32_t> levelEnds;
+        std::vector<double> totals;  // by term
+        std::vector<Kept> first;     // a heap whose top is the last of its first rows
+        bool more = false;           // it has rows past them
+    };
+    // Each group's first rows held at once, at most (some megabytes).
+    constexpr size_t kHeldRows = 200000;
+    const size_t levels = maker.groupKeys.size();
+    RowTerms terms(c, conditions, 0);
+    std::unordered_map<std::string, size_t> ids;
+    std::vector<Group> groups;
+    std::vector<double> added;
+    std::string scratch;
+    std::uint64_t rows = 0;
+    size_t held = 0;
+    bool fits = true;
+    bool decided = false;
+    while (fits && primary.next()) {
+        if (cancel && cancel->load(std::memory_order_relaxed))
+            throw Cancelled{};
+        if (!decided) {
+            decided = true;
+            if (primary.position() < 0)
+                return giveUp();
+        }
+        maker.make(primary, false, [&](const RowMaker::Made& made) {
+            if (!fits)
+                return;
+            const size_t split = levels > 0 ? made.componentEnds[levels - 1] : 0;
+            scratch.assign(made.groupKey);
+            auto it = ids.find(scratch);
+            if (it == ids.end()) {
+                it = ids.emplace(scratch, groups.size()).first;
+                groups.push_back({std::string(made.groupKey),
+                                  std::string(made.sortKey.substr(0, split)),
+                                  made.levelEnds,
+                                  std::vector<double>(terms.termCount(), 0.0),
+                                  {},
+                                  false});
+            }
+            Group& g = groups[it->second];
+            terms.contributions(made.row, added);
+            for (size_t k = 0; k < added.size(); ++k)
+                if (!std::isnan(added[k]))
+                    g.totals[k] += added[k];
+            const std::uint32_t record = terms.recordIdOf(made.row);
+            const std::uint64_t read = rows++;
+            const std::string_view rest = made.sortKey.substr(split);
+            if (g.first.size() >= limit) {
+                g.more = true;
+                // A later row of the same keys comes after every row held: it is read after them.
+                if (rest >= std::string_view(g.first.front().rest))
+                    return;
+                std::pop_heap(g.first.begin(), g.first.end(), before);
+                g.first.pop_back();
+                --held;
+            }
+            g.first.push_back({std::string(rest), read, made.places, record});
+            std::push_heap(g.first.begin(), g.first.end(), before);
+            fits = ++held <= kHeldRows && (!terms.readsRecord() || terms.holdsRecords());
+        });
+    }
+    if (!fits)
+        return giveUp();
+
+    // The groups in the report's order; each level's groups must each be one run of them.
+    std::vector<size_t> order(groups.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::sort(order.begin(), order.end(),
+              [&](size_t a, size_t b) { return groups[a].sortBytes < groups[b].sortBytes; });
+    for (size_t k = 1; k < order.size(); ++k)
+        if (groups[order[k]].sortBytes == groups[order[k - 1]].sortBytes)
+            return giveUp();
+    // runs[L][k]: the first and the end of the run of groups at level L that the k-th is in.
+    const auto prefix = [&](size_t k, size_t level) {
+        const Group& g = groups[order[k]];
+        return std::string_view(g.key).substr(0, g.levelEnds[level]);
+    };
+    std::vector<std::vector<std::pair<size_t, size_t>>> runs(
+        levels, std::vector<std::pair<size_t, size_t>>(order.size()));
+    for (size_t level = 0; level < levels; ++level) {
+        std::set<std::string_view> seen;
+        for (size_t k = 0, from = 0; k <= order.size(); ++k) {
+            if (k < order.size() && k > from && prefix(k, level) == prefix(from, level))
+                continue;
+            if (k > from) {
+                if (!seen.insert(prefix(from, level)).second)
+                    return giveUp();
+                for (size_t j = from; j < k; ++j)
+                    runs[level][j] = {from, k};
+            }
+            from = k;
+        }
+    }
+    // A group's row: Sum and Count are the totals of its runs of groups.
+    class Totalled : public FormulaRow {
+    public:
+        Totalled(const Compiled& c, const Row* values, RowTerms& terms, const std::vector<Group>& groups,
+                 const std::vector<size_t>& order,
+                 const std::vector<std::vector<std::pair<size_t, size_t>>>& runs, size_t at)
+            : context_(c, values), terms_(terms), groups_(groups), order_(order), runs_(runs), at_(at) {}
+        Value field(int index) const override { return context_.field(index); }
+        Value formulaField(int index) const override { return context_.formulaField(index); }
+        Value summarize(const void* id, bool, int level,
+                        const std::function<Value(const FormulaRow&)>&) const override {
+            const size_t term = terms_.termOf(id);
+            const auto [from, to] =
+                level >= 0 ? runs_[size_t(level)][at_] : std::pair<size_t, size_t>{0, order_.size()};
+            double total = 0;
+            for (size_t k = from; k < to; ++k)
+                total += groups_[order_[k]].totals[term];
+            return Value::ofNumber(total);
+        }
+
+    private:
+        RowContext context_;
+        RowTerms& terms_;
+        const std::vector<Group>& groups_;
+        const std::vector<size_t>& order_;
+        const std::vector<std::vector<std::pair<size_t, size_t>>>& runs_;
+        size_t at_;
+    };
+
+    std::vector<std::pair<const Kept*, const Group*>> kept;
+    bool whole = true;
+    for (size_t k = 0; k < order.size(); ++k) {
+        if (kept.size() >= limit) {
+            whole = false;
+            break;
+        }
+        Group& g = groups[order[k]];
+        std::sort_heap(g.first.begin(), g.first.end(), before);
+        std::map<std::uint32_t, bool> keeps;  // by the record values
+        for (const Kept& row : g.first) {
+            if (cancel && cancel->load(std::memory_order_relaxed))
+                throw Cancelled{};
+            auto known = keeps.find(row.record);
+            if (known == keeps.end()) {
+                const Totalled totalled(c, terms.readsRecord() ? &terms.recordValues(row.record) : nullptr,
+                                        terms, groups, order, runs, k);
+                known = keeps
+                            .emplace(row.record,
+                                     std::all_of(conditions.begin(), conditions.end(),
+                                                 [&](const Formula* f) { return f->holds(totalled); }))
+                            .first;
+            }
+            if (known->second)
+                kept.emplace_back(&row, &g);
+        }
+        if (g.more) {
+            whole = false;
+            break;
+        }
+    }
+    store.setSeekable(true);
+    store.setFeed(
+        [whole]() -> bool {
+            if (whole)
+                return false;
+            throw SortInstead{};
+        },
+        levels);
+    for (const auto& [row, group] : kept)
+        store.addInOrder(row->places, group->key, group->levelEnds);
     return true;
 }
 
@@ -2272,6 +2495,15 @@ size_t firstRowsLimit(const ReportDefinition& def) {
     return size_t(std::clamp(rows, kFewest, kMost));
 }
 
+// The rows of the report's first pages, out of one reading; false when they cannot be had so.
+bool loadFirstRowsOf(Compiled& c, RowMaker& maker, const std::vector<const Formula*>& groupConditions,
+                     RowStore& store, const std::atomic<bool>* cancel) {
+    const size_t limit = firstRowsLimit(c.def);
+    if (groupConditions.empty())
+        return loadFirstRows(c, maker, store, limit, cancel);
+    return loadFirstGroupedRows(c, maker, groupConditions, store, limit, cancel);
+}
+
 }  // namespace
 
 ReportPages::ReportPages(const ReportDefinition& definition, RowSource& source, const RunOptions& options,
@@ -2318,9 +2550,9 @@ void ReportPages::readRows() {
         return;
     }
     // Only the first pages are laid out at first, unless every page is.
-    if (p.groupConditions.empty() && !options.everyPage) {
+    if (!options.everyPage) {
         p.firstRowsTried = true;
-        p.firstRowsOnly = loadFirstRows(compiled, *p.maker, p.store, firstRowsLimit(def), options.cancel);
+        p.firstRowsOnly = loadFirstRowsOf(p.compiled, *p.maker, p.groupConditions, p.store, p.options.cancel);
     }
     if (!p.firstRowsOnly)
         loadSortedRows(compiled, *p.maker, p.groupConditions, p.store, options.cancel, p.sortBytesPerRow);
@@ -2353,10 +2585,10 @@ void ReportPages::inReportOrder(const std::function<void()>& step, bool everyRow
         // A walk given up while the first pages were asked for leaves them to the first rows of one
         // reading (so too first rows whose links could not be looked up: joined now from the linked
         // tables read whole); past those rows, or for every page, every row is sorted.
-        if (!everyRow && (!p.firstRowsTried || lookUpFailed) && p.groupConditions.empty()) {
+        if (!everyRow && (!p.firstRowsTried || lookUpFailed)) {
             p.firstRowsTried = true;
             p.firstRowsOnly =
-                loadFirstRows(p.compiled, *p.maker, p.store, firstRowsLimit(p.definition), p.options.cancel);
+                loadFirstRowsOf(p.compiled, *p.maker, p.groupConditions, p.store, p.options.cancel);
         }
         if (!p.firstRowsOnly)
             loadSortedRows(p.compiled, *p.maker, p.groupConditions, p.store, p.options.cancel,

@@ -60,13 +60,15 @@ PageModel runReport(const ReportDefinition& definition, RowSource& source, const
 // read at opening, and only the rows of the first pages are kept, picked out in the report's order;
 // a page past them (or every page, or a count) has every row sorted at that moment. So too once the
 // walk has gone on long (beyond a selection's range of keys, a walk rarely serves more than the
-// first pages): its first pages come from the first rows of one reading. A report opened for every
-// page, or whose group selection sums over its groups, sorts every row at opening; such a group
-// selection is decided from totals added up in that same reading, not by reading the records of each
-// group again (nor the records themselves, where the values it reads of them are few). Where the
-// order reads the first table alone and each linked table finds a record's links through an index of
-// its own, the first pages' records are picked out (or walked) without the linked tables and joined
-// to their links as the passes reach them: the first page costs no reading of every linked record.
+// first pages): its first pages come from the first rows of one reading. A group selection that sums
+// over groups is decided from totals added up in the reading itself, not by reading the records of
+// each group again (nor the records themselves, where the values it reads of them are few); its first
+// pages come from each group's first rows, held as the rows are read, unless the groups are too many
+// to hold so (every row is then sorted at opening). A report opened for every page sorts every row
+// at opening. Where the order reads the first table alone and each linked table finds a record's
+// links through an index of its own, the first pages' records are picked out (or walked) without
+// the linked tables and joined to their links as the passes reach them: the first page costs no
+// reading of every linked record.
 // Either way the pages are the same. A pass throws Error when a table fails to read, and Cancelled
 // when the run's cancel flag is raised.
 class ReportPages : public PageSource {

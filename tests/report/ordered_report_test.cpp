@@ -588,10 +588,11 @@ void writeSkewedTasks(const QString& dir, int count) {
 }
 
 // A group selection that sums and counts over groups no index gives in order (by technician, and by
-// priority within) is decided from totals added up in the one reading that sorts the rows: page 1
-// reads the table once and its own rows again, not every record once more for the selection and
-// again for its groups' totals. Every page is the one the same report lays out with the rows kept
-// chosen by a record selection instead, worked out here from the records written.
+// priority within) is decided from totals added up in one reading: page 1 reads the table once,
+// holding each group's first rows, and its own rows again, not every record once more for the
+// selection and again for its groups' totals. Paging on past those rows sorts every row, decided
+// the same way. Every page is the one the same report lays out with the rows kept chosen by a
+// record selection instead, worked out here from the records written.
 TEST_F(OrderedReportTest, AGroupSelectionOverAnOrderNoIndexGivesReadsTheTableOnceBeforePageOne) {
     for (const int orders : {800, 4500})
         ASSERT_NO_FATAL_FAILURE(groupSelectionOverAnOrderNoIndexGives(orders));
@@ -672,8 +673,16 @@ void OrderedReportTest::groupSelectionOverAnOrderNoIndexGives(int orders) {
         auto pages = openReport(c.definition, std::move(used), grouped);
         pages->page(0);
         EXPECT_FALSE(pages->readsInOrder());
-        EXPECT_LE(reads.recordsRead.load(), (c.readsAgain ? 2 : 1) * orders + 100)
-            << "one reading, and page 1's rows again";
+        if (c.readsAgain) {
+            // Given up for a sort once the numbers outgrow what is held apart (some thousands read),
+            // then the rows read again to be decided.
+            EXPECT_FALSE(pages->holdsFirstRowsOnly());
+            EXPECT_LE(reads.recordsRead.load(), 3 * orders + 100);
+        } else {
+            EXPECT_TRUE(pages->holdsFirstRowsOnly());
+            EXPECT_LE(pages->rowsHeld(), 500u) << "rows held for page 1";
+            EXPECT_LE(reads.recordsRead.load(), orders + 100) << "one reading, and page 1's rows again";
+        }
 
         RunOptions chosen;
         chosen.selection = c.recordSelection;
@@ -684,6 +693,23 @@ void OrderedReportTest::groupSelectionOverAnOrderNoIndexGives(int orders) {
         ASSERT_GT(expected.pages.size(), 2u);
         ASSERT_NO_FATAL_FAILURE(expectThePagesOfTheSorted(*pages, expected));
     }
+
+    // Groups whose keys sort alike yet differ (a name in two letter cases) take turns in the sorted
+    // rows: their first rows are not picked out group by group, and the pages are the full sort's.
+    ReportDefinition asWritten = byTechnician;
+    asWritten.groups[0].formula = QStringLiteral("{Tasks.RESPONS}");
+    RunOptions grouped;
+    grouped.groupSelection = QStringLiteral("Count ({Tasks.WO_NUM}) > 1");
+    auto pages = openReport(
+        asWritten, std::make_unique<CountingSource>(site.path(), CountingSource::Indexes::Used), grouped);
+    pages->page(0);
+    EXPECT_FALSE(pages->holdsFirstRowsOnly());
+    grouped.everyPage = true;
+    const PageModel sorted =
+        openReport(asWritten, std::make_unique<CountingSource>(site.path(), CountingSource::Indexes::Hidden),
+                   grouped)
+            ->allPages();
+    ASSERT_NO_FATAL_FAILURE(expectThePagesOfTheSorted(*pages, sorted));
 }
 
 // A short report is whole in its first rows: counting and paging it to the end sorts nothing.
