@@ -472,6 +472,8 @@ void TfrmMainForm::moduleCommand(int module) {
     if (!checkRight(module)) return;
     auto found = commands_.modules.find(module);
     if (found == commands_.modules.end()) return;
+    // The list under way appears, active, when it is made: a second one is not begun meanwhile.
+    if (listsBeingMade_.count(module)) return;
     const core::ModuleCommand& command = found->second;
     BusyCursor busy;
     if (command.ensureDataModule) {
@@ -495,7 +497,14 @@ void TfrmMainForm::moduleCommand(int module) {
         }
         return;
     }
-    if (command.createBrowse) command.createBrowse(this);
+    if (!command.createBrowse) return;
+    listsBeingMade_.insert(module);
+    struct Made {
+        std::set<int>& making;
+        int module;
+        ~Made() { making.erase(module); }
+    } made{listsBeingMade_, module};
+    command.createBrowse(this);
 }
 
 void TfrmMainForm::sbtnInventoryClick() { moduleCommand(core::miInventory); }

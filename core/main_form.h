@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "core/main_form_commands.h"
 #include "core/window_placement.h"
@@ -121,4 +122,7 @@ private:
     bool loggingIn_ = false;
     bool placed_ = false;
     core::WindowPlacement openedWith_;
+    // The modules whose list is being made. A list may read its first rows off this thread, and the
+    // events let in meanwhile may bring the same command again (a help-desk-only user's activation).
+    std::set<int> listsBeingMade_;
 };

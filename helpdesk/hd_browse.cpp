@@ -142,7 +142,6 @@ TfrmHDBrowse::TfrmHDBrowse(TAccessControl* access, Host host, QWidget* parent)
         optOpen->setChecked(true);
     }
     optFilterClick();
-    opening_ = false;
     try {
         dmHD->tblTasks->first();
     } catch (const std::exception&) {
@@ -228,10 +227,7 @@ void TfrmHDBrowse::optFilterClick() {
                                                     : QStringLiteral("Open Work Orders"));
         filterDialog->SetBase(helpdesk::viewBaseFilter(v, BaseFilter));
         // The dialog's criteria stay in force across views.
-        if (opening_)
-            dmHD->apTasks->query(filterDialog->GetFilter());
-        else
-            dmHD->queryTasks(filterDialog->GetFilter());
+        dmHD->queryTasks(filterDialog->GetFilter());
         applyColumns(v);
     } catch (const std::exception& error) {
         t->enableControls();

@@ -97,9 +97,6 @@ private:
     TAccessControl* access_;
     Host host_;
     QString BaseFilter;
-    // While the list is being made its first query runs on this thread: the events a query off the
-    // thread lets in could ask the main window for the list, which is not among its windows yet.
-    bool opening_ = true;
 };
 
 // Creates the list as an MDI child of the main window's area when one is given, else as a window.

@@ -202,6 +202,38 @@ TEST(MainForm, HelpDeskOnlyUserLandsInTheHelpDeskList) {
     EXPECT_EQ(c.hdBrowseCreated, 1);
 }
 
+// A list may read its first rows while the window's thread handles events; a command for the same
+// module that arrives meanwhile makes no second list, and a list that failed to be made may be asked again.
+TEST(MainForm, ACommandArrivingWhileItsListIsBeingMadeMakesNoSecondList) {
+    Counters c;
+    auto commands = fakeCommands(c);
+    bool failNext = false;
+    int depth = 0;
+    commands.modules[core::miHelpdesk].createBrowse = [&c, &failNext, &depth](TfrmMainForm* main) {
+        ++c.hdBrowseCreated;
+        ++depth;
+        // As a posted activation would, before the list is among the windows.
+        if (depth == 1)
+            main->sbtnHDClick();
+        --depth;
+        if (failNext) {
+            failNext = false;
+            throw std::runtime_error("TASKS.DBF: damaged header");
+        }
+        main->addChild(new TfrmHDBrowse);
+    };
+    TfrmMainForm form(std::move(commands), loginAs(c, kAllFull));
+    form.FormActivate();
+    failNext = true;
+    EXPECT_THROW(form.sbtnHDClick(), std::runtime_error);
+    EXPECT_EQ(c.hdBrowseCreated, 1);
+    form.sbtnHDClick();
+    EXPECT_EQ(c.hdBrowseCreated, 2);
+    EXPECT_EQ(form.mdiArea()->subWindowList().size(), 1);
+    form.sbtnHDClick();  // made: brought forward
+    EXPECT_EQ(c.hdBrowseCreated, 2);
+}
+
 TEST(MainForm, UserWithoutAnyRightIsNotLoopedIntoRefusals) {
     Counters c;
     TfrmMainForm form(fakeCommands(c), loginAs(c, rightsOf({3, 3, 3, 3, 3, 3, 3, 3})));

@@ -252,7 +252,8 @@ TEST_F(HDBrowse, ALoginIdOnlyUserSeesOnlyHisOrdersAndCannotChooseAnotherAssignee
 }
 
 // The view's query is the one step of opening the list that grows with the table (a Login-ID Only
-// user's condition is tested on every record): the list runs it once, not once more for the Open button.
+// user's condition is tested on every record): the list runs it once, not once more for the Open button,
+// and on a cursor of its own off the window's thread, which reads only the rows the grid shows.
 TEST_F(HDBrowse, OpeningTheListRunsItsQueryOnce) {
     constexpr int kMore = 32 * ui::TableModel::kPageRows;
     {
@@ -274,8 +275,7 @@ TEST_F(HDBrowse, OpeningTheListRunsItsQueryOnce) {
     const uint64_t before = xbase::TableInternals::recordsReadOnThisThread();
     QPointer<TfrmHDBrowse> list = openList(&own);
     const uint64_t read = xbase::TableInternals::recordsReadOnThisThread() - before;
-    // The query reads each record once; the grid reads a few pages of the list besides.
-    EXPECT_LT(read, records + records / 2) << read << " records read to open the list";
+    EXPECT_LT(read, records / 2) << read << " records read on the window's thread to open the list";
     const std::vector<int> shown = listed();
     EXPECT_EQ(shown.size(), size_t(kMore / 2 + 5));
     EXPECT_EQ(shown.front(), 1000 + kMore - 1);
