@@ -1508,13 +1508,13 @@ bool loadFirstRows(Compiled& c, RowMaker& maker, RowStore& store, size_t limit,
 
 // The first rows of the report's order for a report whose group selection sums or counts over groups
 // no index gives in order, picked out in one reading as loadFirstRows picks them: each group's totals
-// add up as its records are read, and each group keeps its own first `limit` rows; once the reading
-// is over the groups are decided and their first rows kept go into `store` in the report's order, up
-// to the first group whose rows are not all held, or `limit` rows. Asked for a row past them, the
-// store throws SortInstead. False when the rows cannot be had this way: a table that cannot go back
-// to a record, groups too many to hold each one's first rows, record values too varied to be held
-// once each, or groups of keys that sort alike (texts that differ in case only); the table is then
-// read from its start again.
+// add up as its records are read, and each of the first groups in the report's order (as many as
+// kHeldRows allows) keeps its own first `limit` rows; once the reading is over the groups are decided
+// and their first rows kept go into `store` in the report's order, up to the first group kept whose
+// rows are not all held, or `limit` rows. Asked for a row past them, the store throws SortInstead.
+// False when the rows cannot be had this way: a table that cannot go back to a record, record
+// values too varied to be held once each, or groups of keys that sort alike (texts that differ in
+// case only); the table is then read from its start again.
 bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const Formula*>& conditions,
                           RowStore& store, size_t limit, const std::atomic<bool>* cancel) {
     TableReader& primary = *c.tables[0].reader;
@@ -1540,9 +1540,13 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
         std::vector<double> totals;  // by term
         std::vector<Kept> first;     // a heap whose top is the last of its first rows
         bool more = false;           // it has rows past them
+        bool held = false;           // its first rows are held: it is among the first groups so far
     };
-    // Each group's first rows held at once, at most (some megabytes).
+    // Each group's first rows held at once, at most (some megabytes): those of the first groups in
+    // the report's order (among the groups read so far), the totals of every group.
     constexpr size_t kHeldRows = 200000;
+    const size_t heldGroups = std::max<size_t>(1, kHeldRows / std::max<size_t>(limit, 1));
+    std::set<std::pair<std::string, size_t>> firstGroups;  // by their sort bytes
     const size_t levels = maker.groupKeys.size();
     RowTerms terms(c, conditions, 0);
     std::unordered_map<std::string, size_t> ids;
@@ -1574,15 +1578,33 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
                                   made.levelEnds,
                                   std::vector<double>(terms.termCount(), 0.0),
                                   {},
+                                  false,
                                   false});
+                Group& fresh = groups.back();
+                const bool first =
+                    firstGroups.size() < heldGroups || fresh.sortBytes < firstGroups.rbegin()->first;
+                if (first && firstGroups.size() >= heldGroups) {
+                    // The last of the first groups is no longer among them.
+                    Group& last = groups[firstGroups.rbegin()->second];
+                    held -= last.first.size();
+                    std::vector<Kept>().swap(last.first);
+                    last.held = false;
+                    firstGroups.erase(std::prev(firstGroups.end()));
+                }
+                if (first) {
+                    fresh.held = true;
+                    firstGroups.emplace(fresh.sortBytes, groups.size() - 1);
+                }
             }
             Group& g = groups[it->second];
             terms.contributions(made.row, added);
             for (size_t k = 0; k < added.size(); ++k)
                 if (!std::isnan(added[k]))
                     g.totals[k] += added[k];
-            const std::uint32_t record = terms.recordIdOf(made.row);
             const std::uint64_t read = rows++;
+            if (!g.held)
+                return;
+            const std::uint32_t record = terms.recordIdOf(made.row);
             const std::string_view rest = made.sortKey.substr(split);
             if (g.first.size() >= limit) {
                 g.more = true;
@@ -1667,21 +1689,29 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
             break;
         }
         Group& g = groups[order[k]];
+        const auto holds = [&](const Row* values) {
+            const Totalled totalled(c, values, terms, groups, order, runs, k);
+            return std::all_of(conditions.begin(), conditions.end(),
+                               [&](const Formula* f) { return f->holds(totalled); });
+        };
+        if (!g.held) {
+            // Its rows were not held: nothing past it is known, unless the selections drop it whole.
+            if (!terms.readsRecord() && !holds(nullptr))
+                continue;
+            whole = false;
+            break;
+        }
         std::sort_heap(g.first.begin(), g.first.end(), before);
         std::map<std::uint32_t, bool> keeps;  // by the record values
         for (const Kept& row : g.first) {
             if (cancel && cancel->load(std::memory_order_relaxed))
                 throw Cancelled{};
             auto known = keeps.find(row.record);
-            if (known == keeps.end()) {
-                const Totalled totalled(c, terms.readsRecord() ? &terms.recordValues(row.record) : nullptr,
-                                        terms, groups, order, runs, k);
+            if (known == keeps.end())
                 known = keeps
                             .emplace(row.record,
-                                     std::all_of(conditions.begin(), conditions.end(),
-                                                 [&](const Formula* f) { return f->holds(totalled); }))
+                                     holds(terms.readsRecord() ? &terms.recordValues(row.record) : nullptr))
                             .first;
-            }
             if (known->second)
                 kept.emplace_back(&row, &g);
         }

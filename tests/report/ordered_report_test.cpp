@@ -694,6 +694,42 @@ void OrderedReportTest::groupSelectionOverAnOrderNoIndexGives(int orders) {
         ASSERT_NO_FATAL_FAILURE(expectThePagesOfTheSorted(*pages, expected));
     }
 
+    // A group for each order, more than their first rows can be held for: those of the first groups
+    // in the report's order are. Where the selection keeps those, page 1 comes from them; where it
+    // drops them all, the rows are sorted whole.
+    if (orders > 4096) {
+        ReportDefinition byNumber = byTechnician;
+        byNumber.groups[0].formula = QStringLiteral("{Tasks.WO_NUM}");
+        const struct {
+            const char* comparison;
+            bool firstRows;
+        } selections[] = {{"<", true}, {">", false}};
+        for (const auto& s : selections) {
+            SCOPED_TRACE(s.comparison);
+            RunOptions grouped;
+            grouped.groupSelection =
+                QStringLiteral("Sum ({Tasks.WO_NUM}) %1 %2").arg(QLatin1String(s.comparison)).arg(lowNumbers);
+            auto hidden = std::make_unique<CountingSource>(site.path(), CountingSource::Indexes::Hidden);
+            CountingSource& reads = *hidden;
+            auto pages = openReport(byNumber, std::move(hidden), grouped);
+            pages->page(0);
+            EXPECT_EQ(pages->holdsFirstRowsOnly(), s.firstRows);
+            if (s.firstRows) {
+                EXPECT_LE(pages->rowsHeld(), 500u);
+                EXPECT_LE(reads.recordsRead.load(), orders + 100);
+            }
+            RunOptions chosen;
+            chosen.selection =
+                QStringLiteral("{Tasks.WO_NUM} %1 %2").arg(QLatin1String(s.comparison)).arg(lowNumbers);
+            const PageModel expected =
+                openReport(byNumber,
+                           std::make_unique<CountingSource>(site.path(), CountingSource::Indexes::Hidden),
+                           chosen)
+                    ->allPages();
+            ASSERT_NO_FATAL_FAILURE(expectThePagesOfTheSorted(*pages, expected));
+        }
+    }
+
     // Groups whose keys sort alike yet differ (a name in two letter cases) take turns in the sorted
     // rows: their first rows are not picked out group by group, and the pages are the full sort's.
     ReportDefinition asWritten = byTechnician;
