@@ -130,33 +130,8 @@ private:
     Indexes indexes_;
 };
 
-// A page as it prints: every item, with its page number filled in.
-QStringList printed(const Page& page, int index, int count) {
-    QStringList out;
-    for (const DrawItem& item : page.items)
-        out << QStringLiteral("%1 %2,%3 %4x%5 %6")
-                   .arg(int(item.kind))
-                   .arg(item.rect.x())
-                   .arg(item.rect.y())
-                   .arg(item.rect.width())
-                   .arg(item.rect.height())
-                   .arg(itemText(item, index, count));
-    return out;
-}
-
-// Pages through `pages` as a reader does, from the first page on, each against the same page of the
-// report read whole and sorted: the same items, and as many pages.
-void expectThePagesOfTheSorted(ReportPages& pages, const PageModel& sorted) {
-    const int count = int(sorted.pages.size());
-    int index = 0;
-    for (; pages.hasPage(index); ++index) {
-        ASSERT_LT(index, count);
-        ASSERT_EQ(printed(pages.page(index), index, count),
-                  printed(sorted.pages[size_t(index)], index, count))
-            << "page " << index + 1;
-    }
-    EXPECT_EQ(index, count);
-}
+using fixtures::expectThePagesOfTheSorted;
+using fixtures::printed;
 
 // The tables of a report read slowly, a millisecond a record, counting the records read in turn: a
 // twin whose count or printing is still going on while the window is used.

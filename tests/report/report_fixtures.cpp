@@ -1,5 +1,7 @@
 #include "tests/report/report_fixtures.h"
 
+#include <gtest/gtest.h>
+
 #include <QDate>
 #include <QProcess>
 #include <QRegularExpression>
@@ -141,6 +143,30 @@ bool waitUntilShown(report::PreviewWindow& preview, int index, int milliseconds)
 
 bool waitForCount(report::PreviewWindow& preview, int milliseconds) {
     return QTest::qWaitFor([&] { return preview.knownPageCount() >= 0; }, milliseconds);
+}
+
+QStringList printed(const report::Page& page, int index, int count) {
+    QStringList out;
+    for (const report::DrawItem& item : page.items)
+        out << QStringLiteral("%1 %2,%3 %4x%5 %6")
+                   .arg(int(item.kind))
+                   .arg(item.rect.x())
+                   .arg(item.rect.y())
+                   .arg(item.rect.width())
+                   .arg(item.rect.height())
+                   .arg(report::itemText(item, index, count));
+    return out;
+}
+
+void expectThePagesOfTheSorted(report::ReportPages& pages, const report::PageModel& sorted) {
+    const int count = int(sorted.pages.size());
+    int index = 0;
+    for (; pages.hasPage(index); ++index) {
+        ASSERT_LT(index, count);
+        ASSERT_EQ(printed(pages.page(index), index, count), printed(sorted.pages[size_t(index)], index, count))
+            << "page " << index + 1;
+    }
+    EXPECT_EQ(index, count);
 }
 
 }  // namespace fixtures

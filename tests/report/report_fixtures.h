@@ -7,6 +7,7 @@
 
 #include "platform/report/memory_row_source.h"
 #include "platform/report/preview_window.h"
+#include "platform/report/report_runner.h"
 #include "platform/xbase/schema.h"
 
 namespace fixtures {
@@ -37,5 +38,12 @@ bool waitUntilShown(report::PreviewWindow& preview, int index, int milliseconds 
 
 // Waits until the preview knows its page count; false when it does not within `milliseconds`.
 bool waitForCount(report::PreviewWindow& preview, int milliseconds = 20000);
+
+// A page as it prints: every item, with its page number filled in.
+QStringList printed(const report::Page& page, int index, int count);
+
+// Pages through `pages` as a reader does, from the first page on, each against the same page of the
+// report read whole and sorted: the same items, and as many pages.
+void expectThePagesOfTheSorted(report::ReportPages& pages, const report::PageModel& sorted);
 
 }  // namespace fixtures
