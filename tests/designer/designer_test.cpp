@@ -42,6 +42,8 @@
 #include "platform/report/shipped_reports.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/table.h"
+#include "tests/support/progress_escape.h"
+#include "tests/support/rows_laid_out.h"
 #include "tests/support/scripted_messages.h"
 
 namespace {
@@ -195,22 +197,6 @@ TEST_F(Designer, AReportMadeFromNothingPreviewsAndPrintsItsTotals) {
         EXPECT_TRUE(text.contains(QString::fromLatin1(s))) << s << "\n" << text.toStdString();
 }
 
-// Rows laid out by the report: all of them, and those on the window's thread.
-std::atomic<int> rowsLaidOut{0};
-std::atomic<int> rowsLaidOutOnWindowThread{0};
-
-void countRow() {
-    ++rowsLaidOut;
-    if (QThread::currentThread() == QCoreApplication::instance()->thread())
-        ++rowsLaidOutOnWindowThread;
-}
-
-// As a long report goes on a slow machine: time enough to press Escape in the middle.
-void countRowSlowly() {
-    countRow();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
-
 QAction* fileCommand(designer::DesignerWindow& window, const QString& text) {
     for (QAction* menu : window.menuBar()->actions())
         if (menu->menu())
@@ -270,15 +256,14 @@ TEST_F(DesignerPrint, ReadsAndLaysOutNothingOnTheWindowsThread) {
             progressSeen = progressSeen || up->windowTitle() == QStringLiteral("Printing");
     });
     watch.start();
-    rowsLaidOut = 0;
-    rowsLaidOutOnWindowThread = 0;
-    report::layoutRowHook = &countRow;
+    rows_laid_out::reset();
+    report::layoutRowHook = &rows_laid_out::count;
     print->trigger();
     report::layoutRowHook = nullptr;
     watch.stop();
     EXPECT_TRUE(progressSeen);
-    EXPECT_GE(rowsLaidOut.load(), 3000);
-    EXPECT_EQ(rowsLaidOutOnWindowThread.load(), 0);
+    EXPECT_GE(rows_laid_out::all.load(), 3000);
+    EXPECT_EQ(rows_laid_out::onWindowThread.load(), 0);
     const QString pdf = QDir(pdfDir_.path()).filePath(QStringLiteral("Every Order.pdf"));
     ASSERT_TRUE(QFile::exists(pdf)) << pdfDirEntries().join(' ').toStdString();
     EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("3000")));
@@ -299,28 +284,14 @@ TEST_F(DesignerPrint, EscapeStopsAtTheNextRowAndLeavesNoFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ScriptedMessages messages;
-        int atEscape = -1;
-        QTimer answer;
-        answer.setInterval(5);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!progress || atEscape >= 0 || rowsLaidOut.load() == 0)
-                return;
-            for (QLabel* line : progress->findChildren<QLabel*>())
-                if (line->text().startsWith(c.line)) {
-                    atEscape = rowsLaidOut.load();
-                    QTest::keyClick(progress, Qt::Key_Escape);
-                    return;
-                }
-        });
-        answer.start();
-        rowsLaidOut = 0;
-        report::layoutRowHook = &countRowSlowly;
+        rows_laid_out::reset();
+        EscapeAtProgressLine escape(rows_laid_out::all, c.line);
+        report::layoutRowHook = &rows_laid_out::countSlowly;
         EXPECT_FALSE(window.print());
         report::layoutRowHook = nullptr;
-        answer.stop();
-        ASSERT_GE(atEscape, 0) << "the progress window was up";
-        EXPECT_LE(rowsLaidOut.load(), atEscape + 2) << "the report stopped at its next row";
+        ASSERT_TRUE(escape.pressed()) << "the progress window was up";
+        EXPECT_LE(rows_laid_out::all.load(), escape.countAtEscape() + 2)
+            << "the report stopped at its next row";
         EXPECT_EQ(pdfDirEntries(), QStringList());
     }
 }
@@ -336,17 +307,16 @@ TEST_F(DesignerPrint, PreviewLaysOutNothingOnTheWindowsThread) {
     ScriptedMessages messages;
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE(round);
-        rowsLaidOut = 0;
-        rowsLaidOutOnWindowThread = 0;
-        report::layoutRowHook = &countRow;
+        rows_laid_out::reset();
+        report::layoutRowHook = &rows_laid_out::count;
         preview->trigger();
         QPointer<report::PreviewWindow> shown = window->previewWindow();
         ASSERT_TRUE(shown);
         QTRY_VERIFY(shown->shownPageIndex() == 0);
         QTRY_VERIFY(shown->knownPageCount() > 1);
         report::layoutRowHook = nullptr;
-        EXPECT_GE(rowsLaidOut.load(), 3000) << "the count went through every row";
-        EXPECT_EQ(rowsLaidOutOnWindowThread.load(), 0);
+        EXPECT_GE(rows_laid_out::all.load(), 3000) << "the count went through every row";
+        EXPECT_EQ(rows_laid_out::onWindowThread.load(), 0);
         QStringList texts;
         for (const auto& item : shown->shownPage().items)
             texts << item.text;
@@ -447,8 +417,10 @@ TEST_F(Designer, EverySavedReportOpensAgainAndWhatCannotBeSavedIsPointedAt) {
         {"box", insert("&Box"), ""},
         {"group without a formula", [](designer::DesignerWindow& w) { w.setup()->addGroup({}); },
          "Group #1 has nothing to group by"},
-        {"group", [](designer::DesignerWindow& w) { w.setup()->addGroup(QStringLiteral("{Tasks.TYPE}")); }, ""},
-        {"sort key without a formula", [](designer::DesignerWindow& w) { w.setup()->addSortKey({}, false); }, ""},
+        {"group", [](designer::DesignerWindow& w) { w.setup()->addGroup(QStringLiteral("{Tasks.TYPE}")); },
+         ""},
+        {"sort key without a formula", [](designer::DesignerWindow& w) { w.setup()->addSortKey({}, false); },
+         ""},
         {"table not linked",
          [](designer::DesignerWindow& w) {
              ASSERT_TRUE(w.setup()->addTable(QStringLiteral("Staf")));

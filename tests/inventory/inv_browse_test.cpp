@@ -37,27 +37,12 @@
 #include "tests/inventory/inv_fixture.h"
 #include "tests/support/lock_holder_process.h"
 #include "tests/support/modal_driver.h"
+#include "tests/support/rows_laid_out.h"
 #include "tests/support/scripted_messages.h"
 
 using inventory::dmInv;
 
 namespace {
-
-// Rows of a printout laid out: all of them, and those on the window's thread.
-std::atomic<int> rowsLaidOut{0};
-std::atomic<int> rowsLaidOutOnWindowThread{0};
-
-void countRow() {
-    ++rowsLaidOut;
-    if (QThread::currentThread() == QCoreApplication::instance()->thread())
-        ++rowsLaidOutOnWindowThread;
-}
-
-// As a long printout goes on a slow machine: time enough to press Escape in the middle.
-void countRowSlowly() {
-    countRow();
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-}
 
 TAccessControl::Rights inventoryLevel(int level) {
     TAccessControl::Rights r{};
@@ -496,28 +481,28 @@ TEST_F(InvBrowse, PrintLaysOutNothingOnTheWindowsThreadAndEscapeLeavesNoFile) {
             if (!progress || progress->windowTitle() != QStringLiteral("Printing"))
                 return;
             progressSeen = true;
-            if (c.escape && atEscape < 0 && rowsLaidOut.load() > 0) {
-                atEscape = rowsLaidOut.load();
+            if (c.escape && atEscape < 0 && rows_laid_out::all.load() > 0) {
+                // Counted once the window has the key: the stop is asked for by then.
                 QTest::keyClick(progress, Qt::Key_Escape);
+                atEscape = rows_laid_out::all.load();
             }
         });
         answer.start();
-        rowsLaidOut = 0;
-        rowsLaidOutOnWindowThread = 0;
-        report::layoutRowHook = c.escape ? &countRowSlowly : &countRow;
+        rows_laid_out::reset();
+        report::layoutRowHook = c.escape ? &rows_laid_out::countSlowly : &rows_laid_out::count;
         QTest::mouseClick(form_->btnPrint, Qt::LeftButton);
         report::layoutRowHook = nullptr;
         answer.stop();
         qunsetenv("VK_PDF_DIR");
         EXPECT_TRUE(progressSeen);
-        EXPECT_EQ(rowsLaidOutOnWindowThread.load(), 0);
+        EXPECT_EQ(rows_laid_out::onWindowThread.load(), 0);
         const QStringList written = QDir(pdfDir.path()).entryList(QDir::Files | QDir::Hidden);
         if (c.escape) {
             ASSERT_GE(atEscape, 0);
-            EXPECT_LE(rowsLaidOut.load(), atEscape + 2) << "the printout stopped at its next row";
+            EXPECT_LE(rows_laid_out::all.load(), atEscape + 2) << "the printout stopped at its next row";
             EXPECT_EQ(written, QStringList());
         } else {
-            EXPECT_EQ(rowsLaidOut.load(), 603);
+            EXPECT_EQ(rows_laid_out::all.load(), 603);
             EXPECT_EQ(written, QStringList{QStringLiteral("Work-Station Configuration.pdf")});
         }
     }

@@ -34,6 +34,7 @@
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/table.h"
 #include "tests/report/report_fixtures.h"
+#include "tests/support/progress_escape.h"
 #include "tests/support/scripted_messages.h"
 
 using namespace report;
@@ -941,25 +942,10 @@ TEST_F(OrderedReportTest, EscapeWhilePrintingFromAMenuStopsAtTheNextRecordAndLea
         engine.Destination = ReportDestination::ToPrinter;
         engine.ReportName = dir.filePath("WOASSIGN.RPT");
         engine.OutputFile = QDir(pdfDir.path()).filePath("out.pdf");
-        int atEscape = -1;
-        QTimer answer;
-        answer.setInterval(5);
-        QObject::connect(&answer, &QTimer::timeout, [&] {
-            auto* progress = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!progress || atEscape >= 0 || reads.load() == 0)
-                return;
-            for (QLabel* line : progress->findChildren<QLabel*>())
-                if (line->text().startsWith(c.line)) {
-                    atEscape = reads.load();
-                    QTest::keyClick(progress, Qt::Key_Escape);
-                    return;
-                }
-        });
-        answer.start();
+        EscapeAtProgressLine escape(reads, c.line);
         EXPECT_FALSE(engine.Execute());
-        answer.stop();
-        ASSERT_GE(atEscape, 0) << "the progress window was up";
-        EXPECT_LE(reads.load(), atEscape + 2) << "the report stopped at its next record";
+        ASSERT_TRUE(escape.pressed()) << "the progress window was up";
+        EXPECT_LE(reads.load(), escape.countAtEscape() + 2) << "the report stopped at its next record";
         EXPECT_EQ(engine.lastError(), QString());
         EXPECT_EQ(engine.lastOutputFile(), QString());
         EXPECT_EQ(QDir(pdfDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
