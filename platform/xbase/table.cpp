@@ -1485,17 +1485,29 @@ void Table::setLockRetry(int attempts, int pauseMs) {
 
 // --- query and filter ---
 
+namespace {
+
+// A query's or filter's condition compiled, or nothing for a blank one, which clears it. Anything
+// that is not a condition is refused before the query or filter in place is touched.
+std::unique_ptr<Expression> conditionOf(const Table& table, std::string_view condition) {
+    if (condition.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return nullptr;
+    auto expr = std::make_unique<Expression>(table.compile(condition));
+    if (expr->type() != Type::Logical)
+        throw ExpressionError(std::string(condition), "the expression is not a condition");
+    return expr;
+}
+
+}  // namespace
+
 void Table::setQuery(std::string_view condition, const BulkControl& control) {
     flush();
-    bool blank = condition.find_first_not_of(" \t\r\n") == std::string_view::npos;
-    if (blank) {
+    auto expr = conditionOf(*this, condition);
+    if (!expr) {
         clearQuery();
         top();
         return;
     }
-    auto expr = std::make_unique<Expression>(compile(condition));
-    if (expr->type() != Type::Logical)
-        throw ExpressionError(std::string(condition), "the expression is not a condition");
     d_->refreshCount();
     std::vector<uint64_t> bits(size_t(d_->header.recordCount) / 64 + 1, 0);
     bool deletedOn = settings().deleted;
@@ -1549,14 +1561,12 @@ void Table::setQuery(std::string_view condition, const BulkControl& control) {
 
 void Table::setQueryFound(std::string_view condition, std::span<const uint32_t> found, uint32_t testedUpTo) {
     flush();
-    if (condition.find_first_not_of(" \t\r\n") == std::string_view::npos) {
+    auto expr = conditionOf(*this, condition);
+    if (!expr) {
         clearQuery();
         top();
         return;
     }
-    auto expr = std::make_unique<Expression>(compile(condition));
-    if (expr->type() != Type::Logical)
-        throw ExpressionError(std::string(condition), "the expression is not a condition");
     d_->refreshCount();
     const uint32_t count = d_->header.recordCount;
     const uint32_t tested = std::min(testedUpTo, count);
@@ -1656,15 +1666,12 @@ uint32_t Table::queryCount() const {
 
 void Table::setFilter(std::string_view condition) {
     flush();
-    bool blank = condition.find_first_not_of(" \t\r\n") == std::string_view::npos;
-    if (blank) {
+    auto expr = conditionOf(*this, condition);
+    if (!expr) {
         d_->filter.reset();
         d_->filterText.clear();
         return;
     }
-    auto expr = std::make_unique<Expression>(compile(condition));
-    if (expr->type() != Type::Logical)
-        throw ExpressionError(std::string(condition), "the expression is not a condition");
     d_->filter = std::move(expr);
     d_->filterText = std::string(condition);
 }
