@@ -32,9 +32,10 @@ function(vk_test name)
   else()
     target_link_libraries(${name} PRIVATE vk_test_support ${ARG_DEPS})
   endif()
+  target_link_libraries(${name} PRIVATE vk_test_folders)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;VKWIN_WINDIR=${CMAKE_BINARY_DIR}/test-windir;VK_PDF_DIR=${CMAKE_BINARY_DIR}/test-pdf"
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
                LABELS "${name}"
                TIMEOUT 300)
 endfunction()

@@ -25,6 +25,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "core/data_dictionary.h"
@@ -44,6 +45,7 @@
 #include "platform/xbase/table.h"
 #include "tests/support/progress_escape.h"
 #include "tests/support/rows_laid_out.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scripted_messages.h"
 
 namespace {
@@ -229,15 +231,16 @@ protected:
     }
     void SetUp() override {
         Designer::SetUp();
-        qputenv("VK_PDF_DIR", pdfDir_.path().toUtf8());
+        pdfFolder_.emplace("VK_PDF_DIR", pdfDir_.path());
     }
     void TearDown() override {
         report::layoutRowHook = nullptr;
-        qunsetenv("VK_PDF_DIR");
+        pdfFolder_.reset();
     }
     QStringList pdfDirEntries() const { return QDir(pdfDir_.path()).entryList(QDir::Files | QDir::Hidden); }
 
     QTemporaryDir pdfDir_;
+    std::optional<ScopedEnvironment> pdfFolder_;
 };
 
 // Print from the File menu reads and lays out every row on a worker while the window shows the

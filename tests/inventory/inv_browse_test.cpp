@@ -38,6 +38,7 @@
 #include "tests/support/lock_holder_process.h"
 #include "tests/support/modal_driver.h"
 #include "tests/support/rows_laid_out.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scripted_messages.h"
 
 using inventory::dmInv;
@@ -465,7 +466,7 @@ TEST_F(InvBrowse, PrintLaysOutNothingOnTheWindowsThreadAndEscapeLeavesNoFile) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QTemporaryDir pdfDir;
-        qputenv("VK_PDF_DIR", pdfDir.path().toUtf8());
+        const ScopedEnvironment pdfFolder("VK_PDF_DIR", pdfDir.path());
         ScriptedMessages messages;
         bool progressSeen = false;
         int atEscape = -1;
@@ -493,7 +494,6 @@ TEST_F(InvBrowse, PrintLaysOutNothingOnTheWindowsThreadAndEscapeLeavesNoFile) {
         QTest::mouseClick(form_->btnPrint, Qt::LeftButton);
         report::layoutRowHook = nullptr;
         answer.stop();
-        qunsetenv("VK_PDF_DIR");
         EXPECT_TRUE(progressSeen);
         EXPECT_EQ(rows_laid_out::onWindowThread.load(), 0);
         const QStringList written = QDir(pdfDir.path()).entryList(QDir::Files | QDir::Hidden);

@@ -35,6 +35,7 @@
 #include "platform/xbase/table.h"
 #include "tests/report/report_fixtures.h"
 #include "tests/support/progress_escape.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scripted_messages.h"
 
 using namespace report;
@@ -747,7 +748,7 @@ TEST_F(OrderedReportTest, AReportShorterThanItsFirstRowsIsCountedWithoutASort) {
 TEST_F(OrderedReportTest, PrintFromAPreviewStillCountingLaysNothingOutOnTheWindowsThread) {
     writeTasks(dir.path(), 2000);
     QTemporaryDir pdfDir;
-    qputenv("VK_PDF_DIR", pdfDir.path().toUtf8());
+    const ScopedEnvironment pdfFolder("VK_PDF_DIR", pdfDir.path());
     const int count =
         openReport(shipped("WOASSIGN.RPT"), std::make_unique<DbfRowSource>(dir.path()), everyPage())
             ->pageCount();
@@ -783,7 +784,6 @@ TEST_F(OrderedReportTest, PrintFromAPreviewStillCountingLaysNothingOutOnTheWindo
     EXPECT_EQ(fixtures::pdfPageCount(pdf), count);
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    qunsetenv("VK_PDF_DIR");
 }
 
 // Once the pages are counted, a far page is laid out from where the count found its page began: the
@@ -814,7 +814,7 @@ TEST_F(OrderedReportTest, AFarPageOnceCountedLaysOutOnlyTheRowsNearIt) {
 TEST_F(OrderedReportTest, EscapeWhilePrintingStopsItAndLeavesNoFile) {
     writeTasks(dir.path(), 2000);
     QTemporaryDir pdfDir;
-    qputenv("VK_PDF_DIR", pdfDir.path().toUtf8());
+    const ScopedEnvironment pdfFolder("VK_PDF_DIR", pdfDir.path());
     std::atomic<int> printReads{0};
     TCrpe engine;
     QPointer<PreviewWindow> preview = previewWithSlowConnection(engine, "WOASSIGN.RPT", 3, printReads);
@@ -843,7 +843,6 @@ TEST_F(OrderedReportTest, EscapeWhilePrintingStopsItAndLeavesNoFile) {
     EXPECT_EQ(QDir(pdfDir.path()).entryList(QDir::Files | QDir::Hidden), QStringList());
     preview->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    qunsetenv("VK_PDF_DIR");
 }
 
 // Printing straight from a menu reads, sorts, lays out and prints every page on a worker while the
@@ -853,7 +852,7 @@ TEST_F(OrderedReportTest, EscapeWhilePrintingStopsItAndLeavesNoFile) {
 TEST_F(OrderedReportTest, PrintingFromAMenuReadsAndLaysOutNothingOnTheWindowsThread) {
     writeTasks(dir.path(), 2000);
     QTemporaryDir pdfDir;
-    qputenv("VK_PDF_DIR", pdfDir.path().toUtf8());
+    const ScopedEnvironment pdfFolder("VK_PDF_DIR", pdfDir.path());
     const QString reference = dir.filePath("reference.pdf");
     {
         auto whole =
@@ -915,7 +914,6 @@ TEST_F(OrderedReportTest, PrintingFromAMenuReadsAndLaysOutNothingOnTheWindowsThr
         EXPECT_EQ(fixtures::pdfPageCount(c.written), count);
         EXPECT_EQ(fixtures::pdfText(c.written), text);
     }
-    qunsetenv("VK_PDF_DIR");
 }
 
 // Escape in the progress window of a print from a menu, while the rows are still being read or once

@@ -38,6 +38,7 @@
 #include "reports/report_files.h"
 #include "reports/report_notebook.h"
 #include "tests/support/lock_holder_process.h"
+#include "tests/support/scoped_environment.h"
 #include "tests/support/scripted_messages.h"
 
 namespace {
@@ -280,7 +281,7 @@ TEST_F(Catalogue, PrintWithoutAPrinterGoesToThePdfFolderAndNamesAFolderItCannotU
     auto form = open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.folder.toStdString());
-        qputenv("VK_PDF_DIR", c.folder.toUtf8());
+        const ScopedEnvironment pdfFolder("VK_PDF_DIR", c.folder);
         const QString expected = QDir(c.folder).filePath("All jobs.pdf");
         // The dialog opens on the file the program would write, and the user keeps it.
         form->choosePrinter = [&](QPrinter& printer) {
@@ -297,7 +298,6 @@ TEST_F(Catalogue, PrintWithoutAPrinterGoesToThePdfFolderAndNamesAFolderItCannotU
             EXPECT_TRUE(pdfText(expected).contains("ONLYJOB"));
         }
     }
-    qunsetenv("VK_PDF_DIR");
     QFile::setPermissions(QDir(pdfDir.path()).filePath("locked"), QFile::ReadOwner | QFile::WriteOwner |
                                                                       QFile::ExeOwner);
 }
