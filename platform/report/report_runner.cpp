@@ -20,6 +20,7 @@
 namespace report {
 
 std::atomic<void (*)()> layoutRowHook{nullptr};
+std::atomic<void (*)()> keyEvaluationHook{nullptr};
 
 // Named, not anonymous: the report pages hold these parts.
 namespace paged {
@@ -248,6 +249,36 @@ void appendKey(std::string& out, const Value& v, bool forSort, bool descending) 
     if (descending)
         for (size_t i = start; i < out.size(); ++i)
             out[i] = char(~out[i]);
+}
+
+// A value as bytes equal only for values no formula tells apart (texts with their blanks and case).
+void appendExact(std::string& out, const Value& v) {
+    out.push_back(char(1 + int(v.type)));
+    const auto put = [&out](const void* bytes, size_t size) {
+        out.append(static_cast<const char*>(bytes), size);
+    };
+    switch (v.type) {
+        case ValueType::Null:
+            break;
+        case ValueType::Number:
+            put(&v.number, sizeof v.number);
+            break;
+        case ValueType::String: {
+            const std::uint32_t size = std::uint32_t(v.text.size());
+            put(&size, sizeof size);
+            put(v.text.constData(), size_t(size) * sizeof(QChar));
+            break;
+        }
+        case ValueType::Date: {
+            const std::int64_t day =
+                v.date.isValid() ? v.date.toJulianDay() : std::numeric_limits<std::int64_t>::min();
+            put(&day, sizeof day);
+            break;
+        }
+        case ValueType::Boolean:
+            out.push_back(char(v.boolean ? 1 : 0));
+            break;
+    }
 }
 
 // What the layout needs of the rows besides their values: for each group level, the first row of
@@ -551,15 +582,16 @@ public:
             groupKeys.push_back(c.compile(c.def.groups[g].formula, QStringLiteral("Group %1").arg(g + 1)));
         for (const SortKey& k : c.def.sort)
             sortKeys.push_back(c.compile(k.formula, QStringLiteral("Sort key")));
-        // A key that reads one text field alone is kept by that field's text.
+        // A key is kept by the values of the fields it reads: the formula language has nothing whose
+        // result depends on more than those (no record number, no date of the day, no total), so the
+        // same values give the same key. One number, date or logical field alone is quicker read
+        // than looked up.
         const auto cacheFor = [&](const Formula& f) {
             KeyCache cache;
             const std::set<int> used = c.slotsOf(f);
-            if (used.size() == 1) {
-                const Slot& s = c.slotList[size_t(*used.begin())];
-                if (c.tables[size_t(s.table)].reader->fields()[size_t(s.field)].type == 'C')
-                    cache.slot = *used.begin();
-            }
+            cache.reads.assign(used.begin(), used.end());
+            const auto bare = f.bareField();
+            cache.on = !bare || f.type() == ValueType::String;
             return cache;
         };
         for (const Formula& f : groupKeys)
@@ -794,17 +826,18 @@ private:
         (*out_)(Made{row, places_, sortKey_, componentEnds_, groupKey_, levelEnds_});
     }
 
-    // The bytes of the `k`-th key (group keys, then sort keys) of the row: a key of one text field
-    // alone is worked out once for each text (the formulas give the same for the same values), so
-    // that a million rows of a few technicians cost a lookup each.
+    // The bytes of the `k`-th key (group keys, then sort keys) of the row: worked out once for each
+    // set of values the key reads, so that a million rows of a few technicians and priorities cost
+    // a lookup each. A key that takes more values than are kept is worked out for each row once
+    // they are.
     void appendKeys(size_t k, const Formula& f, const RowContext& ctx, const Row& row, bool descending,
                     bool group) {
         KeyCache& cache = keyCaches_[k];
-        const Value* text = cache.slot >= 0 ? &row.values[size_t(cache.slot)] : nullptr;
-        if (text && text->type != ValueType::String)
-            text = nullptr;
-        if (text) {
-            const auto known = cache.bytes.find(text->text);
+        if (cache.on) {
+            scratch_.clear();
+            for (const int s : cache.reads)
+                appendExact(scratch_, row.values[size_t(s)]);
+            const auto known = cache.bytes.find(scratch_);
             if (known != cache.bytes.end()) {
                 sortKey_.append(known->second.first);
                 if (group)
@@ -812,22 +845,39 @@ private:
                 return;
             }
         }
+        if (const auto hook = keyEvaluationHook.load(std::memory_order_relaxed))
+            hook();
         const Value v = f.evaluate(ctx);
         const size_t sortFrom = sortKey_.size(), groupFrom = groupKey_.size();
         appendKey(sortKey_, v, true, descending);
         if (group)
             appendKey(groupKey_, v, false, false);
-        if (text && cache.bytes.size() < kCachedKeys)
-            cache.bytes.emplace(text->text,
-                                std::make_pair(sortKey_.substr(sortFrom), groupKey_.substr(groupFrom)));
+        if (!cache.on)
+            return;
+        if (cache.bytes.size() >= kCachedKeys || cache.held >= kCachedBytes) {
+            // Too many values to keep: they would cost a lookup each and be worked out all the same.
+            cache.on = false;
+            decltype(cache.bytes)().swap(cache.bytes);
+            return;
+        }
+        const auto& [at, added] = cache.bytes.emplace(
+            scratch_, std::make_pair(sortKey_.substr(sortFrom), groupKey_.substr(groupFrom)));
+        if (added)
+            cache.held += at->first.size() + at->second.first.size() + at->second.second.size() + kEntryBytes;
     }
 
     struct KeyCache {
-        int slot = -1;  // the text field's slot; -1: not kept
-        std::unordered_map<QString, std::pair<std::string, std::string>> bytes;  // sort and group bytes
+        std::vector<int> reads;  // the slots the key reads, through its formula fields too
+        bool on = true;          // false: worked out for each row
+        std::unordered_map<std::string, std::pair<std::string, std::string>> bytes;  // sort and group bytes
+        size_t held = 0;  // about the bytes `bytes` takes
     };
-    static constexpr size_t kCachedKeys = 4096;
+    // Some megabytes for each key at most, however long its values.
+    static constexpr size_t kCachedKeys = 65536;
+    static constexpr size_t kCachedBytes = size_t(16) << 20;
+    static constexpr size_t kEntryBytes = 3 * sizeof(std::string) + 4 * sizeof(void*);
     std::vector<KeyCache> keyCaches_;
+    std::string scratch_;
 
     Compiled& c_;
     const std::atomic<bool>* cancel_;
@@ -1063,36 +1113,6 @@ private:
     std::vector<std::uint32_t> restEnds_;
     size_t width_ = kUnknown;
 };
-
-// A value as bytes equal only for values no formula tells apart (texts with their blanks and case).
-void appendExact(std::string& out, const Value& v) {
-    out.push_back(char(1 + int(v.type)));
-    const auto put = [&out](const void* bytes, size_t size) {
-        out.append(static_cast<const char*>(bytes), size);
-    };
-    switch (v.type) {
-        case ValueType::Null:
-            break;
-        case ValueType::Number:
-            put(&v.number, sizeof v.number);
-            break;
-        case ValueType::String: {
-            const std::uint32_t size = std::uint32_t(v.text.size());
-            put(&size, sizeof size);
-            put(v.text.constData(), size_t(size) * sizeof(QChar));
-            break;
-        }
-        case ValueType::Date: {
-            const std::int64_t day =
-                v.date.isValid() ? v.date.toJulianDay() : std::numeric_limits<std::int64_t>::min();
-            put(&day, sizeof day);
-            break;
-        }
-        case ValueType::Boolean:
-            out.push_back(char(v.boolean ? 1 : 0));
-            break;
-    }
-}
 
 // What the group selections need of each row, kept as the rows are read for a sort, so that once they
 // are sorted the groups are decided without their records being read again: what each row adds to

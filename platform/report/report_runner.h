@@ -140,6 +140,8 @@ private:
 
 // Called on the pass's thread for each row a layout pass places (tests count where the work runs).
 extern std::atomic<void (*)()> layoutRowHook;
+// Called on the reading thread each time a row's sort or group key is worked out from its formula.
+extern std::atomic<void (*)()> keyEvaluationHook;
 
 enum class FormulaUse { Value, Selection, GroupSelection };
 
