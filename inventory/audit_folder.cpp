@@ -10,11 +10,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "core/audit_file_names.h"
-#include "core/whole_file_copy.h"
 #include "platform/xbase/file_names.h"
 
 namespace inventory {
@@ -129,34 +125,47 @@ bool AuditFolder::moveOver(const QString& from, const QString& to) const {
     return true;
 }
 
-void AuditFolder::writeWorkFile(const QString& name, const QByteArray& content, unsigned mode) const {
-    const QString target = filePath(name);
-    auto fail = [&](int error) {
-        return std::runtime_error(
-            QStringLiteral("Cannot write %1: %2")
-                .arg(target.isEmpty() ? name : target, QString::fromLocal8Bit(std::strerror(error)))
-                .toLocal8Bit()
-                .toStdString());
-    };
-    if (target.isEmpty())
-        throw fail(EINVAL);
-    const QByteArray path = QFile::encodeName(target);
-    if (::unlink(path.constData()) != 0 && errno != ENOENT)
-        throw fail(errno);
+bool AuditFolder::removeLater(const QString& name, ResultFileSteps::Run& run) const {
+    const Entry* entry = core::isPlainFileName(name) ? find(name) : nullptr;
+    if (!entry)
+        return false;
+    const QString path = path_ + QLatin1Char('/') + entry->name;
+    if (!entry->regular && !QFileInfo(path).isSymLink())
+        return false;
+    run.push_back({ResultFileSteps::Step::Kind::Remove, QFile::encodeName(path), {}, {}, 0, entry->name});
     forget(name);
-    // O_EXCL: whatever appears under the name meanwhile is refused rather than written through.
-    const int fd =
-        ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode_t(mode));
-    if (fd < 0)
-        throw fail(errno);
-    int error = core::writeAll(fd, content.constData(), size_t(content.size()));
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    if (error) {
-        ::unlink(path.constData());
-        throw fail(error);
-    }
+    return true;
+}
+
+bool AuditFolder::moveOverLater(const QString& from, const QString& to, const QString& about,
+                                ResultFileSteps::Run& run) const {
+    const QString source = entryName(from);
+    const QString target = filePath(to);
+    if (source.isEmpty() || target.isEmpty())
+        return false;
+    run.push_back({ResultFileSteps::Step::Kind::Rename, QFile::encodeName(path_ + QLatin1Char('/') + source),
+                   QFile::encodeName(target), {}, 0, about});
+    forget(source);
     note(QFileInfo(target).fileName(), true);
+    return true;
+}
+
+void AuditFolder::writeWorkFileLater(const QString& name, QByteArray content, unsigned mode,
+                                     const QString& about, ResultFileSteps::Run& run) const {
+    const QString target = filePath(name);
+    if (target.isEmpty())
+        throw std::runtime_error(QStringLiteral("Cannot write %1: %2")
+                                     .arg(name, QString::fromLocal8Bit(std::strerror(EINVAL)))
+                                     .toLocal8Bit()
+                                     .toStdString());
+    run.push_back({ResultFileSteps::Step::Kind::WriteNew, QFile::encodeName(target), {}, std::move(content),
+                   mode, about});
+    forget(name);
+    note(QFileInfo(target).fileName(), true);
+}
+
+void AuditFolder::rereadNames() const {
+    entries_.reset();
 }
 
 }  // namespace inventory

@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <optional>
 
+#include "inventory/result_file_steps.h"
+
 namespace inventory {
 
 class AuditFolder {
@@ -39,12 +41,22 @@ public:
     // Renames `from` to `to`, replacing a file of that name (in any letter case) in one step. False when
     // `from` is missing or the rename failed; nothing is lost then.
     bool moveOver(const QString& from, const QString& to) const;
-    // Writes `content` as a new file `name` (permissions `mode`), taking away first whatever entry of
-    // that name (in any letter case) is there: a link left in its place is replaced, never followed.
-    // For a work file of the merge's own, renamed into place once complete and built afresh by a merge
-    // that stopped before, so it is not synced: no result waits for the disk. Throws
-    // std::runtime_error naming the file when it cannot.
-    void writeWorkFile(const QString& name, const QByteArray& content, unsigned mode) const;
+    // The merge's own changes, added to `run` (result_file_steps.h) to be done on the steps' thread:
+    // the names here change at once, as if the steps were done. removeLater and moveOverLater are
+    // false, adding nothing, where remove and moveOver would find nothing to do. `about` names the
+    // result a failed step leaves in the folder (for removeLater, the file itself).
+    bool removeLater(const QString& name, ResultFileSteps::Run& run) const;
+    bool moveOverLater(const QString& from, const QString& to, const QString& about,
+                       ResultFileSteps::Run& run) const;
+    // `content` as a new file `name` (permissions `mode`), whatever entry of that name (in any letter
+    // case) is there taken away first: a link left in its place is replaced, never followed. For a work
+    // file of the merge's own, renamed into place once complete and built afresh by a merge that stopped
+    // before, so it is not synced: no result waits for the disk. Throws std::runtime_error for a name
+    // that cannot be a file here.
+    void writeWorkFileLater(const QString& name, QByteArray content, unsigned mode, const QString& about,
+                            ResultFileSteps::Run& run) const;
+    // Steps handed over were not all done: the names are read from the disk again at their next use.
+    void rereadNames() const;
 
     // How many times the folder's names were read from the disk.
     int directoryReads() const { return directoryReads_; }

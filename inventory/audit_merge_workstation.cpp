@@ -21,6 +21,7 @@
 #include "core/whole_file_copy.h"
 #include "inventory/audit_folder.h"
 #include "inventory/audit_merge.h"
+#include "inventory/result_file_steps.h"
 #include "inventory/ws_numbering.h"
 #include "platform/data/code_page.h"
 #include "platform/data/field.h"
@@ -150,10 +151,12 @@ QString unusableHardware(const data::TTable* hw, const data::TTable* ws, const Q
     return {};
 }
 
-void mergeHardware(TfrmMerge& form, int n) {
+// The hardware result's name once it is merged into the workstation; empty when there is none or it
+// is left in `data` with its reason.
+QString mergeHardware(TfrmMerge& form, int n) {
     const QString name = form.folder().entryName(QStringLiteral("HW%1.dbf").arg(n));
     if (name.isEmpty())
-        return;
+        return {};
     data::TTable* hw = form.tblHW;
     hw->close();
     hw->setDatabaseName(form.folder().path());
@@ -165,14 +168,14 @@ void mergeHardware(TfrmMerge& form, int n) {
     } catch (const std::exception& e) {
         hw->close();
         form.problems << QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(e.what()));
-        return;
+        return {};
     }
     data::TTable* ws = form.tblWorkStat;
     const QList<int> fields = mergedFields(hw, ws);
     if (const QString why = unusableHardware(hw, ws, fields); !why.isEmpty()) {
         hw->close();
         form.problems << QStringLiteral("%1: %2").arg(name, why);
-        return;
+        return {};
     }
     const QVariant date = hw->findField(QStringLiteral("AUDIT_DATE"))
                               ? hw->fieldByName(QStringLiteral("AUDIT_DATE"))->value()
@@ -196,7 +199,7 @@ void mergeHardware(TfrmMerge& form, int n) {
             updateWorkstationField(ws, to->fieldName(), from->value());
     }
     hw->close();
-    form.folder().remove(name);
+    return name;
 }
 
 // What the identification list knows of a program file: the program and its maker.
@@ -364,13 +367,13 @@ std::string_view fieldText(const std::string& records, std::size_t at, const xba
     return text;
 }
 
-// FI<n>.txt becomes the program table FI<n>.dbf, made in memory, written under another name and renamed
-// into place, and the programs it identifies are handed to the software step in memory. The list itself
-// is deleted only once the items follow it, so a merge that stops before reads it again. Nothing when
-// there is no list or it cannot be read.
+// FI<n>.txt becomes the program table FI<n>.dbf, made in memory, and the programs it identifies are handed
+// to the software step in memory. Writing the table under another name and renaming it into place go to
+// `run`, before the list's own deletion, which is added once the items follow the list: a merge that
+// stops before reads it again. Nothing when there is no list or it cannot be read.
 std::optional<IdentifiedPrograms> loadProgramList(TfrmMerge& form, const QString& listName, int n,
                                                   const Identification& identification,
-                                                  WorkTemplate& programTable) {
+                                                  WorkTemplate& programTable, ResultFileSteps::Run& run) {
     const AuditFolder& folder = form.folder();
     const QString fiName = QStringLiteral("FI%1.dbf").arg(n);
     const QString fiWork = QStringLiteral("~merge-") + fiName;
@@ -414,8 +417,8 @@ std::optional<IdentifiedPrograms> loadProgramList(TfrmMerge& form, const QString
             programs.emplace_back(found->program, found->company);
     }
 
-    folder.writeWorkFile(fiWork, programTable.file(records, count), programTable.mode());
-    if (!folder.moveOver(fiWork, fiName))
+    folder.writeWorkFileLater(fiWork, programTable.file(records, count), programTable.mode(), listName, run);
+    if (!folder.moveOverLater(fiWork, fiName, listName, run))
         throw std::runtime_error(QStringLiteral("Cannot put %1 in place in %2")
                                      .arg(fiName, folder.path())
                                      .toLocal8Bit()
@@ -508,22 +511,22 @@ void mergeSoftware(TfrmMerge& form, int n, const IdentifiedPrograms& programs) {
 // compared with the items; identified programs the audit disk left are compared when there is no
 // list (a list supersedes them). Each file is deleted once the items follow it.
 void mergeProgramsFound(TfrmMerge& form, int n, const Identification& identification,
-                        WorkTemplate& programTable) {
+                        WorkTemplate& programTable, ResultFileSteps::Run& run) {
     const AuditFolder& folder = form.folder();
     const QString listName = folder.entryName(QStringLiteral("FI%1.txt").arg(n));
     const QString identifiedName = folder.entryName(QStringLiteral("SW%1.dbf").arg(n));
     if (!listName.isEmpty()) {
-        if (const auto programs = loadProgramList(form, listName, n, identification, programTable)) {
+        if (const auto programs = loadProgramList(form, listName, n, identification, programTable, run)) {
             mergeSoftware(form, n, *programs);
-            folder.remove(QStringLiteral("SW%1.dbf").arg(n));  // a link left there goes as well
-            folder.remove(listName);
+            folder.removeLater(QStringLiteral("SW%1.dbf").arg(n), run);  // a link left there goes as well
+            folder.removeLater(listName, run);
             return;
         }
     }
     if (!identifiedName.isEmpty()) {
         if (const auto programs = readIdentifiedPrograms(form, identifiedName)) {
             mergeSoftware(form, n, *programs);
-            folder.remove(identifiedName);
+            folder.removeLater(identifiedName, run);
         }
     }
 }
@@ -602,6 +605,9 @@ void MergeWorkstationAudits(TfrmMerge& form) {
     // size of the site. Results of a number that no workstation has stay where they are.
     const std::vector<int> numbers = numbersWithResults(form.folder());
     form.Gauge1->setMaximum(std::max(1, int(numbers.size())));
+    // Each workstation's files are written, renamed and deleted on the steps' thread once its rows are
+    // written; the merge is done when they are.
+    ResultFileSteps steps;
     for (const int n : numbers) {
         form.Gauge1->addProgress(1);
         if (!ws->findKey({n}))
@@ -609,9 +615,24 @@ void MergeWorkstationAudits(TfrmMerge& form) {
         form.Label1->setText(QStringLiteral("Processing WorkStation #%1").arg(n));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         stampWithResultTime(form, n);
-        mergeHardware(form, n);
-        mergeProgramsFound(form, n, identification, programTable);
+        ResultFileSteps::Run files;
+        const QString hardware = mergeHardware(form, n);
+        mergeProgramsFound(form, n, identification, programTable, files);
+        // The hardware result goes last: a merge starts only when there is one, so one that stopped
+        // before finds it again and takes the rest.
+        if (!hardware.isEmpty())
+            form.folder().removeLater(hardware, files);
+        steps.add(std::move(files));
     }
+    const std::vector<ResultFileSteps::Failure> failed = steps.finish();
+    for (const ResultFileSteps::Failure& failure : failed) {
+        form.problems << QStringLiteral("%1: %2").arg(failure.about, failure.reason);
+        for (const QString& kept : failure.kept)
+            form.problems
+                << QStringLiteral("%1: kept, so that the next merge takes %2 again").arg(kept, failure.about);
+    }
+    if (!failed.empty())
+        form.folder().rereadNames();
     for (const char* stray : {"DEVPROBE.dbf", "SWAUDIT.dbf", "test.txt"})
         form.folder().remove(QString::fromLatin1(stray));
     nameLeftResults(form);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDateTime>
@@ -17,8 +18,10 @@
 #include <QTimer>
 #include <atomic>
 #include <cstdarg>
+#include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "agent/program_list.h"
@@ -27,6 +30,7 @@
 #include "core/new_data_directory.h"
 #include "inventory/audit_commands.h"
 #include "inventory/audit_merge.h"
+#include "inventory/result_file_steps.h"
 #include "platform/data/apollo.h"
 #include "platform/data/field.h"
 #include "platform/data/short_date.h"
@@ -132,6 +136,74 @@ extern "C" ssize_t pwritev(int fd, const struct iovec* parts, int count, off_t o
     return real(fd, parts, count, offset);
 }
 
+// Every file made, renamed or deleted in a watched folder by the window's thread (the process's first).
+namespace {
+std::atomic<bool> watchingFileSteps{false};
+std::string fileStepsFolder;  // with its trailing slash; set before watching starts
+std::atomic<int> windowFileSteps{0};
+
+void countFileStep(const char* path) {
+    if (watchingFileSteps && path && ::gettid() == ::getpid() &&
+        std::strncmp(path, fileStepsFolder.c_str(), fileStepsFolder.size()) == 0)
+        ++windowFileSteps;
+}
+
+template <class Real>
+Real realFunction(const char* name) {
+    return reinterpret_cast<Real>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+extern "C" int unlink(const char* path) {
+    static const auto real = realFunction<int (*)(const char*)>("unlink");
+    countFileStep(path);
+    return real(path);
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    static const auto real = realFunction<int (*)(const char*, const char*)>("rename");
+    countFileStep(from);
+    return real(from, to);
+}
+
+extern "C" int open(const char* path, int flags, ...) {
+    static const auto real = realFunction<int (*)(const char*, int, ...)>("open");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = (flags & O_CREAT) ? mode_t(va_arg(args, int)) : 0;
+    va_end(args);
+    if (flags & O_CREAT)
+        countFileStep(path);
+    return real(path, flags, mode);
+}
+
+extern "C" int open64(const char* path, int flags, ...) {
+    static const auto real = realFunction<int (*)(const char*, int, ...)>("open64");
+    va_list args;
+    va_start(args, flags);
+    const mode_t mode = (flags & O_CREAT) ? mode_t(va_arg(args, int)) : 0;
+    va_end(args);
+    if (flags & O_CREAT)
+        countFileStep(path);
+    return real(path, flags, mode);
+}
+
+namespace {
+
+// Counts the window thread's file steps in `directory` for its life.
+class FileStepCounter {
+public:
+    explicit FileStepCounter(const QString& directory) {
+        fileStepsFolder = QFile::encodeName(directory).toStdString() + '/';
+        windowFileSteps = 0;
+        watchingFileSteps = true;
+    }
+    ~FileStepCounter() { watchingFileSteps = false; }
+    int count() const { return windowFileSteps; }
+};
+
+}  // namespace
+
 namespace {
 
 // Counts the listings of `directory` for its life.
@@ -157,7 +229,7 @@ using Row = std::vector<std::pair<const char*, QString>>;
 
 class AuditMerge : public ::testing::Test {
 public:
-    QString path() const { return dir_.path(); }
+    QString path() const { return dir_->path(); }
     QString dataFile(const QString& name) const { return path() + QStringLiteral("/data/") + name; }
     bool inData(const QString& name) const { return QFileInfo::exists(dataFile(name)); }
 
@@ -178,8 +250,9 @@ public:
         }
     }
     // Every record as "field|field|..", in record order.
-    QStringList rows(const QString& name, const QStringList& fields, const QString& condition = {}) {
-        auto t = table(name);
+    QStringList rows(const QString& name, const QStringList& fields, const QString& condition = {},
+                     const QString& directory = {}) {
+        auto t = table(name, directory);
         if (!condition.isEmpty())
             t->setQuery(condition);
         QStringList out;
@@ -235,7 +308,10 @@ public:
                 << messages.seen().front().text.toStdString();
     }
 
-    invfixture::InventoryDirectory dir_;
+    // Starts again on a data directory of its own, as the fixture first makes it.
+    void freshDirectory() { dir_ = std::make_unique<invfixture::InventoryDirectory>(); }
+
+    std::unique_ptr<invfixture::InventoryDirectory> dir_ = std::make_unique<invfixture::InventoryDirectory>();
 };
 
 TEST_F(AuditMerge, HardwareDifferencesAreRecordedAndApplied) {
@@ -812,6 +888,161 @@ TEST_F(AuditMerge, AResultReadsAsManyRecordsWhateverTheNumberOfItems) {
                   20);
     }
     EXPECT_EQ(reads.front(), reads.back());
+}
+
+// The window's thread hands each workstation's files to the steps' thread once its rows are written:
+// however many results there are, it makes, renames and deletes none of them itself, and the merge
+// reports done only once every one is in place or gone.
+TEST_F(AuditMerge, TheWindowsThreadLeavesEveryResultFileToTheStepsThread) {
+    std::vector<Row> site;
+    for (int n = 100; n < 130; ++n)
+        site.push_back({{"WS_NUM", QString::number(n)}, {"NAME", QStringLiteral("Desk %1").arg(n)}});
+    add(QStringLiteral("WORKSTAT.DBF"), site);
+    add(QStringLiteral("PROGRAM.DBF"), {{{"FILE", "ONE.EXE"},
+                                         {"SIZE", "1"},
+                                         {"KEY", "ONE.EXE1"},
+                                         {"PROGRAM", "One"},
+                                         {"COMPANY", "Maker"}}});
+    for (const int results : {2, 20}) {
+        SCOPED_TRACE(results);
+        QStringList numbers;
+        for (int k = 0; k < results; ++k) {
+            const QString n = QString::number(100 + k);
+            numbers << n;
+            result(QStringLiteral("HW%1.dbf").arg(n), {{"CPU", results == 2 ? "486" : "Pentium"}});
+            text(QStringLiteral("FI%1.txt").arg(n), programList({{"ONE.EXE", 1, "C:\\"}}));
+            if (k % 2)  // superseded by the program list, and deleted with it
+                result(QStringLiteral("SW%1.dbf").arg(n), {{"FILE", "TWO.EXE"}, {"PROGRAM", "Two"}},
+                       "SWAUDIT.DBF");
+        }
+        // A workstation with identified programs only.
+        result(QStringLiteral("SW129.dbf"), {{"FILE", "ONE.EXE"}, {"PROGRAM", "One"}}, "SWAUDIT.DBF");
+        FileStepCounter steps(path() + QStringLiteral("/data"));
+        merge();
+        EXPECT_EQ(steps.count(), 0);
+        for (const QString& n : numbers) {
+            for (const QString& gone : {QStringLiteral("HW%1.dbf"), QStringLiteral("FI%1.txt"),
+                                        QStringLiteral("SW%1.dbf")})
+                EXPECT_FALSE(inData(gone.arg(n))) << gone.arg(n).toStdString();
+            EXPECT_EQ(table(QStringLiteral("FI%1.dbf").arg(n), path() + QStringLiteral("/data"))->recordCount(),
+                      1);
+        }
+        EXPECT_FALSE(inData(QStringLiteral("SW129.dbf")));
+        EXPECT_EQ(rows(QStringLiteral("ITEM.DBF"), {"WS_NUM"},
+                       QStringLiteral("PRODUCT = \"One\" .AND. WS_NUM >= 100"))
+                      .size(),
+                  std::size_t(results == 2 ? 3 : 21));
+    }
+}
+
+// A file step that fails leaves that workstation's files as a stopped merge would, and names the one
+// to merge again with the reason; the workstations after it merge all the same.
+TEST_F(AuditMerge, AProgramTableThatCannotBePutInPlaceLeavesItsListNamed) {
+    add(QStringLiteral("PROGRAM.DBF"), {{{"FILE", "ONE.EXE"},
+                                         {"SIZE", "1"},
+                                         {"KEY", "ONE.EXE1"},
+                                         {"PROGRAM", "One"},
+                                         {"COMPANY", "Maker"}}});
+    for (const char* n : {"17", "18", "19"}) {
+        result(QStringLiteral("HW%1.dbf").arg(n), {{"CPU", "586"}});
+        text(QStringLiteral("FI%1.txt").arg(n), programList({{"ONE.EXE", 1, "C:\\"}}));
+    }
+    ASSERT_TRUE(QDir().mkdir(dataFile(QStringLiteral("FI18.dbf"))));  // no file can be renamed over it
+    merge(QStringLiteral("Merge of audit data complete"),
+          {QStringLiteral("FI18.txt: Cannot put FI18.dbf in place: "),
+           QStringLiteral("HW18.dbf: kept, so that the next merge takes FI18.txt again")});
+
+    for (const char* kept : {"FI18.txt", "HW18.dbf"})
+        EXPECT_TRUE(inData(QString::fromLatin1(kept))) << kept;
+    for (const char* gone : {"HW17.dbf", "FI17.txt", "HW19.dbf", "FI19.txt"})
+        EXPECT_FALSE(inData(QString::fromLatin1(gone))) << gone;
+    EXPECT_EQ(rows(QStringLiteral("WORKSTAT.DBF"), {"CPU"}, QStringLiteral("WS_NUM >= 17 .AND. WS_NUM <= 19")),
+              (QStringList{"586", "586", "586"}));
+    EXPECT_EQ(rows(QStringLiteral("ITEM.DBF"), {"WS_NUM"}, QStringLiteral("PRODUCT = \"One\"")),
+              (QStringList{"17", "18", "19"}));
+
+    // Once the way is clear, the list merges again without adding anything twice.
+    ASSERT_TRUE(QDir().rmdir(dataFile(QStringLiteral("FI18.dbf"))));
+    const QStringList audit = auditRows();
+    merge();
+    for (const char* gone : {"FI18.txt", "HW18.dbf"})
+        EXPECT_FALSE(inData(QString::fromLatin1(gone))) << gone;
+    EXPECT_EQ(table(QStringLiteral("FI18.dbf"), path() + QStringLiteral("/data"))->recordCount(), 1);
+    EXPECT_EQ(auditRows(), audit);
+}
+
+// A merge killed before any one of its file steps, its rows all written, leaves what the next merge
+// needs: run again, it gives the site an uninterrupted merge gives, and leaves nothing in data.
+TEST_F(AuditMerge, AMergeKilledAtAnyFileStepGivesTheSameSiteWhenRunAgain) {
+    auto prepare = [this] {
+        add(QStringLiteral("PROGRAM.DBF"),
+            {{{"FILE", "ONE.EXE"}, {"SIZE", "1"}, {"KEY", "ONE.EXE1"}, {"PROGRAM", "One"}, {"COMPANY", "A"}},
+             {{"FILE", "TWO.EXE"}, {"SIZE", "2"}, {"KEY", "TWO.EXE2"}, {"PROGRAM", "Two"}, {"COMPANY", "B"}}});
+        add(QStringLiteral("ITEM.DBF"),
+            {{{"WS_NUM", "17"}, {"TYPE", "SOFTWARE"}, {"PRODUCT", "Gone App"}, {"SER_NUM", "NEW PROGRAM"}}});
+        const Values stamp{{"AUDIT_DATE", "20261201"}, {"AUDIT_TIME", "09:15:00"}};
+        result(QStringLiteral("HW17.dbf"), {{"CPU", "586"}, stamp[0], stamp[1]});
+        text(QStringLiteral("FI17.txt"), programList({{"ONE.EXE", 1, "C:\\"}, {"TWO.EXE", 2, "C:\\"}}));
+        result(QStringLiteral("SW17.dbf"), {{"FILE", "ONE.EXE"}, {"PROGRAM", "One"}}, "SWAUDIT.DBF");
+        result(QStringLiteral("HW18.dbf"), {{"CPU", "Z80"}, stamp[0], stamp[1]});
+        result(QStringLiteral("SW18.dbf"), {{"FILE", "TWO.EXE"}, {"PROGRAM", "Two"}}, "SWAUDIT.DBF");
+        result(QStringLiteral("HW19.dbf"), {{"CPU", "386"}, stamp[0], stamp[1]});
+        text(QStringLiteral("FI19.txt"), programList({{"TWO.EXE", 2, "C:\\"}}));
+    };
+    auto site = [this] {
+        QStringList state;
+        state << rows(QStringLiteral("WORKSTAT.DBF"), {"WS_NUM", "CPU"}, QStringLiteral("WS_NUM <= 21"))
+              << rows(QStringLiteral("ITEM.DBF"), {"WS_NUM", "TYPE", "PRODUCT", "SER_NUM"})
+              << rows(QStringLiteral("AUDIT.DBF"),
+                      {"WS_NUM", "FIELD", "OLD_VALUE", "NEW_VALUE", "AUDIT_DATE", "AUDIT_TIME"});
+        for (const char* fi : {"FI17.dbf", "FI19.dbf"})
+            state << rows(QString::fromLatin1(fi), {"FILE", "SIZE"}, {}, path() + QStringLiteral("/data"));
+        state << QDir(path() + QStringLiteral("/data")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        return state;
+    };
+
+    prepare();
+    int stepCount = 0;
+    ResultFileSteps::setTestHooks([&](int done) { stepCount = done + 1; }, {});
+    merge();
+    ResultFileSteps::setTestHooks({}, {});
+    const QStringList whole = site();
+    ASSERT_GE(stepCount, 8);
+
+    for (int killedAt = 0; killedAt < stepCount; ++killedAt) {
+        SCOPED_TRACE(killedAt);
+        freshDirectory();
+        prepare();
+        const pid_t child = fork();
+        if (child == 0) {
+            ui::setMessageResponder([](const ui::MessageRequest&) -> ui::MsgButton { _exit(9); });
+            // The steps stop before step `killedAt`; once the merge waits for them, it is killed.
+            std::atomic<bool> held{false};
+            ResultFileSteps::setTestHooks(
+                [&](int done) {
+                    if (done < killedAt)
+                        return;
+                    held = true;
+                    for (;;)
+                        ::pause();
+                },
+                [&] {
+                    while (!held)
+                        ::usleep(1000);
+                    _exit(0);
+                });
+            // The window is not shown: a forked child has none of the painting threads.
+            TfrmMerge form(nullptr, path());
+            if (form.locked() && MergeAuditFiles(form))
+                MergeWorkstationAudits(form);
+            _exit(8);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        merge();
+        EXPECT_EQ(site(), whole);
+    }
 }
 
 }  // namespace
