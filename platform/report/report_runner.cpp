@@ -14,6 +14,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "platform/report/byte_map.h"
 #include "platform/report/formula.h"
 #include "platform/report/value_format.h"
 
@@ -616,6 +617,11 @@ public:
         for (size_t t = 1; t < tableCount; ++t)
             keySlots_.insert(c.tables[t].linkFromSlot);
         places_.assign(tableCount, -1);
+        // The first table's slots in lists, not looked up in the sets for each of a million records.
+        earlyList_.assign(earlySlots_.begin(), earlySlots_.end());
+        for (size_t s = 0; s < c.slotList.size(); ++s)
+            if (c.slotList[s].table == 0 && !earlySlots_.count(int(s)))
+                (keySlots_.count(int(s)) ? keyList_ : restList_).push_back(int(s));
     }
 
     // Whether every linked table can go back to a record.
@@ -695,15 +701,16 @@ private:
     void makeRows(TableReader& primary, bool valuesToo, const std::function<void(const Made&)>& out) {
         const size_t slotCount = c_.slotList.size();
         Row row{std::vector<Value>(slotCount)};
-        for (int s : earlySlots_)
+        for (const int s : earlyList_)
             row.values[size_t(s)] = primary.value(c_.slotList[size_t(s)].field);
         const RowContext ctx(c_, &row);
         if (!std::all_of(early_.begin(), early_.end(), [&](const Formula* f) { return f->holds(ctx); }))
             return;
-        for (size_t s = 0; s < slotCount; ++s)
-            if (c_.slotList[s].table == 0 && !earlySlots_.count(int(s)) &&
-                (valuesToo || keySlots_.count(int(s))))
-                row.values[s] = primary.value(c_.slotList[s].field);
+        for (const int s : keyList_)
+            row.values[size_t(s)] = primary.value(c_.slotList[size_t(s)].field);
+        if (valuesToo)
+            for (const int s : restList_)
+                row.values[size_t(s)] = primary.value(c_.slotList[size_t(s)].field);
         places_[0] = primary.position();
         out_ = &out;
         valuesToo_ = valuesToo;
@@ -837,11 +844,12 @@ private:
             scratch_.clear();
             for (const int s : cache.reads)
                 appendExact(scratch_, row.values[size_t(s)]);
-            const auto known = cache.bytes.find(scratch_);
-            if (known != cache.bytes.end()) {
-                sortKey_.append(known->second.first);
+            if (const auto known = cache.bytes.find(scratch_)) {
+                std::uint32_t sortLength;
+                std::memcpy(&sortLength, known->data(), sizeof sortLength);
+                sortKey_.append(known->substr(sizeof sortLength, sortLength));
                 if (group)
-                    groupKey_.append(known->second.second);
+                    groupKey_.append(known->substr(sizeof sortLength + sortLength));
                 return;
             }
         }
@@ -854,30 +862,30 @@ private:
             appendKey(groupKey_, v, false, false);
         if (!cache.on)
             return;
-        if (cache.bytes.size() >= kCachedKeys || cache.held >= kCachedBytes) {
+        if (cache.bytes.size() >= kCachedKeys || cache.bytes.bytesHeld() >= kCachedBytes) {
             // Too many values to keep: they would cost a lookup each and be worked out all the same.
             cache.on = false;
-            decltype(cache.bytes)().swap(cache.bytes);
+            cache.bytes = ByteMap();
             return;
         }
-        const auto& [at, added] = cache.bytes.emplace(
-            scratch_, std::make_pair(sortKey_.substr(sortFrom), groupKey_.substr(groupFrom)));
-        if (added)
-            cache.held += at->first.size() + at->second.first.size() + at->second.second.size() + kEntryBytes;
+        const std::uint32_t sortLength = std::uint32_t(sortKey_.size() - sortFrom);
+        entry_.assign(reinterpret_cast<const char*>(&sortLength), sizeof sortLength);
+        entry_.append(sortKey_, sortFrom);
+        entry_.append(groupKey_, groupFrom);
+        cache.bytes.add(scratch_, entry_);
     }
 
     struct KeyCache {
         std::vector<int> reads;  // the slots the key reads, through its formula fields too
         bool on = true;          // false: worked out for each row
-        std::unordered_map<std::string, std::pair<std::string, std::string>> bytes;  // sort and group bytes
-        size_t held = 0;  // about the bytes `bytes` takes
+        // By the values read as bytes: the sort bytes' length (4 bytes), the sort bytes, the group bytes.
+        ByteMap bytes;
     };
     // Some megabytes for each key at most, however long its values.
     static constexpr size_t kCachedKeys = 65536;
     static constexpr size_t kCachedBytes = size_t(16) << 20;
-    static constexpr size_t kEntryBytes = 3 * sizeof(std::string) + 4 * sizeof(void*);
     std::vector<KeyCache> keyCaches_;
-    std::string scratch_;
+    std::string scratch_, entry_;
 
     Compiled& c_;
     const std::atomic<bool>* cancel_;
@@ -890,6 +898,9 @@ private:
     bool valuesToo_ = false;
     std::vector<const Formula*> early_, late_;
     std::set<int> earlySlots_, keySlots_;
+    // Of the first table: the slots read before the early selections, those read after them for
+    // the keys, joins and later selections, and the rest.
+    std::vector<int> earlyList_, keyList_, restList_;
     std::vector<std::unordered_map<QString, std::vector<Match>>> byKey_;
     std::vector<std::int64_t> places_;
     const std::function<void(const Made&)>* out_ = nullptr;
@@ -1569,10 +1580,9 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
     std::set<std::pair<std::string, size_t>> firstGroups;  // by their sort bytes
     const size_t levels = maker.groupKeys.size();
     RowTerms terms(c, conditions, 0);
-    std::unordered_map<std::string, size_t> ids;
+    ByteMap ids;  // the groups' numbers, by their keys
     std::vector<Group> groups;
     std::vector<double> added;
-    std::string scratch;
     std::uint64_t rows = 0;
     size_t held = 0;
     bool fits = true;
@@ -1589,10 +1599,11 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
             if (!fits)
                 return;
             const size_t split = levels > 0 ? made.componentEnds[levels - 1] : 0;
-            scratch.assign(made.groupKey);
-            auto it = ids.find(scratch);
-            if (it == ids.end()) {
-                it = ids.emplace(scratch, groups.size()).first;
+            size_t id = groups.size();
+            if (const auto known = ids.find(made.groupKey)) {
+                std::memcpy(&id, known->data(), sizeof id);
+            } else {
+                ids.add(made.groupKey, std::string_view(reinterpret_cast<const char*>(&id), sizeof id));
                 groups.push_back({std::string(made.groupKey),
                                   std::string(made.sortKey.substr(0, split)),
                                   made.levelEnds,
@@ -1616,7 +1627,7 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
                     firstGroups.emplace(fresh.sortBytes, groups.size() - 1);
                 }
             }
-            Group& g = groups[it->second];
+            Group& g = groups[id];
             terms.contributions(made.row, added);
             for (size_t k = 0; k < added.size(); ++k)
                 if (!std::isnan(added[k]))
