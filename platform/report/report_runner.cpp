@@ -558,6 +558,9 @@ public:
         const std::vector<size_t>& componentEnds;
         std::string_view groupKey;
         const std::vector<std::uint32_t>& levelEnds;
+        // In a report of one group level, the number of the set of values its key read, the same for
+        // rows whose values are the same (and so their group); -1 when not known.
+        std::int64_t groupValues = -1;
     };
 
     // The linked tables are read whole, keyed by their link fields, when the first row is made by
@@ -821,8 +824,10 @@ private:
         groupKey_.clear();
         componentEnds_.clear();
         levelEnds_.clear();
+        std::int64_t groupValues = -1;
         for (size_t k = 0; k < groupKeys.size(); ++k) {
-            appendKeys(k, groupKeys[k], ctx, row, false, true);
+            const std::int64_t values = appendKeys(k, groupKeys[k], ctx, row, false, true);
+            groupValues = groupKeys.size() == 1 ? values : -1;
             componentEnds_.push_back(sortKey_.size());
             levelEnds_.push_back(std::uint32_t(groupKey_.size()));
         }
@@ -830,27 +835,27 @@ private:
             appendKeys(groupKeys.size() + k, sortKeys[k], ctx, row, c_.def.sort[k].descending, false);
             componentEnds_.push_back(sortKey_.size());
         }
-        (*out_)(Made{row, places_, sortKey_, componentEnds_, groupKey_, levelEnds_});
+        (*out_)(Made{row, places_, sortKey_, componentEnds_, groupKey_, levelEnds_, groupValues});
     }
 
     // The bytes of the `k`-th key (group keys, then sort keys) of the row: worked out once for each
     // set of values the key reads, so that a million rows of a few technicians and priorities cost
     // a lookup each. A key that takes more values than are kept is worked out for each row once
-    // they are.
-    void appendKeys(size_t k, const Formula& f, const RowContext& ctx, const Row& row, bool descending,
-                    bool group) {
+    // they are. Returns the number of the row's set of values among those kept; -1 when not kept.
+    std::int64_t appendKeys(size_t k, const Formula& f, const RowContext& ctx, const Row& row,
+                            bool descending, bool group) {
         KeyCache& cache = keyCaches_[k];
         if (cache.on) {
             scratch_.clear();
             for (const int s : cache.reads)
                 appendExact(scratch_, row.values[size_t(s)]);
             if (const auto known = cache.bytes.find(scratch_)) {
-                std::uint32_t sortLength;
-                std::memcpy(&sortLength, known->data(), sizeof sortLength);
-                sortKey_.append(known->substr(sizeof sortLength, sortLength));
+                std::uint32_t header[2];  // the sort bytes' length, the values' number
+                std::memcpy(header, known->data(), sizeof header);
+                sortKey_.append(known->substr(sizeof header, header[0]));
                 if (group)
-                    groupKey_.append(known->substr(sizeof sortLength + sortLength));
-                return;
+                    groupKey_.append(known->substr(sizeof header + header[0]));
+                return header[1];
             }
         }
         if (const auto hook = keyEvaluationHook.load(std::memory_order_relaxed))
@@ -861,24 +866,27 @@ private:
         if (group)
             appendKey(groupKey_, v, false, false);
         if (!cache.on)
-            return;
+            return -1;
         if (cache.bytes.size() >= kCachedKeys || cache.bytes.bytesHeld() >= kCachedBytes) {
             // Too many values to keep: they would cost a lookup each and be worked out all the same.
             cache.on = false;
             cache.bytes = ByteMap();
-            return;
+            return -1;
         }
-        const std::uint32_t sortLength = std::uint32_t(sortKey_.size() - sortFrom);
-        entry_.assign(reinterpret_cast<const char*>(&sortLength), sizeof sortLength);
+        const std::uint32_t header[2] = {std::uint32_t(sortKey_.size() - sortFrom),
+                                         std::uint32_t(cache.bytes.size())};
+        entry_.assign(reinterpret_cast<const char*>(header), sizeof header);
         entry_.append(sortKey_, sortFrom);
         entry_.append(groupKey_, groupFrom);
         cache.bytes.add(scratch_, entry_);
+        return header[1];
     }
 
     struct KeyCache {
         std::vector<int> reads;  // the slots the key reads, through its formula fields too
         bool on = true;          // false: worked out for each row
-        // By the values read as bytes: the sort bytes' length (4 bytes), the sort bytes, the group bytes.
+        // By the values read as bytes: the sort bytes' length and the values' number (4 bytes
+        // each), the sort bytes, the group bytes.
         ByteMap bytes;
     };
     // Some megabytes for each key at most, however long its values.
@@ -1568,10 +1576,8 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
     struct Group {
         std::string key, sortBytes;
         std::vector<std::uint32_t> levelEnds;
-        std::vector<double> totals;  // by term
-        std::vector<Kept> first;     // a heap whose top is the last of its first rows
-        bool more = false;           // it has rows past them
-        bool held = false;           // its first rows are held: it is among the first groups so far
+        std::vector<Kept> first;  // a heap whose top is the last of its first rows
+        bool more = false;        // it has rows past them
     };
     // Each group's first rows held at once, at most (some megabytes): those of the first groups in
     // the report's order (among the groups read so far), the totals of every group.
@@ -1581,7 +1587,16 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
     const size_t levels = maker.groupKeys.size();
     RowTerms terms(c, conditions, 0);
     ByteMap ids;  // the groups' numbers, by their keys
+    // The groups' numbers plus 1 by the number of the values their key read, 0 where not known yet:
+    // a row's group found without its key's bytes being looked up again.
+    std::vector<std::uint32_t> groupOfValues;
     std::vector<Group> groups;
+    // What a row adds to for each group, apart from the groups themselves so that a million rows
+    // touch a few bytes each: the totals (by group, then term), and whether the group's first rows
+    // are held (it is among the first groups so far).
+    const size_t termCount = terms.termCount();
+    std::vector<double> totals;
+    std::vector<bool> isHeld;
     std::vector<double> added;
     std::uint64_t rows = 0;
     size_t held = 0;
@@ -1600,17 +1615,25 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
                 return;
             const size_t split = levels > 0 ? made.componentEnds[levels - 1] : 0;
             size_t id = groups.size();
-            if (const auto known = ids.find(made.groupKey)) {
+            std::uint32_t* byValues = nullptr;
+            if (made.groupValues >= 0) {
+                if (size_t(made.groupValues) >= groupOfValues.size())
+                    groupOfValues.resize(size_t(made.groupValues) + 1, 0);
+                byValues = &groupOfValues[size_t(made.groupValues)];
+            }
+            if (byValues && *byValues > 0) {
+                id = *byValues - 1;
+            } else if (const auto known = ids.find(made.groupKey)) {
                 std::memcpy(&id, known->data(), sizeof id);
             } else {
                 ids.add(made.groupKey, std::string_view(reinterpret_cast<const char*>(&id), sizeof id));
                 groups.push_back({std::string(made.groupKey),
                                   std::string(made.sortKey.substr(0, split)),
                                   made.levelEnds,
-                                  std::vector<double>(terms.termCount(), 0.0),
                                   {},
-                                  false,
                                   false});
+                totals.resize(totals.size() + termCount, 0.0);
+                isHeld.push_back(false);
                 Group& fresh = groups.back();
                 const bool first =
                     firstGroups.size() < heldGroups || fresh.sortBytes < firstGroups.rbegin()->first;
@@ -1619,22 +1642,25 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
                     Group& last = groups[firstGroups.rbegin()->second];
                     held -= last.first.size();
                     std::vector<Kept>().swap(last.first);
-                    last.held = false;
+                    isHeld[firstGroups.rbegin()->second] = false;
                     firstGroups.erase(std::prev(firstGroups.end()));
                 }
                 if (first) {
-                    fresh.held = true;
+                    isHeld[groups.size() - 1] = true;
                     firstGroups.emplace(fresh.sortBytes, groups.size() - 1);
                 }
             }
-            Group& g = groups[id];
+            if (byValues)
+                *byValues = std::uint32_t(id + 1);
             terms.contributions(made.row, added);
+            double* const total = totals.data() + id * termCount;
             for (size_t k = 0; k < added.size(); ++k)
                 if (!std::isnan(added[k]))
-                    g.totals[k] += added[k];
+                    total[k] += added[k];
             const std::uint64_t read = rows++;
-            if (!g.held)
+            if (!isHeld[id])
                 return;
+            Group& g = groups[id];
             const std::uint32_t record = terms.recordIdOf(made.row);
             const std::string_view rest = made.sortKey.substr(split);
             if (g.first.size() >= limit) {
@@ -1686,10 +1712,10 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
     // A group's row: Sum and Count are the totals of its runs of groups.
     class Totalled : public FormulaRow {
     public:
-        Totalled(const Compiled& c, const Row* values, RowTerms& terms, const std::vector<Group>& groups,
+        Totalled(const Compiled& c, const Row* values, RowTerms& terms, const std::vector<double>& totals,
                  const std::vector<size_t>& order,
                  const std::vector<std::vector<std::pair<size_t, size_t>>>& runs, size_t at)
-            : context_(c, values), terms_(terms), groups_(groups), order_(order), runs_(runs), at_(at) {}
+            : context_(c, values), terms_(terms), totals_(totals), order_(order), runs_(runs), at_(at) {}
         Value field(int index) const override { return context_.field(index); }
         Value formulaField(int index) const override { return context_.formulaField(index); }
         Value summarize(const void* id, bool, int level,
@@ -1699,14 +1725,14 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
                 level >= 0 ? runs_[size_t(level)][at_] : std::pair<size_t, size_t>{0, order_.size()};
             double total = 0;
             for (size_t k = from; k < to; ++k)
-                total += groups_[order_[k]].totals[term];
+                total += totals_[order_[k] * terms_.termCount() + term];
             return Value::ofNumber(total);
         }
 
     private:
         RowContext context_;
         RowTerms& terms_;
-        const std::vector<Group>& groups_;
+        const std::vector<double>& totals_;  // by group, then term
         const std::vector<size_t>& order_;
         const std::vector<std::vector<std::pair<size_t, size_t>>>& runs_;
         size_t at_;
@@ -1721,11 +1747,11 @@ bool loadFirstGroupedRows(Compiled& c, RowMaker& maker, const std::vector<const 
         }
         Group& g = groups[order[k]];
         const auto holds = [&](const Row* values) {
-            const Totalled totalled(c, values, terms, groups, order, runs, k);
+            const Totalled totalled(c, values, terms, totals, order, runs, k);
             return std::all_of(conditions.begin(), conditions.end(),
                                [&](const Formula* f) { return f->holds(totalled); });
         };
-        if (!g.held) {
+        if (!isHeld[order[k]]) {
             // Its rows were not held: nothing past it is known, unless the selections drop it whole.
             if (!terms.readsRecord() && !holds(nullptr))
                 continue;
