@@ -4,6 +4,7 @@
 #include <map>
 
 #include "platform/data/code_page.h"
+#include "platform/report/text_memo.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/error.h"
 #include "platform/xbase/table.h"
@@ -17,6 +18,7 @@ public:
         for (const auto& f : table_->fields())
             fields_.push_back(
                 {QString::fromStdString(f.name), f.type == 'F' ? 'N' : f.type, f.width, f.decimals});
+        texts_.resize(fields_.size());
     }
     const std::vector<FieldInfo>& fields() const override { return fields_; }
 
@@ -130,7 +132,7 @@ public:
                         data::decodeText(table_->getMemo(index), data::CodePage::Windows1252));
                 default:
                     return Value::ofString(
-                        data::decodeText(table_->getString(index), data::CodePage::Windows1252));
+                        texts_[size_t(index)].text(table_->getString(index), data::CodePage::Windows1252));
             }
         } catch (const xbase::Error& e) {
             throw Error(QStringLiteral("Table %1 could not be read: %2")
@@ -202,6 +204,7 @@ private:
 
     std::unique_ptr<xbase::Table> table_;
     std::vector<FieldInfo> fields_;
+    std::vector<TextMemo> texts_;  // by field
     std::map<int, std::string> upperTags_;
     bool started_ = false;
     bool backward_ = false;
