@@ -18,9 +18,18 @@ std::atomic<int> gPauseMs{20};
 }  // namespace
 
 int openFile(const std::string& path, bool readOnly) {
+    const int fd = openFileIfPresent(path, readOnly);
+    if (fd < 0)
+        throw IoError(path, "open", ENOENT);
+    return fd;
+}
+
+int openFileIfPresent(const std::string& path, bool readOnly) {
     // O_NONBLOCK so that a FIFO planted under a table's name cannot hang the program; only regular
     // files are accepted
     int fd = ::open(path.c_str(), (readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && errno == ENOENT)
+        return -1;
     if (fd < 0)
         throw IoError(path, "open", errno);
     struct stat st {};

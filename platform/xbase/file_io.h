@@ -9,6 +9,8 @@
 namespace xbase::io {
 
 int openFile(const std::string& path, bool readOnly);     // throws IoError
+// As openFile, but -1 when there is no file at `path`: for files whose absence is the usual case.
+int openFileIfPresent(const std::string& path, bool readOnly);
 int createFile(const std::string& path, bool overwrite);  // throws IoError
 void closeFile(int fd);
 uint64_t fileSize(int fd, const std::string& path);

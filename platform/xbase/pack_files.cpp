@@ -111,14 +111,10 @@ bool indexNeedsRebuild(const fs::path& table) {
 
 std::optional<MarkedOperation> readMark(const fs::path& table) {
     const std::string mark = reindexMarkName(table).string();
-    int fd = -1;
-    try {
-        fd = io::openFile(mark, true);
-    } catch (const IoError& e) {
-        if (e.errnoValue() == ENOENT)
-            return std::nullopt;
-        throw;
-    }
+    // Every open looks for the mark, and nearly every table has none: no error is made of that.
+    const int fd = io::openFileIfPresent(mark, true);
+    if (fd < 0)
+        return std::nullopt;
     char text[16] = {};
     size_t got = 0;
     try {

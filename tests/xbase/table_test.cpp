@@ -1,5 +1,7 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "platform/xbase/error.h"
@@ -9,6 +11,19 @@
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
 #include "tests/xbase/test_dir.h"
+
+// Every exception thrown in this process.
+namespace {
+std::atomic<int> exceptionsThrown{0};
+}  // namespace
+
+extern "C" [[noreturn]] void __cxa_throw(void* object, void* type, void (*destroy)(void*)) {
+    using Real = void (*)(void*, void*, void (*)(void*));
+    static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "__cxa_throw"));
+    ++exceptionsThrown;
+    real(object, type, destroy);
+    __builtin_unreachable();
+}
 
 namespace xbase {
 namespace {
@@ -76,6 +91,20 @@ TEST(Table, CreatedTableKeepsEveryValueAcrossReopen) {
     EXPECT_GT(std::filesystem::file_size(t->memoPath()), size);
     t->goTo(2);
     EXPECT_EQ(t->getMemo(5), std::string(5000, 'y'));
+}
+
+// Nearly every table is opened with no operation of its stopped by a crash: finding no mark of one is
+// the usual answer, not an error thrown and caught on every open.
+TEST(Table, OpeningATableWithNothingToMendThrowsNothing) {
+    test::TestDir dir;
+    numbered(dir, 3).reset();
+    for (const bool readOnly : {true, false}) {
+        SCOPED_TRACE(readOnly);
+        const int before = exceptionsThrown;
+        auto t = Table::open(dir.file("NUM.DBF"), OpenOptions{.readOnly = readOnly});
+        EXPECT_EQ(exceptionsThrown - before, 0);
+        EXPECT_EQ(t->physicalCount(), 3u);
+    }
 }
 
 TEST(Table, MemoFilesOfAnyBlockSizeAreRead) {
