@@ -3,10 +3,16 @@
 // the code the merge command runs, without showing the window. The merge costs what the results
 // bring, not what the site holds: 1,000 results take at most ten times what 100 take.
 //
+// Each size is the mean of three merges from one site: in the first, most workstations have never
+// been audited and every program of their lists becomes an item and an audit row; in the two after,
+// each list has shifted by one program. The first costs several times the others and decides most of
+// the ratio.
+//
 // Run: build/bin/bench_audit_merge
-// VK_BENCH_WORKSTATIONS sets the site's size. The site lives under TMPDIR: on a disk that other work
-// keeps busy, its waits (deletes and renames of result files) vary from run to run; TMPDIR=/dev/shm
-// times the merge's own work alone.
+// VK_BENCH_WORKSTATIONS sets the site's size. The site lives under TMPDIR. The deletes and renames of
+// result files run beside the merge on a thread of their own, but on a disk that other work keeps busy
+// the merge can still wait for them at its end, and the tables' own writes for the file system, so its
+// time varies from run to run; TMPDIR=/dev/shm times the merge's own work alone.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
