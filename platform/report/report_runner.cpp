@@ -850,6 +850,7 @@ private:
             for (const int s : cache.reads)
                 appendExact(scratch_, row.values[size_t(s)]);
             if (const auto known = cache.bytes.find(scratch_)) {
+                ++cache.found;
                 std::uint32_t header[2];  // the sort bytes' length, the values' number
                 std::memcpy(header, known->data(), sizeof header);
                 sortKey_.append(known->substr(sizeof header, header[0]));
@@ -867,7 +868,10 @@ private:
             appendKey(groupKey_, v, false, false);
         if (!cache.on)
             return -1;
-        if (cache.bytes.size() >= kCachedKeys || cache.bytes.bytesHeld() >= kCachedBytes) {
+        // A key whose values have seldom come again by the time thousands are kept (an order's
+        // number) is not kept either.
+        const bool seldomAgain = cache.bytes.size() == kTrialKeys && cache.found < kTrialKeys;
+        if (seldomAgain || cache.bytes.size() >= kCachedKeys || cache.bytes.bytesHeld() >= kCachedBytes) {
             // Too many values to keep: they would cost a lookup each and be worked out all the same.
             cache.on = false;
             cache.bytes = ByteMap();
@@ -885,12 +889,14 @@ private:
     struct KeyCache {
         std::vector<int> reads;  // the slots the key reads, through its formula fields too
         bool on = true;          // false: worked out for each row
+        size_t found = 0;        // rows whose key was found kept
         // By the values read as bytes: the sort bytes' length and the values' number (4 bytes
         // each), the sort bytes, the group bytes.
         ByteMap bytes;
     };
     // Some megabytes for each key at most, however long its values.
     static constexpr size_t kCachedKeys = 65536;
+    static constexpr size_t kTrialKeys = 32768;
     static constexpr size_t kCachedBytes = size_t(16) << 20;
     std::vector<KeyCache> keyCaches_;
     std::string scratch_, entry_;
