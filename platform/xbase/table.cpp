@@ -36,6 +36,7 @@ constexpr uint32_t kCandidateShare = 8;
 
 std::atomic<uint64_t> recordReads{0};
 thread_local uint64_t recordReadsHere = 0;
+thread_local uint64_t queryStepsHere = 0;
 
 void countReads(size_t records) {
     recordReads.fetch_add(records, std::memory_order_relaxed);
@@ -305,6 +306,7 @@ struct Table::Impl {
         }
         for (uint32_t r = from + 1; r <= header.recordCount; ++r) {
             if (hasQuery) {  // jump over records outside the query a word at a time
+                ++queryStepsHere;
                 size_t i = r / 64;
                 if (i >= queryBits.size())
                     return 0;
@@ -335,8 +337,22 @@ struct Table::Impl {
             return 0;
         }
         for (uint32_t r = std::min(from, header.recordCount + 1); r-- > 1;) {
-            if (hasQuery && !inQuery(r))
-                continue;
+            if (hasQuery) {  // jump back over records outside the query a word at a time
+                ++queryStepsHere;
+                const size_t i = r / 64;
+                if (i >= queryBits.size()) {
+                    r = uint32_t(queryBits.size() * 64);  // none of these is in it
+                    continue;
+                }
+                const uint64_t bits = queryBits[i] & (~uint64_t(0) >> (63 - r % 64));  // r and below
+                if (bits == 0) {
+                    r = uint32_t(i * 64);
+                    continue;
+                }
+                r = uint32_t(i * 64 + 63 - std::countl_zero(bits));
+                if (r == 0)
+                    return 0;
+            }
             if (visible(r, fetch(r, false)))
                 return r;
         }
@@ -1780,6 +1796,10 @@ uint64_t TableInternals::recordsRead() {
 
 uint64_t TableInternals::recordsReadOnThisThread() {
     return recordReadsHere;
+}
+
+uint64_t TableInternals::queryStepsOnThisThread() {
+    return queryStepsHere;
 }
 
 uint32_t TableInternals::uncountedRecords(Table& t) {

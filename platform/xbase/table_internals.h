@@ -59,6 +59,10 @@ struct TableInternals {
     static uint64_t recordsRead();
     // The same, by the calling thread only: what a window's thread read while a worker read the rest.
     static uint64_t recordsReadOnThisThread();
+    // Steps the calling thread's cursors took through a query's record set in record order, looking
+    // for the next or the previous record in it: each passes over 64 records outside it at once or
+    // comes to one inside, so a query of a few records far apart costs few, however large the file.
+    static uint64_t queryStepsOnThisThread();
     // Whole records after the header's count, each led by a deleted mark (the first that is not ends
     // them): what an append whose count never reached the header, or a count cut back, leaves behind.
     static uint32_t uncountedRecords(Table& t);

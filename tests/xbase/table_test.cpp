@@ -10,6 +10,7 @@
 #include "platform/xbase/quoting.h"
 #include "platform/xbase/settings.h"
 #include "platform/xbase/table.h"
+#include "platform/xbase/table_internals.h"
 #include "tests/xbase/test_dir.h"
 
 // Every exception thrown in this process.
@@ -312,6 +313,26 @@ TEST(Table, OtherCursorsSeeAppendsAndChangesOnTheirNextRead) {
     EXPECT_EQ(reader->getString(0), "again");
     EXPECT_EQ(reader->physicalCount(), 4u);
     EXPECT_EQ(reader->visibleCount(), 3u);
+}
+
+// A query of a few records in a large file is walked backwards as forwards, across the words of its
+// record set too, and the walk steps over the records outside it 64 at a time rather than one by one.
+TEST(Table, AQueryIsWalkedBackwardsOverTheRecordsOutsideItAWordAtATime) {
+    test::TestDir dir;
+    constexpr uint32_t kRecords = 5000;
+    auto t = numbered(dir, int(kRecords));
+    for (const std::vector<uint32_t>& records :
+         {std::vector<uint32_t>{3, 70, 200}, std::vector<uint32_t>{1, 63, 64, 65, 127, 128, 191, 4321}}) {
+        SCOPED_TRACE(records.size());
+        t->setQueryRecords(records);
+        EXPECT_EQ(visibleRecords(*t), records);
+        const uint64_t before = TableInternals::queryStepsOnThisThread();
+        std::vector<uint32_t> backwards;
+        for (t->bottom(); !t->bof() && !t->eof(); t->skip(-1))
+            backwards.push_back(t->recno());
+        EXPECT_EQ(backwards, std::vector<uint32_t>(records.rbegin(), records.rend()));
+        EXPECT_LT(TableInternals::queryStepsOnThisThread() - before, kRecords / 16);
+    }
 }
 
 TEST(Table, QuotedValuesCannotChangeTheCondition) {
