@@ -97,15 +97,17 @@ QStringList AuditFolder::list(const QString& pattern) const {
     return names;
 }
 
-bool AuditFolder::remove(const QString& name) const {
+const AuditFolder::Entry* AuditFolder::removable(const QString& name) const {
     const Entry* entry = core::isPlainFileName(name) ? find(name) : nullptr;
-    if (!entry)
-        return false;
-    const QString path = path_ + QLatin1Char('/') + entry->name;
     // A link left where a result belongs is taken away as well; what it points to is not touched.
-    if (!entry->regular && !QFileInfo(path).isSymLink())
-        return false;
-    if (!QFile::remove(path))
+    if (!entry || (!entry->regular && !QFileInfo(path_ + QLatin1Char('/') + entry->name).isSymLink()))
+        return nullptr;
+    return entry;
+}
+
+bool AuditFolder::remove(const QString& name) const {
+    const Entry* entry = removable(name);
+    if (!entry || !QFile::remove(path_ + QLatin1Char('/') + entry->name))
         return false;
     forget(name);
     return true;
@@ -126,12 +128,10 @@ bool AuditFolder::moveOver(const QString& from, const QString& to) const {
 }
 
 bool AuditFolder::removeLater(const QString& name, ResultFileSteps::Run& run) const {
-    const Entry* entry = core::isPlainFileName(name) ? find(name) : nullptr;
+    const Entry* entry = removable(name);
     if (!entry)
         return false;
     const QString path = path_ + QLatin1Char('/') + entry->name;
-    if (!entry->regular && !QFileInfo(path).isSymLink())
-        return false;
     run.push_back({ResultFileSteps::Step::Kind::Remove, QFile::encodeName(path), {}, {}, 0, entry->name});
     forget(name);
     return true;

@@ -67,6 +67,8 @@ private:
         bool regular = false;
     };
     const Entry* find(const QString& name) const;
+    // The entry remove and removeLater take away: a regular file or a link; null for anything else.
+    const Entry* removable(const QString& name) const;
     void note(const QString& name, bool regular) const;
     void forget(const QString& name) const;
 

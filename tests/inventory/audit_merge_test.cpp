@@ -249,6 +249,21 @@ public:
             t->post();
         }
     }
+    // Workstations `first` up to `end`, each named "Desk <number>".
+    void addDesks(int first, int end) {
+        std::vector<Row> site;
+        for (int n = first; n < end; ++n)
+            site.push_back({{"WS_NUM", QString::number(n)}, {"NAME", QStringLiteral("Desk %1").arg(n)}});
+        add(QStringLiteral("WORKSTAT.DBF"), site);
+    }
+    // The one program the lists of these tests name.
+    void addProgramOne() {
+        add(QStringLiteral("PROGRAM.DBF"), {{{"FILE", "ONE.EXE"},
+                                             {"SIZE", "1"},
+                                             {"KEY", "ONE.EXE1"},
+                                             {"PROGRAM", "One"},
+                                             {"COMPANY", "Maker"}}});
+    }
     // Every record as "field|field|..", in record order.
     QStringList rows(const QString& name, const QStringList& fields, const QString& condition = {},
                      const QString& directory = {}) {
@@ -720,15 +735,8 @@ TEST_F(AuditMerge, TheMenuCommandRunsTheMergeOnItsDataDirectory) {
 // are, and visits only the workstations that have results; no result has it wait for the disk, so
 // forty results ask the disk for no more syncs than two.
 TEST_F(AuditMerge, TheDataFolderIsListedOncePerMergeWhateverTheSiteAndResults) {
-    std::vector<Row> site;
-    for (int n = 100; n < 400; ++n)
-        site.push_back({{"WS_NUM", QString::number(n)}, {"NAME", QStringLiteral("Desk %1").arg(n)}});
-    add(QStringLiteral("WORKSTAT.DBF"), site);
-    add(QStringLiteral("PROGRAM.DBF"), {{{"FILE", "ONE.EXE"},
-                                         {"SIZE", "1"},
-                                         {"KEY", "ONE.EXE1"},
-                                         {"PROGRAM", "One"},
-                                         {"COMPANY", "Maker"}}});
+    addDesks(100, 400);
+    addProgramOne();
     std::vector<int> syncsPerMerge;
     for (const int results : {2, 40}) {
         SCOPED_TRACE(results);
@@ -761,11 +769,7 @@ TEST_F(AuditMerge, TheDataFolderIsListedOncePerMergeWhateverTheSiteAndResults) {
 // A program list is made into its program table in memory and written in one piece: however long the
 // list, the merge takes no more locks for it.
 TEST_F(AuditMerge, AProgramListCostsNoLocksWhateverItsLength) {
-    add(QStringLiteral("PROGRAM.DBF"), {{{"FILE", "ONE.EXE"},
-                                         {"SIZE", "1"},
-                                         {"KEY", "ONE.EXE1"},
-                                         {"PROGRAM", "One"},
-                                         {"COMPANY", "Maker"}}});
+    addProgramOne();
     // The first merge adds the item; the two after it change the same rows, with lists of different
     // lengths.
     std::vector<int> locks;
@@ -848,10 +852,7 @@ TEST_F(AuditMerge, EachRowTheMergeAddsIsWrittenOnce) {
 // A result costs the merge what it brings, not what the inventory holds: ten results read as many
 // records on a site with ten times the items as they did before.
 TEST_F(AuditMerge, AResultReadsAsManyRecordsWhateverTheNumberOfItems) {
-    std::vector<Row> site;
-    for (int n = 100; n < 120; ++n)
-        site.push_back({{"WS_NUM", QString::number(n)}, {"NAME", QStringLiteral("Desk %1").arg(n)}});
-    add(QStringLiteral("WORKSTAT.DBF"), site);
+    addDesks(100, 120);
     add(QStringLiteral("PROGRAM.DBF"),
         {{{"FILE", "ONE.EXE"}, {"SIZE", "1"}, {"KEY", "ONE.EXE1"}, {"PROGRAM", "One"}, {"COMPANY", "Maker"}},
          {{"FILE", "TWO.EXE"},
@@ -894,15 +895,8 @@ TEST_F(AuditMerge, AResultReadsAsManyRecordsWhateverTheNumberOfItems) {
 // however many results there are, it makes, renames and deletes none of them itself, and the merge
 // reports done only once every one is in place or gone.
 TEST_F(AuditMerge, TheWindowsThreadLeavesEveryResultFileToTheStepsThread) {
-    std::vector<Row> site;
-    for (int n = 100; n < 130; ++n)
-        site.push_back({{"WS_NUM", QString::number(n)}, {"NAME", QStringLiteral("Desk %1").arg(n)}});
-    add(QStringLiteral("WORKSTAT.DBF"), site);
-    add(QStringLiteral("PROGRAM.DBF"), {{{"FILE", "ONE.EXE"},
-                                         {"SIZE", "1"},
-                                         {"KEY", "ONE.EXE1"},
-                                         {"PROGRAM", "One"},
-                                         {"COMPANY", "Maker"}}});
+    addDesks(100, 130);
+    addProgramOne();
     for (const int results : {2, 20}) {
         SCOPED_TRACE(results);
         QStringList numbers;
@@ -921,11 +915,11 @@ TEST_F(AuditMerge, TheWindowsThreadLeavesEveryResultFileToTheStepsThread) {
         merge();
         EXPECT_EQ(steps.count(), 0);
         for (const QString& n : numbers) {
-            for (const QString& gone : {QStringLiteral("HW%1.dbf"), QStringLiteral("FI%1.txt"),
-                                        QStringLiteral("SW%1.dbf")})
+            for (const QString& gone :
+                 {QStringLiteral("HW%1.dbf"), QStringLiteral("FI%1.txt"), QStringLiteral("SW%1.dbf")})
                 EXPECT_FALSE(inData(gone.arg(n))) << gone.arg(n).toStdString();
-            EXPECT_EQ(table(QStringLiteral("FI%1.dbf").arg(n), path() + QStringLiteral("/data"))->recordCount(),
-                      1);
+            EXPECT_EQ(
+                table(QStringLiteral("FI%1.dbf").arg(n), path() + QStringLiteral("/data"))->recordCount(), 1);
         }
         EXPECT_FALSE(inData(QStringLiteral("SW129.dbf")));
         EXPECT_EQ(rows(QStringLiteral("ITEM.DBF"), {"WS_NUM"},
@@ -938,11 +932,7 @@ TEST_F(AuditMerge, TheWindowsThreadLeavesEveryResultFileToTheStepsThread) {
 // A file step that fails leaves that workstation's files as a stopped merge would, and names the one
 // to merge again with the reason; the workstations after it merge all the same.
 TEST_F(AuditMerge, AProgramTableThatCannotBePutInPlaceLeavesItsListNamed) {
-    add(QStringLiteral("PROGRAM.DBF"), {{{"FILE", "ONE.EXE"},
-                                         {"SIZE", "1"},
-                                         {"KEY", "ONE.EXE1"},
-                                         {"PROGRAM", "One"},
-                                         {"COMPANY", "Maker"}}});
+    addProgramOne();
     for (const char* n : {"17", "18", "19"}) {
         result(QStringLiteral("HW%1.dbf").arg(n), {{"CPU", "586"}});
         text(QStringLiteral("FI%1.txt").arg(n), programList({{"ONE.EXE", 1, "C:\\"}}));
@@ -956,8 +946,9 @@ TEST_F(AuditMerge, AProgramTableThatCannotBePutInPlaceLeavesItsListNamed) {
         EXPECT_TRUE(inData(QString::fromLatin1(kept))) << kept;
     for (const char* gone : {"HW17.dbf", "FI17.txt", "HW19.dbf", "FI19.txt"})
         EXPECT_FALSE(inData(QString::fromLatin1(gone))) << gone;
-    EXPECT_EQ(rows(QStringLiteral("WORKSTAT.DBF"), {"CPU"}, QStringLiteral("WS_NUM >= 17 .AND. WS_NUM <= 19")),
-              (QStringList{"586", "586", "586"}));
+    EXPECT_EQ(
+        rows(QStringLiteral("WORKSTAT.DBF"), {"CPU"}, QStringLiteral("WS_NUM >= 17 .AND. WS_NUM <= 19")),
+        (QStringList{"586", "586", "586"}));
     EXPECT_EQ(rows(QStringLiteral("ITEM.DBF"), {"WS_NUM"}, QStringLiteral("PRODUCT = \"One\"")),
               (QStringList{"17", "18", "19"}));
 
@@ -977,7 +968,11 @@ TEST_F(AuditMerge, AMergeKilledAtAnyFileStepGivesTheSameSiteWhenRunAgain) {
     auto prepare = [this] {
         add(QStringLiteral("PROGRAM.DBF"),
             {{{"FILE", "ONE.EXE"}, {"SIZE", "1"}, {"KEY", "ONE.EXE1"}, {"PROGRAM", "One"}, {"COMPANY", "A"}},
-             {{"FILE", "TWO.EXE"}, {"SIZE", "2"}, {"KEY", "TWO.EXE2"}, {"PROGRAM", "Two"}, {"COMPANY", "B"}}});
+             {{"FILE", "TWO.EXE"},
+              {"SIZE", "2"},
+              {"KEY", "TWO.EXE2"},
+              {"PROGRAM", "Two"},
+              {"COMPANY", "B"}}});
         add(QStringLiteral("ITEM.DBF"),
             {{{"WS_NUM", "17"}, {"TYPE", "SOFTWARE"}, {"PRODUCT", "Gone App"}, {"SER_NUM", "NEW PROGRAM"}}});
         const Values stamp{{"AUDIT_DATE", "20261201"}, {"AUDIT_TIME", "09:15:00"}};
