@@ -3,10 +3,12 @@
 // the code the merge command runs, without showing the window. The merge costs what the results
 // bring, not what the site holds: 1,000 results take at most ten times what 100 take.
 //
-// Each size is the mean of three merges from one site: in the first, most workstations have never
-// been audited and every program of their lists becomes an item and an audit row; in the two after,
-// each list has shifted by one program. The first costs several times the others and decides most of
-// the ratio.
+// Each size is timed on a site of its own, made afresh for each of five repetitions, so that both
+// sizes start from the same inventory; a repetition is the mean of three merges: in the first, the
+// workstations have never been audited and every program of their lists becomes an item and an audit
+// row; in the two after, each list has shifted by one program. The first costs several times the
+// others and decides most of the ratio. Compare the sizes by their medians (and minimums): single
+// repetitions of the larger size vary by up to a fifth on a shared machine.
 //
 // Run: build/bin/bench_audit_merge
 // VK_BENCH_WORKSTATIONS sets the site's size. The site lives under TMPDIR. The deletes and renames of
@@ -22,10 +24,12 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "agent/program_list.h"
 #include "bench/site/site_fixture.h"
@@ -45,7 +49,7 @@ using namespace benchsite;
 
 const uint32_t kWorkstations = fromEnv("VK_BENCH_WORKSTATIONS", 20000);
 
-// A data directory of kWorkstations workstations and their items, made once.
+// A data directory of kWorkstations workstations and their items.
 class Site {
 public:
     Site() {
@@ -119,14 +123,9 @@ private:
     fs::path root_;
 };
 
-Site& site() {
-    static Site s;
-    return s;
-}
-
 void BM_AuditMerge(benchmark::State& state) {
     const auto results = uint32_t(state.range(0));
-    Site& s = site();
+    const Site s;
     const QString dataDirectory = QString::fromStdString(s.root().string());
     uint32_t round = 0;
     for (auto _ : state) {
@@ -144,7 +143,13 @@ void BM_AuditMerge(benchmark::State& state) {
     state.counters["results"] = results;
     state.counters["workstations"] = kWorkstations;
 }
-BENCHMARK(BM_AuditMerge)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_AuditMerge)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->Repetitions(5)
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace
 
