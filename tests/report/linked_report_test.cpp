@@ -149,19 +149,7 @@ protected:
     }
     // The shipped purchase order with its text changed.
     ReportDefinition purchaseOrder(const QList<std::pair<QString, QString>>& changes = {}) {
-        QFile file(dir.filePath("PO.RPT"));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(file.readAll());
-        for (const auto& [from, to] : changes) {
-            EXPECT_TRUE(text.contains(from)) << from.toStdString();
-            text.replace(from, to);
-        }
-        const QString path = dir.filePath("EDITED.RPT");
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(text.toUtf8());
-        out.close();
-        return readReportDefinition(path);
+        return fixtures::editedReport(dir.path(), QStringLiteral("PO.RPT"), changes);
     }
 
     QTemporaryDir dir;

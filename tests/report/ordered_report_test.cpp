@@ -244,19 +244,7 @@ protected:
     ReportDefinition shipped(const QString& name) { return readReportDefinition(dir.filePath(name)); }
     // A shipped report with its text changed.
     ReportDefinition edited(const QString& name, const QList<std::pair<QString, QString>>& changes) {
-        QFile file(dir.filePath(name));
-        EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-        QString text = QString::fromUtf8(file.readAll());
-        for (const auto& [from, to] : changes) {
-            EXPECT_TRUE(text.contains(from)) << from.toStdString();
-            text.replace(from, to);
-        }
-        const QString path = dir.filePath("EDITED.RPT");
-        QFile out(path);
-        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(text.toUtf8());
-        out.close();
-        return readReportDefinition(path);
+        return fixtures::editedReport(dir.path(), name, changes);
     }
 
     // Shows `report` in a preview whose `slowOne`-th table connection (1: the preview's own, 2: the

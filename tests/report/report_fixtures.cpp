@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QDate>
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTest>
@@ -167,6 +169,23 @@ void expectThePagesOfTheSorted(report::ReportPages& pages, const report::PageMod
             << "page " << index + 1;
     }
     EXPECT_EQ(index, count);
+}
+
+report::ReportDefinition editedReport(const QString& directory, const QString& name,
+                                      const QList<std::pair<QString, QString>>& changes) {
+    QFile file(QDir(directory).filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    QString text = QString::fromUtf8(file.readAll());
+    for (const auto& [from, to] : changes) {
+        EXPECT_TRUE(text.contains(from)) << from.toStdString();
+        text.replace(from, to);
+    }
+    const QString path = QDir(directory).filePath(QStringLiteral("EDITED.RPT"));
+    QFile out(path);
+    EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    out.write(text.toUtf8());
+    out.close();
+    return report::readReportDefinition(path);
 }
 
 }  // namespace fixtures

@@ -2,11 +2,13 @@
 // Shared fixtures of the report tests: the work-order and purchase-order table shapes, a few orders,
 // and reading back the text of a PDF.
 
+#include <QList>
 #include <QString>
 #include <QVariantMap>
 
 #include "platform/report/memory_row_source.h"
 #include "platform/report/preview_window.h"
+#include "platform/report/report_definition.h"
 #include "platform/report/report_runner.h"
 #include "platform/xbase/schema.h"
 
@@ -45,5 +47,10 @@ QStringList printed(const report::Page& page, int index, int count);
 // Pages through `pages` as a reader does, from the first page on, each against the same page of the
 // report read whole and sorted: the same items, and as many pages.
 void expectThePagesOfTheSorted(report::ReportPages& pages, const report::PageModel& sorted);
+
+// The report `name` in `directory` with each text of `changes` replaced (each must be there),
+// written beside it as EDITED.RPT and read back.
+report::ReportDefinition editedReport(const QString& directory, const QString& name,
+                                      const QList<std::pair<QString, QString>>& changes);
 
 }  // namespace fixtures
