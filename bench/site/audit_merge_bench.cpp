@@ -11,10 +11,11 @@
 // repetitions of the larger size vary by up to a fifth on a shared machine.
 //
 // Run: build/bin/bench_audit_merge
-// VK_BENCH_WORKSTATIONS sets the site's size. The site lives under TMPDIR. The deletes and renames of
-// result files run beside the merge on a thread of their own, but on a disk that other work keeps busy
-// the merge can still wait for them at its end, and the tables' own writes for the file system, so its
-// time varies from run to run; TMPDIR=/dev/shm times the merge's own work alone.
+// VK_BENCH_WORKSTATIONS sets the site's size, VK_BENCH_REPETITIONS the repetitions (one, to profile a
+// merge). The site lives under TMPDIR. The deletes and renames of result files run beside the merge on
+// a thread of their own, but on a disk that other work keeps busy the merge can still wait for them at
+// its end, and the tables' own writes for the file system, so its time varies from run to run;
+// TMPDIR=/dev/shm times the merge's own work alone.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -148,7 +149,7 @@ BENCHMARK(BM_AuditMerge)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3)
-    ->Repetitions(5)
+    ->Repetitions(int(fromEnv("VK_BENCH_REPETITIONS", 5)))
     ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); });
 
 }  // namespace

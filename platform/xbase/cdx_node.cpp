@@ -473,7 +473,8 @@ void LeafKeys::write(size_t from, size_t to, uint8_t* page, uint16_t attr, uint3
 }
 
 bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::string_view key, uint32_t rec,
-                    std::string_view previous, std::string_view following, const LeafLayout* known) {
+                    std::string_view previous, std::string_view following, const LeafLayout* known,
+                    LeafLayout* after) {
     const size_t count = getLe16(page + 2);
     const int recBits = page[20], dupBits = page[21], trailBits = page[22], bytes = page[23];
     const LeafBits want = leafBitsFor(keyLen, rec);
@@ -545,6 +546,12 @@ bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::s
     std::memset(page + infoEnd, 0, newBottom - infoEnd);
     putLe16(page + 2, uint16_t(count + 1));
     putLe16(page + 12, uint16_t(newBottom - infoEnd));
+    if (after) {
+        after->at = at - fresh;
+        after->bottom = newBottom;
+        after->followingFresh = index < count ? followingNew : 0;
+        after->followingTrail = index < count ? followingTrail : 0;
+    }
     return true;
 }
 
@@ -575,6 +582,7 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
     // much: it sorts below too, with no comparison.
     size_t matched = 0;
     uint32_t lastRec = 0;
+    const size_t keyBytes = key.size() - size_t(trailCount(key, pad));  // before its trailing pad
     for (size_t k = 0; k < count; ++k) {
         const auto [r, dup, trail] = fields.at(page, k);
         char* cur = buffers[k & 1];
@@ -585,10 +593,20 @@ bool findInLeaf(const uint8_t* page, int keyLen, uint8_t pad, std::string_view k
         const std::string_view here(cur, size_t(keyLen));
         int c = -1;
         if (k == 0 || size_t(dup) <= matched) {
-            // Equal up to where it keeps the key before (or further): compare from there on.
+            // Equal up to where it keeps the key before (or further): compare from there on, byte by
+            // byte only as far as its own bytes go. Its trailing pad bytes equal the sought key's as
+            // far as those are pad: a run of equal keys costs a record-number comparison each.
             size_t i = k == 0 ? 0 : size_t(dup);
-            while (i < size_t(keyLen) && cur[i] == key[i])
+            const size_t padFrom = size_t(keyLen - trail);
+            while (i < padFrom && cur[i] == key[i])
                 ++i;
+            if (i == padFrom) {
+                if (padFrom >= keyBytes)
+                    i = size_t(keyLen);
+                else
+                    while (uint8_t(key[i]) == pad)  // stops by keyBytes: the key's last byte is not pad
+                        ++i;
+            }
             matched = i;
             if (i < size_t(keyLen))
                 c = uint8_t(cur[i]) < uint8_t(key[i]) ? -1 : 1;

@@ -134,8 +134,11 @@ struct LeafLayout {
     size_t followingFresh = 0;
     int followingTrail = 0;
 };
+// With `after`, a successful insert also tells the layout for adding a key at `index + 1` of the grown
+// page, between the new key and `following`.
 bool insertIntoLeaf(uint8_t* page, int keyLen, uint8_t pad, size_t index, std::string_view key, uint32_t rec,
-                    std::string_view previous, std::string_view following, const LeafLayout* known = nullptr);
+                    std::string_view previous, std::string_view following, const LeafLayout* known = nullptr,
+                    LeafLayout* after = nullptr);
 // Whether an encoded leaf has room for (key, rec) even with nothing shared with the keys beside it, in
 // the packing it has: a cheap look at its free space, before a search for the key's place on it.
 bool leafMayTake(const uint8_t* page, int keyLen, uint8_t pad, std::string_view key, uint32_t rec);

@@ -430,19 +430,67 @@ bool CdxTag::insertInPlace(std::vector<Step>& path, uint32_t leaf, const std::st
             raiseSeparators(path, key, rec);
         return true;
     }
-    if (!findInLeaf(file_.page(leaf, info_.name), info_.keyLen, pad_, key, rec, spot_))
-        return false;
-    if (spot_.present) {
-        present = true;
+    const uint8_t* raw = file_.page(leaf, info_.name);
+    const bool follows = followsLastInsert(leaf, raw, key, rec);
+    if (!follows) {
+        ++leafSearches;
+        if (!findInLeaf(raw, info_.keyLen, pad_, key, rec, spot_))
+            return false;
+        if (spot_.present) {
+            present = true;
+            return false;
+        }
+    }
+    const LeafSpot& spot = follows ? last_.next : spot_;
+    uint8_t* page = file_.pageForPatch(leaf, info_.name);
+    LeafLayout after;
+    if (!insertIntoLeaf(page, info_.keyLen, pad_, spot.index, key, rec, spot.previous, spot.following,
+                        &spot.layout, &after)) {
+        last_.leaf = 0;
         return false;
     }
-    uint8_t* page = file_.pageForPatch(leaf, info_.name);
-    if (!insertIntoLeaf(page, info_.keyLen, pad_, spot_.index, key, rec, spot_.previous, spot_.following,
-                        &spot_.layout))
-        return false;
-    if (spot_.index == spot_.count)
+    const bool atEnd = spot.index == spot.count;
+    rememberInsert(leaf, page, spot, key, rec, after);
+    if (atEnd)
         raiseSeparators(path, key, rec);
     return true;
+}
+
+// Whether (key, rec) goes right after the key the last insert put in `leaf` (found by a descent just
+// now), with the page still exactly as that insert left it: then where it goes, and its neighbours,
+// are known without a search.
+bool CdxTag::followsLastInsert(uint32_t leaf, const uint8_t* page, std::string_view key, uint32_t rec) const {
+    if (last_.leaf != leaf)
+        return false;
+    const LeafSpot& next = last_.next;
+    auto below = [&](std::string_view a, uint32_t aRec, std::string_view b, uint32_t bRec) {
+        const int c = std::memcmp(a.data(), b.data(), size_t(info_.keyLen));
+        return c < 0 || (c == 0 && aRec < bRec);
+    };
+    if (!below(next.previous, next.previousRec, key, rec))
+        return false;
+    if (next.index < next.count && !below(key, rec, next.following, next.followingRec))
+        return false;
+    return std::memcmp(page, last_.page.data(), kPageSize) == 0;
+}
+
+// After (key, rec) went in as entry `spot.index` of `leaf`: the place right after it, between it and the
+// same following key, on the page as it now is.
+void CdxTag::rememberInsert(uint32_t leaf, const uint8_t* page, const LeafSpot& spot, const std::string& key,
+                            uint32_t rec, const LeafLayout& after) {
+    LeafSpot& next = last_.next;
+    if (&spot != &next) {
+        next.following = spot.following;
+        next.followingRec = spot.followingRec;
+    }
+    next.index = spot.index + 1;
+    next.count = spot.count + 1;
+    next.present = false;
+    next.previous = key;
+    next.previousRec = rec;
+    next.layout = after;
+    std::memcpy(last_.page.data(), page, kPageSize);
+    last_.leaf = leaf;
 }
 
 // A leaf's last key grew to (key, rec): the separators that name it follow, up to the first ancestor

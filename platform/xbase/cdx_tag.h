@@ -7,6 +7,7 @@
 //
 // All calls that touch pages need an open CdxFile::Session.
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -100,6 +101,9 @@ private:
     uint32_t descend(std::string_view key, uint32_t rec, std::vector<Step>* path, bool decodeLeaf = true);
     bool insertInPlace(std::vector<Step>& path, uint32_t leaf, const std::string& key, uint32_t rec,
                        bool& present);
+    bool followsLastInsert(uint32_t leaf, const uint8_t* page, std::string_view key, uint32_t rec) const;
+    void rememberInsert(uint32_t leaf, const uint8_t* page, const LeafSpot& spot, const std::string& key,
+                        uint32_t rec, const LeafLayout& after);
     bool settleForward(Position& p, uint32_t leaf, size_t index);
     bool settleBackward(Position& p, uint32_t leaf, size_t index);
     void fill(Position& p, uint32_t leaf, size_t index, const Node& n);
@@ -121,6 +125,21 @@ private:
     std::vector<Step> insertPath_;
     std::string insertKey_;
     LeafKeys leafKeys_;
+    // The place right after the key this tag last put in a leaf, and that leaf's page as the insert left
+    // it. Records added in key order (a run of equal keys, each with the next record number, as most
+    // appends bring) each go in there without a search of the leaf, for as long as the page is
+    // byte for byte what the last insert left: whoever else changed it (another process, another tag
+    // operation, a split) makes the next insert search again.
+    struct LastInsert {
+        uint32_t leaf = 0;  // none
+        LeafSpot next;
+        std::array<uint8_t, kPageSize> page{};
+    };
+    LastInsert last_;
+
+public:
+    // Leaf pages searched for an insert's place (for measuring).
+    uint64_t leafSearches = 0;
 };
 
 }  // namespace xbase::cdx

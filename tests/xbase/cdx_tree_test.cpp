@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <random>
 #include <set>
@@ -56,7 +57,8 @@ std::vector<LeafEditCase> leafEditCases() {
          {encodeNumber(-5), encodeNumber(0), encodeNumber(17), encodeNumber(999999), encodeNumber(1e9)}},
         {30,
          ' ',
-         {std::string(30, ' '), "SMITH 1" + std::string(23, ' '), "SMITH 12" + std::string(22, ' '),
+         {std::string(30, ' '), "SMITH" + std::string(25, ' '), "SMITH 1" + std::string(23, ' '),
+          "SMITH 12" + std::string(22, ' '),
           std::string(29, 'x') + "y", std::string(30, 'z'), "~NEW 0019903" + std::string(18, ' ')}},
     };
 }
@@ -72,6 +74,30 @@ Node emptyLeaf() {
 
 bool entryLess(const Entry& a, const Entry& b) {
     return compareEntry(a.key, a.rec, b.key, b.rec) < 0;
+}
+
+// Every leaf of the tag, left to right, is what encoding its keys gives.
+bool leavesAsEncoded(CdxIndex& index, CdxTag& tag) {
+    CdxFile::Session s(index.file(), false);
+    const int keyLen = tag.info().keyLen;
+    Node n;
+    std::string problem;
+    uint32_t page = tag.root();
+    for (int depth = 0; depth < 8; ++depth) {
+        EXPECT_TRUE(decodeNode(index.file().page(page, tag.name()), keyLen, tag.pad(), n, problem)) << problem;
+        if (n.isLeaf())
+            break;
+        page = n.entries.front().child;
+    }
+    for (; page != kNone; page = n.right) {
+        const uint8_t* raw = index.file().page(page, tag.name());
+        EXPECT_TRUE(decodeNode(raw, keyLen, tag.pad(), n, problem)) << problem;
+        uint8_t again[kPageSize];
+        EXPECT_TRUE(encodeLeaf(n, keyLen, tag.pad(), again));
+        if (std::memcmp(again, raw, kPageSize) != 0)
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -408,29 +434,6 @@ TEST(CdxTree, ChangesToAFullBuiltTreeKeepItSound) {
     auto other = CdxIndex::open(path, true, [](const TagInfo&) { return KeyType::Character; });
     walk(*other->tag("NAME"), other->file());  // fills its cache with the built pages
 
-    // Every leaf, left to right, is what encoding its keys gives.
-    auto leavesAsEncoded = [&] {
-        CdxFile::Session s(index->file(), false);
-        Node n;
-        std::string problem;
-        uint32_t page = tag->root();
-        for (int depth = 0; depth < 8; ++depth) {
-            EXPECT_TRUE(decodeNode(index->file().page(page, "NAME"), 30, ' ', n, problem)) << problem;
-            if (n.isLeaf())
-                break;
-            page = n.entries.front().child;
-        }
-        for (; page != kNone; page = n.right) {
-            const uint8_t* raw = index->file().page(page, "NAME");
-            EXPECT_TRUE(decodeNode(raw, 30, ' ', n, problem)) << problem;
-            uint8_t again[kPageSize];
-            EXPECT_TRUE(encodeLeaf(n, 30, ' ', again));
-            if (std::memcmp(again, raw, kPageSize) != 0)
-                return false;
-        }
-        return true;
-    };
-
     uint32_t nextRec = 30000;
     for (int round = 0; round < 4; ++round) {
         CdxFile::Session s(index->file(), true);
@@ -455,9 +458,107 @@ TEST(CdxTree, ChangesToAFullBuiltTreeKeepItSound) {
     }
     auto keys = walk(*tag, index->file());
     EXPECT_TRUE(std::equal(keys.begin(), keys.end(), model.begin(), model.end()));
-    EXPECT_TRUE(leavesAsEncoded());
+    EXPECT_TRUE(leavesAsEncoded(*index, *tag));
     auto seen = walk(*other->tag("NAME"), other->file());
     EXPECT_TRUE(std::equal(seen.begin(), seen.end(), model.begin(), model.end()));
+    fs::remove_all(dir);
+}
+
+// Records added one by one in key order, each in a write session of its own as appends are: a run of
+// equal keys (blank ones too) and rising keys, into the middle and at the end of a tree that holds
+// other keys. After the first key, each goes in right after the one before without a search of its
+// leaf, except where that leaf has just split; the tree is the one the keys in any order would give.
+TEST(CdxTree, KeysAddedInOrderNeedNoSearchOfTheLeaf) {
+    struct Case {
+        const char* what;
+        std::function<std::string(uint32_t)> key;  // the i-th key added
+    };
+    const std::vector<Case> cases = {
+        {"one key, rising records", [](uint32_t) { return std::string("SOFTWARE"); }},
+        {"blank keys", [](uint32_t) { return std::string(); }},
+        {"rising keys", [](uint32_t i) { return "K" + std::to_string(100000 + i); }},
+        {"runs of a key each", [](uint32_t i) { return "M" + std::to_string(1000 + i / 40); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path dir = tempDir();
+        auto index = CdxIndex::create((dir / "t.cdx").string());
+        CdxTag* tag = nullptr;
+        std::set<std::pair<std::string, uint32_t>> model;
+        std::mt19937 rng(13);
+        {
+            CdxFile::Session s(index->file(), true);
+            tag = &index->addTag({"T", "T", "", 20, KeyType::Character, false, false});
+            // Keys on both sides of those to come, so that they go into the middle of leaves.
+            for (uint32_t rec = 1; rec <= 3000; ++rec) {
+                const char* words[] = {"", "A", "HARDWARE", "L", "N", "SOFTWARE", "Z"};
+                const std::string key = tag->makeKey(words[rng() % 7] + std::to_string(rng() % 50));
+                ASSERT_TRUE(tag->insert(key, rec));
+                model.emplace(key, rec);
+            }
+        }
+        const uint64_t searchesBefore = tag->leafSearches;
+        const uint32_t added = 3000;
+        for (uint32_t i = 0; i < added; ++i) {
+            CdxFile::Session s(index->file(), true);
+            const std::string key = tag->makeKey(c.key(i));
+            ASSERT_TRUE(tag->insert(key, 10000 + i));
+            model.emplace(key, 10000 + i);
+        }
+        // A leaf holds well over ten such keys: the searches are those after a split.
+        EXPECT_LT(tag->leafSearches - searchesBefore, added / 10);
+        auto keys = walk(*tag, index->file());
+        EXPECT_TRUE(std::equal(keys.begin(), keys.end(), model.begin(), model.end()));
+        EXPECT_TRUE(leavesAsEncoded(*index, *tag));
+        {
+            CdxFile::Session s(index->file(), false);
+            EXPECT_EQ(tag->checkStructure(), std::vector<std::string>{});
+        }
+        fs::remove_all(dir);
+    }
+}
+
+// The place after the last key added is only good while its leaf is as that insert left it. Another
+// opener of the file adding a key there (or taking one away), or this tag taking a key out, changes
+// the leaf: the next key is then put where the leaf says, in order, not where it would have gone.
+TEST(CdxTree, AKeyAddedAfterTheLeafChangedGoesWhereTheLeafSays) {
+    fs::path dir = tempDir();
+    const std::string path = (dir / "t.cdx").string();
+    auto index = CdxIndex::create(path);
+    CdxTag* tag = nullptr;
+    {
+        CdxFile::Session s(index->file(), true);
+        tag = &index->addTag({"T", "T", "", 10, KeyType::Character, false, false});
+        ASSERT_TRUE(tag->insert(tag->makeKey("ZZZ"), 1));  // a following key in the same leaf
+    }
+    auto other = CdxIndex::open(path, false, [](const TagInfo&) { return KeyType::Character; });
+    CdxTag& otherTag = *other->tag("T");
+    std::set<std::pair<std::string, uint32_t>> model{{tag->makeKey("ZZZ"), 1}};
+    const std::string key = tag->makeKey("SOFTWARE");
+    auto add = [&](CdxIndex& by, CdxTag& t, uint32_t rec) {
+        CdxFile::Session s(by.file(), true);
+        ASSERT_TRUE(t.insert(key, rec));
+        model.emplace(key, rec);
+    };
+    auto take = [&](CdxIndex& by, CdxTag& t, uint32_t rec) {
+        CdxFile::Session s(by.file(), true);
+        ASSERT_TRUE(t.remove(key, rec));
+        model.erase({key, rec});
+    };
+    for (uint32_t rec = 10; rec <= 20; ++rec)
+        add(*index, *tag, rec);
+    add(*other, otherTag, 30);  // after where this opener's next key goes
+    add(*index, *tag, 21);
+    take(*other, otherTag, 15);
+    add(*other, otherTag, 31);  // the leaf as long as before, its bytes not
+    add(*index, *tag, 22);
+    take(*index, *tag, 22);  // this tag's own change
+    add(*index, *tag, 23);
+    for (CdxIndex* opener : {index.get(), other.get()}) {
+        auto keys = walk(*opener->tag("T"), opener->file());
+        EXPECT_TRUE(std::equal(keys.begin(), keys.end(), model.begin(), model.end()));
+        EXPECT_TRUE(leavesAsEncoded(*opener, *opener->tag("T")));
+    }
     fs::remove_all(dir);
 }
 
