@@ -241,16 +241,6 @@ private:
     bool committed_ = false;
 };
 
-// The condition a bulk copy selects the source's records by; none when it is blank.
-std::unique_ptr<Expression> compileCondition(Table& source, std::string_view condition) {
-    if (condition.find_first_not_of(" \t\r\n") == std::string_view::npos)
-        return nullptr;
-    auto cond = std::make_unique<Expression>(source.compile(condition));
-    if (cond->type() != Type::Logical)
-        throw ExpressionError(std::string(condition), "the expression is not a condition");
-    return cond;
-}
-
 // Copies a record of the table being rewritten into the new files, its memos re-stored.
 char* copyOwnRecord(const DbfHeader& h, std::span<const char> bytes, uint32_t recno, const MemoFile* oldMemo,
                     Rewrite& rewrite, const std::string& name) {
@@ -320,7 +310,7 @@ BulkResult pack(Table& table, const BulkControl& control) {
 BulkResult importFrom(Table& target, std::string_view sourcePath, std::string_view condition,
                       const ImportOptions& options, const BulkControl& control) {
     auto source = Table::open(sourcePath, OpenOptions{.readOnly = true});
-    const std::unique_ptr<Expression> cond = compileCondition(*source, condition);
+    const std::unique_ptr<Expression> cond = TableInternals::condition(*source, condition);
     const DbfHeader& sh = source->header();
     const DbfHeader th = target.header();
     FieldMap map = mapByName(sh, th);
@@ -387,7 +377,7 @@ BulkResult importFrom(Table& target, std::string_view sourcePath, std::string_vi
 BulkResult appendFrom(Table& target, std::string_view sourcePath, std::string_view condition,
                       const BulkControl& control) {
     auto source = Table::open(sourcePath, OpenOptions{.readOnly = true});
-    const std::unique_ptr<Expression> cond = compileCondition(*source, condition);
+    const std::unique_ptr<Expression> cond = TableInternals::condition(*source, condition);
     target.flush();
     // From here until the records, memos and keys are all on disk, a crash leaves the mark: the next
     // open counts the records written and rebuilds the keys from them.

@@ -1501,24 +1501,18 @@ void Table::setLockRetry(int attempts, int pauseMs) {
 
 // --- query and filter ---
 
-namespace {
-
-// A query's or filter's condition compiled, or nothing for a blank one, which clears it. Anything
-// that is not a condition is refused before the query or filter in place is touched.
-std::unique_ptr<Expression> conditionOf(const Table& table, std::string_view condition) {
-    if (condition.find_first_not_of(" \t\r\n") == std::string_view::npos)
+std::unique_ptr<Expression> TableInternals::condition(const Table& t, std::string_view text) {
+    if (text.find_first_not_of(" \t\r\n") == std::string_view::npos)
         return nullptr;
-    auto expr = std::make_unique<Expression>(table.compile(condition));
+    auto expr = std::make_unique<Expression>(t.compile(text));
     if (expr->type() != Type::Logical)
-        throw ExpressionError(std::string(condition), "the expression is not a condition");
+        throw ExpressionError(std::string(text), "the expression is not a condition");
     return expr;
 }
 
-}  // namespace
-
 void Table::setQuery(std::string_view condition, const BulkControl& control) {
     flush();
-    auto expr = conditionOf(*this, condition);
+    auto expr = TableInternals::condition(*this, condition);
     if (!expr) {
         clearQuery();
         top();
@@ -1577,7 +1571,7 @@ void Table::setQuery(std::string_view condition, const BulkControl& control) {
 
 void Table::setQueryFound(std::string_view condition, std::span<const uint32_t> found, uint32_t testedUpTo) {
     flush();
-    auto expr = conditionOf(*this, condition);
+    auto expr = TableInternals::condition(*this, condition);
     if (!expr) {
         clearQuery();
         top();
@@ -1682,7 +1676,7 @@ uint32_t Table::queryCount() const {
 
 void Table::setFilter(std::string_view condition) {
     flush();
-    auto expr = conditionOf(*this, condition);
+    auto expr = TableInternals::condition(*this, condition);
     if (!expr) {
         d_->filter.reset();
         d_->filterText.clear();

@@ -4,12 +4,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <span>
+#include <string_view>
 
 #include "platform/xbase/pack_files.h"
 
 namespace xbase {
 
+class Expression;
 class Table;
 
 struct TableInternals {
@@ -27,6 +30,9 @@ struct TableInternals {
     // Empties the table, its memo file and its index under the zap mark (pack_files.h). Needs an
     // exclusive open or the file lock (LockError).
     static void zap(Table& t);
+    // A query's, filter's or copy's condition compiled, or nothing for a blank one. Anything that is not
+    // a condition is refused (ExpressionError), before whatever selection is in place is touched.
+    static std::unique_ptr<Expression> condition(const Table& t, std::string_view text);
 
     // An operation that marks the table while it runs (pack_files.h): an append from another table or a
     // zap. Taking it first mends what a stopped operation left (as an open would), then takes the
