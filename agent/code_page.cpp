@@ -85,4 +85,17 @@ std::string toTableCodePage(std::string_view utf8) {
     return out;
 }
 
+std::string registryTextToTableCodePage(std::string text) {
+    bool beyondAscii = false;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        beyondAscii = beyondAscii || static_cast<unsigned char>(text[i]) >= 0x80;
+        char32_t c = 0;
+        if (!nextCodePoint(text, i, c)) {
+            return text;  // not UTF-8: the code page's own bytes
+        }
+    }
+    return beyondAscii ? toTableCodePage(text) : text;
+}
+
 }  // namespace agent

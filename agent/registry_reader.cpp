@@ -1,5 +1,6 @@
 #include "agent/registry_reader.h"
 
+#include "agent/code_page.h"
 #include "platform/win/registry.h"
 
 namespace agent {
@@ -40,7 +41,7 @@ bool RegistryReader::readString(std::string_view key, std::string_view value, st
         v->data.size() > kValueBuffer) {
         return false;
     }
-    text = upToZero(v->data);
+    text = registryTextToTableCodePage(upToZero(v->data));
     return true;
 }
 
@@ -53,7 +54,11 @@ bool RegistryReader::readMultiStringItem(std::string_view key, std::string_view 
         v->data.size() >= kValueBuffer) {
         return false;
     }
-    return registry_->readMultiStringItem(key, value, item, text);
+    if (!registry_->readMultiStringItem(key, value, item, text)) {
+        return false;
+    }
+    text = registryTextToTableCodePage(std::move(text));
+    return true;
 }
 
 bool RegistryReader::subkey(std::string_view key, std::size_t index, std::string& name) const {
@@ -70,7 +75,7 @@ bool RegistryReader::stringValue(std::string_view key, std::size_t index, std::s
         return false;
     }
     name = value.name;
-    text = upToZero(value.data);
+    text = registryTextToTableCodePage(upToZero(value.data));
     return true;
 }
 

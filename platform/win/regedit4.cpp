@@ -122,6 +122,18 @@ bool parseData(std::string_view data, RegistryValue& value, bool& deleted) {
     return false;
 }
 
+// What regedit writes by default since Windows 2000: UTF-16 text behind a byte-order mark.
+bool isUnicodeExport(std::string_view text) {
+    return text.substr(0, 2) == "\xFF\xFE" || text.substr(0, 2) == "\xFE\xFF";
+}
+
+const char* const kUnicodeExport =
+    "it is a Unicode export (\"Windows Registry Editor Version 5.00\", what regedit saves by default): "
+    "export it again with the type \"Win9x/NT4 Registration Files (*.reg)\", which saves it as REGEDIT4";
+
+const char* const kCarriageReturnsAlone =
+    "its lines end with a carriage return alone: save it with Windows (CR LF) or Unix (LF) line ends";
+
 std::size_t lineLengthLimit() {
     // Hex data is three characters a byte ("hh,"), with a continued line every 25 bytes or so.
     return kMaxRegistryValueBytes * 4 + 4096;
@@ -132,7 +144,8 @@ std::size_t lineLengthLimit() {
 // registry, not the file.
 class Regedit4Reader {
 public:
-    Regedit4Reader() : registry_(std::make_unique<Registry>()) {}
+    explicit Regedit4Reader(std::size_t maxKeys = kMaxRegistryKeys)
+        : registry_(std::make_unique<Registry>()), maxKeys_(maxKeys) {}
 
     // False, with error set, when the text is refused; no further line may be fed then.
     bool line(std::string_view physical) {
@@ -261,14 +274,27 @@ private:
         chain_.resize(same);
         RegistryKey* key = same == 0 ? &registry_->root() : chain_.back();
         for (std::size_t i = same; i < parts.size(); ++i) {
-            key = &key->appendSubkey(parts[i]);
+            // A path that returns to keys listed before takes them again rather than making copies
+            // for settle() to join: a file alternating between two deep branches would otherwise
+            // make a whole branch at each of its lines.
+            bool made = false;
+            key = &key->mergeSubkey(parts[i], kSearchedSubkeys, made);
+            if (made && ++keys_ > maxKeys_) {
+                return fail(logicalNumber_, "too many keys (more than " + std::to_string(maxKeys_) + ")");
+            }
             chain_.push_back(key);
         }
         current_ = key;
         return true;
     }
 
+    // A key returned to is looked for among its parent's last few subkeys: a file that lists a key's
+    // subkeys in turn finds each of them there, and one listing a million of them pays no search.
+    static constexpr std::size_t kSearchedSubkeys = 8;
+
     std::unique_ptr<Registry> registry_;
+    std::size_t maxKeys_;
+    std::size_t keys_ = 0;
     std::vector<RegistryKey*> chain_;  // the keys of the last key line, from the root down
     RegistryKey* current_ = nullptr;
     std::string logical_;
@@ -281,8 +307,16 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Registry> parseRegedit4(std::string_view text, std::string& error) {
+std::unique_ptr<Registry> parseRegedit4(std::string_view text, std::string& error, std::size_t maxKeys) {
     error.clear();
+    if (isUnicodeExport(text)) {
+        error = kUnicodeExport;
+        return nullptr;
+    }
+    if (text.find('\n') == std::string_view::npos && text.find('\r') != std::string_view::npos) {
+        error = kCarriageReturnsAlone;
+        return nullptr;
+    }
     if (text.find('\0') != std::string_view::npos) {
         error = "the file holds binary data, not REGEDIT4 text";
         return nullptr;
@@ -294,7 +328,7 @@ std::unique_ptr<Registry> parseRegedit4(std::string_view text, std::string& erro
         error = "line " + std::to_string(lineCount) + ": the file ends in the middle of a line";
         return nullptr;
     }
-    Regedit4Reader reader;
+    Regedit4Reader reader(maxKeys);
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
@@ -363,11 +397,15 @@ std::unique_ptr<Registry> readRegedit4File(const char* path, std::string& why) {
         if (got == 0) {
             break;
         }
+        const std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
+        if (total == 0 && isUnicodeExport(piece)) {
+            why = kUnicodeExport;
+            return nullptr;
+        }
         total += static_cast<std::uint64_t>(got);
         if (total > kMaxRegistryFileBytes) {
             return tooLarge();  // it grew while being read
         }
-        const std::string_view piece(buffer.data(), static_cast<std::size_t>(got));
         if (piece.find('\0') != std::string_view::npos) {
             why = "the file holds binary data, not REGEDIT4 text";
             return nullptr;
@@ -393,6 +431,11 @@ std::unique_ptr<Registry> readRegedit4File(const char* path, std::string& why) {
             start = end + 1;
         }
         partial.append(piece.substr(start));
+        if (reader.lineNumber() == 0 && partial.find('\r') != std::string::npos &&
+            partial.find('\r') + 1 < partial.size()) {
+            why = kCarriageReturnsAlone;  // a whole line ended, but not by a line feed
+            return nullptr;
+        }
         if (partial.size() > lineLengthLimit()) {
             why = "line " + std::to_string(reader.lineNumber() + 1) + ": a value of more than " +
                   std::to_string(kMaxRegistryValueBytes >> 20) + " MB";
@@ -400,6 +443,10 @@ std::unique_ptr<Registry> readRegedit4File(const char* path, std::string& why) {
         }
     }
     if (!partial.empty()) {
+        if (reader.lineNumber() == 0 && partial.find('\r') != std::string::npos) {
+            why = kCarriageReturnsAlone;
+            return nullptr;
+        }
         why = "line " + std::to_string(reader.lineNumber() + 1) + ": the file ends in the middle of a line";
         return nullptr;
     }

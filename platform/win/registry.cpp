@@ -98,6 +98,19 @@ RegistryKey& RegistryKey::appendSubkey(std::string_view name) {
     return *subkeys_.back();
 }
 
+RegistryKey& RegistryKey::mergeSubkey(std::string_view name, std::size_t searched, bool& made) {
+    made = false;
+    const std::size_t first = subkeys_.size() > searched ? subkeys_.size() - searched : 0;
+    for (std::size_t i = subkeys_.size(); i > first; --i) {
+        if (sameName(subkeys_[i - 1]->name(), name)) {
+            return *subkeys_[i - 1];
+        }
+    }
+    made = true;
+    subkeys_.push_back(std::make_unique<RegistryKey>(std::string(name)));
+    return *subkeys_.back();
+}
+
 void RegistryKey::appendValue(RegistryValue value) {
     values_.push_back(std::move(value));
 }

@@ -61,6 +61,10 @@ public:
     // Each costs the same whatever the key holds; settle() then orders the subkeys and joins keys and
     // values named twice. No look-up may be made before settle().
     RegistryKey& appendSubkey(std::string_view name);
+    // As appendSubkey, but the last `searched` subkeys added are looked through for the name first, so
+    // that a file returning again and again to keys it listed before does not make them again. `made`
+    // tells whether a new subkey was made.
+    RegistryKey& mergeSubkey(std::string_view name, std::size_t searched, bool& made);
     void appendValue(RegistryValue value);
     // Orders the subkeys of this key and of every key below it, and joins those named twice (a key
     // listed twice in a file holds what both listings give it; of a value set twice, the later wins and
@@ -106,13 +110,17 @@ private:
 inline constexpr std::size_t kMaxRegistryFileBytes = 128u << 20;  // 128 MB
 inline constexpr std::size_t kMaxRegistryValueBytes = 1u << 20;   // 1 MB of data in one value
 inline constexpr std::size_t kMaxRegistryKeyDepth = 512;          // key names on one path
+inline constexpr std::size_t kMaxRegistryKeys = 2'000'000;        // keys held, twice a real export's
 
 // REGEDIT4 text: "[HKEY_LOCAL_MACHINE\path]" lines, then "name"="text", "name"=dword:hhhhhhhh,
 // "name"=hex:hh,hh,... and "name"=hex(t):hh,... values ("@" for the default value, lines continued
 // with a final backslash). Keys of other roots are read past. Null, and a message naming the line,
 // when the text is not of this form or goes beyond the bounds above. Reading costs time in
 // proportion to the text (and a sort of each key's subkeys when the file does not list them in order).
-std::unique_ptr<Registry> parseRegedit4(std::string_view text, std::string& error);
+// `maxKeys` bounds the keys held ("too many keys" past it); a key path that returns to keys already
+// read takes them again and counts nothing.
+std::unique_ptr<Registry> parseRegedit4(std::string_view text, std::string& error,
+                                        std::size_t maxKeys = kMaxRegistryKeys);
 
 // The REGEDIT4 file at `path`, read a piece at a time: the file's text is never held whole. Null, with
 // what is wrong in `why`, when it is no plain file (a directory, a FIFO, a device: each refused before

@@ -494,6 +494,26 @@ TEST_F(Collection, OnlyTextValuesAreReadAsTextAndNoControlByteIsWritten) {
     }
 }
 
+// A registry file saved as UTF-8 holds names in UTF-8; the record takes them in its own code page. Text
+// that is not UTF-8 is the code page's already and goes in as it is.
+TEST_F(Collection, RegistryTextIsStoredInTheTablesCodePage) {
+    const std::vector<std::pair<std::string, std::string>> cases{
+        {"J\xC3\xBCrgen M\xC3\xBCller", "J\xFCrgen M\xFCller"},
+        {"J\xFCrgen", "J\xFCrgen"},
+        {"\xE2\x82\xAC and \xE6\x97\xA5", "\x80 and ?"},
+        {"plain", "plain"},
+    };
+    for (const auto& [stored, expected] : cases) {
+        SCOPED_TRACE(stored);
+        expect(collect(Variant::Nodescan,
+                       [&](win::Registry& r) {
+                           r.createKey("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon")
+                               .setString("DefaultUserName", stored);
+                       }),
+               {{"Login", expected}});
+    }
+}
+
 TEST_F(Collection, WindowsNtRules) {
     struct Case {
         const char* why;

@@ -154,6 +154,14 @@ TEST(Registry, MalformedTextIsRefusedWithTheLine) {
              Case{"REGEDIT4\r\n[HKLM\\X]\r\n\"a\"=hex(7):41,42",
                   "line 3: the file ends in the middle of a line"},
              Case{"MZ\x90\0\x03\0\0\0"sv, "the file holds binary data, not REGEDIT4 text"},
+             Case{"\xFF\xFEW\0i\0n\0d\0o\0w\0s\0"sv,
+                  "it is a Unicode export (\"Windows Registry Editor Version 5.00\", what regedit saves by "
+                  "default): export it again with the type \"Win9x/NT4 Registration Files (*.reg)\", which "
+                  "saves it as REGEDIT4"},
+             Case{
+                 "REGEDIT4\r[HKLM\\X]\r\"a\"=\"b\"\r",
+                 "its lines end with a carriage return alone: save it with Windows (CR LF) or Unix (LF) line "
+                 "ends"},
          }) {
         std::string error;
         EXPECT_FALSE(win::parseRegedit4(c.text, error)) << c.text;
@@ -251,6 +259,45 @@ TEST(Registry, TextBeyondTheBoundsIsRefused) {
     }
 }
 
+// The keys held are bounded. A file that returns again and again to keys it listed before (two deep
+// branches in turn) holds each key once, instead of a new branch for each of its lines; a file of more
+// distinct keys than the bound is refused by name rather than by the memory running out.
+TEST(Registry, KeysHeldAreBounded) {
+    std::string branchA = "[HKEY_LOCAL_MACHINE";
+    std::string branchB = "[HKEY_LOCAL_MACHINE\\B";
+    branchA += "\\A";
+    for (int level = 1; level < 500; ++level) {
+        branchA += "\\k";
+        branchB += "\\k";
+    }
+    branchA += "]\n\"v\"=\"a\"\n";
+    branchB += "]\n\"v\"=\"b\"\n";
+    std::string alternating = "REGEDIT4\n";
+    for (int line = 0; line < 1000; ++line) {
+        alternating += line % 2 == 0 ? branchA : branchB;
+    }
+    std::string error;
+    const auto registry = win::parseRegedit4(alternating, error, 1000);
+    ASSERT_TRUE(registry) << error;
+    std::string deepest = "A";
+    for (int level = 1; level < 500; ++level) {
+        deepest += "\\k";
+    }
+    std::string text;
+    EXPECT_TRUE(registry->readString(deepest, "v", text));
+    EXPECT_EQ(text, "a");
+    std::string name;
+    EXPECT_FALSE(registry->enumSubkey("", 2, name)) << "A and B, once each";
+
+    std::string distinct = "REGEDIT4\n";
+    for (int key = 0; key < 1100; ++key) {
+        distinct += "[HKLM\\Enum\\" + std::to_string(key) + "]\n";
+    }
+    EXPECT_FALSE(win::parseRegedit4(distinct, error, 1000));
+    EXPECT_EQ(error, "line 1001: too many keys (more than 1000)");
+    EXPECT_EQ(win::kMaxRegistryKeys, 2'000'000u);
+}
+
 // A file is refused by its kind and size before anything is read from it, and a FIFO is not waited on.
 TEST(RegistryFile, FilesThatCannotServeAreRefusedUnread) {
     char pattern[] = "/tmp/vk-registry-XXXXXX";
@@ -265,12 +312,23 @@ TEST(RegistryFile, FilesThatCannotServeAreRefusedUnread) {
     std::ofstream(good) << "REGEDIT4\n[HKLM\\A]\n\"B\"=\"c\"\n";
     const auto cut = dir / "cut.reg";
     std::ofstream(cut) << "REGEDIT4\n[HKLM\\A]\n\"B\"=\"c\"";
+    const auto unicode = dir / "unicode.reg";
+    std::ofstream(unicode, std::ios::binary) << std::string("\xFF\xFEW\0i\0n\0", 8);
+    const auto crOnly = dir / "cr.reg";
+    std::ofstream(crOnly, std::ios::binary) << "REGEDIT4\r[HKLM\\A]\r\"B\"=\"c\"\r";
     for (const auto& [path, why] : std::vector<std::pair<std::filesystem::path, std::string>>{
              {fifo, "it is not a plain file"},
              {"/dev/null", "it is not a plain file"},
              {dir, "it is a directory"},
              {large, "it is larger than 128 MB"},
              {cut, "line 3: the file ends in the middle of a line"},
+             {unicode,
+              "it is a Unicode export (\"Windows Registry Editor Version 5.00\", what regedit saves "
+              "by default): export it again with the type \"Win9x/NT4 Registration Files (*.reg)\", "
+              "which saves it as REGEDIT4"},
+             {crOnly,
+              "its lines end with a carriage return alone: save it with Windows (CR LF) or Unix (LF) "
+              "line ends"},
              {dir / "missing.reg", "No such file or directory"}}) {
         SCOPED_TRACE(path.string());
         std::string error;
