@@ -21,6 +21,12 @@ int userError(const AgentSetup& setup, const std::string& text) {
     return kEndedWithMessage;
 }
 
+// A text given to the agent as it is quoted back: a line of thousands of characters is cut.
+std::string echoed(const std::string& text) {
+    constexpr std::size_t kShown = 40;
+    return text.size() <= kShown ? text : text.substr(0, kShown) + "...";
+}
+
 }  // namespace
 
 AgentRun::AgentRun(const AgentSetup& setup)
@@ -33,7 +39,7 @@ std::optional<int> AgentRun::startUp() {
         case CommandLineError::WorkstationNumber:
             return userError(setup_, "You must specify workstation number after 'vka='");
         case CommandLineError::NumberNotTaken:
-            return userError(setup_, "The workstation number '" + line_.workstation +
+            return userError(setup_, "The workstation number '" + echoed(line_.workstation) +
                                          "' is not a number from 1 to " +
                                          std::to_string(kLastWorkstationNumber));
         case CommandLineError::None:
@@ -45,15 +51,27 @@ std::optional<int> AgentRun::startUp() {
     const LocalTime today = setup_.clock->now();
     if (!line_.blank && line_.hasNumber) {
         const auto data = entryPath(setup_.agentDirectory, "DATA");
-        if (writtenOn(entryPath(data, "HW" + line_.workstation + ".dbf"), today)) {
+        if (auditedOn(entryPath(data, "HW" + line_.workstation + ".dbf"), today)) {
             return kEnded;
         }
     }
     const auto schedule = entryPath(setup_.agentDirectory, "Nodescan.dbf");
     switch (readSchedule(sx_, schedule, today)) {
         case ScheduleAnswer::CannotOpen:
-            setup_.messages->show(
-                {"Unable to open: '" + schedule.string() + "'", "I/O Error", MessageIcon::Stop});
+            if (!sx_.available()) {
+                setup_.messages->show({"Unable to load: '" + sx_.path().string() + "': " + sx_.loadError(),
+                                       "I/O Error", MessageIcon::Stop});
+            } else {
+                setup_.messages->show(
+                    {"Unable to open: '" + schedule.string() + "': " + sx_.whyNotOpened(schedule),
+                     "I/O Error", MessageIcon::Stop});
+            }
+            return kEndedWithMessage;
+        case ScheduleAnswer::NoRecord:
+            // Scheduled runs would otherwise end without a word every day.
+            setup_.messages->show({"The schedule '" + schedule.string() +
+                                       "' holds no record: this workstation is never due for an audit",
+                                   "I/O Error", MessageIcon::Stop});
             return kEndedWithMessage;
         case ScheduleAnswer::NotDue:
             return kEnded;
@@ -72,7 +90,7 @@ int AgentRun::audit() {
     try {
         status = runAudit(setup_, line_, devprobe_, sx_);
     } catch (const std::exception& e) {
-        // The audit has already taken back its unfinished hardware table on the way out.
+        // The audit's unfinished files went on the way out; the last result stays as it was.
         sx_.closeAll();
         setup_.messages->show(
             {std::string("The audit stopped: ") + e.what(), "I/O Error", MessageIcon::Stop});

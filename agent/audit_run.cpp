@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -11,10 +12,12 @@
 #include "agent/drive_walk.h"
 #include "agent/hardware_collection.h"
 #include "agent/hardware_record.h"
+#include "agent/pending_result.h"
 #include "agent/program_list.h"
 #include "agent/result_files.h"
 #include "agent/schedule.h"
 #include "agent/system_services.h"
+#include "platform/win/drive_map.h"
 #include "platform/win/machine_facts.h"
 #include "platform/win/registry.h"
 #include "platform/xbase/file_names.h"
@@ -26,62 +29,84 @@ namespace {
 constexpr int kEndedWithMessage = 1;
 constexpr int kStopped = 1;
 constexpr int kAttemptsForAnId = 100;
-
-struct ResultFiles {
-    std::filesystem::path dataDirectory;
-    std::string stem;  // the workstation number, or 8 and the random id
-    std::filesystem::path hardwareTable;
-    std::filesystem::path programList;
-};
+constexpr int kCapturedFiles = 10;
 
 int fail(const AgentSetup& setup, const std::string& text) {
     setup.messages->show({text, "I/O Error", MessageIcon::Stop});
     return kEndedWithMessage;
 }
 
-ResultFiles namesFor(const std::filesystem::path& dataDirectory, const std::string& stem) {
-    return {dataDirectory, stem, entryPath(dataDirectory, "HW" + stem + ".dbf"),
-            entryPath(dataDirectory, "FI" + stem + ".txt")};
+std::string quotedPath(const std::filesystem::path& path) {
+    return "'" + path.string() + "'";
 }
 
-// Copies the template to the hardware table. A numbered run replaces its own earlier results; a run
-// without a number draws ids until it can create a hardware table that no other run holds.
-bool placeHardwareTable(const CommandLine& line, const std::filesystem::path& dataDirectory,
-                        const std::string& templateBytes, ResultFiles& files) {
-    if (line.hasNumber) {
-        files = namesFor(dataDirectory, line.workstation);
-        ::unlink(files.programList.c_str());
-        ::unlink(files.hardwareTable.c_str());
-        return writeWholeFile(files.hardwareTable, templateBytes, false);
-    }
-    for (int attempt = 0; attempt < kAttemptsForAnId; ++attempt) {
-        files = namesFor(dataDirectory, "8" + drawResultId());
-        if (writeWholeFile(files.hardwareTable, templateBytes, true)) {
-            std::error_code ec;
-            if (!std::filesystem::exists(std::filesystem::symlink_status(files.programList, ec))) {
-                return true;
-            }
-            ::unlink(files.hardwareTable.c_str());  // an older run's list still holds this id
-        } else if (errno != EEXIST) {
-            return false;
+// The VK_DRIVES entries of the run's environment that name no drive; a map that leaves a drive out
+// would list a disk as empty.
+std::vector<std::string> refusedDriveMapEntries(const std::vector<std::string>& environment) {
+    std::vector<std::string> refused;
+    for (const auto& entry : environment) {
+        if (entry.compare(0, 10, "VK_DRIVES=") == 0) {
+            win::parsePinnedDrives(std::string_view(entry).substr(10), &refused);
+            break;
         }
     }
+    return refused;
+}
+
+// The result's stem held for this run: the workstation number, or 8 and an id that neither another
+// run nor an earlier result has. False, with the message shown, when it cannot be had.
+bool holdResult(const AgentSetup& setup, const CommandLine& line, const std::filesystem::path& dataDirectory,
+                std::unique_ptr<PendingResult>& pending, int& status) {
+    std::string error;
+    if (line.hasNumber) {
+        switch (PendingResult::hold(dataDirectory, line.workstation, pending, error)) {
+            case PendingResult::Hold::Held:
+                return true;
+            case PendingResult::Hold::HeldElsewhere:
+                status = fail(setup, "Workstation " + line.workstation +
+                                         " is being audited by another run of the agent: this run ends "
+                                         "without a result");
+                return false;
+            case PendingResult::Hold::Failed:
+                break;
+        }
+    } else {
+        for (int attempt = 0; attempt < kAttemptsForAnId; ++attempt) {
+            const auto held = PendingResult::hold(dataDirectory, "8" + drawResultId(), pending, error);
+            if (held == PendingResult::Hold::Failed) {
+                break;
+            }
+            std::error_code ec;
+            if (held == PendingResult::Hold::Held &&
+                !std::filesystem::exists(std::filesystem::symlink_status(pending->hardwareTable(), ec)) &&
+                !std::filesystem::exists(std::filesystem::symlink_status(pending->programList(), ec))) {
+                return true;
+            }
+            pending.reset();  // an earlier result or another run has this id
+        }
+        if (error.empty()) {
+            error = "no free result name was found";
+        }
+    }
+    status = fail(setup, "Unable to write the results in " + quotedPath(dataDirectory) + ": " + error);
     return false;
 }
 
-// The files named in AuditCfg.dbf, copied as <stem>.F1 .. <stem>.F10. Any failure skips that file.
-void captureFiles(const AgentSetup& setup, SxCalls& sx, const DriveDirectory& drives,
-                  const ResultFiles& files) {
-    std::string sources[10];
+// The files named in AuditCfg.dbf, copied to the captured files' temporaries. A file that cannot be
+// read is passed over (an earlier run's copy, if any, stays); one that cannot be written ends the
+// audit, as the result would not be whole. False, with the message shown, then.
+bool captureFiles(const AgentSetup& setup, SxCalls& sx, const DriveDirectory& drives, PendingResult& pending,
+                  int& status) {
+    std::string sources[kCapturedFiles];
     sx.errorLevel(2);
     if (sx.use(xbase::resolvePath((setup.agentDirectory / "AuditCfg.dbf").string()), "AuditCfg", 1)) {
-        for (int k = 1; k <= 10; ++k) {
+        for (int k = 1; k <= kCapturedFiles; ++k) {
             const std::string field = "F" + std::to_string(k);
             sources[k - 1] = sx.getString(field.c_str()).value_or("");
         }
     }
     sx.closeAll();
-    for (int k = 1; k <= 10; ++k) {
+    for (int k = 1; k <= kCapturedFiles; ++k) {
         std::string source = sources[k - 1];
         while (!source.empty() && source.back() == ' ') {
             source.pop_back();
@@ -89,16 +114,23 @@ void captureFiles(const AgentSetup& setup, SxCalls& sx, const DriveDirectory& dr
         const auto path = translateDrivePath(source, drives);
         std::string bytes;
         if (!path || !readRegularFile(*path, kMaxCopiedFileBytes, bytes)) {
-            continue;  // an earlier run's copy, if any, stays
+            continue;
         }
-        replaceFileAtomically(entryPath(files.dataDirectory, files.stem + ".F" + std::to_string(k)), bytes);
+        if (!writeWholeFile(pending.capturedTemporary(k), bytes, false)) {
+            status = fail(setup, "Unable to write: " + quotedPath(pending.capturedFile(k)) + ": " +
+                                     std::strerror(errno));
+            return false;
+        }
+        pending.captured(k);
     }
+    return true;
 }
 
-// False when the listing was stopped: nothing is written, as a part of the list would pass at the
-// merge for the whole.
+// The program list of the drives the run lists, written to its temporary. False when the listing
+// was stopped (the window was closed) or a drive cannot be listed or the list cannot be written;
+// the message is shown for the last two.
 bool writeProgramList(const AgentSetup& setup, const CommandLine& line, const DriveFacts& driveFacts,
-                      const DriveDirectory& drives, const ResultFiles& files) {
+                      const DriveDirectory& drives, PendingResult& pending, int& status) {
     std::string letters;
     if (line.hasServerDrives) {
         letters = line.serverDrives;
@@ -111,15 +143,38 @@ bool writeProgramList(const AgentSetup& setup, const CommandLine& line, const Dr
             letters += 'E';
         }
     }
-    // Put in place whole, so that a reader never sees part of a list.
     std::ostringstream out;
     for (char letter : letters) {
+        const std::string letterForm = std::string(1, letter) + ":\\";
+        // A drive that lists nothing would pass at the merge for a disk without programs, and every
+        // program item the audits had added would go.
         const auto directory = drives(letter);
-        if (directory && !listProgramFiles(*directory, std::string(1, letter) + ":\\", out, setup.progress)) {
+        if (!directory && !line.hasServerDrives && letter != 'C') {
+            continue;  // counted among the fixed drives, but under another letter
+        }
+        if (!directory) {
+            status = fail(setup, "Unable to list drive " + letterForm + ": the workstation has no drive " +
+                                     std::string(1, letter) + ":");
             return false;
         }
+        std::string why;
+        switch (listProgramFiles(*directory, letterForm, out, setup.progress, &why)) {
+            case ListingEnd::Done:
+                break;
+            case ListingEnd::Stopped:
+                status = kStopped;
+                return false;
+            case ListingEnd::Unreadable:
+                status = fail(setup, "Unable to list drive " + letterForm + " (" + quotedPath(*directory) +
+                                         "): " + why);
+                return false;
+        }
     }
-    replaceFileAtomically(files.programList, out.str());
+    if (!writeWholeFile(pending.programListTemporary(), out.str(), false)) {
+        status = fail(setup,
+                      "Unable to write: " + quotedPath(pending.programList()) + ": " + std::strerror(errno));
+        return false;
+    }
     return true;
 }
 
@@ -160,30 +215,6 @@ std::unique_ptr<win::Registry> loadRegistry(const AgentSetup& setup, std::string
     return win::loadRegistry(error);
 }
 
-// The hardware table holds the template's copy from the moment it is placed; unless its record is
-// committed, it goes again on whichever way the audit leaves, so that the merge never reads a blank one.
-class UnfinishedHardwareTable {
-public:
-    explicit UnfinishedHardwareTable(const std::filesystem::path& path) : path_(path) {}
-    ~UnfinishedHardwareTable() { remove(); }
-    UnfinishedHardwareTable(const UnfinishedHardwareTable&) = delete;
-    UnfinishedHardwareTable& operator=(const UnfinishedHardwareTable&) = delete;
-
-    // The record is committed: the table stays.
-    void keep() { settled_ = true; }
-    // Now, before a message keeps the agent waiting on its user.
-    void remove() {
-        if (!settled_) {
-            ::unlink(path_.c_str());
-            settled_ = true;
-        }
-    }
-
-private:
-    std::filesystem::path path_;
-    bool settled_ = false;
-};
-
 }  // namespace
 
 int runAudit(const AgentSetup& setup, const CommandLine& line, DevprobeCalls& devprobe, SxCalls& sx) {
@@ -209,34 +240,63 @@ int runAudit(const AgentSetup& setup, const CommandLine& line, DevprobeCalls& de
         return fail(setup, registryError);
     }
 
-    const std::filesystem::path dataDirectory = entryPath(setup.agentDirectory, "DATA");
-    const std::filesystem::path templatePath = entryPath(setup.agentDirectory, "DEVPROBE.DBF");
-    std::string templateBytes;
-    ResultFiles files;
-    if (!readRegularFile(templatePath, kMaxCopiedFileBytes, templateBytes) ||
-        !placeHardwareTable(line, dataDirectory, templateBytes, files)) {
-        return fail(setup, "Unable to copy: '" + templatePath.string() + "' to '" +
-                               (files.hardwareTable.empty() ? dataDirectory : files.hardwareTable).string() +
-                               "'");
+    if (const auto refused = refusedDriveMapEntries(setup.environment); !refused.empty()) {
+        std::string named;
+        for (const auto& entry : refused) {
+            named += (named.empty() ? "'" : ", '") + entry + "'";
+        }
+        return fail(setup, "The drive map VK_DRIVES cannot be used: " + named +
+                               (refused.size() == 1 ? " is" : " are") +
+                               " not of the form letter=/folder, each letter once");
     }
 
-    UnfinishedHardwareTable unfinished(files.hardwareTable);
-    captureFiles(setup, sx, drives, files);
-    if (!writeProgramList(setup, line, driveFacts, drives, files)) {
-        return kStopped;  // the window was closed; the hardware table goes with `unfinished`
+    const std::filesystem::path dataDirectory = entryPath(setup.agentDirectory, "DATA");
+    const std::filesystem::path templatePath = entryPath(setup.agentDirectory, "DEVPROBE.DBF");
+    const auto copyFailed = [&](const std::string& why) {
+        return fail(setup,
+                    "Unable to copy: " + quotedPath(templatePath) + " to " +
+                        quotedPath(entryPath(
+                            dataDirectory,
+                            "HW" + (line.hasNumber ? line.workstation : std::string("8<id>")) + ".dbf")) +
+                        ": " + why);
+    };
+    std::error_code ec;
+    if (!std::filesystem::is_directory(dataDirectory, ec)) {
+        return copyFailed("the folder " + quotedPath(dataDirectory) + " does not exist");
+    }
+    std::string templateBytes;
+    std::string why;
+    if (!readRegularFile(templatePath, kMaxCopiedFileBytes, templateBytes, &why)) {
+        return copyFailed(why);
+    }
+
+    // Every file goes under a temporary name until the whole result is there; the last result stays
+    // in place meanwhile, whatever ends the run.
+    std::unique_ptr<PendingResult> pending;
+    int status = kEndedWithMessage;
+    if (!holdResult(setup, line, dataDirectory, pending, status)) {
+        return status;
+    }
+    sweepAbandonedTemporaries(dataDirectory);
+    if (!writeWholeFile(pending->hardwareTemporary(), templateBytes, false)) {
+        return copyFailed(std::strerror(errno));
+    }
+    if (!captureFiles(setup, sx, drives, *pending, status) ||
+        !writeProgramList(setup, line, driveFacts, drives, *pending, status)) {
+        return status;
     }
 
     const auto abandon = [&](const std::string& what) {
         sx.closeAll();
-        unfinished.remove();
-        return fail(setup, what + ": '" + files.hardwareTable.string() + "'");
+        return fail(setup, what);
     };
     sx.errorLevel(2);
-    if (!sx.use(files.hardwareTable, "DVP", 0)) {
-        return abandon("Unable to open");
+    if (!sx.use(pending->hardwareTemporary(), "DVP", 0)) {
+        return abandon("Unable to open the copy of " + quotedPath(templatePath) + ": " +
+                       sx.whyNotOpened(pending->hardwareTemporary()));
     }
     if (!sx.appendBlank()) {
-        return abandon("Unable to append a record to");
+        return abandon("Unable to append a record to the copy of " + quotedPath(templatePath));
     }
     SxHardwareRecord record(sx);
     writeFixedFields(setup.variant, driveFacts, record);
@@ -253,10 +313,12 @@ int runAudit(const AgentSetup& setup, const CommandLine& line, DevprobeCalls& de
     sx.replaceDate("Audit_Date", dateText(now));
     record.putText("Audit_Time", timeText(now));
     if (!sx.commit()) {
-        return abandon("Unable to write the record of");
+        return abandon("Unable to write the record of " + quotedPath(pending->hardwareTable()));
     }
-    unfinished.keep();
     sx.closeAll();
+    if (!pending->publish(why)) {
+        return fail(setup, "Unable to put the results in place: " + why);
+    }
     return 0;
 }
 

@@ -10,6 +10,12 @@ void* BoundLibrary::symbol(const char* name) {
         // The full path keeps the loader from searching anywhere else for a library of that name.
         if (path_.is_absolute()) {
             handle_ = dlopen(path_.c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (handle_ == nullptr) {
+                const char* why = dlerror();
+                loadError_ = why != nullptr ? why : "it cannot be loaded";
+            }
+        } else {
+            loadError_ = "its path is not absolute";
         }
     }
     if (handle_ == nullptr) {

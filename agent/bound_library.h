@@ -25,11 +25,14 @@ public:
     const std::filesystem::path& path() const { return path_; }
     // True once loading was tried and failed.
     bool unavailable() const { return tried_ && handle_ == nullptr; }
+    // Why the library could not be loaded (the loader's own words); empty while it could.
+    const std::string& loadError() const { return loadError_; }
 
 private:
     std::filesystem::path path_;
     void* handle_ = nullptr;
     bool tried_ = false;
+    std::string loadError_;
     std::map<std::string, void*> symbols_;
 };
 

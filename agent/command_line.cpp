@@ -1,7 +1,6 @@
 #include "agent/command_line.h"
 
 #include <cctype>
-#include <limits>
 #include <string>
 
 namespace agent {
@@ -31,35 +30,15 @@ std::string wordAt(const std::string& line, std::size_t at) {
     return line.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
-// The digits the first VKA= entry begins with, however many.
-std::string environmentDigits(const std::vector<std::string>& environment) {
-    for (const auto& entry : environment) {
-        if (entry.compare(0, 4, "VKA=") == 0) {
-            const std::size_t end = entry.find_first_not_of("0123456789", 4);
-            return entry.substr(4, end == std::string::npos ? std::string::npos : end - 4);
-        }
-    }
-    return {};
-}
-
 }  // namespace
 
-std::optional<std::uint64_t> environmentNumber(const std::vector<std::string>& environment) {
+std::optional<std::string> environmentValue(const std::vector<std::string>& environment) {
     for (const auto& entry : environment) {
-        if (entry.compare(0, 4, "VKA=") != 0) {
-            continue;
+        if (entry.compare(0, 4, "VKA=") == 0) {
+            return entry.substr(4);
         }
-        std::uint64_t number = 0;
-        for (std::size_t i = 4; i < entry.size() && entry[i] >= '0' && entry[i] <= '9'; ++i) {
-            const auto digit = static_cast<std::uint64_t>(entry[i] - '0');
-            if (number > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) {
-                return std::nullopt;
-            }
-            number = number * 10 + digit;
-        }
-        return number;
     }
-    return 0;
+    return std::nullopt;
 }
 
 std::optional<std::string> workstationNumberText(std::string_view text) {
@@ -86,17 +65,17 @@ std::optional<std::string> workstationNumberText(std::string_view text) {
 CommandLineError parseCommandLine(std::string_view text, const std::vector<std::string>& environment,
                                   CommandLine& out) {
     out = CommandLine{};
-    // Digits too many to be a number still give a number: one that the check below refuses.
-    const auto envNumber = environmentNumber(environment);
-    const bool envGivesNumber = !envNumber || *envNumber >= 1;
-    const std::string envText = envNumber ? std::to_string(*envNumber) : std::string();
+    // The environment's number is held to the rule of the line's: a value read by its leading digits
+    // would audit "1e3" as workstation 1 and "-1" as none at all.
+    const std::optional<std::string> envValue = environmentValue(environment);
+    const bool envGivesNumber = envValue && !envValue->empty();
     const std::string line = upperCased(text);
     out.quiet = line.find("QUIET") != std::string::npos;
     out.blank = isBlank(line);
     if (out.blank) {
         if (envGivesNumber) {
             out.hasNumber = true;
-            out.workstation = envText;
+            out.workstation = *envValue;
         }
     } else {
         if (line.find("RAW") != std::string::npos) {
@@ -114,22 +93,19 @@ CommandLineError parseCommandLine(std::string_view text, const std::vector<std::
         const std::size_t vka = line.find("VKA=");
         if (envGivesNumber) {
             out.hasNumber = true;
-            out.workstation = envText;
+            out.workstation = *envValue;
         } else if (vka != std::string::npos) {
             out.hasNumber = true;
             out.workstation = wordAt(line, vka + 4);
+            if (out.workstation.empty()) {
+                return CommandLineError::WorkstationNumber;
+            }
         }
     }
     if (out.hasNumber) {
         // Anything else would leave results in data/ that no merge ever takes.
         const auto number = workstationNumberText(out.workstation);
         if (!number) {
-            if (!envGivesNumber && out.workstation.empty()) {
-                return CommandLineError::WorkstationNumber;
-            }
-            if (!envNumber) {
-                out.workstation = environmentDigits(environment);
-            }
             return CommandLineError::NumberNotTaken;
         }
         out.workstation = *number;

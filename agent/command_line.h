@@ -10,9 +10,10 @@
 
 namespace agent {
 
-// The number of the first environment entry that begins exactly with "VKA=": its value's leading
-// decimal digits, 0 when there are none or no such entry. nullopt when the digits overflow.
-std::optional<std::uint64_t> environmentNumber(const std::vector<std::string>& environment);
+// The value of the first environment entry that begins exactly with "VKA="; nullopt when there is
+// none. An empty value counts as no number; any other is a workstation number or refused, as on the
+// command line.
+std::optional<std::string> environmentValue(const std::vector<std::string>& environment);
 
 // The numbers the merge can give a result to: 999999 holds the equipment of no workstation.
 inline constexpr std::uint64_t kLastWorkstationNumber = 999998;

@@ -5,8 +5,8 @@
 //
 // One thread: while the audit runs the window takes its events only where the listing yields, and
 // redraws the progress text at most every 100 ms so that a large disk is listed as fast as without it.
-// Closing the window during the audit stops the listing at its next yield; the audit then writes no
-// program list and takes back its hardware table (no half-written result), and the run ends with 1.
+// Closing the window during the audit stops the listing at its next yield; the audit then puts no
+// result in place (the last one stays as it was), and the run ends with 1.
 // Messages are the window's message boxes (ui::messageBox).
 
 #include <QElapsedTimer>

@@ -7,6 +7,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <vector>
 
 #include "agent/code_page.h"
@@ -18,9 +21,15 @@ namespace {
 constexpr std::size_t kNameColumns = 14;
 constexpr std::size_t kSizeColumns = 16;
 
+std::atomic<std::uint64_t> statCalls{0};
+
+// What a listing needs of an entry. The directory entry's own type tells files from directories, so
+// only the program files (for their size) and the subdirectories (for their file system, once opened)
+// cost a status call; a disk of a million other files costs none for them.
 struct Entry {
     std::string name;
-    struct stat info {};
+    unsigned char type = DT_UNKNOWN;
+    std::uint64_t size = 0;
 };
 
 bool hasExtension(const std::string& name, const char* extension) {
@@ -28,14 +37,28 @@ bool hasExtension(const std::string& name, const char* extension) {
     return name.size() > length && strcasecmp(name.c_str() + name.size() - length, extension) == 0;
 }
 
-// The directory's visible entries, sorted by name without regard to case, as the workstation's file
-// system lists them. Each entry's own status: links are not followed.
-std::vector<Entry> readEntries(const std::filesystem::path& directory) {
-    std::vector<Entry> entries;
-    DIR* dir = ::opendir(directory.c_str());
-    if (dir == nullptr) {
-        return entries;
+bool isProgramName(const std::string& name) {
+    return hasExtension(name, ".EXE") || hasExtension(name, ".COM");
+}
+
+// The status of an entry, its link not followed.
+bool entryStatus(int directoryFd, const char* name, struct stat& info) {
+    ++statCalls;
+    return ::fstatat(directoryFd, name, &info, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+unsigned char typeOf(const struct stat& info) {
+    if (S_ISREG(info.st_mode)) {
+        return DT_REG;
     }
+    return S_ISDIR(info.st_mode) ? DT_DIR : DT_UNKNOWN;
+}
+
+// The visible entries of an open directory that a listing looks at (program files and
+// subdirectories), sorted by name without regard to case, as the workstation's file system lists them.
+// Takes over `dir`.
+std::vector<Entry> readEntries(DIR* dir) {
+    std::vector<Entry> entries;
     const int fd = ::dirfd(dir);
     while (const dirent* e = ::readdir(dir)) {
         Entry entry;
@@ -43,10 +66,26 @@ std::vector<Entry> readEntries(const std::filesystem::path& directory) {
         if (entry.name.empty() || entry.name[0] == '.') {
             continue;  // ".", ".." and hidden entries
         }
-        if (::fstatat(fd, e->d_name, &entry.info, AT_SYMLINK_NOFOLLOW) != 0) {
-            continue;
+        entry.type = e->d_type;
+        const bool program = isProgramName(entry.name);
+        if (entry.type == DT_UNKNOWN) {
+            // A file system that does not tell the type in the entry.
+            struct stat info {};
+            if (!entryStatus(fd, e->d_name, info)) {
+                continue;
+            }
+            entry.type = typeOf(info);
+            entry.size = static_cast<std::uint64_t>(info.st_size);
+        } else if (entry.type == DT_REG && program) {
+            struct stat info {};
+            if (!entryStatus(fd, e->d_name, info) || !S_ISREG(info.st_mode)) {
+                continue;  // gone, or replaced since the directory was read
+            }
+            entry.size = static_cast<std::uint64_t>(info.st_size);
         }
-        entries.push_back(std::move(entry));
+        if (entry.type == DT_DIR || (entry.type == DT_REG && program)) {
+            entries.push_back(std::move(entry));
+        }
     }
     ::closedir(dir);
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
@@ -56,21 +95,41 @@ std::vector<Entry> readEntries(const std::filesystem::path& directory) {
     return entries;
 }
 
-bool listTree(const std::filesystem::path& directory, const std::string& letterForm, dev_t device,
+// Opens a directory for listing (through a link only where `followLink`); its file system's device
+// in `device`. Null with errno set when it cannot be opened.
+DIR* openDirectory(const std::filesystem::path& directory, bool followLink, dev_t& device) {
+    const int fd =
+        ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | (followLink ? 0 : O_NOFOLLOW));
+    if (fd < 0) {
+        return nullptr;
+    }
+    struct stat info {};
+    ++statCalls;
+    DIR* dir = ::fstat(fd, &info) == 0 ? ::fdopendir(fd) : nullptr;
+    if (dir == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        return nullptr;
+    }
+    device = info.st_dev;
+    return dir;
+}
+
+bool listTree(DIR* dir, const std::filesystem::path& directory, const std::string& letterForm, dev_t device,
               std::ostream& out, const ListingProgress& progress) {
-    const std::vector<Entry> entries = readEntries(directory);
+    const std::vector<Entry> entries = readEntries(dir);
     for (const char* extension : {".EXE", ".COM"}) {
         for (const auto& entry : entries) {
-            if (S_ISREG(entry.info.st_mode) && hasExtension(entry.name, extension)) {
-                out << programListLine(toTableCodePage(entry.name),
-                                       static_cast<std::uint64_t>(entry.info.st_size), letterForm);
+            if (entry.type == DT_REG && hasExtension(entry.name, extension)) {
+                out << programListLine(toTableCodePage(entry.name), entry.size, letterForm);
             }
         }
     }
     // All subdirectories are collected before any is entered.
     std::vector<std::string> subdirectories;
     for (const auto& entry : entries) {
-        if (S_ISDIR(entry.info.st_mode) && entry.info.st_dev == device) {
+        if (entry.type == DT_DIR) {
             subdirectories.push_back(entry.name);
         }
     }
@@ -79,7 +138,16 @@ bool listTree(const std::filesystem::path& directory, const std::string& letterF
         if (progress && !progress("Now searching...\r\n" + childForm + "\r\nPlease Wait...")) {
             return false;
         }
-        if (!listTree(directory / name, childForm, device, out, progress)) {
+        dev_t childDevice = 0;
+        DIR* child = openDirectory(directory / name, false, childDevice);
+        if (child == nullptr) {
+            continue;  // errors in listing are passed over
+        }
+        if (childDevice != device) {
+            ::closedir(child);  // another file system mounted here: not this drive's
+            continue;
+        }
+        if (!listTree(child, directory / name, childForm, device, out, progress)) {
             return false;
         }
     }
@@ -106,17 +174,25 @@ std::string programListLine(const std::string& name, std::uint64_t size, const s
     return line;
 }
 
-bool listProgramFiles(const std::filesystem::path& directory, const std::string& letterForm,
-                      std::ostream& out, const ListingProgress& progress) {
+ListingEnd listProgramFiles(const std::filesystem::path& directory, const std::string& letterForm,
+                            std::ostream& out, const ListingProgress& progress, std::string* why) {
     std::string form = letterForm;
     if (form.empty() || form.back() != '\\') {
         form += '\\';
     }
-    struct stat info {};
-    if (::stat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        return true;
+    dev_t device = 0;
+    DIR* dir = openDirectory(directory, true, device);
+    if (dir == nullptr) {
+        if (why != nullptr) {
+            *why = errno == ENOTDIR ? "it is not a folder" : std::strerror(errno);
+        }
+        return ListingEnd::Unreadable;
     }
-    return listTree(directory, form, info.st_dev, out, progress);
+    return listTree(dir, directory, form, device, out, progress) ? ListingEnd::Done : ListingEnd::Stopped;
+}
+
+std::uint64_t programListStatusCalls() {
+    return statCalls.load();
 }
 
 }  // namespace agent

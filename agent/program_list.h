@@ -21,12 +21,22 @@ using ListingProgress = std::function<bool(const std::string& text)>;
 // One entry of the list, name and directory already in the tables' code page.
 std::string programListLine(const std::string& name, std::uint64_t size, const std::string& directory);
 
+enum class ListingEnd {
+    Done,
+    Stopped,     // progress stopped the listing; `out` holds only part of the tree
+    Unreadable,  // `directory` itself cannot be listed: nothing was written
+};
+
 // Lists the tree under `directory` (the drive-letter form of which is `letterForm`, e.g. "C:\"),
 // writing to `out`. Hidden entries (names beginning with ".") and everything but regular files and
 // directories are passed over; symbolic links are not followed and the walk stays on the file system
-// of `directory`. Errors in listing are ignored. `progress` (may be empty) is told each subdirectory.
-// False when progress stopped the listing; `out` then holds only part of the tree.
-bool listProgramFiles(const std::filesystem::path& directory, const std::string& letterForm,
-                      std::ostream& out, const ListingProgress& progress);
+// of `directory`. Errors below `directory` are passed over. `progress` (may be empty) is told each
+// subdirectory. Each program file and each directory costs one status call; other entries none, as
+// the directory entry tells their type. On Unreadable `why` (when given) holds the reason.
+ListingEnd listProgramFiles(const std::filesystem::path& directory, const std::string& letterForm,
+                            std::ostream& out, const ListingProgress& progress, std::string* why = nullptr);
+
+// The status calls listings of this process have made, for tests and measurements.
+std::uint64_t programListStatusCalls();
 
 }  // namespace agent

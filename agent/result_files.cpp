@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <random>
 #include <system_error>
 
@@ -23,17 +24,31 @@ std::string drawResultId() {
     return std::to_string(draw(source)).substr(0, 5);
 }
 
-bool readRegularFile(const std::filesystem::path& path, std::uint64_t limit, std::string& bytes) {
+bool readRegularFile(const std::filesystem::path& path, std::uint64_t limit, std::string& bytes,
+                     std::string* why) {
+    const auto refuse = [why](const std::string& reason) {
+        if (why != nullptr) {
+            *why = reason;
+        }
+        return false;
+    };
     // Non-blocking, so that a named pipe put in a file's place cannot hold the agent.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
-        return false;
+        return refuse(std::strerror(errno));
     }
     struct stat info {};
-    bool ok =
-        ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && static_cast<std::uint64_t>(info.st_size) <= limit;
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    if (!ok) {
+        ::close(fd);
+        return refuse(S_ISDIR(info.st_mode) ? "it is a folder" : "it is not a plain file");
+    }
+    if (static_cast<std::uint64_t>(info.st_size) > limit) {
+        ::close(fd);
+        return refuse("it is larger than " + std::to_string(limit >> 20) + " MB");
+    }
     bytes.clear();
-    if (ok) {
+    {
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -42,6 +57,7 @@ bool readRegularFile(const std::filesystem::path& path, std::uint64_t limit, std
             }
             if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > limit) {
                 ok = false;  // unreadable, or grown past the limit while read
+                refuse(n < 0 ? std::strerror(errno) : "it grew while it was read");
                 break;
             }
             if (n == 0) {
@@ -52,6 +68,30 @@ bool readRegularFile(const std::filesystem::path& path, std::uint64_t limit, std
     }
     ::close(fd);
     return ok;
+}
+
+std::optional<std::uint32_t> tableRecordCount(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    unsigned char header[12];
+    struct stat info {};
+    const bool read = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                      ::pread(fd, header, sizeof header, 0) == static_cast<ssize_t>(sizeof header);
+    ::close(fd);
+    if (!read) {
+        return std::nullopt;
+    }
+    const std::uint32_t count =
+        header[4] | (header[5] << 8) | (header[6] << 16) | (static_cast<std::uint32_t>(header[7]) << 24);
+    const std::uint64_t headerLength = header[8] | (header[9] << 8);
+    const std::uint64_t recordLength = header[10] | (header[11] << 8);
+    if (headerLength < 32 || recordLength == 0 ||
+        static_cast<std::uint64_t>(info.st_size) < headerLength + count * recordLength) {
+        return std::nullopt;
+    }
+    return count;
 }
 
 namespace {
@@ -80,30 +120,15 @@ bool writeWholeFile(const std::filesystem::path& path, const std::string& bytes,
         return false;
     }
     const bool written = writeAll(fd, bytes);
+    const int writeError = errno;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed) {
+        const int error = written ? errno : writeError;
         ::unlink(path.c_str());
+        errno = error;
         return false;
     }
     return true;
-}
-
-bool replaceFileAtomically(const std::filesystem::path& path, const std::string& bytes) {
-    std::filesystem::path temporary;
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        temporary = path.parent_path() / ("~" + path.filename().string() + "." + drawResultId() + ".tmp");
-        if (writeWholeFile(temporary, bytes, true)) {
-            if (::rename(temporary.c_str(), path.c_str()) == 0) {
-                return true;
-            }
-            ::unlink(temporary.c_str());
-            return false;
-        }
-        if (errno != EEXIST) {
-            return false;
-        }
-    }
-    return false;
 }
 
 }  // namespace agent

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace agent {
@@ -19,15 +20,17 @@ std::filesystem::path entryPath(const std::filesystem::path& directory, const st
 std::string drawResultId();
 
 // The whole content of a regular file of at most `limit` bytes; false for anything else (missing,
-// unreadable, not a regular file, too large).
-bool readRegularFile(const std::filesystem::path& path, std::uint64_t limit, std::string& bytes);
+// unreadable, not a regular file, too large), with the reason in `why` where it is given.
+bool readRegularFile(const std::filesystem::path& path, std::uint64_t limit, std::string& bytes,
+                     std::string* why = nullptr);
+
+// The number of records an xBase table's header gives, when the file is long enough to hold them;
+// nullopt for a file that cannot be read or is no whole table.
+std::optional<std::uint32_t> tableRecordCount(const std::filesystem::path& path);
 
 // Writes a new file with exactly `bytes`. With `exclusive` an existing file is refused (errno EEXIST)
-// and left alone; otherwise it is replaced. A file left half-written is removed. False on failure.
+// and left alone; otherwise it is replaced. A file left half-written is removed. False on failure,
+// with errno telling why.
 bool writeWholeFile(const std::filesystem::path& path, const std::string& bytes, bool exclusive);
-
-// Puts `bytes` at `path` through a temporary file of the same directory renamed into place, so a
-// reader sees the old file or the new one, never a part.
-bool replaceFileAtomically(const std::filesystem::path& path, const std::string& bytes);
 
 }  // namespace agent

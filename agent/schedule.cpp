@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "agent/result_files.h"
+
 namespace agent {
 
 const char* weekdayFieldName(int weekday) {
@@ -32,12 +34,21 @@ bool writtenOn(const std::filesystem::path& path, const LocalTime& today) {
            parts.tm_mday == today.day;
 }
 
+bool auditedOn(const std::filesystem::path& path, const LocalTime& today) {
+    const auto records = tableRecordCount(path);
+    return records && *records >= 1 && writtenOn(path, today);
+}
+
 ScheduleAnswer readSchedule(SxCalls& sx, const std::filesystem::path& table, const LocalTime& today) {
     sx.errorLevel(2);
     sx.closeAll();
     if (!sx.use(table, "Nodescan", 1)) {
         sx.closeAll();
         return ScheduleAnswer::CannotOpen;
+    }
+    if (tableRecordCount(table) == std::optional<std::uint32_t>(0)) {
+        sx.closeAll();
+        return ScheduleAnswer::NoRecord;
     }
     bool due = sx.getDateString("Date") == dateText(today);
     if (!due) {

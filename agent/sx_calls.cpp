@@ -1,6 +1,9 @@
 #include "agent/sx_calls.h"
 
+#include <exception>
+
 #include "platform/xbase/sx_api/sx_api.h"
+#include "platform/xbase/table.h"
 
 namespace agent {
 
@@ -80,6 +83,28 @@ bool SxCalls::putNumber(const char* field, double number) {
 bool SxCalls::commit() {
     const auto fn = library_.function<sx_CommitFn>("sx_Commit");
     return fn != nullptr && fn() != 0;
+}
+
+bool SxCalls::available() {
+    library_.symbol("sx_Use");
+    return !library_.unavailable();
+}
+
+std::string SxCalls::whyNotOpened(const std::filesystem::path& table) {
+    if (!available()) {
+        return "the engine library '" + library_.path().string() +
+               "' cannot be loaded: " + library_.loadError();
+    }
+    // The engine's own account goes to standard error only when traced: the same open, made here,
+    // gives its reason.
+    try {
+        xbase::OpenOptions options;
+        options.readOnly = true;
+        xbase::Table::open(table.string(), options);
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+    return "the engine refused it";
 }
 
 }  // namespace agent

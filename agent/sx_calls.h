@@ -31,6 +31,14 @@ public:
     bool putNumber(const char* field, double number);
     bool commit();
 
+    // Why use() refused `table`: the engine library that cannot be loaded, or the table's own fault
+    // ("header length exceeds the file size"), which the engine keeps to itself.
+    std::string whyNotOpened(const std::filesystem::path& table);
+    // Tries to load the library: false when it cannot be, with loadError() telling why.
+    bool available();
+    const std::filesystem::path& path() const { return library_.path(); }
+    const std::string& loadError() const { return library_.loadError(); }
+
 private:
     BoundLibrary library_;
 };

@@ -133,14 +133,35 @@ void appendStagedWorkstations(TfrmMerge& form) {
     folder.remove(QString::fromLatin1(core::kStagedDiskFile));
 }
 
+}  // namespace
+
+QString unusableHardwareCount(data::TTable* hw) {
+    const int records = hw->recordCount();
+    if (records == 0)
+        return QStringLiteral("it holds no record");
+    if (records > 1)
+        return QStringLiteral(
+                   "it holds %1 records, where an audit writes one: the audits of two machines "
+                   "cannot be told apart")
+            .arg(records);
+    return {};
+}
+
+namespace {
+
 // Gives the files of an agent run without a number (HW8<id>.dbf, FI8<id>.txt, 8<id>.F1 ..) the number
 // of the workstation with the result's adapter address, adding that workstation when it is new.
 void numberResult(TfrmMerge& form, const QString& fileName) {
     if (!openResult(form, form.tblHW, fileName, true))
         return;
+    if (const QString why = unusableHardwareCount(form.tblHW); !why.isEmpty()) {
+        form.tblHW->close();
+        form.problems << QStringLiteral("%1: %2").arg(fileName, why);
+        return;
+    }
     form.tblHW->first();
     data::TTable* ws = form.tblWorkStat;
-    const QString node = form.tblHW->eof() ? QString() : field(form.tblHW, "NODE_ADDR");
+    const QString node = field(form.tblHW, "NODE_ADDR");
     if (node.isEmpty()) {
         form.tblHW->close();  // no way to tell whose it is: left for the user
         return;

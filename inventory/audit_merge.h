@@ -89,6 +89,11 @@ void MergeWorkstationAudits(TfrmMerge& form);
 // locked (else it keeps its value and the new workstation's record makes the next search skip it).
 int NextMergeWorkStationNumber(TfrmMerge& form);
 
+// Why an open hardware result cannot be one workstation's audit, from its count of records: empty
+// when it holds exactly one. An agent writes one record; two are two machines' audits (two agents run
+// for one number at once) and which is the workstation's cannot be told.
+QString unusableHardwareCount(data::TTable* hw);
+
 // The whole command: the owner is disabled meanwhile, the window shows the progress, and every
 // failure ends in a message.
 void MergeAuditData(QWidget* owner, const QString& dataDirectory);

@@ -133,9 +133,9 @@ QList<int> mergedFields(const data::TTable* hw, const data::TTable* ws) {
 }
 
 // Why the open hardware result cannot be merged into the current workstation; empty when it can.
-QString unusableHardware(const data::TTable* hw, const data::TTable* ws, const QList<int>& fields) {
-    if (hw->isEmpty())
-        return QStringLiteral("holds no record");
+QString unusableHardware(data::TTable* hw, const data::TTable* ws, const QList<int>& fields) {
+    if (const QString why = unusableHardwareCount(hw); !why.isEmpty())
+        return why;
     for (int i : fields) {
         const data::TField* from = hw->field(i);
         const QString name = from->fieldName().toUpper();

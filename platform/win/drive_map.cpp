@@ -83,7 +83,7 @@ std::map<std::string, MountEntry> mountsInForce(const std::vector<MountEntry>& m
 
 }  // namespace
 
-std::vector<PinnedDrive> parsePinnedDrives(std::string_view text) {
+std::vector<PinnedDrive> parsePinnedDrives(std::string_view text, std::vector<std::string>* refused) {
     std::vector<PinnedDrive> pins;
     std::set<char> seen;
     std::size_t start = 0;
@@ -100,12 +100,12 @@ std::vector<PinnedDrive> parsePinnedDrives(std::string_view text) {
             continue;
         }
         entry = entry.substr(first, last - first + 1);
-        if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/' ||
-            !std::isalpha(static_cast<unsigned char>(entry[0]))) {
-            continue;
-        }
         const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(entry[0])));
-        if (letter < 'A' || letter > 'Z' || !seen.insert(letter).second) {
+        if (entry.size() < 3 || entry[1] != '=' || entry[2] != '/' || letter < 'A' || letter > 'Z' ||
+            !seen.insert(letter).second) {
+            if (refused != nullptr) {
+                refused->push_back(entry);
+            }
             continue;
         }
         pins.push_back(PinnedDrive{letter, entry.substr(2)});

@@ -28,7 +28,9 @@ struct PinnedDrive {
 
 // Entries are "letter=absolute path" separated by commas; a malformed entry or a letter given a
 // second time is left out.
-std::vector<PinnedDrive> parsePinnedDrives(std::string_view text);
+// `refused`, when given, receives each entry left out, as written.
+std::vector<PinnedDrive> parsePinnedDrives(std::string_view text,
+                                           std::vector<std::string>* refused = nullptr);
 
 std::vector<MappedDrive> mapMachineDrives(const std::vector<MountEntry>& mounts, const SysBlock& sys);
 

@@ -180,8 +180,8 @@ TEST_F(AgentWindow, ClosingTheWindowDuringTheListingEndsTheAgentWithoutAResult) 
     watch.onProgress = [](agent::TfrmNodescan& form) { form.close(); };
     EXPECT_EQ(runWithWindow("VKA=14"), 1);
     EXPECT_EQ(watch.progressTexts, (std::vector<QString>{searchingApps}));
-    // The captured file is a whole copy, taken before the listing began.
-    EXPECT_EQ(dataFiles(), (std::vector<std::string>{"14.F1"}));
+    // The captured file taken before the listing began is part of the result that was not finished.
+    EXPECT_TRUE(dataFiles().empty());
 }
 
 TEST_F(AgentWindow, MessagesAreTheWindowsBoxes) {
@@ -421,7 +421,7 @@ TEST_F(AgentProgram, OnlyANumberTheMergeCanTakeNamesResults) {
 // or a schedule with no record is not written there (a scheduled run mails whatever appears).
 TEST_F(AgentProgram, TheEnginesOwnAccountStaysOffStandardError) {
     useShippedDevprobe();
-    core::createTable(agentDirectory(), core::tableSpec("Nodescan.dbf"));  // no record: never due
+    schedule({});  // due on no day
     const Ended notDue = start(NODESCAN_PROGRAM, "VKA=51", Display::None);
     EXPECT_EQ(notDue.status, 0);
     EXPECT_EQ(notDue.errors, "");

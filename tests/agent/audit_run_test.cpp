@@ -15,6 +15,7 @@
 #include <stdexcept>
 
 #include "agent/result_files.h"
+#include "core/new_data_directory.h"
 #include "tests/agent/agent_fixture.h"
 
 namespace {
@@ -193,7 +194,7 @@ TEST_F(AgentTest, ListingRoots) {
     const std::vector<Case> cases{
         {"VKA=4", "CD"},  // two fixed drives: C and D, whatever D is
         {"VKA=4 SERVER=CF", "CF"},
-        {"SERVER=FEQ VKA=4", "FE"},  // a letter without a drive lists nothing
+        {"SERVER=FE VKA=4", "FE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -286,25 +287,31 @@ TEST_F(AgentTest, WithoutANumberResultsShareARandomId) {
     }
 }
 
-TEST_F(AgentTest, FailuresEndTheAgentWithAMessageAndNoResults) {
+// Each failure ends the run with a message that says why, and leaves the last result as it was: a
+// result is whole or absent.
+TEST_F(AgentTest, FailuresEndTheAgentWithAMessageAndKeepTheLastResult) {
     struct Case {
         const char* why;
         std::function<void()> arrange;
-        std::string textStart;
-        std::string textEnd = "'";
+        std::string textStart;  // <agent> and <C> stand for the agent's directory and drive C's
+        std::string textPart;
     };
     const std::vector<Case> cases{
         {"no probe library", [this] { removeDevprobe(); }, "Unable to load: '", "/agent/libdevprobe.so'"},
-        {"no template", [this] { fs::remove(agentDirectory() / "DEVPROBE.DBF"); }, "Unable to copy: '"},
-        {"no data directory", [this] { fs::remove_all(dataDirectory()); }, "Unable to copy: '"},
+        {"no template", [this] { fs::remove(agentDirectory() / "DEVPROBE.DBF"); },
+         "Unable to copy: '<agent>/DEVPROBE.DBF' to '", "HW5.dbf': No such file or directory"},
+        {"no data directory", [this] { fs::remove_all(dataDirectory()); }, "Unable to copy: '",
+         "the folder '<agent>/DATA' does not exist"},
         {"a damaged template", [this] { std::ofstream(agentDirectory() / "DEVPROBE.DBF") << "damaged"; },
-         "Unable to open: '", "/agent/data/HW5.dbf'"},
+         "Unable to open the copy of '<agent>/DEVPROBE.DBF': ", "file too short for a table header"},
         {"a template that is a directory",
          [this] {
              fs::remove(agentDirectory() / "DEVPROBE.DBF");
              fs::create_directory(agentDirectory() / "DEVPROBE.DBF");
          },
-         "Unable to copy: '"},
+         "Unable to copy: '", "': it is a folder"},
+        {"a drive to list that is gone", [this] { fs::remove_all(driveDirectory('C')); },
+         "Unable to list drive C:\\ ('<C>'): ", "No such file or directory"},
         {"the audit stopped after the template was copied",
          [this] { memory = [](std::uint64_t&) -> bool { throw std::runtime_error("no memory status"); }; },
          "The audit stopped: ", "no memory status"},
@@ -313,15 +320,34 @@ TEST_F(AgentTest, FailuresEndTheAgentWithAMessageAndNoResults) {
         SCOPED_TRACE(c.why);
         TearDown();
         SetUp();
+        const auto expand = [this](std::string text) {
+            for (const auto& [mark, path] : {std::pair<std::string, fs::path>{"<agent>", agentDirectory()},
+                                             std::pair<std::string, fs::path>{"<C>", driveDirectory('C')}}) {
+                if (const auto at = text.find(mark); at != std::string::npos) {
+                    text.replace(at, mark.size(), path.string());
+                }
+            }
+            return text;
+        };
         memory = nullptr;
+        // The last result, made by hand: a run here would keep its libraries loaded in this process.
+        fs::copy_file(agentDirectory() / "DEVPROBE.DBF", dataDirectory() / "HW5.dbf");
+        core::appendRecord(*xbase::Table::open((dataDirectory() / "HW5.dbf").string()), {{"CPU", "486"}});
+        std::ofstream(dataDirectory() / "FI5.txt") << "an earlier list\r\n";
+        const std::string lastTable = readFile(dataDirectory() / "HW5.dbf");
+        const std::string lastList = readFile(dataDirectory() / "FI5.txt");
         c.arrange();
         EXPECT_EQ(run(Variant::Nodescan, "VKA=5 QUIET"), 1);
         ASSERT_EQ(messages.shown.size(), 1u);
         const std::string& text = messages.shown[0].text;
-        EXPECT_EQ(text.rfind(c.textStart, 0), 0u) << text;
-        EXPECT_EQ(text.substr(text.size() - std::min(text.size(), c.textEnd.size())), c.textEnd) << text;
+        EXPECT_EQ(text.rfind(expand(c.textStart), 0), 0u) << text;
+        EXPECT_NE(text.find(expand(c.textPart)), std::string::npos) << text;
         EXPECT_EQ(messages.shown[0].title, "I/O Error");
-        EXPECT_FALSE(fs::exists(dataDirectory() / "HW5.dbf")) << "no hardware table without its record";
+        if (fs::exists(dataDirectory())) {
+            EXPECT_EQ(dataFiles(), (std::vector<std::string>{"FI5.txt", "HW5.dbf"}));
+            EXPECT_EQ(readFile(dataDirectory() / "HW5.dbf"), lastTable);
+            EXPECT_EQ(readFile(dataDirectory() / "FI5.txt"), lastList);
+        }
         messages.shown.clear();
     }
 }

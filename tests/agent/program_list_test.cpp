@@ -95,10 +95,33 @@ TEST_F(ProgramWalk, NamesAreWrittenInTheTablesCodePage) {
               "evil??FAKE.EXE 2              C:\\\r\n");
 }
 
-TEST_F(ProgramWalk, AMissingDirectoryListsNothing) {
-    std::ostringstream out;
-    agent::listProgramFiles(root / "none", "C:\\", out, {});
-    EXPECT_EQ(out.str(), "");
+// The drive's own folder that cannot be listed is told apart from one without programs: listed as
+// empty it would pass at the merge for a disk whose programs have all gone.
+TEST_F(ProgramWalk, AFolderThatCannotBeListedSaysWhy) {
+    file("plain.txt", 1);
+    for (const auto& [path, reason] : std::vector<std::pair<fs::path, std::string>>{
+             {root / "none", "No such file or directory"}, {root / "plain.txt", "it is not a folder"}}) {
+        std::ostringstream out;
+        std::string why;
+        EXPECT_EQ(agent::listProgramFiles(path, "C:\\", out, {}, &why), agent::ListingEnd::Unreadable);
+        EXPECT_EQ(why, reason);
+        EXPECT_EQ(out.str(), "");
+    }
+}
+
+// An entry's type comes with the directory entry: only a program file (for its size) and a directory
+// (for its file system) cost a status call, not each of the thousands of other files on a disk.
+TEST_F(ProgramWalk, OnlyProgramFilesAndFoldersCostAStatusCall) {
+    for (int i = 0; i < 500; ++i) {
+        file("docs/note" + std::to_string(i) + ".txt", 1);
+    }
+    file("A.EXE", 1);
+    file("docs/B.COM", 2);
+    const std::uint64_t before = agent::programListStatusCalls();
+    EXPECT_EQ(list(),
+              "A.EXE          1              C:\\\r\n"
+              "B.COM          2              C:\\docs\\\r\n");
+    EXPECT_LE(agent::programListStatusCalls() - before, 4u) << "two folders and two programs";
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 #include <ctime>
 #include <fstream>
+#include <functional>
+
+#include "core/data_dictionary.h"
+#include "core/new_data_directory.h"
 
 #include "tests/agent/agent_fixture.h"
 
@@ -42,6 +46,8 @@ TEST_F(AgentTest, CommandLineErrorsEndWithTheirMessage) {
         {"VKA=../../etc", "The workstation number '../../ETC' is not a number from 1 to 999998"},
         {"VKA=12a", "The workstation number '12A' is not a number from 1 to 999998"},
         {"VKA=0", "The workstation number '0' is not a number from 1 to 999998"},
+        {"VKA=" + std::string(5000, '7'),
+         "The workstation number '" + std::string(40, '7') + "...' is not a number from 1 to 999998"},
     };
     for (const auto& c : cases) {
         messages.shown.clear();
@@ -103,27 +109,39 @@ TEST_F(AgentTest, WeekdayFieldFollowsTheClock) {
 }
 
 TEST_F(AgentTest, OnceADay) {
+    // A whole result of an earlier run, and what an older agent left when it was stopped after copying
+    // the template: a table without its record.
+    ASSERT_EQ(run(Variant::Nodescan, "VKA=6"), 0);
+    const std::string whole = readFile(dataDirectory() / "HW6.dbf");
+    const std::string empty = readFile(agentDirectory() / "DEVPROBE.DBF");
+    fs::remove_all(dataDirectory());
+    fs::create_directory(dataDirectory());
     struct Case {
         const char* why;
         std::string line;
         std::vector<std::string> environment;
+        const std::string* earlier;
         int writtenDay;  // day of February 2001 the earlier table was written
         bool runs;
     };
     const std::vector<Case> cases{
-        {"written today", "VKA=5", {}, 5, false},
-        {"written yesterday", "VKA=5", {}, 4, true},
-        {"number from the environment, written today", "QUIET", {"VKA=5"}, 5, false},
-        {"blank line: no once-a-day rule", "", {"VKA=5"}, 5, true},
+        {"written today", "VKA=5", {}, &whole, 5, false},
+        {"written yesterday", "VKA=5", {}, &whole, 4, true},
+        {"number from the environment, written today", "QUIET", {"VKA=5"}, &whole, 5, false},
+        {"blank line: no once-a-day rule", "", {"VKA=5"}, &whole, 5, true},
+        {"a table without its record, written today", "VKA=5", {}, &empty, 5, true},
+        {"no table at all, written today", "VKA=5", {}, nullptr, 5, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        std::ofstream(dataDirectory() / "hw5.DBF") << "earlier";  // any letter case
-        touchAt(dataDirectory() / "hw5.DBF", 2001, 2, c.writtenDay, 23);
+        const fs::path earlier = dataDirectory() / "hw5.DBF";  // any letter case
+        std::ofstream(earlier, std::ios::binary) << (c.earlier != nullptr ? *c.earlier : std::string("junk"));
+        touchAt(earlier, 2001, 2, c.writtenDay, 23);
+        const auto before = fs::last_write_time(earlier);
         EXPECT_EQ(run(Variant::Nodescan, c.line, c.environment), 0);
-        EXPECT_EQ(readFile(dataDirectory() / "hw5.DBF") != "earlier", c.runs);
+        EXPECT_EQ(fs::last_write_time(earlier) != before, c.runs);
         EXPECT_TRUE(messages.shown.empty());
-        fs::remove(dataDirectory() / "hw5.DBF");
+        fs::remove(earlier);
     }
 }
 
@@ -131,11 +149,61 @@ TEST_F(AgentTest, MissingScheduleIsReported) {
     fs::remove(agentDirectory() / "Nodescan.dbf");
     EXPECT_EQ(run(Variant::Roamscan, "VKA=5"), 1);
     ASSERT_EQ(messages.shown.size(), 1u);
-    EXPECT_EQ(messages.shown[0].text,
-              "Unable to open: '" + (agentDirectory() / "Nodescan.dbf").string() + "'");
+    const std::string start = "Unable to open: '" + (agentDirectory() / "Nodescan.dbf").string() + "': ";
+    EXPECT_EQ(messages.shown[0].text.substr(0, start.size()), start);
+    EXPECT_GT(messages.shown[0].text.size(), start.size()) << "with its reason";
     EXPECT_EQ(messages.shown[0].title, "I/O Error");
     EXPECT_EQ(messages.shown[0].icon, agent::MessageIcon::Stop);
     EXPECT_TRUE(dataFiles().empty());
+}
+
+// A scheduled run's log is all an administrator sees: each way the schedule cannot serve is named.
+TEST_F(AgentTest, AScheduleThatCannotServeSaysWhy) {
+    struct Case {
+        const char* why;
+        std::function<void(const fs::path& table)> arrange;
+        std::string text;  // the path stands for the schedule's
+        std::string reason;
+    };
+    const std::vector<Case> cases{
+        {"no record",
+         [this](const fs::path&) { core::createTable(agentDirectory(), core::tableSpec("Nodescan.dbf")); },
+         "The schedule 'path' holds no record: this workstation is never due for an audit", ""},
+        {"a damaged table",
+         [this](const fs::path& table) {
+             std::string bytes = readFile(table);
+             bytes.resize(40);
+             std::ofstream(table, std::ios::binary | std::ios::trunc) << bytes;
+         },
+         "Unable to open: 'path': ", "header length exceeds the file size"},
+        {"an engine library that cannot be loaded",
+         [this](const fs::path&) {
+             fs::remove(agentDirectory() / "libvksx.so");
+             std::ofstream(agentDirectory() / "libvksx.so") << "not a library";
+         },
+         "Unable to load: 'library': ", "libvksx.so"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        TearDown();
+        SetUp();
+        const fs::path table = agentDirectory() / "Nodescan.dbf";
+        c.arrange(table);
+        std::string expected = c.text;
+        if (const auto at = expected.find("'path'"); at != std::string::npos) {
+            expected.replace(at + 1, 4, table.string());
+        }
+        if (const auto at = expected.find("'library'"); at != std::string::npos) {
+            expected.replace(at + 1, 7, (agentDirectory() / "libvksx.so").string());
+        }
+        EXPECT_EQ(run(Variant::Nodescan, "VKA=5"), 1);
+        ASSERT_EQ(messages.shown.size(), 1u);
+        const std::string& text = messages.shown[0].text;
+        EXPECT_EQ(text.substr(0, expected.size()), expected);
+        EXPECT_NE(text.find(c.reason, expected.size()), std::string::npos) << text;
+        EXPECT_TRUE(dataFiles().empty());
+        messages.shown.clear();
+    }
 }
 
 TEST_F(AgentTest, ScheduleFoundInAnyCase) {

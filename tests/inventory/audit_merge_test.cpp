@@ -476,15 +476,20 @@ TEST_F(AuditMerge, EveryResultLeftInDataIsNamedWithItsReason) {
     result(QStringLiteral("HW0.dbf"), {{"CPU", "486"}});
     result(QStringLiteral("HW555.dbf"), {{"CPU", "486"}});
     result(QStringLiteral("HW812345.dbf"), {{"CPU", "286"}});
+    result(QStringLiteral("HW854321.dbf"), {});
+    result(QStringLiteral("HW18.dbf"), {});
     result(QStringLiteral("HW20.dbf"), {{"CPU", "Pentium"}});
-    merge(QStringLiteral("Merge of audit data complete"),
-          {QStringLiteral("These audit results were left in the data folder:"),
-           QStringLiteral("HW12A.dbf: \"12A\" is not a workstation number"),
-           QStringLiteral("FI12A.txt: \"12A\" is not a workstation number"),
-           QStringLiteral("HW0.dbf: no workstation is numbered 0"),
-           QStringLiteral("HW555.dbf: no workstation is numbered 555"),
-           QStringLiteral("HW812345.dbf: it carries no adapter address, so its workstation cannot be told")});
-    for (const char* kept : {"HW12A.dbf", "FI12A.txt", "HW0.dbf", "HW555.dbf", "HW812345.dbf"})
+    merge(
+        QStringLiteral("Merge of audit data complete"),
+        {QStringLiteral("These audit results were left in the data folder:"),
+         QStringLiteral("HW12A.dbf: \"12A\" is not a workstation number"),
+         QStringLiteral("FI12A.txt: \"12A\" is not a workstation number"),
+         QStringLiteral("HW0.dbf: no workstation is numbered 0"),
+         QStringLiteral("HW555.dbf: no workstation is numbered 555"),
+         QStringLiteral("HW812345.dbf: it carries no adapter address, so its workstation cannot be told"),
+         QStringLiteral("HW854321.dbf: it holds no record"), QStringLiteral("HW18.dbf: it holds no record")});
+    for (const char* kept :
+         {"HW12A.dbf", "FI12A.txt", "HW0.dbf", "HW555.dbf", "HW812345.dbf", "HW854321.dbf", "HW18.dbf"})
         EXPECT_TRUE(inData(QString::fromLatin1(kept))) << kept;
     EXPECT_FALSE(inData(QStringLiteral("HW20.dbf")));
 }
