@@ -3,6 +3,8 @@
 // Case tables leave trailing members at their defaults.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -261,6 +263,22 @@ TEST_F(AgentTest, MissingCaptureListGivesNoCapturedFiles) {
     fs::remove(agentDirectory() / "AUDITCFG.DBF");
     ASSERT_EQ(run(Variant::Roamscan, "VKA=5"), 0);
     EXPECT_EQ(dataFiles(), (std::vector<std::string>{"FI5.txt", "HW5.dbf"}));
+}
+
+// A run without a number that was killed leaves files under an id no run draws again: the next run
+// takes them away once no run holds their lock. A run still holding its id keeps its files.
+TEST_F(AgentTest, FilesOfKilledRunsWithoutANumberAreTakenAway) {
+    for (const char* name : {"~vka-812345-HW.dbf", "~vka-812345-FI.txt", "~vka-812345-F3", "~vka-812345.lock",
+                             "~vka-854321-HW.dbf", "~vka-854321.lock"}) {
+        std::ofstream(dataDirectory() / name) << "left";
+    }
+    const int held = ::open((dataDirectory() / "~vka-854321.lock").c_str(), O_RDWR);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(run(Variant::Nodescan, "VKA=5"), 0);
+    ::close(held);
+    EXPECT_EQ(dataFiles(),
+              (std::vector<std::string>{"FI5.txt", "HW5.dbf", "~vka-854321-HW.dbf", "~vka-854321.lock"}));
 }
 
 TEST_F(AgentTest, WithoutANumberResultsShareARandomId) {
