@@ -12,6 +12,12 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QGraphicsLayout>
+#include <QGraphicsScene>
+#include <QGraphicsSimpleTextItem>
+#include <QLegendMarker>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
@@ -81,16 +87,92 @@ bool allWhole(const QVector<QVector<double>>& values) {
     return true;
 }
 
+// The lowest and highest value the value axis must reach, never above 0 and never below it. Stacked
+// bars pile each category's positive parts upward and its negative parts downward: the axis covers the
+// tallest stack either way, not the tallest single part.
+std::pair<double, double> valueSpan(const GraphPicture& p) {
+    double low = 0, high = 0;
+    if (p.type == ChartType::Stacked) {
+        for (int c = 0; c < p.categories.size(); ++c) {
+            double up = 0, down = 0;
+            for (const auto& series : p.values) {
+                const double v = series.value(c);
+                (v > 0 ? up : down) += v;
+            }
+            high = std::max(high, up);
+            low = std::min(low, down);
+        }
+        return {low, high};
+    }
+    for (const auto& row : p.values)
+        for (double v : row) {
+            low = std::min(low, v);
+            high = std::max(high, v);
+        }
+    return {low, high};
+}
+
+// How many decimals `v` needs to be shown as it is (at most six).
+int decimalsOf(double v) {
+    for (int d = 0; d < 6; ++d) {
+        const double scaled = v * std::pow(10.0, d);
+        if (std::abs(scaled - std::round(scaled)) < 1e-6 * std::max(1.0, std::abs(scaled)))
+            return d;
+    }
+    return 6;
+}
+
+// A label format that shows every tick first, first + step, ... up to `last` with the decimals the
+// finest of them needs: a scale of 0 to 6 in four steps labels its ticks 1.5 and 4.5, not 1 and 4.
+QString labelFormatFor(double first, double step, double last) {
+    int decimals = decimalsOf(first);
+    if (step > 0)
+        for (int i = 1; first + i * step <= last + step * 1e-9 && i <= 1000; ++i)
+            decimals = std::max(decimals, decimalsOf(first + i * step));
+    return QStringLiteral("%.%1f").arg(decimals);
+}
+
 // Counts (work orders, items, people) are whole: a tick between two of them says nothing, and its
 // label would show a fraction nobody can have. Ticks fall on whole steps of about eight to the axis.
 void countAxis(QValueAxis& axis, double low, double high) {
     const double top = std::max(std::ceil(high * 1.05), low + 1);
-    const double step = std::max(1.0, std::ceil((top - low) / 8));
-    axis.setRange(low, low + step * std::ceil((top - low) / step));
+    const double bottom = std::floor(low < 0 ? low * 1.05 : low);
+    const double step = std::max(1.0, std::ceil((top - bottom) / 8));
+    axis.setRange(bottom, bottom + step * std::ceil((top - bottom) / step));
     axis.setTickType(QValueAxis::TicksDynamic);
-    axis.setTickAnchor(low);
+    axis.setTickAnchor(bottom);
     axis.setTickInterval(step);
     axis.setLabelFormat(QStringLiteral("%d"));
+}
+
+// Sums of money: ticks on a round step (1, 2, 2.5 or 5 times a power of ten), about eight to the axis,
+// from a multiple of the step at or below the lowest value to one at or above the highest.
+void amountAxis(QValueAxis& axis, double low, double high) {
+    if (high <= low)
+        high = low + 1;
+    const double rough = (high - low) / 8;
+    const double power = std::pow(10.0, std::floor(std::log10(rough)));
+    double step = 10 * power;
+    for (double m : {1.0, 2.0, 2.5, 5.0})
+        if (m * power >= rough) {
+            step = m * power;
+            break;
+        }
+    const double bottom = std::floor(low / step) * step;
+    const double top = std::ceil(high / step) * step;
+    axis.setRange(bottom, top);
+    axis.setTickType(QValueAxis::TicksDynamic);
+    axis.setTickAnchor(bottom);
+    axis.setTickInterval(step);
+    axis.setLabelFormat(labelFormatFor(bottom, step, top));
+}
+
+// The user's own scale: its ends as given, the ticks the axis spaces evenly between them.
+void fixedAxis(QValueAxis& axis, double low, double high) {
+    axis.setTickType(QValueAxis::TicksFixed);
+    axis.setRange(low, high);
+    const int ticks = std::max(2, axis.tickCount());
+    axis.setLabelFormat(labelFormatFor(low, (high - low) / (ticks - 1), high));
 }
 
 Qt::Alignment legendAlignment(LegendPlace place) {
@@ -107,6 +189,38 @@ Qt::Alignment legendAlignment(LegendPlace place) {
     return Qt::AlignTop;
 }
 
+// Horizontal bars stand one group above the other. Qt draws a category's label on that axis only
+// when the group is a good deal taller than the label, else as "..." (twelve months want some 30
+// pixels each). So the axis keeps the labels' room but draws them clear, and they are drawn here
+// instead, each centred on its group, in a font shrunk until a label fits its group (six points at
+// least). Called again whenever the plot area changes.
+void drawCategoryLabels(QChart& chart, QBarCategoryAxis& axis) {
+    for (QGraphicsItem* child : chart.childItems())
+        if (child->data(0).toString() == QLatin1String(kCategoryLabel))
+            delete child;
+    const QStringList names = axis.categories();
+    const QRectF plot = chart.plotArea();
+    if (names.isEmpty() || plot.height() <= 0 || !axis.labelsVisible())
+        return;
+    const double slot = plot.height() / double(names.size());
+    QFont font = axis.labelsFont();
+    if (font.pointSizeF() <= 0)
+        font.setPointSizeF(QFontInfo(font).pointSizeF());
+    while (font.pointSizeF() > 6 && QFontMetricsF(font).height() > slot)
+        font.setPointSizeF(std::max(6.0, font.pointSizeF() - 0.5));
+    const QFontMetricsF metrics(font);
+    const double right = plot.left() - 6;
+    for (int i = 0; i < names.size(); ++i) {
+        const QString text = metrics.elidedText(names[i], Qt::ElideRight, std::max(right - 2, 10.0));
+        auto* label = new QGraphicsSimpleTextItem(text, &chart);
+        label->setData(0, QLatin1String(kCategoryLabel));
+        label->setFont(font);
+        label->setBrush(Qt::black);
+        const double middle = plot.bottom() - (i + 0.5) * slot;
+        label->setPos(right - metrics.horizontalAdvance(text), middle - metrics.height() / 2);
+    }
+}
+
 QChart* makeChart(const GraphPicture& p, bool filled, const GraphLook& look) {
     auto* chart = new QChart;
     chart->setTitle(p.title);
@@ -121,27 +235,26 @@ QChart* makeChart(const GraphPicture& p, bool filled, const GraphLook& look) {
         chart->addSeries(pie);
         return chart;
     }
-    double low = 0, high = 0;
-    for (const auto& row : p.values)
-        for (double v : row) {
-            low = std::min(low, v);
-            high = std::max(high, v);
-        }
+    const auto [low, high] = valueSpan(p);
     auto* categories = new QBarCategoryAxis;
     categories->append(p.categories);
     auto* values = new QValueAxis;
-    values->setRange(low, high > low ? high * 1.05 : low + 1);
-    if (allWhole(p.values))
+    if (!look.yAutomatic && look.yMaximum > look.yMinimum)
+        fixedAxis(*values, look.yMinimum, look.yMaximum);
+    else if (allWhole(p.values))
         countAxis(*values, low, high);
-    if (!look.yAutomatic && look.yMaximum > look.yMinimum) {
-        values->setTickType(QValueAxis::TicksFixed);
-        values->setRange(look.yMinimum, look.yMaximum);
-    }
+    else
+        amountAxis(*values, low, high * 1.05);
     values->setTitleText(look.yTitle);
     values->setGridLineVisible(look.yGrid);
     categories->setTitleText(look.xTitle);
     categories->setLabelsVisible(look.xLabels);
     const bool horizontal = p.type == ChartType::HorizontalBar;
+    if (horizontal) {
+        categories->setLabelsBrush(QBrush(Qt::transparent));
+        QObject::connect(chart, &QChart::plotAreaChanged, categories,
+                         [chart, categories] { drawCategoryLabels(*chart, *categories); });
+    }
     chart->addAxis(categories, horizontal ? Qt::AlignLeft : Qt::AlignBottom);
     chart->addAxis(values, horizontal ? Qt::AlignBottom : Qt::AlignLeft);
     if (p.type == ChartType::Line) {
@@ -211,6 +324,20 @@ void applyEffects(QChart* chart, bool effect3D, bool filled) {
                 slice->setBrush(look(slice->color()));
         }
     }
+}
+
+// A legend above or below the graph lays its names out in one row and cuts every one ("M...") when
+// they do not fit: it then goes to the side, where each name has a line of its own.
+void fitLegend(QChart& chart, double width) {
+    QLegend* legend = chart.legend();
+    if (!legend->isVisible() || !(legend->alignment() & (Qt::AlignTop | Qt::AlignBottom)))
+        return;
+    const QFontMetricsF metrics(legend->font());
+    double needed = 0;
+    for (QLegendMarker* marker : legend->markers())
+        needed += metrics.horizontalAdvance(marker->label()) + metrics.height() * 2.5;
+    if (needed > width * 0.9)
+        legend->setAlignment(legend->alignment() & Qt::AlignBottom ? Qt::AlignLeft : Qt::AlignRight);
 }
 
 }  // namespace
@@ -568,20 +695,33 @@ void TGraphWindow::redraw(bool erase) {
 bool TGraphWindow::printTo(QPrinter& printer, const PrintGraphSettings& settings) const {
     printer.setPageMargins(QMarginsF(settings.left, settings.top, settings.right, settings.bottom),
                            QPageLayout::Inch);
-    QChartView view;
-    view.setRenderHint(QPainter::Antialiasing);
-    QChart* chart = makeChart(picture(settings.all), filled_, look_);
-    applyEffects(chart, effect3D_, filled_);
-    view.setChart(chart);
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    // The graph fills the page inside the margins, drawn at a screen size of the same shape.
+    // The painter's origin is the corner of the printable area, inside the margins.
     const QRect page = printer.pageLayout().paintRectPixels(printer.resolution());
-    const QRect target(QPoint(0, 0), page.size());
-    view.resize(QSize(1000, std::max(1, int(1000.0 * target.height() / std::max(target.width(), 1)))));
-    view.render(&painter, target);
+    paintGraph(painter, QRect(QPoint(0, 0), page.size()), settings.all);
     return painter.end();
+}
+
+void TGraphWindow::paintGraph(QPainter& painter, const QRect& target, bool all) const {
+    // Laid out as on a screen a thousand points wide of the target's shape, then scaled to fill it: the
+    // chart is sized here, as a view that is never shown would not size it before it is drawn.
+    const QSizeF logical(1000.0, std::max(1.0, 1000.0 * target.height() / std::max(target.width(), 1)));
+    QGraphicsScene scene;
+    QChart* chart = makeChart(picture(all), filled_, look_);
+    applyEffects(chart, effect3D_, filled_);
+    scene.addItem(chart);
+    chart->setGeometry(QRectF(QPointF(0, 0), logical));
+    fitLegend(*chart, logical.width());
+    // Laid out now, not at the next turn of the event loop, so what depends on the plot area is drawn.
+    if (QGraphicsLayout* layout = chart->layout())
+        layout->activate();
+    scene.setSceneRect(QRectF(QPointF(0, 0), logical));
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    scene.render(&painter, QRectF(target), scene.sceneRect(), Qt::IgnoreAspectRatio);
+    painter.restore();
 }
 
 QString TGraphWindow::print() {

@@ -25,6 +25,7 @@
 
 class QAction;
 class QLabel;
+class QPainter;
 class QPrinter;
 class QToolBar;
 
@@ -38,6 +39,9 @@ class QChartView;
 namespace chart {
 
 enum class ChartType { Bar, HorizontalBar, Pie, Line, Stacked };
+
+// The data(0) of the category labels the window draws itself beside horizontal bars.
+inline constexpr char kCategoryLabel[] = "categoryLabel";
 
 // What the window draws, as plain values (for printing and for tests).
 struct GraphPicture {
@@ -117,6 +121,8 @@ public:
     const QString& lastPrintError() const { return printError_; }
     PrintGraphSettings& printSettings() { return printSettings_; }
     bool printTo(QPrinter& printer, const PrintGraphSettings& settings = {}) const;
+    // Draws the graph filling `target` (all rows and columns, or as seen), as printing does.
+    void paintGraph(QPainter& painter, const QRect& target, bool all) const;
 
     // The fly-over hint: shown a second after the mouse comes to rest on a bar, a slice or a point,
     // for three seconds, centred below it.

@@ -28,6 +28,11 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QValueAxis>
+#include <QGraphicsTextItem>
+#include <QPainter>
+#include <QPrinter>
+#include <QGraphicsSimpleTextItem>
+#include <QGraphicsScene>
 #include <cmath>
 
 #include "core/data_dictionary.h"
@@ -399,4 +404,176 @@ TEST_F(GraphWindowTest, CountsAreScaledInWholeNumbersAndFractionsAreNot) {
     graph_.redraw(true);
     ASSERT_NE(valueAxis(), nullptr);
     EXPECT_NE(valueAxis()->labelFormat(), QStringLiteral("%d"));
+}
+
+
+namespace {
+
+// A monthly table of its own with the given rows (title, then January onwards), as a data source.
+class MonthlyRows {
+public:
+    explicit MonthlyRows(const std::vector<std::pair<std::string, std::vector<double>>>& rows) {
+        const std::filesystem::path dir = dir_.path().toStdString();
+        core::createTable(dir, core::tableSpec("graph1.dbf"));
+        {
+            static const char* const months[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUNE",
+                                                 "JULY", "AUG", "SEPT", "OCT", "NOV", "DEC"};
+            auto t = xbase::Table::open((dir / "graph1.dbf").string());
+            for (const auto& [title, values] : rows) {
+                std::vector<std::pair<std::string, std::string>> record{{"TITLE", title}};
+                for (std::size_t m = 0; m < values.size(); ++m)
+                    record.emplace_back(months[m], QString::number(values[m], 'f', 2).toStdString());
+                core::appendRecord(*t, record);
+            }
+        }
+        table_.setTableName(dir_.filePath(QStringLiteral("graph1.dbf")));
+        table_.open();
+    }
+    data::TDataSource* source() { return &source_; }
+
+private:
+    QTemporaryDir dir_;
+    data::TTable table_;
+    data::TDataSource source_{&table_, nullptr};
+};
+
+QValueAxis* valueAxisOf(chart::TGraphWindow& graph) {
+    QChart* chart = graph.chartView()->chart();
+    for (QAbstractAxis* axis : chart ? chart->axes() : QList<QAbstractAxis*>())
+        if (auto* values = qobject_cast<QValueAxis*>(axis); values && values->isVisible())
+            return values;
+    return nullptr;
+}
+
+// The ticks of a value axis, from its model: where they stand, and the label each is written with.
+std::vector<std::pair<double, QString>> ticksOf(const QValueAxis& axis) {
+    std::vector<double> at;
+    if (axis.tickType() == QValueAxis::TicksDynamic) {
+        const double step = axis.tickInterval();
+        double v = axis.tickAnchor() + std::ceil((axis.min() - axis.tickAnchor()) / step - 1e-9) * step;
+        for (; v <= axis.max() + step * 1e-9; v += step)
+            at.push_back(v);
+    } else {
+        for (int i = 0; i < axis.tickCount(); ++i)
+            at.push_back(axis.min() + i * (axis.max() - axis.min()) / (axis.tickCount() - 1));
+    }
+    const QByteArray format = axis.labelFormat().toLatin1();
+    std::vector<std::pair<double, QString>> ticks;
+    for (double v : at)
+        ticks.emplace_back(v, format.endsWith('d') ? QString::asprintf(format.constData(), qint64(v))
+                                                   : QString::asprintf(format.constData(), v));
+    return ticks;
+}
+
+}  // namespace
+
+// The value axis reaches every bar as drawn (a stacked bar as high as its whole stack, and as low as
+// its negative parts), and each tick is labelled with its own value, decimals and all.
+TEST_F(GraphWindowTest, TheValueAxisCoversEveryStackAndLabelsEachTickWithItsValue) {
+    using Rows = std::vector<std::pair<std::string, std::vector<double>>>;
+    struct Case {
+        const char* name;
+        chart::ChartType type;
+        Rows rows;
+        double low, high;  // the axis reaches at least these
+        QStringList labels;  // among its tick labels
+        bool fixed = false;  // the user's scale of 0 to 6
+    };
+    const Case cases[] = {
+        {"stacked counts", chart::ChartType::Stacked, {{"PAT JONES", {2, 3}}, {"LEE", {1, 1}}}, 0, 5, {}},
+        {"stacked charges", chart::ChartType::Stacked, {{"PAT JONES", {105, 104.80}}, {"LEE", {50}}}, 0, 209.8, {}},
+        {"stacked below nought", chart::ChartType::Stacked, {{"REFUNDS", {-3.5, -4}}, {"LEE", {2}}}, -7.5, 2, {}},
+        {"amounts", chart::ChartType::Bar, {{"LEE", {0.25, 0.5, 0.75}}}, 0, 0.75, {}},
+        {"a fixed scale", chart::ChartType::Bar, {{"LEE", {1, 2}}}, 0, 6, {"1.5", "4.5"}, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonthlyRows table(c.rows);
+        graph_.setDataSource(table.source());
+        graph_.setRowColumnAccess(c.type == chart::ChartType::Stacked);  // people along the axis
+        graph_.columnLayout();
+        graph_.setChartType(c.type);
+        chart::GraphSettings settings = graph_.settings();
+        settings.look.yAutomatic = !c.fixed;
+        settings.look.yMinimum = 0;
+        settings.look.yMaximum = 6;
+        graph_.applySettings(settings);
+        QValueAxis* axis = valueAxisOf(graph_);
+        ASSERT_NE(axis, nullptr);
+        EXPECT_LE(axis->min(), c.low + 1e-9);
+        EXPECT_GE(axis->max(), c.high - 1e-9);
+        QStringList labels;
+        for (const auto& [value, label] : ticksOf(*axis)) {
+            labels << label;
+            EXPECT_NEAR(label.toDouble(), value, 1e-9) << label.toStdString();
+        }
+        for (const QString& label : c.labels)
+            EXPECT_TRUE(labels.contains(label)) << labels.join(' ').toStdString();
+    }
+}
+
+// Horizontal bars of a monthly graph: every month is named beside its bars, none drawn as "...", at
+// the size the viewer opens with.
+TEST_F(GraphWindowTest, HorizontalBarsOfAMonthlyGraphNameEveryMonth) {
+    graph_.setDataSource(&monthlySource_);
+    graph_.columnLayout();
+    graph_.setChartType(chart::ChartType::HorizontalBar);
+    graph_.resize(720, 400);
+    graph_.show();
+    graph_.redraw(true);
+    QStringList named, cut;
+    // The labels follow the plot area, laid out once the window has been shown.
+    for (int wait = 0; wait < 40 && named.size() != 12; ++wait) {
+        QTest::qWait(50);
+        named.clear();
+        cut.clear();
+        for (QGraphicsItem* item : graph_.chartView()->scene()->items()) {
+            if (auto* label = dynamic_cast<QGraphicsSimpleTextItem*>(item);
+                label && label->data(0).toString() == QLatin1String(chart::kCategoryLabel) && label->isVisible())
+                named.prepend(label->text());
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+                text && text->defaultTextColor().alpha() > 0 && text->toPlainText().contains(QStringLiteral("...")))
+                cut << text->toPlainText();
+        }
+    }
+    EXPECT_EQ(named, (QStringList{"JAN", "FEB", "MAR", "APR", "MAY", "JUNE", "JULY", "AUG", "SEPT", "OCT", "NOV",
+                                  "DEC"}));
+    EXPECT_TRUE(cut.isEmpty()) << cut.join(' ').toStdString();
+}
+
+// Printed, the graph fills the printable area inside Print Graph's margins, and a legend of twelve
+// months shows every name whole.
+TEST_F(GraphWindowTest, ThePrintedGraphFillsThePageAndItsLegendShowsWholeNames) {
+    graph_.setDataSource(&monthlySource_);
+    graph_.setRowColumnAccess(true);  // the months are the series: twelve names in the legend
+    graph_.columnLayout();
+    graph_.setChartType(chart::ChartType::Stacked);
+    graph_.setLegendVisible(true);
+    QImage page(1000, 750, QImage::Format_RGB32);
+    page.fill(Qt::white);
+    {
+        QPainter painter(&page);
+        graph_.paintGraph(painter, page.rect(), true);
+    }
+    QRect inked;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (page.pixel(x, y) != qRgb(255, 255, 255))
+                inked |= QRect(x, y, 1, 1);
+    EXPECT_GE(inked.width(), page.width() * 9 / 10);
+    EXPECT_GE(inked.height(), page.height() * 9 / 10);
+
+    QTemporaryDir out;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setOutputFileName(out.filePath(QStringLiteral("graph.pdf")));
+    ASSERT_TRUE(graph_.printTo(printer, {}));
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {out.filePath(QStringLiteral("graph.pdf")), QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(20000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    for (const char* month : {"JAN", "MAY", "JUNE", "JULY", "SEPT", "DEC"})
+        EXPECT_TRUE(printed.contains(QLatin1String(month))) << month << "\n" << printed.toStdString();
+    EXPECT_FALSE(printed.contains(QStringLiteral("..."))) << printed.toStdString();
 }
