@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "platform/xbase/bulk.h"
 #include "platform/xbase/table.h"
@@ -17,11 +19,16 @@ const char* const kMonthNames[12] = {"Jan",  "Feb", "Mar",  "Apr", "May", "June"
 const char* const kMonthFields[12] = {"JAN",  "FEB", "MAR",  "APR", "MAY", "JUNE",
                                       "JULY", "AUG", "SEPT", "OCT", "NOV", "DEC"};
 
-// One record as a computation sees it.
+// One record as a computation sees it, or a tally of work orders of one key and day (`count` orders
+// whose charges sum to `cents`).
 struct Fact {
+    Fact(std::string k, xbase::Date d, double a, int64_t n = 1, std::optional<int64_t> c = std::nullopt)
+        : key(std::move(k)), date(d), amount(a), count(n), cents(c) {}
     std::string key;
     xbase::Date date;
     double amount = 0;
+    int64_t count = 1;
+    std::optional<int64_t> cents;
 };
 
 enum class Kind { None, CountByKey, PriceByKey, ByDate, ByKeyAndMonth };
@@ -84,7 +91,7 @@ std::vector<Fact> from(const std::vector<PrimaryRecord>& records, F fact) {
 std::vector<Fact> fromItems(const std::vector<ItemGraphRecord>& items, std::string ItemGraphRecord::*key) {
     std::vector<Fact> facts;
     for (const auto& item : items)
-        facts.push_back({item.*key, {}, item.PUR_PRI});
+        facts.emplace_back(item.*key, xbase::Date(), item.PUR_PRI);
     return facts;
 }
 
@@ -95,11 +102,22 @@ std::vector<Fact> fromWorkstations(const std::vector<PrimaryRecord>& records,
     });
 }
 
-std::vector<Fact> fromWorkOrders(const std::vector<PrimaryRecord>& records,
-                                 std::string WorkOrderGraphRecord::*key) {
-    return from<WorkOrderGraphRecord>(records, [&](const auto& w) {
+// The work orders' tallies of one grouping field, in the order they were first read; without a key
+// they still come per key and day, the key left out.
+void addTallies(std::vector<Fact>& facts, const WorkOrderTallies& orders, WorkOrderTallies::Field field,
+                bool withKey) {
+    const auto& keys = orders.keys(field);
+    for (const WorkOrderTallies::Tally& t : orders.tallies(field))
+        facts.emplace_back(withKey ? keys[t.key] : std::string(), t.day, 0, t.count, t.cents);
+}
+
+std::vector<Fact> fromWorkOrders(const GraphDataSet& d, std::string WorkOrderGraphRecord::*key,
+                                 WorkOrderTallies::Field field) {
+    std::vector<Fact> facts = from<WorkOrderGraphRecord>(d.PrimaryRecords, [&](const auto& w) {
         return Fact{key ? w.*key : std::string(), w.COMPLETED, w.CHARGE};
     });
+    addTallies(facts, d.WorkOrders, field, key != nullptr);
+    return facts;
 }
 
 std::vector<Fact> fromTraining(const std::vector<PrimaryRecord>& records,
@@ -110,8 +128,10 @@ std::vector<Fact> fromTraining(const std::vector<PrimaryRecord>& records,
 }
 
 // Every primary record with its own date and first text field (graphs 5, 8 and 28).
-std::vector<Fact> fromAnyPrimary(const std::vector<PrimaryRecord>& records) {
+std::vector<Fact> fromAnyPrimary(const GraphDataSet& d) {
+    const auto& records = d.PrimaryRecords;
     std::vector<Fact> facts;
+    addTallies(facts, d.WorkOrders, WorkOrderTallies::Priority, true);
     for (const auto& r : records)
         facts.push_back(std::visit(
             [](const auto& x) -> Fact {
@@ -148,20 +168,20 @@ Computation computation(int graphNum, const GraphDataSet& d) {
         case 4:
             return {K::CountByKey, M::Count, "", fromWorkstations(p, &W::CPU)};
         case 5:
-            return {K::ByDate, M::Count, "Count", fromAnyPrimary(p)};
+            return {K::ByDate, M::Count, "Count", fromAnyPrimary(d)};
         case 6:
             return {K::ByDate, M::Sum, "Amount", from<PurchaseGraphRecord>(p, [](const auto& r) {
-                        return Fact{{}, r.PODATE, r.TOTAL};
+                        return Fact{std::string(), r.PODATE, r.TOTAL};
                     })};
         case 7:
-            return {K::ByKeyAndMonth, M::Count, "", fromWorkOrders(p, &O::RESPONS)};
+            return {K::ByKeyAndMonth, M::Count, "", fromWorkOrders(d, &O::RESPONS, WorkOrderTallies::Respons)};
         case 8:
         case 28:
-            return {K::ByKeyAndMonth, M::Count, "", fromAnyPrimary(p)};
+            return {K::ByKeyAndMonth, M::Count, "", fromAnyPrimary(d)};
         case 9:
-            return {K::ByKeyAndMonth, M::Count, "", fromWorkOrders(p, &O::TYPE)};
+            return {K::ByKeyAndMonth, M::Count, "", fromWorkOrders(d, &O::TYPE, WorkOrderTallies::Type)};
         case 10:
-            return {K::ByDate, M::Sum, "CALLS", fromWorkOrders(p, nullptr)};
+            return {K::ByDate, M::Sum, "CALLS", fromWorkOrders(d, nullptr, WorkOrderTallies::Priority)};
         case 12:
             return {K::ByKeyAndMonth, M::Sum, "", fromTraining(p, &T::DEPT_NUM)};
         case 13:
@@ -199,13 +219,13 @@ Computation computation(int graphNum, const GraphDataSet& d) {
         case 30:
             return {K::ByDate, M::Count, "AUDITS", fromWorkstations(p, &W::BUS)};
         case 31:
-            return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(p, &O::RESPONS)};
+            return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(d, &O::RESPONS, WorkOrderTallies::Respons)};
         case 32:
-            return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(p, &O::TYPE)};
+            return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(d, &O::TYPE, WorkOrderTallies::Type)};
         case 33:
-            return {K::ByDate, M::Count, "CALLS", fromWorkOrders(p, nullptr)};
+            return {K::ByDate, M::Count, "CALLS", fromWorkOrders(d, nullptr, WorkOrderTallies::Priority)};
         case 34:
-            return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(p, &O::PRIORITY)};
+            return {K::ByKeyAndMonth, M::Sum, "", fromWorkOrders(d, &O::PRIORITY, WorkOrderTallies::Priority)};
         default:
             return {};
     }
@@ -252,7 +272,7 @@ uint64_t recordsComputedOnThisThread() {
 }
 
 GraphTables computeGraph(int graphNum, const GraphDataSet& data, const GraphDates& datesIn) {
-    recordsComputedHere += data.PrimaryRecords.size() + data.ItemRecords.size();
+    recordsComputedHere += data.retainedRecords();
     GraphDates dates = datesIn;
     GraphTables out;
     // Month buckets of a yearly range, in calendar order from the start month, wrapping at December.
@@ -266,7 +286,7 @@ GraphTables computeGraph(int graphNum, const GraphDataSet& data, const GraphDate
 
     const Computation c = computation(graphNum, data);
     const auto measure = [&](const Fact& f) {
-        return c.measure == Measure::Count ? int64_t(1) : cents(f.amount);
+        return c.measure == Measure::Count ? f.count : f.cents.value_or(cents(f.amount));
     };
     switch (c.kind) {
         case Kind::None:

@@ -118,23 +118,27 @@ void markNothingLoaded(GraphDataSet& data) {
     data.LoadedModule = 99;
 }
 
-// The common loader over one table: `replaceItems` also empties the item list. The table is opened
+// The common loader over one table: `replaceItems` also empties the item list; `reserve` makes room
+// for a record per row before the walk (not for tallies). The table is opened
 // before anything is emptied, so a table that cannot be opened leaves the lists whole.
 void loadOne(GraphDataSet& data, QWidget* selector, const QString& expression, const char* stem,
              const QString& title, const QString& line, bool replaceItems, const QString& dataSet, int module,
-             RowReader read) {
+             RowReader read, bool reserve = true) {
     LoadSession session(selector, title, line);
     Walk walk(session);
     c4::DATA4* table = walk.open(stem);
     if (!table)
         return;
-    data.PrimaryRecords.clear();
+    // Assigned afresh rather than cleared: a cleared list keeps its capacity.
+    data.PrimaryRecords = {};
+    data.WorkOrders.clear();
     if (replaceItems)
-        data.ItemRecords.clear();
+        data.ItemRecords = {};
     markNothingLoaded(data);
     const long count = c4::d4recCountDo(table);
     session.setMax(count);
-    data.PrimaryRecords.reserve(std::size_t(std::max(count, 0L)));
+    if (reserve)
+        data.PrimaryRecords.reserve(std::size_t(std::max(count, 0L)));
     int rc = 0;
     if (!walk.start(table, expression, &rc))
         return;
@@ -248,8 +252,9 @@ void LoadInventoryData(GraphDataSet& data, QWidget* selector, const QString& exp
         return;
     }
     c4::d4tagSelect(items, wsTag);
-    data.PrimaryRecords.clear();
-    data.ItemRecords.clear();
+    data.PrimaryRecords = {};
+    data.ItemRecords = {};
+    data.WorkOrders.clear();
     markNothingLoaded(data);
     const long count = c4::d4recCountDo(workstat);
     session.setMax(count);
@@ -291,16 +296,15 @@ void LoadInventoryData(GraphDataSet& data, QWidget* selector, const QString& exp
 }
 
 void LoadTasksData(GraphDataSet& data, QWidget* selector, const QString& expression) {
-    loadOne(data, selector, expression, "Tasks", QStringLiteral("Loading HelpDesk Data"), kProcessing, true,
-            QStringLiteral("TASKS"), 2, [](c4::DATA4* t, GraphDataSet& d) {
-                WorkOrderGraphRecord r;
-                r.COMPLETED = graphDate(field(t, "Completed"));
-                r.PRIORITY = graphText(field(t, "priority"), 30);
-                r.RESPONS = graphText(field(t, "respons"), 30);
-                r.TYPE = graphText(field(t, "type"), 30);
-                r.CHARGE = graphAmount(field(t, "charge"));
-                d.PrimaryRecords.emplace_back(std::move(r));
-            });
+    loadOne(
+        data, selector, expression, "Tasks", QStringLiteral("Loading HelpDesk Data"), kProcessing, true,
+        QStringLiteral("TASKS"), 2,
+        [](c4::DATA4* t, GraphDataSet& d) {
+            d.WorkOrders.add({graphText(field(t, "priority"), 30), graphText(field(t, "respons"), 30),
+                              graphText(field(t, "type"), 30)},
+                             graphDate(field(t, "Completed")), graphAmount(field(t, "charge")));
+        },
+        false);
 }
 
 void LoadPurchaseData(GraphDataSet& data, QWidget* selector, const QString& expression) {

@@ -268,6 +268,7 @@ void TfrmGraphs::closeEvent(QCloseEvent* event) {
     tblGraphs->close();
     Data.PrimaryRecords.clear();
     Data.ItemRecords.clear();
+    Data.WorkOrders.clear();
     QWidget::closeEvent(event);
 }
 

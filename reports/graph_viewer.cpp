@@ -13,7 +13,9 @@
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QThreadPool>
 #include <QVBoxLayout>
+#include <memory>
 
 #include "core/busy_cursor.h"
 #include "core/off_thread.h"
@@ -199,6 +201,12 @@ void TfrmGraphViewer::showEvent(QShowEvent* event) {
 void TfrmGraphViewer::closeEvent(QCloseEvent* event) {
     closeGraphTables();
     // A filter restricted only this viewer's records: the selector's are whole, nothing to reload.
+    // The records go with the window, freed on a worker: a large site's hundred thousand items take
+    // longer to free than a window may stay frozen. The application waits for the worker as it ends.
+    auto held = std::make_shared<reports::GraphDataSet>(std::move(Data));
+    Data = {};
+    built_ = {};
+    QThreadPool::globalInstance()->start([held = std::move(held)]() mutable { held.reset(); });
     QWidget::closeEvent(event);
 }
 

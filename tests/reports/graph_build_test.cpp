@@ -143,4 +143,42 @@ TEST(GraphBuild, AuditsCountedByAuditDate) {
     EXPECT_FALSE(t.resetToAll);
 }
 
+// Work orders held as tallies per key and day draw every Help Desk graph exactly as the orders one by
+// one would: the same rows in the same order, the same counts and sums, under every kind of range.
+TEST(GraphBuild, WorkOrderTalliesDrawWhatTheOrdersWould) {
+    std::vector<WorkOrderGraphRecord> orders;
+    const char* const people[] = {"SMITH", "JONES", "", "LEE", "UNKNOWN", "PAT JONES"};
+    const char* const types[] = {"PC", "PRINTER", "", "NETWORK   "};
+    const char* const priorities[] = {"HIGH", "LOW", "", "URGENT"};
+    for (int i = 0; i < 400; ++i) {
+        const xbase::Date done = i % 9 == 0 ? xbase::Date() : ymd(2025 + i % 2, 1 + (i * 7) % 12, 1 + (i * 5) % 28);
+        orders.push_back({done, priorities[(i / 3) % 4], people[(i * 5 + i / 7) % 6], types[(i / 2) % 4],
+                          double((i * 37) % 1000) / 8.0});
+    }
+    const GraphDataSet records = workOrders(orders);
+    GraphDataSet tallies;
+    for (const auto& o : orders)
+        tallies.WorkOrders.add({o.PRIORITY, o.RESPONS, o.TYPE}, o.COMPLETED, o.CHARGE);
+    EXPECT_LT(tallies.retainedRecords(), 3 * orders.size());
+
+    const std::vector<GraphDates> ranges{range(dpAll, {}, {}),
+                                         range(dpToday, ymd(2025, 8, 6), ymd(2025, 8, 6)),
+                                         range(dpMonthToDate, ymd(2026, 3, 1), ymd(2026, 3, 20)),
+                                         range(dpYearToDate, ymd(2026, 1, 1), ymd(2026, 9, 30)),
+                                         range(dpPreviousYear, ymd(2025, 1, 1), ymd(2025, 12, 31)),
+                                         range(dpYearToDate, ymd(2025, 5, 10), ymd(2026, 4, 2))};
+    for (int graph : {5, 7, 8, 9, 10, 28, 31, 32, 33, 34})
+        for (const GraphDates& dates : ranges) {
+            SCOPED_TRACE(::testing::Message() << "graph " << graph << " preset " << dates.preset);
+            const GraphTables a = computeGraph(graph, records, dates), b = computeGraph(graph, tallies, dates);
+            EXPECT_EQ(a.monthlySource, b.monthlySource);
+            ASSERT_EQ(singles(a), singles(b));
+            ASSERT_EQ(a.monthly.size(), b.monthly.size());
+            for (std::size_t r = 0; r < a.monthly.size(); ++r) {
+                EXPECT_EQ(a.monthly[r].title, b.monthly[r].title);
+                EXPECT_EQ(a.monthly[r].months, b.monthly[r].months);
+            }
+        }
+}
+
 }  // namespace

@@ -108,15 +108,19 @@ TEST_F(GraphLoaders, ModuleSetsWithBlankDatesAndAmounts) {
     fx_.add("TRAIHIST.DBF", {{"NAME", "Excel"}, {"COST", "75.50"}, {"INSTRUCTOR", "Lee"}});
     LoadTasksData(data_, nullptr);
     EXPECT_EQ(data_.LoadedModule, 2);
-    ASSERT_EQ(data_.PrimaryRecords.size(), 2u);
-    const auto& done = std::get<WorkOrderGraphRecord>(data_.PrimaryRecords[0]);
-    EXPECT_EQ(done.COMPLETED.dtos(), "20251231");
-    EXPECT_EQ(done.RESPONS.substr(0, 5), "SMITH");
-    EXPECT_EQ(done.CHARGE, 12.5);
-    const auto& open = std::get<WorkOrderGraphRecord>(data_.PrimaryRecords[1]);
-    EXPECT_TRUE(open.COMPLETED.empty());
-    EXPECT_EQ(open.CHARGE, 0);
+    EXPECT_TRUE(data_.PrimaryRecords.empty()) << "work orders are held as tallies";
+    EXPECT_EQ(data_.WorkOrders.orders(), 2u);
+    const auto& byTechnician = data_.WorkOrders.tallies(WorkOrderTallies::Respons);
+    ASSERT_EQ(byTechnician.size(), 2u);
+    const auto& done = byTechnician[0];
+    EXPECT_EQ(done.day.dtos(), "20251231");
+    EXPECT_EQ(data_.WorkOrders.keys(WorkOrderTallies::Respons)[done.key].substr(0, 5), "SMITH");
+    EXPECT_EQ(done.cents, 1250);
+    const auto& open = byTechnician[1];
+    EXPECT_TRUE(open.day.empty());
+    EXPECT_EQ(open.cents, 0);
     LoadPurchaseData(data_, nullptr);
+    EXPECT_EQ(data_.WorkOrders.retained(), 0u) << "another data set leaves no work orders behind";
     EXPECT_EQ(std::get<PurchaseGraphRecord>(data_.PrimaryRecords[0]).PODATE.year(), 1999);
     EXPECT_EQ(data_.LoadedDataSet, "PURCHASE");
     LoadTraihistData(data_, nullptr);
@@ -125,6 +129,37 @@ TEST_F(GraphLoaders, ModuleSetsWithBlankDatesAndAmounts) {
     EXPECT_EQ(t.NAME.substr(0, 5), "EXCEL");
     EXPECT_EQ(t.COST, 75.50);
     EXPECT_EQ(data_.LoadedModule, 3);
+}
+
+// The Help Desk set keeps per key and day what the graphs need, not a record per work order: ten
+// times the orders over the same technicians, types, priorities and days hold no more.
+TEST_F(GraphLoaders, WorkOrdersAreHeldAsTalliesThatDoNotGrowWithTheOrders) {
+    const char* const people[] = {"smith", "Jones", ""};
+    const char* const days[] = {"20260105", "20260106", "20260210", ""};
+    auto addOrders = [&](int from, int to) {
+        for (int i = from; i < to; ++i)
+            fx_.add("TASKS.DBF", {{"WO_NUM", std::to_string(i + 1)},
+                                  {"RESPONS", people[i % 3]},
+                                  {"TYPE", i % 2 ? "PC" : "Printer"},
+                                  {"PRIORITY", i % 4 ? "Low" : "High"},
+                                  {"COMPLETED", days[i % 4]},
+                                  {"CHARGE", "1.10"}});
+    };
+    addOrders(0, 60);
+    LoadTasksData(data_, nullptr);
+    const std::size_t held = data_.retainedRecords();
+    EXPECT_LE(held, (3u + 2u + 2u) * 4u);
+    addOrders(60, 600);
+    LoadTasksData(data_, nullptr);
+    EXPECT_EQ(data_.WorkOrders.orders(), 600u);
+    EXPECT_EQ(data_.retainedRecords(), held);
+    int64_t orders = 0, cents = 0;
+    for (const auto& t : data_.WorkOrders.tallies(WorkOrderTallies::Type)) {
+        orders += t.count;
+        cents += t.cents;
+    }
+    EXPECT_EQ(orders, 600);
+    EXPECT_EQ(cents, 600 * 110);
 }
 
 TEST_F(GraphLoaders, RefusedFilterEmptiesTheListsAndMarksNothingLoaded) {

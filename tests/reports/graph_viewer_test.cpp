@@ -2,6 +2,9 @@
 // filter and its clearing, chart types, printing.
 #include <gtest/gtest.h>
 
+#include <QPointer>
+#include <QTest>
+
 #include <QAction>
 #include <QApplication>
 #include <QChart>
@@ -158,6 +161,22 @@ TEST_F(GraphViewer, TheWindowsThreadComputesNoGraph) {
     orders->ApplyDatePreset(dpAll);
     orders->btnApplyClick();
     EXPECT_EQ(reports::recordsComputedOnThisThread(), before);
+}
+
+// What a viewer holds for its graph goes when the viewer is closed, not when the selector goes: the
+// work orders' tallies, and the workstations' records of an inventory graph.
+TEST_F(GraphViewer, AClosedViewerHoldsNoRecords) {
+    for (auto [module, graph] : {std::pair{2, 7}, std::pair{0, 13}}) {
+        SCOPED_TRACE(graph);
+        QPointer<TfrmGraphViewer> v = choose(module, graph);
+        ASSERT_TRUE(v);
+        EXPECT_GT(v->Data.retainedRecords(), 0u);
+        QTest::keyClick(v->btnClose, Qt::Key_Space);
+        ASSERT_TRUE(v) << "deleted only once events are handled";
+        EXPECT_EQ(v->Data.retainedRecords(), 0u);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(v);
+    }
 }
 
 TEST_F(GraphViewer, NewViewerStartsAtYearToDateAndRejectsAnOverlongRange) {
