@@ -11,6 +11,7 @@ namespace designer {
 namespace {
 
 constexpr char kDictionaryName[] = "CRW.CRR";
+const char* const kKinds[] = {"text", "field", "memo", "summary", "special field", "line", "box"};
 
 // The staff table without its PASSWORD field: the hash is nobody's business on paper.
 class HiddenPasswordReader : public report::TableReader {
@@ -68,6 +69,12 @@ std::optional<SaveProblem> saveProblem(const report::ReportDefinition& d) {
     for (const report::FormulaField& f : d.formulas)
         if (f.name.trimmed().isEmpty())
             return SaveProblem{QStringLiteral("A formula has no name: name it or remove it under Formulas."), {}};
+    for (size_t k = 0; k < d.sort.size(); ++k)
+        if (d.sort[k].formula.trimmed().isEmpty())
+            return SaveProblem{QStringLiteral("Sort key #%1 has nothing to sort by: give it a formula on the Sort "
+                                              "page, or remove the key.")
+                                   .arg(k + 1),
+                               {}};
     for (size_t g = 0; g < d.groups.size(); ++g)
         if (d.groups[g].formula.trimmed().isEmpty()) {
             const AreaRef header{AreaRef::GroupHeader, int(g)};
@@ -76,7 +83,6 @@ std::optional<SaveProblem> saveProblem(const report::ReportDefinition& d) {
                                    .arg(g + 1),
                                ObjectRef{header, d.groups[g].header.empty() ? -1 : 0, -1}};
         }
-    static const char* const kinds[] = {"text", "field", "memo", "summary", "special field", "line", "box"};
     for (const AreaRef& area : areasInOrder(d)) {
         const report::Area& sections = areaOf(d, area);
         for (size_t s = 0; s < sections.size(); ++s)
@@ -88,11 +94,61 @@ std::optional<SaveProblem> saveProblem(const report::ReportDefinition& d) {
                 if (needsFormula && object.formula.trimmed().isEmpty())
                     return SaveProblem{QStringLiteral("The %1 selected in %2 shows nothing yet: give it a formula "
                                                       "under Properties, or delete it.")
-                                           .arg(QLatin1String(kinds[int(object.kind)]), areaName(area)),
+                                           .arg(QLatin1String(kKinds[int(object.kind)]), areaName(area)),
                                        ObjectRef{area, int(s), int(o)}};
             }
     }
     return std::nullopt;
+}
+
+namespace {
+
+double printableWidth(const report::PageSetup& page) {
+    return page.pointSize().width() - page.marginLeft - page.marginRight;
+}
+
+// Every object of the report with where it lies, in the order the layout shows them.
+template <typename F>
+void forEachObject(const report::ReportDefinition& d, F f) {
+    for (const AreaRef& area : areasInOrder(d)) {
+        const report::Area& sections = areaOf(d, area);
+        for (size_t s = 0; s < sections.size(); ++s)
+            for (size_t o = 0; o < sections[s].objects.size(); ++o)
+                f(sections[s].objects[o], ObjectRef{area, int(s), int(o)});
+    }
+}
+
+}  // namespace
+
+std::vector<ObjectRef> objectsBeyondPage(const report::ReportDefinition& d) {
+    // Half a point of slack: positions are whole points, widths typed with decimals.
+    const double width = printableWidth(d.page) + 0.5;
+    std::vector<ObjectRef> beyond;
+    forEachObject(d, [&](const report::ReportObject& o, const ObjectRef& ref) {
+        if (std::max(o.rect.left(), o.rect.right()) > width)
+            beyond.push_back(ref);
+    });
+    return beyond;
+}
+
+QString beyondPageMessage(const report::ReportDefinition& d, const std::vector<ObjectRef>& objects) {
+    QStringList names;
+    for (const ObjectRef& ref : objects) {
+        const report::ReportObject& o = areaOf(d, ref.area).at(size_t(ref.section)).objects.at(size_t(ref.object));
+        QString caption = o.kind == report::ObjectKind::Text ? o.text : o.formula;
+        names << QStringLiteral("the %1 %2 in %3")
+                     .arg(QLatin1String(kKinds[int(o.kind)]), caption.isEmpty() ? QString() : caption,
+                          areaName(ref.area))
+                     .simplified();
+    }
+    return QStringLiteral("%1 beyond the printable width of the page (%2 points between the margins) and "
+                          "%3 printed only as far as the page allows: %4. Move %5 to the left or make %5 "
+                          "narrower.")
+        .arg(objects.size() == 1 ? QStringLiteral("One object lies")
+                                 : QStringLiteral("%1 objects lie").arg(objects.size()))
+        .arg(printableWidth(d.page), 0, 'f', 0)
+        .arg(objects.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"), names.join(QStringLiteral("; ")),
+             objects.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"));
 }
 
 QString reportNameProblem(const QString& path) {
@@ -280,6 +336,51 @@ std::optional<FormulaProblem> DesignerDocument::check(const QString& text, repor
     } catch (const report::Error& e) {
         return FormulaProblem{e.message(), e.position()};
     }
+}
+
+std::optional<SaveProblem> DesignerDocument::formulaProblem() const {
+    using Use = report::FormulaUse;
+    const report::ReportDefinition& d = definition_;
+    // A table that cannot be read here (not copied in yet, another site's) says nothing of the formulas:
+    // the report is kept, and the preview names the table.
+    for (const report::TableRef& t : d.tables)
+        try {
+            designerRowSource(dataDirectory_)->openTable(t.file);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    auto failed = [&](const QString& text, Use use) { return text.trimmed().isEmpty() ? std::nullopt : check(text, use); };
+    auto problem = [](const QString& what, const FormulaProblem& p, std::optional<ObjectRef> where = {}) {
+        return SaveProblem{QStringLiteral("The formula of %1 does not work: %2").arg(what, p.message), where};
+    };
+    for (const report::FormulaField& f : d.formulas)
+        if (const auto p = failed(f.text, Use::Value))
+            return problem(QStringLiteral("{@%1}").arg(f.name), *p);
+    if (const auto p = failed(d.recordSelection, Use::Selection))
+        return problem(QStringLiteral("the record selection"), *p);
+    if (const auto p = failed(d.groupSelection, Use::GroupSelection))
+        return problem(QStringLiteral("the group selection"), *p);
+    for (size_t k = 0; k < d.sort.size(); ++k)
+        if (const auto p = failed(d.sort[k].formula, Use::Value))
+            return problem(QStringLiteral("sort key #%1").arg(k + 1), *p);
+    for (size_t g = 0; g < d.groups.size(); ++g)
+        if (const auto p = failed(d.groups[g].formula, Use::Value)) {
+            const AreaRef header{AreaRef::GroupHeader, int(g)};
+            return problem(QStringLiteral("group #%1").arg(g + 1), *p,
+                           ObjectRef{header, d.groups[g].header.empty() ? -1 : 0, -1});
+        }
+    std::optional<SaveProblem> first;
+    forEachObject(d, [&](const report::ReportObject& o, const ObjectRef& ref) {
+        const bool hasFormula = o.kind == report::ObjectKind::Field || o.kind == report::ObjectKind::Memo ||
+                                o.kind == report::ObjectKind::Summary;
+        if (first || !hasFormula)
+            return;
+        if (const auto p = failed(o.formula, Use::Value))
+            first = problem(QStringLiteral("the %1 %2 selected in %3")
+                                .arg(QLatin1String(kKinds[int(o.kind)]), o.formula, areaName(ref.area)),
+                            *p, ref);
+    });
+    return first;
 }
 
 report::PageModel DesignerDocument::run() const {

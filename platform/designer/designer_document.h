@@ -35,6 +35,13 @@ struct SaveProblem {
 };
 std::optional<SaveProblem> saveProblem(const report::ReportDefinition& definition);
 
+// The objects that reach beyond the printable width of the page (between the margins), in the order
+// the layout shows them: a report laid out in landscape and turned to portrait loses its right-hand
+// columns unless someone moves them.
+std::vector<ObjectRef> objectsBeyondPage(const report::ReportDefinition& definition);
+// "The objects ... lie beyond the printable width": names them by kind, caption and area.
+QString beyondPageMessage(const report::ReportDefinition& definition, const std::vector<ObjectRef>& objects);
+
 // Empty when `path` may be saved as a catalogue report (<stem>.rpt, the stem one the catalogue can
 // hold); otherwise the message for the user.
 QString reportNameProblem(const QString& path);
@@ -82,6 +89,10 @@ public:
 
     // Checks a formula as the engine will run it, against this report's tables and named formulas.
     std::optional<FormulaProblem> check(const QString& text, report::FormulaUse use) const;
+    // Every formula of the report checked as check() does, in the order: named formulas, record and
+    // group selection, sort keys, group keys, then the objects as the layout shows them. The first that
+    // fails, with the engine's message and the object or group it lies in.
+    std::optional<SaveProblem> formulaProblem() const;
     // Lays the report out over the data directory's tables; throws report::Error.
     report::PageModel run() const;
     // The report over the data directory's tables, its formulas checked and its tables opened but no

@@ -1,12 +1,16 @@
 #include "platform/designer/designer_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMenuBar>
+#include <QPrintDialog>
+#include <QRegularExpression>
+#include <QFontMetricsF>
 #include <QPrinter>
 #include <QStatusBar>
 #include <atomic>
@@ -69,6 +73,12 @@ DesignerWindow::DesignerWindow(DesignerDocument document, QWidget* parent)
         return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()
                    ? dialog.selectedFiles().constFirst()
                    : QString();
+    };
+    choosePrinter = [this](QPrinter& printer) {
+        QPrintDialog dialog(&printer, this);
+        // The page count is not worked out to offer the range: that is a pass through the whole report.
+        dialog.setMinMax(1, 9999);
+        return dialog.exec() == QDialog::Accepted;
     };
     askTitle = [this](const QString& current) {
         bool ok = false;
@@ -141,7 +151,8 @@ void DesignerWindow::buildMenus() {
             openReport(path);
     });
     add(file, QStringLiteral("&Save"), QKeySequence::Save, [this] { save(); });
-    add(file, QStringLiteral("Save &As..."), QKeySequence::SaveAs, [this] {
+    // Spelt out: the platform's standard Save As key is empty on some desktops.
+    add(file, QStringLiteral("Save &As..."), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [this] {
         if (refusedToSave())
             return;
         const QString path = askSaveFile();
@@ -244,13 +255,33 @@ bool DesignerWindow::openReport(const QString& path) {
 }
 
 bool DesignerWindow::refusedToSave() {
-    const auto problem = saveProblem(document_.definition());
-    if (!problem)
+    auto problem = saveProblem(document_.definition());
+    if (!problem) {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        problem = document_.formulaProblem();
+        QApplication::restoreOverrideCursor();
+    }
+    if (problem) {
+        if (problem->where)
+            canvas_->select(*problem->where);
+        ui::showError(problem->message, kCaption, this);
+        return true;
+    }
+    // Objects beyond the page print cut or pulled in: the user decides, seeing which they are.
+    const std::vector<ObjectRef> beyond = objectsBeyondPage(document_.definition());
+    if (beyond.empty())
         return false;
-    if (problem->where)
-        canvas_->select(*problem->where);
-    ui::showError(problem->message, kCaption, this);
-    return true;
+    canvas_->select(beyond.front());
+    return ui::askConfirmation(beyondPageMessage(document_.definition(), beyond) + QStringLiteral("\n\nSave anyway?"),
+                               ui::mbYes | ui::mbNo, kCaption, this) != ui::mbYes;
+}
+
+void DesignerWindow::showObjectsBeyondPage() {
+    const std::vector<ObjectRef> beyond = objectsBeyondPage(document_.definition());
+    if (beyond.empty())
+        return;
+    canvas_->select(beyond.front());
+    ui::showWarning(beyondPageMessage(document_.definition(), beyond), kCaption, this);
 }
 
 bool DesignerWindow::save() {
@@ -329,7 +360,10 @@ bool DesignerWindow::print() {
     const QString title = document_.definition().title.isEmpty()
                               ? QFileInfo(document_.path()).completeBaseName()
                               : document_.definition().title;
+    // Without a printer the dialog offers the PDF file where every print of the program goes.
     report::fallBackToPdf(printer, title.isEmpty() ? QStringLiteral("Report") : title);
+    if (!choosePrinter(printer))
+        return false;
     QString error;
     const bool printed = report::printWithProgress(
         this, stop, [&] { return std::unique_ptr<report::PageSource>(std::move(pages)); },
@@ -372,6 +406,7 @@ bool DesignerWindow::pageSetup() {
     document_.definition().page = page;
     document_.setModified();
     refresh();
+    showObjectsBeyondPage();
     return true;
 }
 
@@ -405,10 +440,14 @@ bool DesignerWindow::insertObject(report::ObjectKind kind, const QString& textOr
     const report::PageSetup& page = document_.definition().page;
     const double width = page.pointSize().width() - page.marginLeft - page.marginRight;
     report::ReportObject o = newObject(kind, textOrFormula, width);
-    // Where the user last clicked or dropped in this section, kept on the page.
+    if (kind == report::ObjectKind::Field)
+        if (const auto data = dataWidth(textOrFormula, o.font))
+            o.rect.setWidth(std::min(*data, width));
+    // Where the user last clicked or dropped in this section, kept on the page; the top stays within
+    // the section's height, so a drop low in a band does not make every line of it taller.
     if (const auto at = canvas_->placeFor(ObjectRef{target.area, target.section, -1}))
         o.rect.moveTopLeft(QPointF(std::clamp(at->x(), 0.0, std::max(0.0, width - o.rect.width())),
-                                   std::max(0.0, at->y())));
+                                   std::clamp(at->y(), 0.0, std::max(0.0, section.height - o.rect.height()))));
     if (o.rect.bottom() > section.height)
         section.height = o.rect.bottom();  // a section grows to hold what is put in it
     section.objects.push_back(o);
@@ -416,6 +455,38 @@ bool DesignerWindow::insertObject(report::ObjectKind kind, const QString& textOr
     canvas_->select(ObjectRef{target.area, target.section, int(section.objects.size()) - 1});
     refresh();
     return true;
+}
+
+std::optional<double> DesignerWindow::dataWidth(const QString& formula, const report::FontSpec& font) const {
+    // Only a plain field {Alias.FIELD} has a width of its own.
+    static const QRegularExpression plain(QStringLiteral("^\\{\\s*([^.{}]+)\\.([^.{}]+?)\\s*\\}$"));
+    const QRegularExpressionMatch m = plain.match(formula.trimmed());
+    if (!m.hasMatch())
+        return std::nullopt;
+    for (const report::TableRef& table : document_.definition().tables) {
+        if (table.alias.compare(m.captured(1), Qt::CaseInsensitive) != 0)
+            continue;
+        for (const report::FieldInfo& f : document_.fieldsOf(table.file)) {
+            if (f.name.compare(m.captured(2), Qt::CaseInsensitive) != 0)
+                continue;
+            // As many characters as the data shows: a date as mm/dd/yyyy, a number with its separators.
+            int characters = f.width;
+            if (f.type == 'D')
+                characters = 10;
+            else if (f.type == 'N')
+                characters = f.width + (f.width - f.decimals) / 3;
+            else if (f.type == 'L')
+                characters = 3;
+            QFont q(font.family);
+            q.setPointSizeF(font.size);
+            q.setBold(font.bold);
+            const QFontMetricsF metrics(q);
+            // Digits and capitals are wider than the average letter; a column of them must fit.
+            const double each = std::max(metrics.averageCharWidth(), metrics.horizontalAdvance(QLatin1Char('0')));
+            return std::ceil(std::max(characters, 2) * each + 2);
+        }
+    }
+    return std::nullopt;
 }
 
 void DesignerWindow::deleteSelected() {

@@ -8,11 +8,13 @@
 #include <QPointer>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/designer/designer_document.h"
 
 class QAction;
 class QCloseEvent;
+class QPrinter;
 
 namespace report {
 class PreviewWindow;
@@ -66,6 +68,8 @@ public:
     std::function<QString()> askOpenFile;
     std::function<QString()> askSaveFile;
     std::function<QString(const QString& current)> askTitle;
+    // The print dialog (printer, copies, pages); false when cancelled.
+    std::function<bool(QPrinter& printer)> choosePrinter;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -77,6 +81,11 @@ private:
     bool mayDiscard();
     // Shows why the report cannot be saved, with the object at fault selected; false when it can be.
     bool refusedToSave();
+    // Names the objects beyond the printable width, the first selected; nothing when there are none.
+    void showObjectsBeyondPage();
+    // The width in points a plain field's data takes in `font`; nullopt for anything but {Alias.FIELD}
+    // of one of the report's tables.
+    std::optional<double> dataWidth(const QString& formula, const report::FontSpec& font) const;
 
     DesignerDocument document_;
     LayoutCanvas* canvas_;

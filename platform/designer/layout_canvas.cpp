@@ -85,7 +85,7 @@ public:
             const Qt::Alignment h = object_.align == report::Align::Right    ? Qt::AlignRight
                                     : object_.align == report::Align::Center ? Qt::AlignHCenter
                                                                              : Qt::AlignLeft;
-            painter->drawText(r, int(h | Qt::AlignTop), objectCaption(object_));
+            painter->drawText(r, int(h | Qt::AlignTop), fittedCaption(object_, QFontMetricsF(font), r.width()));
             painter->setPen(QPen(QColor(160, 160, 200), 0, Qt::DotLine));
             painter->drawRect(r);
         }
@@ -196,6 +196,20 @@ QString objectCaption(const report::ReportObject& o) {
             return {};
     }
     return {};
+}
+
+QString fittedCaption(const report::ReportObject& o, const QFontMetricsF& metrics, double width) {
+    const QString whole = objectCaption(o);
+    if (metrics.horizontalAdvance(whole) <= width)
+        return whole;
+    if (o.kind != report::ObjectKind::Summary)
+        return metrics.elidedText(whole, Qt::ElideRight, width);
+    // "Sum of " stays whole as long as it fits; the formula gives way from its start ("Sum of ...NUM}").
+    const QString kind = whole.left(whole.size() - o.formula.size());
+    const double rest = width - metrics.horizontalAdvance(kind);
+    if (rest < metrics.horizontalAdvance(QStringLiteral("...W")))
+        return metrics.elidedText(kind.trimmed(), Qt::ElideRight, width);
+    return kind + metrics.elidedText(o.formula, Qt::ElideLeft, rest);
 }
 
 LayoutCanvas::LayoutCanvas(DesignerDocument& document, QWidget* parent)

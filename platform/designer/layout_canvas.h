@@ -3,6 +3,7 @@
 // printable page, with the section's objects placed in it. Objects are moved with the mouse and sized
 // by dragging their lower right corner; every change goes straight into the document's definition.
 
+#include <QFontMetricsF>
 #include <QGraphicsView>
 #include <optional>
 
@@ -71,5 +72,8 @@ inline constexpr char kFieldMimeType[] = "application/x-velkor-report-field";
 // What the designer writes on an object so that its role shows: the text, "{Tasks.WO_NUM}",
 // "Sum of {POItem.PRICE}", "Page N of M", ...
 QString objectCaption(const report::ReportObject& object);
+// The caption cut to `width` as the layout draws it: a summary keeps its kind ("Count of", "Sum of")
+// and gives up the start of its formula, so that Count and Sum of one field still look different.
+QString fittedCaption(const report::ReportObject& object, const QFontMetricsF& metrics, double width);
 
 }  // namespace designer

@@ -2276,10 +2276,23 @@ private:
         }
     }
 
+    // Where an object prints on the paper. One that reaches beyond the printable width (laid out in
+    // landscape, printed in portrait) is pulled in to end at the right margin, cut to that width,
+    // rather than left off the paper.
+    QRectF onPage(const QRectF& r, double top) const {
+        const double printable = std::max(1.0, size_.width() - def_.page.marginLeft - def_.page.marginRight);
+        QRectF placed = r;
+        if (std::max(r.left(), r.right()) > printable) {
+            placed.setWidth(std::min(r.width(), printable));
+            placed.moveLeft(std::max(0.0, printable - std::abs(placed.width())));
+        }
+        return placed.translated(def_.page.marginLeft, top);
+    }
+
     DrawItem textItem(const ReportObject& o, double top, const QString& text) const {
         DrawItem item;
         item.kind = DrawItem::Kind::Text;
-        item.rect = o.rect.translated(def_.page.marginLeft, top);
+        item.rect = onPage(o.rect, top);
         item.text = text;
         item.font = o.font;
         item.align = o.align;
@@ -2354,7 +2367,7 @@ private:
                 case ObjectKind::Box: {
                     DrawItem item;
                     item.kind = o.kind == ObjectKind::Line ? DrawItem::Kind::Line : DrawItem::Kind::Box;
-                    item.rect = o.rect.translated(def_.page.marginLeft, top);
+                    item.rect = onPage(o.rect, top);
                     item.lineWidth = o.lineWidth;
                     page.items.push_back(item);
                     break;
@@ -2502,7 +2515,7 @@ private:
             return;
         for (qsizetype k = 0; k < count; ++k) {
             DrawItem item = textItem(*o, 0, lines[from + k]);
-            item.rect = QRectF(o->rect.x() + def_.page.marginLeft, top + double(k) * lh, o->rect.width(), lh);
+            item.rect = onPage(QRectF(o->rect.x(), 0, o->rect.width(), lh), top + double(k) * lh);
             page_.items.push_back(item);
         }
     }

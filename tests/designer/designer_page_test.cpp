@@ -39,6 +39,7 @@
 #include "platform/designer/setup_panel.h"
 #include "platform/report/report_definition.h"
 #include "platform/xbase/cdx_index_set.h"
+#include "platform/xbase/table.h"
 #include "tests/support/scripted_messages.h"
 
 namespace {
@@ -95,7 +96,7 @@ TEST_F(DesignerPage, ANewObjectLandsWhereTheUserClickedOrDroppedIt) {
     menuAction("&Insert", "&Text")->trigger();
     ASSERT_EQ(details().objects.size(), 1u);
     EXPECT_NEAR(details().objects[0].rect.x(), 200, 1);
-    EXPECT_NEAR(details().objects[0].rect.y(), 5, 1);
+    EXPECT_NEAR(details().objects[0].rect.y(), 2, 1) << "as low as the band's 16 points let its 14 go";
 
     // A click in another section puts the next object there, not on the first.
     const ObjectRef headerBand{{AreaRef::PageHeader}, 0, -1};
@@ -116,6 +117,37 @@ TEST_F(DesignerPage, ANewObjectLandsWhereTheUserClickedOrDroppedIt) {
     ASSERT_EQ(details().objects.size(), 2u);
     EXPECT_EQ(details().objects[1].formula, QStringLiteral("{Tasks.WO_NUM}"));
     EXPECT_NEAR(details().objects[1].rect.x(), 300, 1);
+}
+
+// A field dropped low in the details band stays within the band (every detail line would print
+// taller otherwise) and is as wide as its data: a 30-letter name wide, a work-order number narrow.
+TEST_F(DesignerPage, ADroppedFieldTakesItsDataWidthAndStaysInTheBand) {
+    const ObjectRef detailsBand{{AreaRef::Details}, 0, -1};
+    QWidget* page = w().canvas()->viewport();
+    const double height = details().height;
+    const struct {
+        const char* formula;
+        double x;
+    } drops[] = {{"F{Tasks.WO_NUM}", 10}, {"F{Tasks.RESPONS}", 100}};
+    for (const auto& c : drops) {
+        QMimeData data;
+        data.setData(QLatin1String(designer::kFieldMimeType), c.formula);
+        const QPoint drop = onCanvas(detailsBand, QPointF(c.x, height - 2));
+        QDragEnterEvent enter(drop, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &enter);
+        QDropEvent dropped(QPointF(drop), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(page, &dropped);
+    }
+    ASSERT_EQ(details().objects.size(), 2u);
+    EXPECT_EQ(details().height, height) << "the band did not grow";
+    for (const auto& o : details().objects)
+        EXPECT_LE(o.rect.bottom(), height) << o.formula.toStdString();
+    const QRectF number = details().objects[0].rect, name = details().objects[1].rect;
+    QFont font(details().objects[1].font.family);
+    font.setPointSizeF(details().objects[1].font.size);
+    EXPECT_GE(name.width(), QFontMetricsF(font).horizontalAdvance(QString(30, QLatin1Char('M'))) * 0.6);
+    EXPECT_LT(number.width(), name.width() / 2);
+    EXPECT_LE(number.right(), name.left()) << "neighbours do not overlap";
 }
 
 TEST_F(DesignerPage, AnObjectDraggedOntoAnotherSectionMovesThere) {
@@ -220,6 +252,78 @@ TEST_F(DesignerPage, PageSetupTurnsTheReportToLandscapeAndItStaysSo) {
     const auto back = report::readReportDefinition(QDir(dir_.path()).filePath(QStringLiteral("WIDE.rpt")));
     EXPECT_TRUE(back.page.landscape);
     EXPECT_EQ(w().document().run().size, QSizeF(1008, 612));
+}
+
+TEST_F(DesignerPage, CtrlShiftSSavesUnderANewName) {
+    w().askSaveFile = [] { return QStringLiteral("COPY.rpt"); };
+    QTest::keyClick(&w(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(QFile::exists(QDir(dir_.path()).filePath(QStringLiteral("COPY.rpt"))));
+}
+
+// Built in landscape, turned to portrait: Page Setup names the column that no longer fits and selects
+// it, Save asks before it keeps it so, and the page shows it pulled in as far as the paper allows.
+TEST_F(DesignerPage, ObjectsBeyondThePrintableWidthAreNamedAtPageSetupAndSave) {
+    d().page.landscape = true;
+    w().canvas()->select(ObjectRef{{AreaRef::Details}, 0, -1});
+    ASSERT_TRUE(w().insertObject(report::ObjectKind::Field, QStringLiteral("{Tasks.CHARGE}")));
+    details().objects.back().rect = QRectF(600, 0, 80, 14);
+    ASSERT_TRUE(w().saveAs(QStringLiteral("RATES.rpt"))) << "it fits the landscape page";
+    const QString file = QDir(dir_.path()).filePath(QStringLiteral("RATES.rpt"));
+    const QByteArray landscape = report::serializeReportDefinition(report::readReportDefinition(file));
+
+    ScriptedMessages messages;
+    messages.expect(QStringLiteral("beyond the printable width"));
+    QTimer::singleShot(0, [] {
+        auto* dialog = qobject_cast<designer::PageSetupDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        dialog->portraitButton()->setChecked(true);
+        dialog->accept();
+    });
+    menuAction("&File", "Page Set&up...")->trigger();
+    EXPECT_TRUE(messages.allAnswered());
+    ASSERT_FALSE(d().page.landscape);
+    const ObjectRef rate{{AreaRef::Details}, 0, 0};
+    EXPECT_EQ(w().canvas()->selected(), std::optional<ObjectRef>(rate));
+
+    messages.expect(QStringLiteral("{Tasks.CHARGE} in Details"), ui::mbNo);
+    EXPECT_FALSE(w().save());
+    EXPECT_EQ(report::serializeReportDefinition(report::readReportDefinition(file)), landscape);
+    messages.expect(QStringLiteral("Save anyway?"), ui::mbYes);
+    EXPECT_TRUE(w().save());
+    EXPECT_TRUE(messages.allAnswered());
+    EXPECT_FALSE(report::readReportDefinition(file).page.landscape);
+
+    {
+        auto tasks = xbase::Table::open(QDir(dir_.path()).filePath(QStringLiteral("TASKS.DBF")).toStdString());
+        core::appendRecord(*tasks, {{"WO_NUM", "1"}, {"CHARGE", "12.5"}});
+    }
+    const report::PageModel shown = w().document().run();
+    ASSERT_FALSE(shown.pages.empty());
+    const report::DrawItem* charge = nullptr;
+    for (const auto& item : shown.pages[0].items)
+        if (item.text.contains(QStringLiteral("12.5")))
+            charge = &item;
+    ASSERT_NE(charge, nullptr);
+    EXPECT_LE(charge->rect.right(), shown.size.width() - d().page.marginRight + 0.5);
+    EXPECT_GE(charge->rect.left(), d().page.marginLeft);
+}
+
+TEST_F(DesignerPage, ASummaryCaptionKeepsItsKindWhenCut) {
+    report::ReportObject sum;
+    sum.kind = report::ObjectKind::Summary;
+    sum.formula = QStringLiteral("{Tasks.WO_NUM}");
+    report::ReportObject count = sum;
+    count.op = report::SummaryOp::Count;
+    const QFontMetricsF metrics(QFont(sum.font.family, 10));
+    for (double width : {60.0, 90.0}) {
+        SCOPED_TRACE(width);
+        const QString a = designer::fittedCaption(sum, metrics, width), b = designer::fittedCaption(count, metrics, width);
+        EXPECT_TRUE(a.startsWith(QStringLiteral("Sum"))) << a.toStdString();
+        EXPECT_TRUE(b.startsWith(QStringLiteral("Count"))) << b.toStdString();
+        EXPECT_LE(metrics.horizontalAdvance(a), width);
+        EXPECT_LE(metrics.horizontalAdvance(b), width);
+    }
+    EXPECT_EQ(designer::fittedCaption(sum, metrics, 1000), QStringLiteral("Sum of {Tasks.WO_NUM}"));
 }
 
 TEST_F(DesignerPage, FormulasAreBuiltByPickingFieldsFunctionsAndOperators) {

@@ -15,6 +15,8 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -43,6 +45,7 @@
 #include "platform/report/shipped_reports.h"
 #include "platform/xbase/cdx_index_set.h"
 #include "platform/xbase/table.h"
+#include "tests/support/modal_driver.h"
 #include "tests/support/progress_escape.h"
 #include "tests/support/rows_laid_out.h"
 #include "tests/support/scoped_environment.h"
@@ -191,6 +194,8 @@ TEST_F(Designer, AReportMadeFromNothingPreviewsAndPrintsItsTotals) {
 
     QTemporaryDir pdfDir;
     qputenv("VK_PDF_DIR", pdfDir.path().toUtf8());
+    ModalDriver driver;
+    driver.next<QPrintDialog>([](QPrintDialog& d) { d.accept(); });
     ASSERT_TRUE(window.print());
     const QString pdf = QDir(pdfDir.path()).filePath(QStringLiteral("Charges by Type.pdf"));
     ASSERT_TRUE(QFile::exists(pdf)) << QDir(pdfDir.path()).entryList().join(' ').toStdString();
@@ -261,6 +266,8 @@ TEST_F(DesignerPrint, ReadsAndLaysOutNothingOnTheWindowsThread) {
     watch.start();
     rows_laid_out::reset();
     report::layoutRowHook = &rows_laid_out::count;
+    ModalDriver driver;
+    driver.next<QPrintDialog>([](QPrintDialog& d) { d.accept(); });
     print->trigger();
     report::layoutRowHook = nullptr;
     watch.stop();
@@ -288,6 +295,8 @@ TEST_F(DesignerPrint, EscapeStopsAtTheNextRowAndLeavesNoFile) {
         SCOPED_TRACE(c.name);
         ScriptedMessages messages;
         rows_laid_out::reset();
+        ModalDriver driver;
+        driver.next<QPrintDialog>([](QPrintDialog& d) { d.accept(); });
         EscapeAtProgressLine escape(rows_laid_out::all, c.line);
         report::layoutRowHook = &rows_laid_out::countSlowly;
         EXPECT_FALSE(window.print());
@@ -343,6 +352,41 @@ TEST_F(DesignerPrint, AMissingTableIsToldBeforeAnythingPrints) {
     EXPECT_FALSE(window.print());
     EXPECT_TRUE(messages.allAnswered());
     EXPECT_EQ(pdfDirEntries(), QStringList());
+}
+
+// File > Print (and Ctrl+P) asks first, as the report catalogue's Print does: the print dialog offers
+// the PDF file when there is no printer, Cancel prints nothing, OK prints.
+TEST_F(DesignerPrint, FilePrintShowsThePrintDialogFirst) {
+    designer::DesignerWindow window(document());
+    listOrders(window, 120);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QAction* print = fileCommand(window, QStringLiteral("&Print"));
+    ASSERT_NE(print, nullptr);
+    const QString pdf = QDir(pdfDir_.path()).filePath(QStringLiteral("Every Order.pdf"));
+    ScriptedMessages messages;
+    {
+        ModalDriver driver;
+        QString offered;
+        driver.next<QPrintDialog>([&](QPrintDialog& d) {
+            offered = d.printer()->outputFileName();
+            d.reject();
+        });
+        QTest::keyClick(&window, Qt::Key_P, Qt::ControlModifier);
+        EXPECT_TRUE(driver.done()) << "Ctrl+P showed the dialog";
+        EXPECT_EQ(offered, pdf);
+        EXPECT_EQ(pdfDirEntries(), QStringList()) << "cancelled: nothing printed";
+    }
+    {
+        ModalDriver driver;
+        driver.next<QPrintDialog>([](QPrintDialog& d) { d.accept(); });
+        print->trigger();
+        EXPECT_TRUE(driver.done());
+    }
+    ASSERT_TRUE(QFile::exists(pdf)) << pdfDirEntries().join(' ').toStdString();
+    EXPECT_EQ(pdfDirEntries(), QStringList{QStringLiteral("Every Order.pdf")});
+    EXPECT_TRUE(pdfText(pdf).contains(QStringLiteral("120")));
 }
 
 TEST_F(Designer, ClosingTheWindowReportsNoSelectionOnTheWay) {
@@ -423,7 +467,19 @@ TEST_F(Designer, EverySavedReportOpensAgainAndWhatCannotBeSavedIsPointedAt) {
         {"group", [](designer::DesignerWindow& w) { w.setup()->addGroup(QStringLiteral("{Tasks.TYPE}")); },
          ""},
         {"sort key without a formula", [](designer::DesignerWindow& w) { w.setup()->addSortKey({}, false); },
-         ""},
+         "Sort key #1 has nothing to sort by"},
+        {"field whose formula is cut short", insert("&Field", QStringLiteral("{Tasks.CHARGE} +")),
+         "does not work", true},
+        {"field of no such field", insert("&Field", QStringLiteral("{Tasks.NOSUCH}")), "does not work", true},
+        {"summary comparing a date with text",
+         insert("&Summary", QStringLiteral("If {Tasks.COMPLETED} > \"x\" Then 1 Else 0")), "does not work",
+         true},
+        {"sort key of no such field",
+         [](designer::DesignerWindow& w) { w.setup()->addSortKey(QStringLiteral("{Tasks.NOSUCH}"), false); },
+         "sort key #1 does not work"},
+        {"record selection that is no condition",
+         [](designer::DesignerWindow& w) { w.document().definition().recordSelection = QStringLiteral("{Tasks.WO_NUM}"); },
+         "record selection does not work"},
         {"table not linked",
          [](designer::DesignerWindow& w) {
              ASSERT_TRUE(w.setup()->addTable(QStringLiteral("Staf")));

@@ -28,6 +28,11 @@
 #include "platform/data/field.h"
 #include "platform/data/table.h"
 #include "platform/report/crpe.h"
+#include "platform/report/dbf_row_source.h"
+#include "platform/report/report_definition.h"
+#include "platform/report/report_runner.h"
+#include "platform/report/value.h"
+#include "platform/report/value_format.h"
 #include "platform/report/preview_window.h"
 #include "platform/report/shipped_reports.h"
 #include "platform/ui/grid.h"
@@ -691,6 +696,73 @@ TEST(ShippedCatalogue, EachListSelectsWhatItsTitleSaysOnTheDemoData) {
         EXPECT_TRUE(underClosed(s)) << s << "\n" << status.toStdString();
     for (const char* s : {"Chris Hale", "Reopened Job"})
         EXPECT_FALSE(underClosed(s)) << s << "\n" << status.toStdString();
+}
+
+// The purchase lists on the demonstration data: their amounts stand right-aligned under a
+// right-aligned "Total" and end with the sum of the column; the orders of nobody in particular are
+// headed "(none)" in the list by assignee.
+TEST(ShippedCatalogue, PurchaseListsSumTheirTotalsAndUnassignedOrdersAreHeadedNone) {
+    QTemporaryDir root;
+    const QString dir = QDir(root.path()).filePath("demo");
+    core::NewDataDirectoryOptions options;
+    options.administrator.login = QStringLiteral("ADMIN");
+    options.administrator.password = QStringLiteral("secret");
+    options.demo = true;
+    core::createDataDirectory(dir.toStdString(), options);
+    xbase::CdxIndexSet::registerFactory();
+    xbase::setDeleted(true);
+    {
+        auto tasks = xbase::Table::open(QDir(dir).filePath(QStringLiteral("TASKS.DBF")).toStdString());
+        core::appendRecord(*tasks, {{"WO_NUM", "9001"}, {"REQUEST", "Nobody's Job"}});
+        auto purchases = xbase::Table::open(QDir(dir).filePath(QStringLiteral("PURCHASE.DBF")).toStdString());
+        core::appendRecord(*purchases, {{"PONUM", "SUM-1"}, {"TOTAL", "1234.5"}, {"RECEIVED", "20260103"}});
+        core::appendRecord(*purchases, {{"PONUM", "SUM-2"}, {"TOTAL", "10.25"}});
+    }
+    double sum = 0;
+    {
+        auto purchases = xbase::Table::open(QDir(dir).filePath(QStringLiteral("PURCHASE.DBF")).toStdString());
+        const int total = purchases->requireField("TOTAL");
+        for (purchases->top(); !purchases->eof(); purchases->skip())
+            sum += purchases->getNumber(total);
+    }
+    ASSERT_GT(sum, 0);
+    const auto allItems = [&](const char* stem) {
+        report::DbfRowSource tables(dir);
+        const report::PageModel model = report::runReport(
+            report::readReportDefinition(reports::findReportFile(QDir(dir), QString::fromLatin1(stem))), tables);
+        std::vector<report::DrawItem> items;
+        for (const auto& page : model.pages)
+            items.insert(items.end(), page.items.begin(), page.items.end());
+        return items;
+    };
+    const QString expectedSum = report::formatValue(report::Value::ofNumber(sum), QStringLiteral("#,##0.00"));
+    for (const char* stem : {"POLIST", "PORECV"}) {
+        SCOPED_TRACE(stem);
+        const auto items = allItems(stem);
+        const report::DrawItem* heading = nullptr;
+        for (const auto& item : items)
+            if (item.text == QStringLiteral("Total"))
+                heading = &item;
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->align, report::Align::Right);
+        int amounts = 0;
+        bool summed = false;
+        for (const auto& item : items) {
+            if (item.rect.left() != heading->rect.left() || &item == heading)
+                continue;
+            EXPECT_EQ(item.align, report::Align::Right) << item.text.toStdString();
+            ++amounts;
+            summed = summed || item.text == expectedSum;
+        }
+        EXPECT_GT(amounts, 1);
+        if (QLatin1String(stem) == QLatin1String("POLIST")) {  // every order; the other lists the received
+            EXPECT_TRUE(summed) << expectedSum.toStdString();
+        }
+    }
+    bool none = false;
+    for (const auto& item : allItems("WOASSIGN"))
+        none = none || item.text == QStringLiteral("(none)");
+    EXPECT_TRUE(none);
 }
 
 }  // namespace
