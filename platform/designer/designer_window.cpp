@@ -138,7 +138,11 @@ void DesignerWindow::buildMenus() {
         QAction* a = menu->addAction(text);
         if (!key.isEmpty())
             a->setShortcut(key);
-        connect(a, &QAction::triggered, this, slot);
+        // Every command works on the definition as the user sees it, the value being typed included.
+        connect(a, &QAction::triggered, this, [this, slot] {
+            properties_->commitEditing();
+            slot();
+        });
         return a;
     };
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
@@ -530,6 +534,7 @@ void DesignerWindow::deleteSection() {
 }
 
 void DesignerWindow::closeEvent(QCloseEvent* event) {
+    properties_->commitEditing();
     if (mayDiscard()) {
         if (preview_)
             preview_->close();

@@ -160,6 +160,11 @@ void PropertyPanel::showFor(const std::optional<ObjectRef>& ref) {
     load();
 }
 
+void PropertyPanel::commitEditing() {
+    storeObject();
+    storeSection();
+}
+
 void PropertyPanel::load() {
     loading_ = true;
     if (const report::ReportObject* o = object()) {

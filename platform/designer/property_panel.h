@@ -28,6 +28,9 @@ public:
 
     // Shows the settings of `ref` (an object, or a section when its object is -1), or nothing.
     void showFor(const std::optional<ObjectRef>& ref);
+    // Takes what the editor being typed in holds into the definition now. A value is otherwise taken
+    // when its editor is left, and a shortcut or a menu command leaves the focus where it is.
+    void commitEditing();
 
     QLineEdit* textEdit() const { return text_; }
     QLineEdit* formulaEdit() const { return formula_; }

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -37,6 +38,7 @@
 #include "platform/designer/designer_window.h"
 #include "platform/designer/formula_editor.h"
 #include "platform/designer/layout_canvas.h"
+#include "platform/designer/property_panel.h"
 #include "platform/designer/report_areas.h"
 #include "platform/designer/setup_panel.h"
 #include "platform/report/preview_window.h"
@@ -401,6 +403,56 @@ TEST_F(Designer, ClosingTheWindowReportsNoSelectionOnTheWay) {
     QSignalSpy selection(window->canvas(), &designer::LayoutCanvas::selectionChanged);
     delete window;
     EXPECT_EQ(selection.count(), 0);
+}
+
+// A value typed into the property panel is taken by whatever command comes while its box still has
+// the focus: a shortcut or a menu command leaves the focus where it is, so the box is never left.
+TEST_F(Designer, TheValueBeingTypedInThePropertiesGoesWithEveryCommand) {
+    const QString file = path(QStringLiteral("R600.rpt"));
+    const QString charge = QStringLiteral("{Tasks.CHARGE}");
+    auto typedFormula = [&](designer::DesignerWindow& window) {
+        ASSERT_TRUE(window.setup()->addTable(QStringLiteral("Tasks")));
+        ASSERT_TRUE(window.saveAs(QStringLiteral("R600.rpt")));
+        const designer::AreaRef details{designer::AreaRef::Details};
+        const bool empty = designer::areaOf(window.document().definition(), details).empty();
+        window.canvas()->select(designer::ObjectRef{details, empty ? -1 : 0, -1});
+        ASSERT_TRUE(window.insertObject(report::ObjectKind::Field, QString()));
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        QLineEdit* formula = window.properties()->formulaEdit();
+        formula->setFocus();
+        QTest::keyClicks(formula, charge);
+        ASSERT_EQ(QApplication::focusWidget(), formula);
+    };
+    auto savedFormulas = [&] {
+        QStringList formulas;
+        const auto definition = report::readReportDefinition(file);
+        for (const auto& s : definition.details)
+            for (const auto& o : s.objects)
+                formulas << o.formula;
+        return formulas;
+    };
+    {
+        SCOPED_TRACE("Ctrl+S");
+        designer::DesignerWindow window(document());
+        typedFormula(window);
+        QTest::keyClick(window.windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_FALSE(window.document().isModified());
+        EXPECT_TRUE(savedFormulas().contains(charge)) << savedFormulas().join('|').toStdString();
+        EXPECT_EQ(window.properties()->formulaEdit()->text(), charge);
+    }
+    {
+        SCOPED_TRACE("closing the window");
+        QFile::remove(file);
+        designer::DesignerWindow window(document());
+        typedFormula(window);
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("Save the changes to R600.rpt?"), ui::mbYes);
+        EXPECT_TRUE(window.close());
+        EXPECT_TRUE(messages.allAnswered());
+        EXPECT_TRUE(savedFormulas().contains(charge)) << savedFormulas().join('|').toStdString();
+    }
 }
 
 TEST_F(Designer, ANameTheCatalogueCannotListIsRefusedAndNothingIsWritten) {
