@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <algorithm>
@@ -50,6 +51,7 @@ void TableModel::setDataSource(data::TDataSource* source) {
     if (source_) {
         connect(source_, &data::TDataSource::layoutChange, this, &TableModel::reload);
         connect(source_, &data::TDataSource::dataChange, this, &TableModel::currentChanged);
+        connect(source_, &data::TDataSource::stateChange, this, &TableModel::followState);
     }
     reload();
 }
@@ -88,6 +90,9 @@ void TableModel::reload() {
     beginResetModel();
     shown_ = shown;
     rows_ = rows;
+    newRow_ = editable_ && active && t->state() == data::TDataSetState::dsInsert
+                  ? std::min(newRow_ < 0 ? int(rows_.size()) : newRow_, int(rows_.size()))
+                  : -1;
     indexRows();
     complete_ = !active || rows_.size() < kPageRows;
     headComplete_ = true;
@@ -128,7 +133,7 @@ bool TableModel::fetchRows(int count) {
                more.end());
     if (more.isEmpty())
         return !complete_;
-    const int first = int(rows_.size());
+    const int first = modelRow(int(rows_.size()));
     beginInsertRows({}, first, first + int(more.size()) - 1);
     for (const quint32 r : more) {
         rowIndex_.insert(r, int(rows_.size()));
@@ -161,6 +166,8 @@ int TableModel::fetchBefore(int count) {
         return 0;
     beginInsertRows({}, 0, int(more.size()) - 1);
     rows_ = more + rows_;
+    if (newRow_ >= 0)
+        newRow_ += int(more.size());
     indexRows();
     endInsertRows();
     return int(more.size());
@@ -195,6 +202,7 @@ void TableModel::windowAround(quint32 recno) {
             unique.append(r);
         }
     rows_ = unique;
+    newRow_ = std::min(newRow_, int(rows_.size()));
     headComplete_ = before.size() < above;
     complete_ = after.size() < kPageRows;
     walkedFrom_ = before.isEmpty() ? recno : before.first();
@@ -230,11 +238,39 @@ data::TField* TableModel::fieldAt(int column) const {
     return t->findField(shown_[column]);
 }
 
+int TableModel::currentRow() const {
+    data::TTable* t = table();
+    if (!t || !t->active())
+        return -1;
+    return t->state() == data::TDataSetState::dsInsert ? newRow_ : rowOf(t->recNo());
+}
+
+void TableModel::followState() {
+    data::TTable* t = table();
+    // Only a grid that edits shows the new record: a list beside a window that adds one shows it once
+    // it is stored.
+    const bool inserting = editable_ && t && t->active() && t->state() == data::TDataSetState::dsInsert;
+    if (inserting && newRow_ < 0) {
+        const int at = lastCurrent_ ? rowOf(lastCurrent_) : -1;
+        const int row = at < 0 ? int(rows_.size()) : at;
+        beginInsertRows({}, row, row);
+        newRow_ = row;
+        endInsertRows();
+    } else if (!inserting && newRow_ >= 0) {
+        // Posted, the record is listed in its own place once the list is read again; dropped, it is gone.
+        beginRemoveRows({}, newRow_, newRow_);
+        newRow_ = -1;
+        endRemoveRows();
+    }
+}
+
 void TableModel::currentChanged(data::TField* field) {
     data::TTable* t = table();
     if (!t || !t->active())
         return;
-    const int row = rowOf(t->recNo());
+    if (t->recNo() != 0)
+        lastCurrent_ = t->recNo();
+    const int row = currentRow();
     if (row < 0)
         return;
     if (field)
@@ -247,7 +283,7 @@ void TableModel::currentChanged(data::TField* field) {
 }
 
 int TableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : int(rows_.size());
+    return parent.isValid() ? 0 : int(rows_.size()) + (newRow_ >= 0 ? 1 : 0);
 }
 
 int TableModel::columnCount(const QModelIndex& parent) const {
@@ -267,9 +303,12 @@ QVariant TableModel::data(const QModelIndex& index, int role) const {
     if (!f || !t)
         return {};
     const quint32 recno = recnoAt(index.row());
-    // The current record shows what the data set holds, edits included.
-    if (recno == t->recNo() && t->state() != data::TDataSetState::dsInsert)
+    // The current record shows what the data set holds, edits included; so does a new one.
+    const bool inserting = t->state() == data::TDataSetState::dsInsert;
+    if (inserting ? index.row() == newRow_ : recno == t->recNo())
         return role == Qt::EditRole ? f->value() : displayText(*f, f->value());
+    if (recno == 0)
+        return {};
     auto it = cache_.find(recno);
     if (it == cache_.end()) {
         try {
@@ -296,8 +335,17 @@ bool TableModel::setData(const QModelIndex& index, const QVariant& value, int ro
     if (!editable_ || role != Qt::EditRole || !t || !f)
         return false;
     const quint32 recno = recnoAt(index.row());
+    const bool newRecord = index.row() == newRow_;
+    if (newRecord ? t->state() != data::TDataSetState::dsInsert : recno == 0)
+        return false;
+    // An editor left as it opened (the focus moving on, the row moved from) changes nothing: no lock
+    // is taken and no record written for it.
+    if (!newRecord && data(index, Qt::EditRole) == value)
+        return true;
     try {
-        if (recno != t->recNo() && t->state() != data::TDataSetState::dsInsert)
+        // A value for another record than the one being inserted or edited goes to that record,
+        // never into the one the data set holds.
+        if (!newRecord && (recno != t->recNo() || t->state() == data::TDataSetState::dsInsert))
             t->gotoRecord(recno);
         if (t->state() == data::TDataSetState::dsBrowse)
             t->edit();
@@ -363,6 +411,11 @@ void IncrementalSearch::tick() {
 TDBGrid::TDBGrid(QWidget* parent)
     : QTableView(parent), model_(new TableModel(this)), search_(new IncrementalSearch(this)) {
     installGridAccessibility();
+    // A new record's row goes when the record is posted or dropped: the current cell moving off it is
+    // not the user choosing another record. Connected before the item view's own handlers, which move
+    // the current cell as the row goes.
+    connect(model_, &QAbstractItemModel::rowsAboutToBeRemoved, this, [this] { ++removingRows_; });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { --removingRows_; });
     setModel(model_);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -372,13 +425,16 @@ TDBGrid::TDBGrid(QWidget* parent)
     verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
     connect(selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) { followSelection(current); });
+    connect(model_, &QAbstractItemModel::modelAboutToBeReset, this, [this] { resetting_ = true; });
     connect(model_, &QAbstractItemModel::modelReset, this, [this] {
+        resetting_ = false;
         sizeColumns();
         followDataSet();
         gridScreenChanged(this);
     });
     // Rows read above the window shift every row under the cells made for the screen.
     connect(model_, &QAbstractItemModel::rowsInserted, this, [this] { gridScreenChanged(this); });
+    connect(model_, &QAbstractItemModel::rowsRemoved, this, [this] { gridScreenChanged(this); });
     connect(this, &QAbstractItemView::doubleClicked, this, [this] { emit recordActivated(); });
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { readAbove(); });
 }
@@ -425,6 +481,13 @@ bool TDBGrid::eventFilter(QObject* watched, QEvent* event) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (leaves(key))
             return true;
+        // Up and Down move between rows from any cell editor, a number's or a choice's too, whose own
+        // use of the keys would step or change the value.
+        if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+            !(key->modifiers() & (Qt::AltModifier | Qt::ControlModifier)) && watched != this) {
+            keyPressEvent(key);
+            return true;
+        }
         // The first change typed puts the record into edit (its lock), as in a data-aware edit: from
         // then on a move posts the record, and the editor's value with it.
         if (changesText(key) && !beginChange())
@@ -461,6 +524,10 @@ bool TDBGrid::leaves(QKeyEvent* event) {
 void TDBGrid::commitEditor() {
     if (state() != QAbstractItemView::EditingState || !editing_.isValid())
         return;
+    // The record being posted takes only its own row's editor: one just opened on the row moved to
+    // shows the stored value of the record the data set is about to go to.
+    if (editing_.row() != model_->currentRow())
+        return;
     QWidget* editor = indexWidget(editing_);
     editing_ = QPersistentModelIndex();
     if (!editor)
@@ -486,16 +553,20 @@ void TDBGrid::followDataSet() {
     data::TTable* t = dataSource() ? dataSource()->dataSet() : nullptr;
     if (!t || !t->active())
         return;
-    const int row = model_->rowFor(t->recNo());
+    const int row =
+        t->state() == data::TDataSetState::dsInsert ? model_->newRow() : model_->rowFor(t->recNo());
     if (row < 0 || row == currentIndex().row())
         return;
+    // The rows read anew have no current cell: the user's column is kept all the same.
+    const int column = currentIndex().isValid() ? currentIndex().column() : column_;
+    const bool was = syncing_;
     syncing_ = true;
-    setCurrentIndex(model_->index(row, std::max(0, currentIndex().column())));
-    syncing_ = false;
+    setCurrentIndex(model_->index(row, std::clamp(column, 0, std::max(0, model_->columnCount() - 1))));
+    syncing_ = was;
 }
 
 void TDBGrid::followSelection(const QModelIndex& current) {
-    if (syncing_ || !current.isValid())
+    if (syncing_ || removingRows_ > 0 || !current.isValid())
         return;
     data::TTable* t = dataSource() ? dataSource()->dataSet() : nullptr;
     const quint32 recno = model_->recnoAt(current.row());
@@ -549,12 +620,47 @@ void TDBGrid::currentChanged(const QModelIndex& current, const QModelIndex& prev
         closeEditor(editor, QAbstractItemDelegate::NoHint);
     // The item view brings the current cell into view first, so the screen told of is the new one.
     QAbstractItemView::currentChanged(current, previous);
+    if (current.isValid())
+        column_ = current.column();
     gridCurrentChanged(this, current);
 }
 
 void TDBGrid::selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) {
     QAbstractItemView::selectionChanged(selected, deselected);
     gridSelectionChanged(this, selected, deselected);
+}
+
+void TDBGrid::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight, const QList<int>& roles) {
+    QTableView::dataChanged(topLeft, bottomRight, roles);
+    // The item view has put the record's value into the open editor again (the record was read anew as
+    // it went into edit, say), and with the text went the selection the editor opened with. Not yet
+    // typed into, the editor shows it selected again, so typing replaces it as on a click.
+    const QModelIndex current = currentIndex();
+    if (!current.isValid() || current.row() < topLeft.row() || current.row() > bottomRight.row() ||
+        current.column() < topLeft.column() || current.column() > bottomRight.column())
+        return;
+    QWidget* editor = indexWidget(current);
+    auto* line = editor ? qobject_cast<QLineEdit*>(editor) : nullptr;
+    if (editor && !line)
+        line = editor->findChild<QLineEdit*>();
+    if (line && !line->isModified())
+        line->selectAll();
+}
+
+bool TDBGrid::focusNextPrevChild(bool next) {
+    // The cell editor, hidden as the rows are read anew or its row goes, hands its focus on. Passed on as
+    // Tab from cell to cell, it would make the first cell of the first row current: it stays in the grid.
+    if (resetting_ || removingRows_ > 0) {
+        setFocus(Qt::OtherFocusReason);
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
+}
+
+void TDBGrid::focusInEvent(QFocusEvent* event) {
+    if (!currentIndex().isValid())
+        followDataSet();
+    QTableView::focusInEvent(event);
 }
 
 void TDBGrid::keyPressEvent(QKeyEvent* event) {

@@ -56,9 +56,22 @@ public:
     // Reads up to `count` rows above the first and inserts them; returns how many were inserted.
     int fetchBefore(int count);
 
-    quint32 recnoAt(int row) const { return row >= 0 && row < rows_.size() ? rows_[row] : 0; }
+    // The record a row shows; 0 for the new record's row and past the rows.
+    quint32 recnoAt(int row) const {
+        const int i = listIndex(row);
+        return i >= 0 && i < rows_.size() ? rows_[i] : 0;
+    }
     // The row of a record among the rows read so far; -1 when it is not (yet) there.
-    int rowOf(quint32 recno) const { return rowIndex_.value(recno, -1); }
+    int rowOf(quint32 recno) const {
+        const int i = rowIndex_.value(recno, -1);
+        return i < 0 ? -1 : modelRow(i);
+    }
+    // While the data set holds a new record (inserting), an editable model gives it a row of its own,
+    // where the record current at the insert was (that one and those after it move one down); -1
+    // otherwise.
+    int newRow() const { return newRow_; }
+    // The row of the data set's current record, the new record's included; -1 when not among the rows.
+    int currentRow() const;
     // The row of a record, reading the next page or laying the window anew around it; -1 when it is not
     // in the list.
     int rowFor(quint32 recno);
@@ -76,6 +89,13 @@ private:
     // Replaces the rows with a window of the list around `recno` (which must be listed).
     void windowAround(quint32 recno);
     void indexRows();
+    // The new record's row comes and goes with the data set's insert state.
+    void followState();
+    // Rows of the model against places in rows_, which holds only stored records.
+    int modelRow(int listIndex) const { return newRow_ >= 0 && listIndex >= newRow_ ? listIndex + 1 : listIndex; }
+    int listIndex(int row) const {
+        return newRow_ < 0 || row < newRow_ ? row : row == newRow_ ? -1 : row - 1;
+    }
 
     QPointer<data::TDataSource> source_;
     bool editable_ = false;
@@ -88,6 +108,8 @@ private:
     bool headComplete_ = true;  // the rows start at the list's first record
     quint32 walkedTo_ = 0;      // the record the last page ended on: the next page goes on from there
     quint32 walkedFrom_ = 0;    // the record the first page began with: a page above ends before it
+    int newRow_ = -1;           // the new record's row while inserting
+    quint32 lastCurrent_ = 0;   // the stored record last current: a new record's row goes there
     mutable QHash<quint32, QVector<QVariant>> cache_;
 };
 
@@ -150,6 +172,12 @@ protected:
     bool edit(const QModelIndex& index, EditTrigger trigger, QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Rows read anew have no current cell, and the item view would make the first cell of the first row
+    // current as the focus comes back: the data set's record, in the user's column, is current instead.
+    void focusInEvent(QFocusEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     // These tell assistive tools that the rows on screen or the current cell changed.
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -174,6 +202,9 @@ private:
     IncrementalSearch* search_;
     bool syncing_ = false;
     bool searching_ = true;
+    int column_ = 0;  // the column the user works in: kept when the rows are read anew
+    int removingRows_ = 0;
+    bool resetting_ = false;
     bool readingAbove_ = false;
 };
 

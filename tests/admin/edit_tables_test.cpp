@@ -9,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QLabel>
 #include <QPointer>
+#include <QPushButton>
 #include <QStyledItemDelegate>
 #include <QTemporaryDir>
 #include <QTest>
@@ -300,6 +301,99 @@ TEST_F(EditTables, ATypedCellIsStoredInItsOwnRecordWhenTheTableMovesOn) {
         EXPECT_EQ(model->recnoAt(grid->currentIndex().row()), next);
         EXPECT_EQ(titleOf(typedIn), QStringLiteral("ZED"));
     }
+}
+
+// Editing by keys alone, as a person at the keyboard does: Up and Down move between rows and change no
+// value, the cell editor stays in its column, a new row keeps what was typed into it, and typing into a
+// cell reached by a move replaces its text.
+class EditTablesByKeys : public EditTables {
+protected:
+    void SetUp() override {
+        EditTables::SetUp();
+        for (const char* place : {"Annex", "Branch Office", "Head Office", "Warehouse"})
+            add("LOCATION.DBF", {{"LOCATION", place}});
+        window_->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window_));
+    }
+    // Keys go where a person's do: to whatever has the focus, the cell editor included.
+    static QWidget* focus() { return QApplication::focusWidget(); }
+    void key(Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(focus(), k, modifiers); }
+    void type(const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(focus(), c.toLatin1());
+    }
+    void editTable(const QString& file) {
+        window_->chooseTable(file);
+        key(Qt::Key_I, Qt::AltModifier);  // Ed&it: the button clicks a moment after its key
+        QTRY_VERIFY(window_->editing());
+        window_->DBGrid1->setFocus();
+    }
+    // The field of every record, in record order, joined by "|".
+    std::string stored(const char* file, const char* field) {
+        data::TTable t;
+        t.setTableName(file);
+        t.open();
+        QStringList values;
+        for (t.first(); !t.eof(); t.next())
+            values << t.fieldByName(field)->asString().trimmed();
+        return values.join(QLatin1Char('|')).toStdString();
+    }
+    int column(const char* field) { return window_->DBGrid1->tableModel()->columns().indexOf(field); }
+};
+
+TEST_F(EditTablesByKeys, ANewRowKeepsWhatWasTypedWhicheverWayTheCursorLeaves) {
+    for (const Qt::Key away : {Qt::Key_Down, Qt::Key_Up}) {
+        SCOPED_TRACE(away == Qt::Key_Down ? "Down" : "Up");
+        const std::string before = stored("LOCATION.DBF", "LOCATION");
+        editTable("LOCATION.DBF");
+        window_->DBGrid1->setCurrentIndex(window_->DBGrid1->tableModel()->index(1, column("LOCATION")));
+        QTest::mouseClick(window_->DBNavigator1->button(TNavigateBtn::nbInsert), Qt::LeftButton);
+        const QString typed = away == Qt::Key_Down ? QStringLiteral("Depot") : QStringLiteral("Yard");
+        type(typed);
+        key(away);
+        QApplication::processEvents();
+        const std::string after = before + "|" + typed.toStdString();
+        EXPECT_EQ(stored("LOCATION.DBF", "LOCATION"), after);
+        window_->chooseTable("STAF.DBF");  // nothing else pending
+        EXPECT_EQ(stored("LOCATION.DBF", "LOCATION"), after);
+    }
+}
+
+TEST_F(EditTablesByKeys, UpAndDownMoveInTheSameColumnAndChangeNothing) {
+    int number = 0;
+    for (const char* name : {"Chris Hale", "Robin Baker", "Sam Lee"})
+        add("WORKSTAT.DBF", {{"WS_NUM", std::to_string(++number)}, {"NAME", name}});
+    const std::string numbers = stored("WORKSTAT.DBF", "WS_NUM");
+    const std::string names = stored("WORKSTAT.DBF", "NAME");
+    editTable("WORKSTAT.DBF");
+    auto* grid = window_->DBGrid1;
+    grid->setCurrentIndex(grid->tableModel()->index(1, column("NAME")));  // Chris Hale, after record 1
+    type("Chris Hall");
+    for (const Qt::Key k : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down}) {
+        key(k);
+            EXPECT_EQ(grid->currentIndex().column(), column("NAME"));
+    }
+    // In the number's own column too: the keys move, they do not step the number.
+    grid->setCurrentIndex(grid->tableModel()->index(1, column("WS_NUM")));
+    for (const Qt::Key k : {Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down}) {
+        key(k);
+        EXPECT_EQ(grid->currentIndex().column(), column("WS_NUM"));
+    }
+    EXPECT_EQ(grid->currentIndex().row(), 1);
+    EXPECT_EQ(stored("WORKSTAT.DBF", "WS_NUM"), numbers);
+    EXPECT_EQ(stored("WORKSTAT.DBF", "NAME"), QString::fromStdString(names).replace("Chris Hale", "Chris Hall").toStdString());
+}
+
+TEST_F(EditTablesByKeys, TypingIntoACellReachedByAMoveReplacesItsText) {
+    editTable("LOCATION.DBF");
+    auto* grid = window_->DBGrid1;
+    grid->setCurrentIndex(grid->tableModel()->index(2, column("LOCATION")));
+    type("Depot");
+    key(Qt::Key_Down);
+    type("Yard");
+    key(Qt::Key_Up);
+    window_->chooseTable("STAF.DBF");
+    EXPECT_EQ(stored("LOCATION.DBF", "LOCATION"), "Annex|Branch Office|Depot|Yard");
 }
 
 // The staff passwords (one-way forms) are shown masked, and the column takes nothing typed.
