@@ -156,8 +156,14 @@ void TfrmHDDetail::cboDeptNumExit() {
     } catch (const std::exception&) {
     }
     depts->enableControls();
-    if (!found.isEmpty())
-        cboDept->setText(found);
+    // The department goes into the order with its number: what the box shows is what Save stores.
+    if (found.isEmpty() || found == task("DEPT")->asString().trimmed() || !ensureEditing())
+        return;
+    try {
+        task("DEPT")->setAsString(found);
+    } catch (const std::exception& error) {
+        ui::showError(QString::fromUtf8(error.what()), {}, this);
+    }
 }
 
 // ---------------------------------------------------------------- pages

@@ -17,6 +17,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("vkwin"));
     QApplication::setApplicationDisplayName(QStringLiteral("Velkor for Windows"));
     ui::CommitBeforeActing::install();
+    ui::EnterPressesButtons::install();
 
     if (!vkwin::prepareToStart(core::withTrailingSeparator(QDir::currentPath())))
         return 1;

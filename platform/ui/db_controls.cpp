@@ -37,10 +37,16 @@ TDBEdit::TDBEdit(QWidget* parent) : QLineEdit(parent), DataAware(this) {
 }
 
 void TDBEdit::keyPressEvent(QKeyEvent* event) {
+    // Escape puts back the stored value when the text differs from it; a text typed back to what is
+    // stored has nothing to put back, and the key goes on to the window (its Cancel).
     if (event->key() == Qt::Key_Escape && link_->isModified()) {
-        if (link_->showValue)
-            link_->showValue();
-        return;
+        link_->clearModified();
+        const data::TField* f = link_->field();
+        if (f && text() != f->asString()) {
+            if (link_->showValue)
+                link_->showValue();
+            return;
+        }
     }
     if (changesText(event) && !link_->beginChange())
         return;

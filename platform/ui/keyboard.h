@@ -9,11 +9,12 @@
 // plain letters typed on buttons, check boxes and radio buttons do nothing, and on the grid they feed
 // its incremental search.
 //
-// Commit before acting: a button pressed by its underlined letter, or a dialog's default button pressed
-// by Enter, first takes the focus as a click on it would. The field the user was typing in so stores its
-// value (each control stores on leaving) before the button's work reads the record. When the field
-// keeps the focus (it refused the value) or a message came up while it stored (a wrong date, a value
-// not in a list), the button does not act: the user has that to settle first.
+// Commit before acting: a button pressed by its underlined letter, a dialog's default button pressed
+// by Enter, or a button an assistive tool presses (its "press" action) first takes the focus as a click
+// on it would. The field the user was typing in so stores its value (each control stores on leaving)
+// before the button's work reads the record. When the field keeps the focus (it refused the value) or a
+// message came up while it stored (a wrong date, a value not in a list), the button does not act: the
+// user has that to settle first.
 
 #include <QObject>
 #include <QPointer>
@@ -50,6 +51,25 @@ private:
 void pressOnEscape(QWidget* window, QAbstractButton* button);
 
 class CommitBeforeActing : public QObject {
+    Q_OBJECT
+public:
+    // Watches every window of the application; installed once, at start, and owned by the application.
+    static void install();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    using QObject::QObject;
+    // A press that came neither from the mouse nor from a key on the button itself (an assistive tool's
+    // action): takes the focus first, or marks the press refused.
+    void pressedFromAfar(QAbstractButton* button);
+};
+
+// Enter on a focused push or tool button presses it in every window, as it does in dialogs. Without
+// this, a window that is not a dialog lets the key travel on to the button's parents, where Enter as
+// Tab turns it into a move to the next control.
+class EnterPressesButtons : public QObject {
     Q_OBJECT
 public:
     // Watches every window of the application; installed once, at start, and owned by the application.

@@ -277,10 +277,14 @@ protected:
         return nullptr;
     }
 
-    // Types into each kind of field of `window` in turn and presses OK or Save by its key (Enter when it
-    // has none) right after: when the button acts, the field's value must have been taken. The button's
-    // own work is held back, so the window stays as it is for the next field.
-    void pressOkAfterTyping(QWidget* window) {
+    // How OK or Save is pressed: by its key (Enter when it has none), or through its "press" action, as
+    // a screen reader's "activate" does.
+    enum class Press { ByKey, ByAssistiveTool };
+
+    // Types into each kind of field of `window` in turn and presses OK or Save right after: when the
+    // button acts, the field's value must have been taken. The button's own work is held back, so the
+    // window stays as it is for the next field.
+    void pressOkAfterTyping(QWidget* window, Press how = Press::ByKey) {
         if (!activate(window)) {
             problems_ << formName(window) + QStringLiteral(": never became the active window");
             return;
@@ -293,6 +297,8 @@ protected:
             return;
         }
         const QKeySequence key = QKeySequence::mnemonic(ok->text());
+        // Enter, where the button has no key, moves on to the next field where it is Tab.
+        const bool mustAct = how == Press::ByAssistiveTool || !key.isEmpty();
         for (const auto& [control, text] : typingTargets(window)) {
             typeInto(control, text);
             if (::testing::Test::HasFatalFailure())
@@ -306,20 +312,25 @@ protected:
             });
             const unsigned asked = ui::messagesAsked();
             QWidget* focus = QApplication::focusWidget();
-            if (key.isEmpty())
+            if (how == Press::ByAssistiveTool)
+                QAccessible::queryAccessibleInterface(ok)->actionInterface()->doAction(
+                    QAccessibleActionInterface::pressAction());
+            else if (key.isEmpty())
                 QTest::keyClick(focus, Qt::Key_Return);
             else
                 QTest::keySequence(focus, key);
-            waitFor([&] { return acted; }, key.isEmpty() ? 50 : 1000);
+            waitFor([&] { return acted; }, mustAct ? 1000 : 50);
             QTest::qWait(150);  // a key presses the button for a moment; its click comes after
             QObject::disconnect(seen);
             ok->blockSignals(false);
+            const QString pressedBy = how == Press::ByAssistiveTool ? QStringLiteral("its press action")
+                                      : key.isEmpty()              ? QStringLiteral("Enter")
+                                                                   : key.toString();
             const QString where = QStringLiteral("%1: %2 typed into %3, then %4")
-                                      .arg(formName(window), text, describe(control),
-                                           key.isEmpty() ? QStringLiteral("Enter") : key.toString());
+                                      .arg(formName(window), text, describe(control), pressedBy);
             // A question first (a required field left empty) holds the button back; so does Enter,
             // which moves on to the next field where it is Tab.
-            if (!acted && !key.isEmpty() && ui::messagesAsked() == asked)
+            if (!acted && mustAct && ui::messagesAsked() == asked)
                 problems_ << where + QStringLiteral(": the button did not act");
             if (!acted)
                 held = uncommitted(window);
@@ -593,6 +604,10 @@ TEST_F(VkwinKeys, EveryOkAndSaveTakesTheFieldBeingTyped) {
     walk(okRoads(), [this](QWidget* w) { pressOkAfterTyping(w); });
 }
 
+TEST_F(VkwinKeys, EveryOkAndSavePressedByAnAssistiveToolTakesTheFieldBeingTyped) {
+    walk(okRoads(), [this](QWidget* w) { pressOkAfterTyping(w, Press::ByAssistiveTool); });
+}
+
 TEST_F(VkwinKeys, CourseInformationStoresTheTypeOrDateTypedLastWhenOkIsPressedByAltO) {
     command("Training1");
     click(form("TfrmTRBrowse"), "Edit");
@@ -731,6 +746,148 @@ TEST_F(VkwinKeys, EscapeCancelsARecordWindowAndClosesAGraphWindow) {
     // The new work order was dropped, not saved.
     EXPECT_EQ(stored("TASKS.DBF", "WO_NUM", QStringLiteral("4"), "WO_NUM").toString(),
               QStringLiteral("<no record 4>"));
+}
+
+// A field typed into and set back to what it held has nothing to put back: Escape goes on to the window,
+// which cancels.
+TEST_F(VkwinKeys, EscapeCancelsAfterAFieldIsTypedBackToWhatItHeld) {
+    auto typeBackAndEscape = [](QWidget* window) {
+        ASSERT_TRUE(activate(window));
+        ui::TDBEdit* field = nullptr;
+        for (auto* edit : window->findChildren<ui::TDBEdit*>())
+            if (!field && typable(edit) && !edit->isReadOnly())
+                field = edit;
+        ASSERT_NE(field, nullptr) << formName(window).toStdString() << " has no field to type into";
+        field->setFocus(Qt::TabFocusReason);
+        field->end(false);
+        QTest::keyClick(field, Qt::Key_X);
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    };
+    struct Case {
+        const char* name;
+        const char* list;
+        const char* listWindow;
+        const char* window;
+    };
+    const Case cases[] = {
+        {"work order", "HelpDesk1", "TfrmHDBrowse", "TfrmHDDetail"},
+        {"work station", "Inventory1", "TfrmInvBrowse", "TfrmInvDetail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        command(c.list);
+        click(form(c.listWindow), "Edit");
+        settle();
+        QPointer<QWidget> window = form(c.window);
+        ASSERT_TRUE(window);
+        typeBackAndEscape(window);
+        settle();
+        EXPECT_TRUE(!window || !window->isVisible()) << "Escape was taken by the field";
+        command("CloseAll1");
+    }
+    SCOPED_TRACE("library item");
+    command("Library1");
+    bool closed = false;
+    ModalDriver driver;
+    driver.nextAny([&](QWidget& item) {
+        typeBackAndEscape(&item);
+        closed = waitFor([&] { return !item.isVisible(); });
+        if (!closed)
+            static_cast<QDialog&>(item).reject();
+    });
+    click(form("TfrmLibBrowse"), "Add");
+    settle();
+    EXPECT_TRUE(driver.done());
+    EXPECT_TRUE(closed) << "Escape was taken by the field";
+}
+
+// Enter on a focused button presses it, in the windows of the workspace as in dialogs.
+TEST_F(VkwinKeys, EnterPressesTheFocusedButton) {
+    auto typeThenEnterOnSave = [this](const char* window, const char* table) {
+        QPointer<QWidget> form = this->form(window);
+        ASSERT_TRUE(form);
+        ASSERT_TRUE(activate(form));
+        ui::TDBEdit* field = nullptr;
+        for (auto* edit : form->findChildren<ui::TDBEdit*>())
+            if (!field && typable(edit) && !edit->isReadOnly() && edit->maxLength() >= 8 &&
+                edit->dataLink()->field() && edit->dataLink()->field()->dataType() == data::TFieldType::ftString)
+                field = edit;
+        ASSERT_NE(field, nullptr);
+        const QByteArray name = field->dataLink()->dataField().toLatin1();
+        typeInto(field, QStringLiteral("Entered"));
+        QAbstractButton* save = button(form, "Save");
+        ASSERT_NE(save, nullptr);
+        save->setFocus(Qt::TabFocusReason);
+        ASSERT_EQ(QApplication::focusWidget(), save);
+        QTest::keyClick(save, Qt::Key_Return);
+        settle();
+        EXPECT_TRUE(!form || !form->isVisible()) << "Save was not pressed";
+        EXPECT_EQ(stored(table, name.constData(), QStringLiteral("Entered"), name.constData()).toString().trimmed(),
+                  QStringLiteral("Entered"))
+            << name.constData();
+    };
+    {
+        SCOPED_TRACE("work station");
+        command("Inventory1");
+        click(form("TfrmInvBrowse"), "Edit");
+        settle();
+        typeThenEnterOnSave("TfrmInvDetail", "WORKSTAT.DBF");
+        command("CloseAll1");
+    }
+    {
+        SCOPED_TRACE("work order");
+        command("HelpDesk1");
+        click(form("TfrmHDBrowse"), "Edit");
+        settle();
+        typeThenEnterOnSave("TfrmHDDetail", "TASKS.DBF");
+        command("CloseAll1");
+    }
+    {
+        SCOPED_TRACE("a list's Add");
+        command("HelpDesk1");
+        QWidget* list = form("TfrmHDBrowse");
+        ASSERT_TRUE(activate(list));
+        QAbstractButton* add = button(list, "Add");
+        ASSERT_NE(add, nullptr);
+        add->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(add, Qt::Key_Return);
+        settle();
+        EXPECT_NE(form("TfrmHDDetail"), nullptr) << "Add was not pressed";
+        command("CloseAll1");
+    }
+}
+
+// The department number typed into a work order brings its department into the order, as the window
+// shows it: Save stores both.
+TEST_F(VkwinKeys, ADepartmentNumberTypedIntoAWorkOrderSavesItsDepartment) {
+    for (const char* road : {"Edit", "Add"}) {
+        SCOPED_TRACE(road);
+        command("HelpDesk1");
+        click(form("TfrmHDBrowse"), road);
+        settle();
+        QPointer<QWidget> order = form("TfrmHDDetail");
+        ASSERT_TRUE(order);
+        ASSERT_TRUE(activate(order));
+        const int number = helpdesk::dmHD->tblTasks->fieldByName(QStringLiteral("WO_NUM"))->asInteger();
+        auto* deptNum = order->findChild<ui::TDBLookupComboPlus*>(QStringLiteral("cboDeptNum"));
+        auto* dept = order->findChild<ui::TDBLookupComboPlus*>(QStringLiteral("cboDept"));
+        ASSERT_TRUE(deptNum && dept);
+        typeInto(deptNum, QStringLiteral("100"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        EXPECT_EQ(dept->text().trimmed(), QStringLiteral("Information Technology"));
+        QAbstractButton* save = button(order, "Save");
+        ASSERT_NE(save, nullptr);
+        QTest::keySequence(QApplication::focusWidget(), QKeySequence::mnemonic(save->text()));
+        ASSERT_TRUE(waitFor([&] { return !order || !order->isVisible(); })) << "the order was not saved";
+        settle();
+        const QString key = QString::number(number);
+        EXPECT_EQ(stored("TASKS.DBF", "WO_NUM", key, "DEPT_NUM").toString().trimmed(), QStringLiteral("100"));
+        EXPECT_EQ(stored("TASKS.DBF", "WO_NUM", key, "DEPT").toString().trimmed(),
+                  QStringLiteral("Information Technology"));
+        command("CloseAll1");
+    }
 }
 
 // Tab leaves a list's grid for the window's next control and Shift+Tab comes back; a grid that edits

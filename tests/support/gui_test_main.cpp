@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Velkor for Windows"));
     ui::CommitBeforeActing::install();  // as the program does
+    ui::EnterPressesButtons::install();
     ui::setMessageResponder(failOnUnexpectedMessage);
     startModalWatchdog();
     return RUN_ALL_TESTS();
