@@ -321,6 +321,9 @@ protected:
                 QTest::keySequence(focus, key);
             waitFor([&] { return acted; }, mustAct ? 1000 : 50);
             QTest::qWait(150);  // a key presses the button for a moment; its click comes after
+            // On a busy machine the click may come later still: pressed again before it, the button
+            // would not go down a second time.
+            waitFor([&] { return !ok->isDown(); }, 2000);
             QObject::disconnect(seen);
             ok->blockSignals(false);
             const QString pressedBy = how == Press::ByAssistiveTool ? QStringLiteral("its press action")
