@@ -11,6 +11,7 @@
 #include "platform/data/table.h"
 #include "platform/ui/keyboard.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/windows_left.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -41,5 +42,8 @@ int main(int argc, char* argv[]) {
     splash.reset();
     mainForm->show();
     QTimer::singleShot(0, mainForm.get(), &TfrmMainForm::FormActivate);
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    mainForm.reset();
+    ui::deleteWindowsLeft();
+    return status;
 }

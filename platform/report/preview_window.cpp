@@ -49,7 +49,12 @@ PreviewWindow::PreviewWindow(std::unique_ptr<PageSource> pages, QWidget* owner, 
 }
 
 PreviewWindow::~PreviewWindow() {
+    stopThreads();
+}
+
+void PreviewWindow::stopThreads() {
     stopCounting_ = true;
+    // The counting thread hands its twin to the server: it ends before the server goes.
     if (counter_.joinable())
         counter_.join();
     server_.reset();
@@ -57,7 +62,11 @@ PreviewWindow::~PreviewWindow() {
 }
 
 PageSource& PreviewWindow::pages() const {
-    return pages_ ? *pages_ : server_->pages();
+    if (pages_)
+        return *pages_;
+    if (!server_)
+        throw Error(QStringLiteral("The preview is closed"));
+    return server_->pages();
 }
 
 void PreviewWindow::startCounting() {
@@ -170,7 +179,7 @@ void PreviewWindow::answered(const PageServer::Answer& answer) {
 }
 
 void PreviewWindow::ask() {
-    if (page_ == shown_ || count_ == 0) {
+    if (page_ == shown_ || count_ == 0 || closed_) {
         waiting_ = false;
         return;
     }
@@ -308,7 +317,10 @@ bool PreviewWindow::printElsewhere(QPrinter& printer, QString& error) {
 
 void PreviewWindow::closeEvent(QCloseEvent* event) {
     // The window goes at once: a page or count still on its way, or a fault it met, is of no use.
+    // Its threads stop now rather than when the window is deleted, which a program ending right
+    // after the close never gets to: they would still be drawing and reading while it ends.
     closed_ = true;
+    stopThreads();
     QWidget::closeEvent(event);
 }
 
@@ -366,7 +378,7 @@ void PreviewWindow::refresh() {
         drawing_.reset();  // back to the picture in sight: one still being drawn is of no use
         return;
     }
-    if (key == drawing_)
+    if (key == drawing_ || !images_)
         return;
     drawing_ = key;
     images_->draw(shownPage_, key);

@@ -11,8 +11,8 @@
 // Given a way to open twins of the report, the pages are counted by a twin on a thread of its own
 // meanwhile ("Page 1 of ..." until then), and that twin, its rows all read and sorted, is then served
 // instead. Print lays out and prints the pages from another twin on a thread of its own, the window
-// showing its progress with Cancel meanwhile. Closing the window stops the count and the page under
-// way at their next row and waits for them.
+// showing its progress with Cancel meanwhile. Closing the window stops the count, the page under way
+// and the picture being drawn at their next row or band and waits for them.
 
 #include <QWidget>
 #include <atomic>
@@ -67,7 +67,8 @@ public:
     // The pages given whole; empty for a report laid out as it is shown.
     const PageModel& model() const { return model_; }
     // The pages shown. For a report laid out as it is shown they belong to the server's thread:
-    // look at them (tests, benches) only while no page is being laid out or counted.
+    // look at them (tests, benches) only while no page is being laid out or counted, and not once
+    // the window is closed (an Error then).
     PageSource& pages() const;
 
     // Asks for the page; shown once it is laid out (pageShown).
@@ -99,6 +100,8 @@ protected:
 
 private:
     void setUp();
+    // Stops the count, the page under way and the picture being drawn, and waits for their threads.
+    void stopThreads();
     void refresh();
     void startCounting();
     void answered(const PageServer::Answer& answer);

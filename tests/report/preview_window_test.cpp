@@ -33,8 +33,13 @@ void countImage() {
 // known only once worked out, after page 1.
 class HeldPages : public PageSource {
 public:
-    HeldPages(std::shared_ptr<std::atomic<int>> allowed, bool printsCount)
-        : allowed_(std::move(allowed)), printsCount_(printsCount) {}
+    HeldPages(std::shared_ptr<std::atomic<int>> allowed, bool printsCount,
+              std::shared_ptr<std::atomic<bool>> gone = nullptr)
+        : allowed_(std::move(allowed)), printsCount_(printsCount), gone_(std::move(gone)) {}
+    ~HeldPages() override {
+        if (gone_)
+            *gone_ = true;
+    }
     QString title() const override { return QStringLiteral("Held"); }
     QSizeF size() const override { return {612, 792}; }
     int pageCount() override {
@@ -73,6 +78,7 @@ public:
 private:
     std::shared_ptr<std::atomic<int>> allowed_;
     bool printsCount_;
+    std::shared_ptr<std::atomic<bool>> gone_;  // raised once the pages are let go
     bool counted_ = false;
     std::atomic<bool> stopped_{false};
     Page page_;
@@ -108,7 +114,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     void open(bool printsCount) {
-        preview = new PreviewWindow(std::make_unique<HeldPages>(allowed, printsCount));
+        preview = new PreviewWindow(std::make_unique<HeldPages>(allowed, printsCount, pagesGone));
         preview->show();
     }
     bool pictureSettled() {
@@ -117,6 +123,7 @@ protected:
     }
 
     std::shared_ptr<std::atomic<int>> allowed = std::make_shared<std::atomic<int>>(1);
+    std::shared_ptr<std::atomic<bool>> pagesGone = std::make_shared<std::atomic<bool>>(false);
     QPointer<PreviewWindow> preview;
 };
 
@@ -178,6 +185,19 @@ TEST_F(PreviewPictureTest, EscapeWhileThePageIsLaidOutClosesAtOnce) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(preview.isNull());
     QTest::qWait(20);
+}
+
+// Closing stops the window's threads there and then, the page under way included, not when the window
+// is deleted later: a program that ends right after the close never gets to that deletion, and its
+// threads would still be laying out and drawing while it ends.
+TEST_F(PreviewPictureTest, ClosingStopsItsThreadsAtOnce) {
+    open(false);
+    ASSERT_TRUE(fixtures::waitUntilShown(*preview, 0));
+    QTest::keyClick(preview.data(), Qt::Key_PageDown);
+    ASSERT_TRUE(preview->layingOut()) << "page 2 is held on the server's thread";
+    preview->close();
+    EXPECT_TRUE(preview) << "the window itself is deleted later";
+    EXPECT_TRUE(pagesGone->load()) << "the server's thread has ended and let its pages go";
 }
 
 // A picture no longer wanted stops: raised before or while it is whitened, no image comes back; not

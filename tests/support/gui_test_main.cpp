@@ -1,12 +1,13 @@
 // main() for tests that need widgets: a QApplication on the offscreen platform with the program's
 // keyboard conventions, no message box shown unless a test expects it, and no modal window left waiting
-// for a user who is not there.
+// for a user who is not there. Nothing a test left behind runs on past the end.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 
 #include "platform/ui/keyboard.h"
+#include "platform/ui/windows_left.h"
 #include "tests/support/modal_watchdog.h"
 #include "tests/support/scripted_messages.h"
 
@@ -19,5 +20,8 @@ int main(int argc, char** argv) {
     ui::EnterPressesButtons::install();
     ui::setMessageResponder(failOnUnexpectedMessage);
     startModalWatchdog();
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A test that closed a window and ended at once leaves it to be deleted here, threads and all.
+    ui::deleteWindowsLeft();
+    return status;
 }
