@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <utility>
 
+#include "platform/ui/answer_first.h"
 #include "platform/ui/messages_asked.h"
 
 namespace ui {
@@ -60,6 +61,7 @@ MsgButton messageBox(const MessageRequest& request, QWidget* parent) {
     MessageRequest shown = request;
     if (shown.caption.isEmpty()) shown.caption = defaultCaption();
     if (shown.buttons == mbNone) shown.buttons = mbOK;
+    const MessageScope open(parent);
     if (responder()) return responder()(shown);
 
     QMessageBox box(iconFor(shown.type), shown.caption, shown.text, QMessageBox::NoButton, parent);

@@ -6,6 +6,7 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QHeaderView>
@@ -37,6 +38,8 @@
 #include "platform/report/preview_window.h"
 #include "platform/ui/db_controls.h"
 #include "platform/ui/grid.h"
+#include "platform/ui/lookup_combo.h"
+#include "platform/ui/message_box.h"
 #include "purchasing/po_browse.h"
 #include "purchasing/po_detail.h"
 #include "purchasing/po_item_editor.h"
@@ -249,4 +252,66 @@ TEST_F(VkwinRoad, CloseAllTakesEveryListWithTheRecordOpenFromIt) {
     command("CloseAll1");
     EXPECT_TRUE(main_->mdiArea()->subWindowList().isEmpty());
     EXPECT_TRUE(windowList().isEmpty());
+}
+
+// A screen reader's "activate" on Save while a field's question is open: the press waits for the
+// answer, so nothing is saved and no window goes under the question; then Save acts on what the
+// answer settled.
+TEST_F(VkwinRoad, SaveActivatedWhileAFieldAsksWaitsForTheAnswer) {
+    command("HelpDesk1");
+    auto* list = child<TfrmHDBrowse>();
+    ASSERT_NE(list, nullptr);
+    struct Case {
+        QString typed;
+        ui::MsgButton answer;
+        QString saved;  // PRIORITY once Save has acted
+    };
+    const Case cases[] = {
+        {QStringLiteral("9 - Whenever"), ui::mbYes, QStringLiteral("9 - Whenever")},
+        {QStringLiteral("8 - Someday"), ui::mbNo, QStringLiteral("9 - Whenever")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        list->btnEdit->click();
+        settle();
+        QPointer<TfrmHDDetail> detail = child<TfrmHDDetail>();
+        ASSERT_TRUE(detail);
+        const QString number = QString::number(detail->OpenedNumber);
+        const QVariant before = stored("TASKS.DBF", "WO_NUM", number, "PRIORITY");
+        detail->cboPriority->setFocus();
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && detail->isAncestorOf(focus));
+        QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focus, c.typed);
+
+        int questions = 0;
+        bool windowStayed = false;
+        QVariant storedMeanwhile;
+        const ui::MessageResponder previous = ui::setMessageResponder([&](const ui::MessageRequest& asked) {
+            ++questions;
+            EXPECT_TRUE(asked.text.contains(QStringLiteral("This Item is not part of your file")))
+                << asked.text.toStdString();
+            QAccessibleInterface* save = QAccessible::queryAccessibleInterface(detail->btnSave);
+            if (save && save->actionInterface())
+                save->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+            QTest::qWait(400);  // the user reads the question
+            windowStayed = !detail.isNull() && detail->isVisible();
+            storedMeanwhile = stored("TASKS.DBF", "WO_NUM", number, "PRIORITY");
+            return c.answer;
+        });
+        QTest::keyClick(focus, Qt::Key_Tab);
+        QTest::qWait(400);
+        settle();
+        ui::setMessageResponder(previous);
+
+        EXPECT_EQ(questions, 1);
+        EXPECT_TRUE(windowStayed);
+        EXPECT_EQ(storedMeanwhile, before) << "nothing saved under the question";
+        EXPECT_FALSE(detail) << "Save acted once the question was answered";
+        EXPECT_EQ(stored("TASKS.DBF", "WO_NUM", number, "PRIORITY").toString().trimmed(), c.saved);
+        if (detail) {
+            detail->btnCancel->click();
+            settle();
+        }
+    }
 }
