@@ -70,6 +70,14 @@ void TfrmReIndex::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
+bool TfrmReIndex::closeQuery() {
+    if (!isVisible())
+        return true;
+    raise();
+    activateWindow();
+    return false;
+}
+
 void TfrmReIndex::closeEvent(QCloseEvent* event) {
     // The window goes when the work is over, never in the middle of it.
     event->ignore();

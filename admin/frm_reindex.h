@@ -56,6 +56,10 @@ public:
     // Shows a step in `lbl` (from any thread, as report does).
     void showStep(const QString& text);
 
+    // The main window's exit is refused while the window is up: the work never stops halfway, and
+    // Cancel is the way to end it early.
+    Q_INVOKABLE bool closeQuery();
+
 public slots:
     // Escape and Cancel ask the work to stop; the window itself stays until the work has stopped.
     void reject() override;

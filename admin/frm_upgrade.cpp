@@ -64,6 +64,14 @@ void TfrmUpgrade::showEvent(QShowEvent* event) {
         move(screen->availableGeometry().center() - rect().center());
 }
 
+bool TfrmUpgrade::closeQuery() {
+    if (!isVisible())
+        return true;
+    raise();
+    activateWindow();
+    return false;
+}
+
 void TfrmUpgrade::closeEvent(QCloseEvent* event) {
     // The window goes when the upgrade is over, never in the middle of it.
     event->ignore();

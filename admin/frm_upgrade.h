@@ -34,6 +34,9 @@ public:
     // The old directory as chosen, without a trailing separator.
     QString OldDir;
 
+    // The main window's exit is refused while the window is up: the upgrade never stops halfway.
+    Q_INVOKABLE bool closeQuery();
+
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;

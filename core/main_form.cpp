@@ -635,14 +635,20 @@ void TfrmMainForm::Timer1Timer() {
 }
 
 void TfrmMainForm::closeEvent(QCloseEvent* event) {
-    // Every MDI child is asked before any closes: one that refuses cancels the exit and leaves every
-    // window open, with its work.
+    // Every window is asked before any closes: one that refuses cancels the exit and leaves every
+    // window open, with its work. That is every MDI child, and every window of its own on screen (a
+    // progress window, a reindex or upgrade under way), which would otherwise refuse only once the
+    // windows before it were gone.
     QList<QPointer<QMdiSubWindow>> children;
     QList<QPointer<QWidget>> forms;
     for (QMdiSubWindow* child : mdiArea_->subWindowList()) {
         children << child;
         forms << child->widget();
     }
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != this && window->isVisible() && (window->windowType() == Qt::Window ||
+                                                      window->windowType() == Qt::Dialog))
+            forms << window;
     if (!core::askAllMayClose(forms)) {
         event->ignore();
         return;

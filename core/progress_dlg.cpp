@@ -125,6 +125,14 @@ void TProgressDlg::showEvent(QShowEvent* event) {
     cancel_->setFocus();
 }
 
+bool TProgressDlg::closeQuery() {
+    if (!isVisible())
+        return true;
+    raise();
+    activateWindow();
+    return false;
+}
+
 void TProgressDlg::closeEvent(QCloseEvent* event) {
     // The window closes when its operation ends; the window manager's close asks for a cancel.
     if (event->spontaneous()) {

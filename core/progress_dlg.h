@@ -32,6 +32,10 @@ public:
     // Operations that cannot stop halfway hide the Cancel button.
     void SetCancelVisible(bool visible);
 
+    // The main window's exit is refused while the window is up (its operation is under way): the
+    // window comes to the front, where Cancel ends the operation.
+    Q_INVOKABLE bool closeQuery();
+
     int progressMin() const { return min_; }
     int progressMax() const { return max_; }
     int progressPosition() const { return position_; }

@@ -23,6 +23,7 @@
 #include "core/access_control.h"
 #include "core/access_level.h"
 #include "core/busy_cursor.h"
+#include "core/close_query.h"
 #include "helpdesk/dm_hd.h"
 #include "helpdesk/wo_print.h"
 #include "helpdesk/wo_search_page.h"
@@ -39,6 +40,7 @@
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/messages_asked.h"
 #include "platform/ui/navigator.h"
 
 using helpdesk::dmHD;
@@ -664,8 +666,13 @@ bool TfrmHDDetail::ensureEditing() {
 // ---------------------------------------------------------------- save, cancel, complete
 
 void TfrmHDDetail::btnSaveClick() {
+    if (saveOrder())
+        close();
+}
+
+bool TfrmHDDetail::saveOrder() {
     if (readOnly_)
-        return;
+        return false;
     BusyCursor busy;
     Saving = true;
     try {
@@ -691,17 +698,42 @@ void TfrmHDDetail::btnSaveClick() {
         t->post();
     } catch (const data::Abort&) {
         Saving = false;  // a control has said why
-        return;
+        return false;
     } catch (const std::exception& error) {
         Saving = false;
         busy.restore();
         ui::showError(QString::fromUtf8(error.what()), {}, this);
-        return;  // the window stays open with the record still in edit
+        return false;  // the window stays open with the record still in edit
     }
     Saving = false;
     settled_ = true;
-    busy.restore();
-    close();
+    return true;
+}
+
+bool TfrmHDDetail::closeQuery() {
+    if (readOnly_ || settled_ || !dmHD)
+        return true;
+    // The field being typed in stores its value as the focus leaves it, as a click on Save would
+    // make it; a value it refuses keeps the window open.
+    QWidget* typing = focusWidget();
+    if (typing && typing != btnSave && isAncestorOf(typing)) {
+        const unsigned asked = ui::messagesAsked();
+        btnSave->setFocus(Qt::OtherFocusReason);
+        if (focusWidget() != btnSave || ui::messagesAsked() != asked)
+            return false;
+    }
+    data::TTable* t = tasks();
+    if (!editing(t))
+        return true;
+    t->updateRecord();  // a control still holding a value it has not handed over
+    if (t->state() != data::TDataSetState::dsInsert && !t->modified())
+        return true;
+    int number = 0;
+    try {
+        number = task("WO_NUM")->asInteger();
+    } catch (const std::exception&) {
+    }
+    return core::askToSaveChanges(this, QStringLiteral("Work Order #%1").arg(number), [this] { return saveOrder(); });
 }
 
 void TfrmHDDetail::btnCancelClick() {

@@ -178,7 +178,13 @@ public:
     // order on it is no longer the one the window opened with, and the list is shown again in front.
     void FormDestroy();
     void btnSaveClick();
+    // Stamps and posts the work order; false (the window stays, told why) when it cannot be stored.
+    bool saveOrder();
     void btnCancelClick();
+    // Exit's question: a work order holding unsaved changes (what the field being typed holds
+    // included) asks "Save the changes to Work Order #n?"; Yes saves, No lets them go, Cancel stays.
+    // Its own Cancel and close box ask nothing.
+    Q_INVOKABLE bool closeQuery();
     // Prints the work order; unsaved changes are saved first (never at Read Only level), and the
     // window goes on editing.
     void btnPrintClick();

@@ -18,6 +18,7 @@
 #include "core/access_control.h"
 #include "core/access_level.h"
 #include "core/busy_cursor.h"
+#include "core/close_query.h"
 #include "core/currency_edit.h"
 #include "core/dialer.h"
 #include "core/file_editor.h"
@@ -39,6 +40,7 @@
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/messages_asked.h"
 
 using inventory::dmInv;
 
@@ -474,6 +476,39 @@ void TfrmInvDetail::btnCloseClick() {
     }
     settled_ = true;
     close();
+}
+
+bool TfrmInvDetail::closeQuery() {
+    if (settled_ || readOnly() || !dmInv)
+        return true;
+    // The field being typed in stores its value as a click on Save would make it; a value it
+    // refuses (a number in use) keeps the window open.
+    QWidget* typing = focusWidget();
+    if (typing && typing != btnClose && isAncestorOf(typing)) {
+        const unsigned asked = ui::messagesAsked();
+        btnClose->setFocus(Qt::OtherFocusReason);
+        if (focusWidget() != btnClose || ui::messagesAsked() != asked)
+            return false;
+    }
+    settleNumberEdit(btnClose);
+    data::TTable* t = workStat();
+    const bool editing =
+        t->state() == data::TDataSetState::dsEdit || t->state() == data::TDataSetState::dsInsert;
+    if (editing)
+        t->updateRecord();  // a control still holding a value it has not handed over
+    const bool changed = isNew() || currentNumber() != openingNumber() ||
+                         (editing && (t->state() == data::TDataSetState::dsInsert || t->modified()));
+    if (!changed)
+        return true;
+    return core::askToSaveChanges(this, QStringLiteral("Work-Station #%1").arg(currentNumber()), [this] {
+        setBusy(true);
+        if (!session_->store()) {
+            setBusy(false);
+            return false;
+        }
+        settled_ = true;
+        return true;
+    });
 }
 
 void TfrmInvDetail::btnCancelClick() {

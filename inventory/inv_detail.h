@@ -145,6 +145,10 @@ public:
     void ceditWSNUMExit();
     void btnCloseClick();   // Save
     void btnCancelClick();  // Cancel
+    // Exit's question: a workstation holding unsaved changes (new, renumbered, or a field changed,
+    // what the field being typed holds included) asks "Save the changes to Work-Station #n?"; Yes
+    // stores it as Save does, No lets the changes go, Cancel stays. Cancel and the close box ask nothing.
+    Q_INVOKABLE bool closeQuery();
     void btnPrintClick();   // stores the workstation (as Copy does) and prints it
     void btnCopyClick();
     void btnViewClick(int k);

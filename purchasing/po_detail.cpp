@@ -14,6 +14,7 @@
 
 #include "core/access_control.h"
 #include "core/busy_cursor.h"
+#include "core/close_query.h"
 #include "core/dialer.h"
 #include "core/text_helpers.h"
 #include "platform/data/apollo.h"
@@ -27,6 +28,7 @@
 #include "platform/ui/lookup_combo.h"
 #include "platform/ui/mdi.h"
 #include "platform/ui/message_box.h"
+#include "platform/ui/messages_asked.h"
 #include "platform/ui/navigator.h"
 #include "purchasing/controls_paused.h"
 #include "purchasing/dm_po.h"
@@ -409,16 +411,50 @@ bool TfrmPODetail::commitControls() {
 }
 
 void TfrmPODetail::btnCloseClick() {
+    if (!saveOrder())
+        return;
+    result_ = Result::OK;
+    closeWindow();
+}
+
+bool TfrmPODetail::closeQuery() {
+    if (result_ != Result::None || closing_ || readOnly())
+        return true;
+    // The field being typed in stores its value as a click on Save would make it; a value it
+    // refuses keeps the window open.
+    QWidget* typing = focusWidget();
+    if (typing && typing != btnClose && isAncestorOf(typing)) {
+        const unsigned asked = ui::messagesAsked();
+        btnClose->setFocus(Qt::OtherFocusReason);
+        if (focusWidget() != btnClose || ui::messagesAsked() != asked)
+            return false;
+    }
+    data::TTable* purch = module_->tblPurch;
+    bool changed = rules_->IsNewOrder || rules_->LinesChanged || rules_->orderNumber() != rules_->NumberAtOpen ||
+                   purch->state() == data::TDataSetState::dsInsert || (!browsing(purch) && purch->modified());
+    for (const ui::FieldDataLink* link : findChildren<ui::FieldDataLink*>())
+        changed = changed || link->isModified();
+    if (!changed)
+        return true;
+    return core::askToSaveChanges(this, QStringLiteral("Purchase Order #%1").arg(rules_->orderNumber()), [this] {
+        if (!saveOrder())
+            return false;
+        result_ = Result::OK;
+        return true;
+    });
+}
+
+bool TfrmPODetail::saveOrder() {
     if (core::TrimRight(editPONUM->text()).isEmpty()) {
         editPONUM->setFocus();
         ui::showInformation(QStringLiteral("PO Number is required"), {}, this);
-        return;
+        return false;
     }
     data::TTable* purch = module_->tblPurch;
     data::TTable* lines = module_->tblPOItem;
     try {
         if (!commitControls())
-            return;
+            return false;
         BusyCursor busy;
         purchasing::ControlsPaused pausedOrder(purch);
         purchasing::ControlsPaused pausedLines(lines);
@@ -439,14 +475,13 @@ void TfrmPODetail::btnCloseClick() {
         });
         if (!stored) {
             editPONUM->setFocus();
-            return;
+            return false;
         }
     } catch (const std::exception& e) {
         showFailure(e, this);
-        return;
+        return false;
     }
-    result_ = Result::OK;
-    closeWindow();
+    return true;
 }
 
 void TfrmPODetail::cancelOrder() {

@@ -85,6 +85,12 @@ public:
 
     void EditPONUMExit();
     void btnCloseClick();
+    // Save without the close: false (the window stays, told why) when the order cannot be stored.
+    bool saveOrder();
+    // Exit's question: an order holding unsaved changes (new, renumbered, its lines changed, a field
+    // changed or being typed) asks "Save the changes to Purchase Order #n?"; Yes stores it as Save
+    // does, No lets the changes go, Cancel stays. Cancel and the close box ask nothing.
+    Q_INVOKABLE bool closeQuery();
     void btnCancelClick();
     void btnPrintClick();
     void btnReceivedClick();

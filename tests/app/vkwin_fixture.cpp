@@ -15,7 +15,8 @@ namespace {
 
 // What only the offscreen platform says; a real display never does.
 bool isOffscreenNoise(const QString& warning) {
-    return warning.contains(QStringLiteral("does not support propagateSizeHints"));
+    // "This plugin does not support propagateSizeHints()", "raise()", "grabbing the keyboard" (a menu).
+    return warning.startsWith(QStringLiteral("This plugin does not support"));
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QDir>
 #include <QHeaderView>
 #include <QLabel>
@@ -24,8 +25,11 @@
 #include <QTest>
 
 #include "admin/frm_config.h"
+#include "admin/frm_reindex.h"
+#include "admin/frm_upgrade.h"
 #include "app/vkwin/vkwin_main_window.h"
 #include "core/new_data_directory.h"
+#include "core/progress_dlg.h"
 #include "core/startup.h"
 #include "helpdesk/hd_browse.h"
 #include "helpdesk/hd_detail.h"
@@ -313,5 +317,113 @@ TEST_F(VkwinRoad, SaveActivatedWhileAFieldAsksWaitsForTheAnswer) {
             detail->btnCancel->click();
             settle();
         }
+    }
+}
+
+namespace {
+
+// Types `text` over what the field holds, as a person does, leaving the focus in it.
+void typeOver(QWidget* field, const QString& text) {
+    field->setFocus();
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(focus, text);
+}
+
+// File > Exit by keys: Alt+F, then X in the menu.
+void exitByKeys() {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr);
+    QTest::keyClick(focus, Qt::Key_F, Qt::AltModifier);
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << "the File menu";
+    QTest::keyClick(menu, Qt::Key_X);
+}
+
+}  // namespace
+
+// Exit with typed work in a work order, a workstation and a new purchase order: each window holding
+// changes is named in turn and the user chooses. Cancel stays with every window and its typing; Yes
+// saves; No lets the changes go; the program then ends.
+TEST_F(VkwinRoad, ExitNamesEveryWindowHoldingTypedWork) {
+    command("HelpDesk1");
+    child<TfrmHDBrowse>()->btnEdit->click();
+    settle();
+    QPointer<TfrmHDDetail> order = child<TfrmHDDetail>();
+    ASSERT_TRUE(order);
+    const QString woNumber = QString::number(order->OpenedNumber);
+    typeOver(order->dbeTask, QStringLiteral("Printer replaced"));
+
+    command("Inventory1");
+    child<TfrmInvBrowse>()->btnEdit->click();
+    settle();
+    QPointer<TfrmInvDetail> ws = child<TfrmInvDetail>();
+    ASSERT_TRUE(ws);
+    const QString wsNumber = QString::number(ws->currentNumber());
+    typeOver(ws->editName, QStringLiteral("Sam Rivers"));
+
+    command("Purchasing1");
+    child<TfrmPOBrowse>()->btnAdd->click();
+    settle();
+    QPointer<TfrmPODetail> po = child<TfrmPODetail>();
+    ASSERT_TRUE(po);
+    typeOver(po->editPONUM, QStringLiteral("R200"));
+
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("Save the changes to Work Order #") + woNumber + QLatin1Char('?'),
+                        ui::mbCancel);
+        exitByKeys();
+        settle();
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    EXPECT_TRUE(main_->isVisible());
+    ASSERT_TRUE(order && ws && po) << "Cancel keeps every window";
+    EXPECT_EQ(order->dbeTask->text(), QStringLiteral("Printer replaced"));
+    EXPECT_NE(stored("TASKS.DBF", "WO_NUM", woNumber, "TASK").toString().trimmed(),
+              QStringLiteral("Printer replaced"));
+
+    // Back in the window (the offscreen platform leaves the closed menu active), the user exits again.
+    QApplication::setActiveWindow(main_.get());
+    po->editPONUM->setFocus();
+
+    {
+        ScriptedMessages messages;
+        messages.expect(QStringLiteral("Save the changes to Work Order #") + woNumber + QLatin1Char('?'), ui::mbYes)
+            .expect(QStringLiteral("Save the changes to Work-Station #") + wsNumber + QLatin1Char('?'), ui::mbYes)
+            .expect(QStringLiteral("Save the changes to Purchase Order #R200?"), ui::mbNo);
+        exitByKeys();
+        settle();
+        EXPECT_TRUE(messages.allAnswered());
+    }
+    EXPECT_FALSE(main_->isVisible()) << "the program ends";
+    EXPECT_EQ(stored("TASKS.DBF", "WO_NUM", woNumber, "TASK").toString().trimmed(), QStringLiteral("Printer replaced"));
+    EXPECT_EQ(stored("WORKSTAT.DBF", "WS_NUM", wsNumber, "NAME").toString().trimmed(), QStringLiteral("Sam Rivers"));
+    EXPECT_EQ(stored("PURCHASE.DBF", "PONUM", QStringLiteral("R200"), "PONUM").toString(),
+              QStringLiteral("<no record R200>"));
+}
+
+// A window whose work must not stop halfway (a progress window, a reindex or an upgrade under way)
+// answers Exit's question before any window closes: the exit is refused and every window stays.
+TEST_F(VkwinRoad, ExitWaitsForWorkThatCannotStopHalfway) {
+    command("HelpDesk1");
+    QPointer<TfrmHDBrowse> list = child<TfrmHDBrowse>();
+    ASSERT_TRUE(list);
+    const std::vector<std::pair<const char*, std::function<QDialog*(QWidget*)>>> windows = {
+        {"progress", [](QWidget* owner) { return new core::TProgressDlg(owner); }},
+        {"reindex", [](QWidget* owner) { return new admin::TfrmReIndex(owner); }},
+        {"upgrade", [](QWidget* owner) { return new admin::TfrmUpgrade(owner); }},
+    };
+    for (const auto& [name, make] : windows) {
+        SCOPED_TRACE(name);
+        std::unique_ptr<QDialog> working(make(main_.get()));
+        working->show();
+        settle();
+        main_->close();
+        settle();
+        EXPECT_TRUE(main_->isVisible());
+        EXPECT_TRUE(list) << "no window closed before the one that refused";
+        EXPECT_TRUE(working->isVisible());
     }
 }

@@ -147,7 +147,8 @@ TEST(HelpDeskModule, AHelpDeskOnlyUserWorksInTheMainWindow) {
 }
 
 // Exit asks every window before it closes any: a captured file with unsaved edits that refuses keeps
-// the list and the work order open with its work; once allowed, each window closes, asked only once.
+// the list and the work order open with its work, although the work order's own answer let its
+// changes go; once allowed, each window closes, asked only once.
 TEST(HelpDeskModule, ExitAsksEveryWindowBeforeClosingAny) {
     hdfixture::HelpDeskDirectory dir;
     const QString before = QDir::currentPath();
@@ -184,7 +185,8 @@ TEST(HelpDeskModule, ExitAsksEveryWindowBeforeClosingAny) {
         ASSERT_EQ(mainForm.mdiArea()->subWindowList().size(), 3);
         {
             ScriptedMessages messages;
-            messages.expect(QStringLiteral("Do you wish to save changes?"), ui::mbCancel);
+            messages.expect(QStringLiteral("Save the changes to Work Order #"), ui::mbNo)
+                .expect(QStringLiteral("Do you wish to save changes?"), ui::mbCancel);
             EXPECT_FALSE(mainForm.close());
             EXPECT_TRUE(messages.allAnswered());
         }
@@ -199,7 +201,8 @@ TEST(HelpDeskModule, ExitAsksEveryWindowBeforeClosingAny) {
 
         {
             ScriptedMessages messages;  // No: asked once, although the editor's owner closes too
-            messages.expect(QStringLiteral("Do you wish to save changes?"), ui::mbNo);
+            messages.expect(QStringLiteral("Save the changes to Work Order #"), ui::mbNo)
+                .expect(QStringLiteral("Do you wish to save changes?"), ui::mbNo);
             EXPECT_TRUE(mainForm.close());
             EXPECT_TRUE(messages.allAnswered());
         }
