@@ -1,5 +1,6 @@
 #include "platform/designer/property_panel.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -161,6 +162,9 @@ void PropertyPanel::showFor(const std::optional<ObjectRef>& ref) {
 }
 
 void PropertyPanel::commitEditing() {
+    // Only a box being typed in holds what the definition lacks; the others show it as it is.
+    if (!isAncestorOf(QApplication::focusWidget()))
+        return;
     storeObject();
     storeSection();
 }

@@ -8,7 +8,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcutEvent>
-#include <QSignalBlocker>
 #include <QTextEdit>
 #include <QToolButton>
 
@@ -70,44 +69,7 @@ void CommitBeforeActing::install() {
     qApp->installEventFilter(installed);
 }
 
-namespace {
-// Dynamic properties on a button: its pressed() is watched; its pending click is refused.
-constexpr char kPressWatched[] = "vkPressWatched";
-constexpr char kClickRefused[] = "vkClickRefused";
-}  // namespace
-
-void CommitBeforeActing::pressedFromAfar(QAbstractButton* button) {
-    // A mouse press gave the button the focus before it went down, and a key pressed it where it had the
-    // focus or had it moved there above.
-    QWidget* focus = QApplication::focusWidget();
-    if (QApplication::mouseButtons() != Qt::NoButton || focus == button)
-        return;
-    if (!focus || focus->window() != button->window() || !(button->focusPolicy() & Qt::ClickFocus))
-        return;
-    const unsigned asked = messagesAsked();
-    button->setFocus(Qt::OtherFocusReason);
-    if (QApplication::focusWidget() != button || messagesAsked() != asked)
-        button->setProperty(kClickRefused, true);
-}
-
 bool CommitBeforeActing::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Polish) {
-        if (auto* b = qobject_cast<QAbstractButton*>(watched); b && !b->property(kPressWatched).toBool()) {
-            b->setProperty(kPressWatched, true);
-            connect(b, &QAbstractButton::pressed, this, [this, b] { pressedFromAfar(b); });
-        }
-        return false;
-    }
-    if (event->type() == QEvent::Timer) {
-        // A pressed button clicks at its timer's next tick: a refused press goes by without a click.
-        auto* b = qobject_cast<QAbstractButton*>(watched);
-        if (!b || !b->property(kClickRefused).toBool())
-            return false;
-        b->setProperty(kClickRefused, QVariant());
-        const QSignalBlocker silent(b);
-        QCoreApplication::sendEvent(b, event);
-        return true;
-    }
     QAbstractButton* button = nullptr;
     if (event->type() == QEvent::Shortcut) {
         // An ambiguous key only moves the focus, which stores the field by itself.

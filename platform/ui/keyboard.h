@@ -9,9 +9,8 @@
 // plain letters typed on buttons, check boxes and radio buttons do nothing, and on the grid they feed
 // its incremental search.
 //
-// Commit before acting: a button pressed by its underlined letter, a dialog's default button pressed
-// by Enter, or a button an assistive tool presses (its "press" action) first takes the focus as a click
-// on it would. The field the user was typing in so stores its value (each control stores on leaving)
+// Commit before acting: a button pressed by its underlined letter, or a dialog's default button pressed
+// by Enter, first takes the focus as a click on it would. The field the user was typing in so stores its value (each control stores on leaving)
 // before the button's work reads the record. When the field keeps the focus (it refused the value) or a
 // message came up while it stored (a wrong date, a value not in a list), the button does not act: the
 // user has that to settle first.
@@ -61,9 +60,6 @@ protected:
 
 private:
     using QObject::QObject;
-    // A press that came neither from the mouse nor from a key on the button itself (an assistive tool's
-    // action): takes the focus first, or marks the press refused.
-    void pressedFromAfar(QAbstractButton* button);
 };
 
 // Enter on a focused push or tool button presses it in every window, as it does in dialogs. Without

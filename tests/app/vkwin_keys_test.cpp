@@ -607,9 +607,6 @@ TEST_F(VkwinKeys, EveryOkAndSaveTakesTheFieldBeingTyped) {
     walk(okRoads(), [this](QWidget* w) { pressOkAfterTyping(w); });
 }
 
-TEST_F(VkwinKeys, EveryOkAndSavePressedByAnAssistiveToolTakesTheFieldBeingTyped) {
-    walk(okRoads(), [this](QWidget* w) { pressOkAfterTyping(w, Press::ByAssistiveTool); });
-}
 
 TEST_F(VkwinKeys, CourseInformationStoresTheTypeOrDateTypedLastWhenOkIsPressedByAltO) {
     command("Training1");
